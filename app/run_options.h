@@ -1,0 +1,27 @@
+// Everything one run of the program needs to know, as the command line gives it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "generator/sheet_settings.h"
+
+namespace treesheet {
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitOutputFailed = 1;
+inline constexpr int kExitBadCommandLine = 2;
+
+struct RunOptions {
+    SheetSettings settings;
+    std::optional<std::uint32_t> seed;  // none: the millisecond clock
+    std::string outputPath;             // empty: Trees.png beside the executable
+    std::string atlasPath;              // empty: no atlas
+    bool headless = false;
+    int zoom = 1;
+    bool verbose = false;
+};
+
+}  // namespace treesheet

@@ -1,0 +1,43 @@
+// Paints a cell's crown: three bands of small blobs in a per-cell style.
+#pragma once
+
+#include <cstdint>
+
+#include "generator/sheet_settings.h"
+#include "platform/drawing_surface.h"
+#include "platform/random_source.h"
+
+namespace treesheet {
+
+enum class CrownLayout : std::int32_t { Scatter = 0, Disc = 1, Cone = 2 };
+enum class CrownPalette : std::int32_t { Green = 0, DeepGreen = 1, Autumn = 2, Pale = 3 };
+// Circle is the default; the ellipse takes its vertical radius from the second
+// radius draw, the tilted blob draws two more radii and a turn of up to 25 degrees.
+enum class BlobShape : std::int32_t { Circle = 0, Ellipse = 1, Tilted = 2 };
+
+// The style a cell chose, once per cell.
+struct CrownStyle {
+    std::int32_t sizeClass = 0;
+    std::int32_t radiusMax = 0;
+    std::int32_t radiusMin = 0;
+    std::int32_t spread = 0;
+    CrownLayout layout = CrownLayout::Scatter;
+    std::int32_t brightnessShift = 0;
+    CrownPalette palette = CrownPalette::Green;
+    BlobShape blobShape = BlobShape::Circle;
+};
+
+// blobShapeChoice 1 selects the ellipse and 2 the tilted ellipse; every other
+// value, the default -1 among them, keeps the circle.
+BlobShape ResolveBlobShape(std::int32_t blobShapeChoice);
+
+const char* CrownLayoutName(CrownLayout layout);
+const char* CrownPaletteName(CrownPalette palette);
+const char* BlobShapeName(BlobShape shape);
+
+// Continues the cell's draws after the trunk painter's; returns the style it chose.
+// A tilted blob shape leaves a rotation set; the caller resets it after the cell.
+CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                      const SheetSettings& settings);
+
+}  // namespace treesheet

@@ -1,0 +1,52 @@
+// The run sequence from seed to keyed-out image.
+#include "generator/sheet_generator.h"
+
+#include "generator/trunk_painter.h"
+
+namespace treesheet {
+
+namespace {
+constexpr int kWarmUpDraws = 101;
+}
+
+RgbaImage GenerateSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,
+                        RandomSource& random, std::vector<CellRecord>* cells) {
+    random.SeedRandom(static_cast<std::int32_t>(seed));
+    // Warm-up: 202 generator steps before the first tree; the values are dropped.
+    for (int i = 0; i < kWarmUpDraws; ++i) static_cast<void>(TruncToInt(random.RandomReal(0, 10)));
+
+    surface.Clear();
+    surface.SetColour(255, 0, 255);
+    surface.FillRect(0.0f, 0.0f, static_cast<float>(settings.sheetWidth),
+                     static_cast<float>(settings.sheetHeight));
+
+    const std::int32_t columns = ColumnCount(settings);
+    const std::int32_t rows = RowCount(settings);
+    const std::int32_t clipEdge = TruncToInt(settings.cellSize);
+    if (cells != nullptr) cells->reserve(static_cast<std::size_t>(columns) * rows);
+
+    // Column by column, each column from its top cell down.
+    for (std::int32_t column = 0; column < columns; ++column) {
+        for (std::int32_t row = 0; row < rows; ++row) {
+            const CellFrame frame = MakeCellFrame(settings, column, row);
+            surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
+            PaintTrunk(surface, random, frame, settings);
+            const CrownStyle style = PaintCrown(surface, random, frame, settings);
+            surface.SetRotation(0.0f);
+            surface.Present();
+            if (cells != nullptr) cells->push_back({column, row, frame, style});
+        }
+    }
+
+    RgbaImage image = surface.ReadBack(0, 0, settings.sheetWidth, settings.sheetHeight);
+    KeyOutBackground(image);
+    return image;
+}
+
+void KeyOutBackground(RgbaImage& image) {
+    for (std::uint32_t& v : image.pixels) {
+        if ((v & 0xFFFFFFu) == kKeyColour) v = 0;
+    }
+}
+
+}  // namespace treesheet

@@ -1,0 +1,40 @@
+// The seven settings that shape a sheet, the grid derived from them, and the
+// geometry of one cell.
+#pragma once
+
+#include <cstdint>
+
+namespace treesheet {
+
+struct SheetSettings {
+    std::int32_t sheetWidth = 1024;
+    std::int32_t sheetHeight = 512;
+    float cellSize = 64.0f;
+    // Style selectors: a value in the style's range pins it for every cell;
+    // anything else (the default -1) lets each cell choose at random.
+    std::int32_t paletteChoice = -1;      // CrownPalette 0..3
+    std::int32_t crownLayoutChoice = -1;  // CrownLayout 0..2
+    std::int32_t crownSizeChoice = -1;    // size class 0..4
+    std::int32_t blobShapeChoice = -1;    // BlobShape 1 or 2; anything else is the circle
+};
+
+// One cell's position in sheet pixels, handed to both painters.
+struct CellFrame {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t centreX = 0;
+    std::int32_t centreY = 0;
+};
+
+// Real-to-integer conversion: truncation toward zero, saturated at the 32-bit
+// limits so that out-of-range settings cannot cause undefined behaviour.
+std::int32_t TruncToInt(double value);
+
+// Number of columns i = 0, 1, ... with i * cellSize < sheetWidth (16 by default).
+std::int32_t ColumnCount(const SheetSettings& settings);
+// Number of rows j = 0, 1, ... with j * cellSize < sheetHeight (8 by default).
+std::int32_t RowCount(const SheetSettings& settings);
+
+CellFrame MakeCellFrame(const SheetSettings& settings, std::int32_t column, std::int32_t row);
+
+}  // namespace treesheet

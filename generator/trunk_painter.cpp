@@ -1,0 +1,45 @@
+// The trunk: one brown rectangle hanging from the cell's centre line, and a
+// stack of small ovals down its lower part, scattered wider the lower they sit.
+#include "generator/trunk_painter.h"
+
+namespace treesheet {
+
+void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                const SheetSettings& settings) {
+    const double cellSize = settings.cellSize;
+
+    // Green is drawn before red.
+    const std::int32_t green = TruncToInt(random.RandomReal(30, 50));
+    const std::int32_t red = TruncToInt(random.RandomReal(60, 80));
+    surface.SetColour(red, green, 0);
+
+    // The factors are single-precision constants; the products are taken from them.
+    std::int32_t halfWidthMin = TruncToInt(cellSize * static_cast<double>(0.05f));
+    if (halfWidthMin < 3) halfWidthMin = 3;
+    std::int32_t halfWidthMax = TruncToInt(cellSize * static_cast<double>(0.1f));
+    if (halfWidthMax < halfWidthMin + 2) halfWidthMax = halfWidthMin + 2;
+
+    const std::int32_t trunkHalfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
+    surface.FillRect(static_cast<float>(frame.centreX - trunkHalfWidth),
+                     static_cast<float>(frame.centreY), static_cast<float>(2 * trunkHalfWidth),
+                     static_cast<float>(cellSize / 2.0 - 4.0));
+
+    std::int32_t rootStrokeCount = 16;
+    if (cellSize > 64.0) rootStrokeCount = 20;
+    if (cellSize > 96.0) rootStrokeCount = 24;
+
+    // Stroke k's box starts k pixels below the first; its sideways scatter
+    // grows by one pixel every second stroke. Strokes 0 and 1 still draw a
+    // (zero) shift.
+    const double firstStrokeY = frame.centreY + cellSize / 2.0 - (rootStrokeCount + 4);
+    for (std::int32_t k = 0; k <= rootStrokeCount; ++k) {
+        const std::int32_t halfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
+        const std::int32_t height = random.RandomInt(halfWidthMin, halfWidthMax);
+        const std::int32_t shift = random.RandomInt(-(k / 2), k / 2);
+        surface.FillOval(static_cast<float>(frame.centreX + shift - halfWidth),
+                         static_cast<float>(firstStrokeY + k), static_cast<float>(2 * halfWidth),
+                         static_cast<float>(height));
+    }
+}
+
+}  // namespace treesheet

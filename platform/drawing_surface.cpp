@@ -1,0 +1,221 @@
+// Software back buffer: scanline fill of convex polygons, clipped once per shape.
+#include "platform/drawing_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/degrees.h"
+#include "platform/pacer.h"
+
+namespace treesheet {
+
+namespace {
+
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// Tables are kept for ovals up to this many points; larger ones (radii in the
+// thousands of pixels) compute their points on the fly.
+constexpr int kMaxCachedOvalPoints = 4096;
+
+// Converts a row or column coordinate to an int, saturating far outside any
+// surface so that huge or infinite shapes still clip correctly.
+int SaturatingCeil(double v) {
+    constexpr double kLimit = 1e9;
+    if (!(v > -kLimit)) return -static_cast<int>(kLimit);
+    if (v > kLimit) return static_cast<int>(kLimit);
+    return static_cast<int>(std::ceil(v));
+}
+
+void FillOvalPoint(int k, int n, double& c, double& s) {
+    double degrees = static_cast<double>(k) * 360.0 / n;
+    c = CosDeg(degrees);
+    s = SinDeg(degrees);
+}
+
+}  // namespace
+
+DrawingSurface::DrawingSurface(int width, int height)
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<std::size_t>(width) * height, kOpaqueBlack),
+      clipX1_(width),
+      clipY1_(height),
+      spanLeft_(static_cast<std::size_t>(height)),
+      spanRight_(static_cast<std::size_t>(height)) {}
+
+void DrawingSurface::Clear() {
+    for (int y = clipY0_; y < clipY1_; ++y) {
+        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+        std::fill(row + clipX0_, row + clipX1_, kOpaqueBlack);
+    }
+}
+
+void DrawingSurface::SetColour(int red, int green, int blue) {
+    auto clamp = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+    colour_ = kOpaqueBlack | clamp(red) << 16 | clamp(green) << 8 | clamp(blue);
+}
+
+void DrawingSurface::SetClip(int x, int y, int w, int h) {
+    // 64-bit ends so that x + w cannot overflow.
+    auto x1 = std::min<std::int64_t>(static_cast<std::int64_t>(x) + w, width_);
+    auto y1 = std::min<std::int64_t>(static_cast<std::int64_t>(y) + h, height_);
+    clipX0_ = std::clamp(x, 0, width_);
+    clipY0_ = std::clamp(y, 0, height_);
+    clipX1_ = static_cast<int>(std::max<std::int64_t>(x1, clipX0_));
+    clipY1_ = static_cast<int>(std::max<std::int64_t>(y1, clipY0_));
+}
+
+void DrawingSurface::SetRotation(float degrees) {
+    rotationSin_ = SinDeg(degrees);
+    rotationCos_ = CosDeg(degrees);
+    rotated_ = !(rotationSin_ == 0.0 && rotationCos_ == 1.0);
+}
+
+void DrawingSurface::Transform(double ox, double oy, const double* us, const double* vs, int n,
+                               double* xs, double* ys) const {
+    if (!rotated_) {
+        for (int i = 0; i < n; ++i) {
+            xs[i] = ox + us[i];
+            ys[i] = oy + vs[i];
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        xs[i] = ox + us[i] * rotationCos_ - vs[i] * rotationSin_;
+        ys[i] = oy + us[i] * rotationSin_ + vs[i] * rotationCos_;
+    }
+}
+
+void DrawingSurface::FillRect(float x, float y, float w, float h) {
+    if (w == 0.0f || h == 0.0f) return;
+    const double us[4] = {0.0, w, w, 0.0};
+    const double vs[4] = {0.0, 0.0, h, h};
+    double xs[4];
+    double ys[4];
+    Transform(x, y, us, vs, 4, xs, ys);
+    FillConvexPolygon(xs, ys, 4);
+}
+
+const std::vector<double>& DrawingSurface::OvalTable(int n) {
+    std::size_t slot = static_cast<std::size_t>(n / 4);
+    if (ovalTables_.size() <= slot) ovalTables_.resize(slot + 1);
+    std::vector<double>& table = ovalTables_[slot];
+    if (table.empty()) {
+        table.resize(static_cast<std::size_t>(2 * n));
+        for (int k = 0; k < n; ++k) FillOvalPoint(k, n, table[k], table[n + k]);
+    }
+    return table;
+}
+
+void DrawingSurface::FillOval(float x, float y, float w, float h) {
+    if (w == 0.0f || h == 0.0f) return;
+    double rx = static_cast<double>(w) / 2.0;
+    double ry = static_cast<double>(h) / 2.0;
+    double count = std::trunc(std::abs(rx) + std::abs(ry));
+    if (!(count < static_cast<double>(std::numeric_limits<int>::max() / 4))) return;
+    int n = std::max(static_cast<int>(count), 12) & ~3;
+
+    // Layout of scratch_: us, vs, xs, ys, each n long.
+    scratch_.resize(static_cast<std::size_t>(4 * n));
+    double* us = scratch_.data();
+    double* vs = us + n;
+    double* xs = vs + n;
+    double* ys = xs + n;
+    if (n <= kMaxCachedOvalPoints) {
+        const double* table = OvalTable(n).data();
+        for (int k = 0; k < n; ++k) {
+            us[k] = rx + rx * table[k];
+            vs[k] = ry - ry * table[n + k];
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            double c, s;
+            FillOvalPoint(k, n, c, s);
+            us[k] = rx + rx * c;
+            vs[k] = ry - ry * s;
+        }
+    }
+    Transform(x, y, us, vs, n, xs, ys);
+    FillConvexPolygon(xs, ys, n);
+}
+
+void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n) {
+    double yMin = ys[0];
+    double yMax = ys[0];
+    for (int i = 1; i < n; ++i) {
+        yMin = std::min(yMin, ys[i]);
+        yMax = std::max(yMax, ys[i]);
+    }
+    // Rows whose centre r + 0.5 lies in [yMin, yMax), within the clip.
+    int rowBegin = std::max(clipY0_, SaturatingCeil(yMin - 0.5));
+    int rowEnd = std::min(clipY1_, SaturatingCeil(yMax - 0.5));
+    if (rowBegin >= rowEnd || clipX0_ >= clipX1_) return;
+
+    double* left = spanLeft_.data();
+    double* right = spanRight_.data();
+    std::fill(left + rowBegin, left + rowEnd, std::numeric_limits<double>::infinity());
+    std::fill(right + rowBegin, right + rowEnd, -std::numeric_limits<double>::infinity());
+
+    // Every edge widens the span of each row whose centre it crosses, taking
+    // each edge's rows half-open so a vertex on a row centre counts once per side.
+    for (int i = 0; i < n; ++i) {
+        int j = (i + 1 == n) ? 0 : i + 1;
+        double xa = xs[i], ya = ys[i], xb = xs[j], yb = ys[j];
+        if (ya == yb) continue;
+        if (ya > yb) {
+            std::swap(xa, xb);
+            std::swap(ya, yb);
+        }
+        int r0 = std::max(rowBegin, SaturatingCeil(ya - 0.5));
+        int r1 = std::min(rowEnd, SaturatingCeil(yb - 0.5));
+        double slope = (xb - xa) / (yb - ya);
+        for (int r = r0; r < r1; ++r) {
+            double x = xa + ((r + 0.5) - ya) * slope;
+            left[r] = std::min(left[r], x);
+            right[r] = std::max(right[r], x);
+        }
+    }
+
+    // In each row, the pixels whose centre lies in [left, right).
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        if (!(left[r] < right[r])) continue;
+        int c0 = std::max(clipX0_, SaturatingCeil(left[r] - 0.5));
+        int c1 = std::min(clipX1_, SaturatingCeil(right[r] - 0.5));
+        if (c0 >= c1) continue;
+        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(r) * width_;
+        std::fill(row + c0, row + c1, colour_);
+    }
+}
+
+void DrawingSurface::Present() {
+    if (pacer_ != nullptr) pacer_->WaitForTick();
+    if (view_ != nullptr) view_->Show(pixels_.data(), width_, height_);
+    ++presents_;
+}
+
+RgbaImage DrawingSurface::ReadBack(int x, int y, int w, int h) const {
+    RgbaImage image(std::max(w, 0), std::max(h, 0));
+    if (x >= 0 && y >= 0 && static_cast<std::int64_t>(x) + image.width <= width_ &&
+        static_cast<std::int64_t>(y) + image.height <= height_) {
+        // Every stored pixel is already opaque: whole rows copy as they stand.
+        for (int j = 0; j < image.height; ++j) {
+            const std::uint32_t* in = pixels_.data() + static_cast<std::size_t>(y + j) * width_ + x;
+            std::copy(in, in + image.width, image.Row(j));
+        }
+        return image;
+    }
+    for (int j = 0; j < image.height; ++j) {
+        std::uint32_t* out = image.Row(j);
+        std::int64_t sy = static_cast<std::int64_t>(y) + j;
+        for (int i = 0; i < image.width; ++i) {
+            std::int64_t sx = static_cast<std::int64_t>(x) + i;
+            bool inside = sx >= 0 && sx < width_ && sy >= 0 && sy < height_;
+            out[i] = inside ? (pixels_[static_cast<std::size_t>(sy) * width_ + sx] | kOpaqueBlack)
+                            : kOpaqueBlack;
+        }
+    }
+    return image;
+}
+
+}  // namespace treesheet

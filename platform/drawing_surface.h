@@ -1,0 +1,93 @@
+// The drawing surface: a software back buffer with immediate-mode state
+// (colour, rotation, clip). A window, when there is one, only shows it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/rgba_image.h"
+
+namespace treesheet {
+
+class Pacer;
+
+// Something that shows the back buffer on each present (a window).
+class FrameView {
+public:
+    virtual ~FrameView() = default;
+    // pixels: width * height values 0xAARRGGBB, row 0 at the top.
+    virtual void Show(const std::uint32_t* pixels, int width, int height) = 0;
+};
+
+// Pixel rule: pixel (px, py) is filled when its centre (px + 0.5, py + 0.5)
+// lies inside the shape. A centre exactly on the boundary counts as inside on
+// the shape's top and left edges and outside on its bottom and right edges
+// (rows are taken from [top, bottom), and in each row the span [left, right)),
+// so shapes that share an edge never both claim the pixels along it.
+class DrawingSurface {
+public:
+    // Opaque black buffer, colour white, rotation 0, no clip, no view, no pacing.
+    DrawingSurface(int width, int height);
+
+    // Optional collaborators; both must outlive the surface's use.
+    void AttachView(FrameView* view) { view_ = view; }
+    void AttachPacer(Pacer* pacer) { pacer_ = pacer; }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Fills the buffer (within the clip) with opaque black.
+    void Clear();
+    // Each channel clamped to 0..255.
+    void SetColour(int red, int green, int blue);
+    // Later drawing touches only x <= px < x + w, y <= py < y + h, within the surface.
+    void SetClip(int x, int y, int w, int h);
+    // Degrees; later shapes turn clockwise by this angle about their (x, y).
+    void SetRotation(float degrees);
+
+    // The quadrilateral with local corners (0, 0), (w, 0), (w, h), (0, h).
+    void FillRect(float x, float y, float w, float h);
+    // The convex polygon of n points (rx + rx cos t, ry - ry sin t), t = k * 360 / n,
+    // with rx = w / 2, ry = h / 2 and n = trunc(|rx| + |ry|), at least 12, a multiple of 4.
+    void FillOval(float x, float y, float w, float h);
+
+    // Waits for the pacing tick (when paced), then shows the whole buffer (when viewed).
+    void Present();
+    std::uint64_t PresentCount() const { return presents_; }
+
+    // Copies a w x h region with alpha 255, ignoring the clip; pixels outside
+    // the surface read as opaque black.
+    RgbaImage ReadBack(int x, int y, int w, int h) const;
+
+    const std::uint32_t* Pixels() const { return pixels_.data(); }
+    std::uint32_t Colour() const { return colour_; }
+
+private:
+    // Fills the convex polygon of n vertices (x, y) after mapping through the rotation.
+    void FillConvexPolygon(const double* xs, const double* ys, int n);
+    // Maps local (u, v) about the origin (ox, oy) with the current rotation.
+    void Transform(double ox, double oy, const double* us, const double* vs, int n, double* xs,
+                   double* ys) const;
+    const std::vector<double>& OvalTable(int n);
+
+    int width_;
+    int height_;
+    std::vector<std::uint32_t> pixels_;
+    std::uint32_t colour_ = 0xFFFFFFFFu;
+    double rotationSin_ = 0.0;
+    double rotationCos_ = 1.0;
+    bool rotated_ = false;
+    int clipX0_ = 0, clipY0_ = 0, clipX1_, clipY1_;
+    FrameView* view_ = nullptr;
+    Pacer* pacer_ = nullptr;
+    std::uint64_t presents_ = 0;
+
+    // Per-row span limits for the polygon fill, reused across shapes.
+    std::vector<double> spanLeft_;
+    std::vector<double> spanRight_;
+    // Oval tables: for each n, n cosines then n sines of k * 360 / n degrees.
+    std::vector<std::vector<double>> ovalTables_;
+    std::vector<double> scratch_;
+};
+
+}  // namespace treesheet

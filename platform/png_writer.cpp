@@ -1,0 +1,106 @@
+// libpng encoder over an OutputStream. libpng reports errors by longjmp, so
+// the encoding function holds no objects with destructors across setjmp.
+#include "platform/png_writer.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/atomic_file.h"
+
+namespace treesheet {
+
+namespace {
+
+struct EncodeContext {
+    OutputStream* out = nullptr;
+    std::jmp_buf jump;
+    char message[256] = {};
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp text) {
+    auto* context = static_cast<EncodeContext*>(png_get_error_ptr(png));
+    std::snprintf(context->message, sizeof context->message, "%s", text);
+    std::longjmp(context->jump, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void WriteBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* context = static_cast<EncodeContext*>(png_get_io_ptr(png));
+    if (!context->out->Write(data, size)) png_error(png, kStreamWriteError);
+}
+
+void FlushBytes(png_structp png) {
+    auto* context = static_cast<EncodeContext*>(png_get_io_ptr(png));
+    if (!context->out->Flush()) png_error(png, kStreamWriteError);
+}
+
+// Returns true when the whole image was encoded; otherwise context.message says why.
+bool Encode(EncodeContext& context, const RgbaImage& image, int level, png_bytepp rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnPngError, OnPngWarning);
+    if (png == nullptr) {
+        std::snprintf(context.message, sizeof context.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(context.jump) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    if (info == nullptr) png_error(png, "out of memory");
+    png_set_write_fn(png, &context, WriteBytes, FlushBytes);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, level);
+    png_write_info(png, info);
+    // Pixels are 0xAARRGGBB words: in memory (little-endian) B, G, R, A, so
+    // swapping red and blue gives the file's R, G, B, A.
+    png_set_bgr(png);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out) {
+    static_assert(std::endian::native == std::endian::little, "pixel byte order assumes little-endian");
+    if (image.width <= 0 || image.height <= 0) return {false, "image has no pixels"};
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        rows[static_cast<std::size_t>(y)] =
+            reinterpret_cast<png_bytep>(const_cast<std::uint32_t*>(image.Row(y)));
+    }
+    auto context = std::make_unique<EncodeContext>();
+    context->out = &out;
+    if (Encode(*context, image, std::clamp(level, 0, 9), rows.data())) return {};
+    std::string message = context->message;
+    if (message == kStreamWriteError) {
+        std::string cause = out.LastError();
+        if (!cause.empty()) message += " (" + cause + ")";
+    }
+    return {false, message};
+}
+
+SaveResult SavePng(const RgbaImage& image, const std::string& path, int level) {
+    std::string error;
+    auto file = AtomicFile::Create(path, error);
+    if (!file) return {false, "cannot write " + path + ": " + error};
+    SaveResult result = WritePng(image, level, *file);
+    if (!result) return {false, "cannot write " + path + ": " + result.message};
+    if (!file->Commit(error)) {
+        return {false, "cannot write " + path + ": " + std::string(kStreamWriteError) + " (" + error + ")"};
+    }
+    return {};
+}
+
+}  // namespace treesheet

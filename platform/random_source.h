@@ -1,0 +1,41 @@
+// The run's one pseudo-random source: MINSTD (multiplier 48271) with the
+// seeding rule and the two-step range mappings every painter draws from.
+#pragma once
+
+#include <cstdint>
+
+namespace treesheet {
+
+class RandomSource {
+public:
+    static constexpr std::int32_t kUnseededState = 4660;  // 0x1234
+
+    // state <- seed AND 0x7FFFFFFF; 0 and 0x7FFFFFFF (outside the generator's
+    // cycle) fall back to 4660.
+    void SeedRandom(std::int32_t seed);
+
+    // One generator step: state <- 48271 * state mod (2^31 - 1), by Schrage's
+    // decomposition so that nothing overflows 32 bits.
+    std::int32_t Step();
+
+    // k / 2^53 from two steps: bits 2..28 of the first state above bits 3..28
+    // of the second. Always in [0, 1).
+    double UnitReal();
+
+    // lo + u * (hi - lo), in [lo, hi); the order of the bounds does not matter.
+    double RandomReal(double a, double b);
+
+    // Uniform over lo..hi, both ends included; the order of the bounds does not
+    // matter. hi - lo + 1 must fit in 32 bits.
+    std::int32_t RandomInt(std::int32_t a, std::int32_t b);
+
+    std::int32_t State() const { return state_; }
+    // Generator steps taken since construction; every draw takes exactly two.
+    std::uint64_t Steps() const { return steps_; }
+
+private:
+    std::int32_t state_ = kUnseededState;
+    std::uint64_t steps_ = 0;
+};
+
+}  // namespace treesheet
