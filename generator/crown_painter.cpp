@@ -29,10 +29,8 @@ CrownStyle ChooseStyle(RandomSource& random, const SheetSettings& settings) {
     const std::int32_t sizeChoice = settings.crownSizeChoice;
     style.sizeClass = (sizeChoice >= 0 && sizeChoice <= 4) ? sizeChoice : random.RandomInt(0, 4);
 
-    // Product before quotient: when the exact quotient is whole, that whole
-    // number is the result (cellSize * k is exact in double precision).
-    style.radiusMax = TruncToInt(cellSize * (style.sizeClass + 1) / 80.0);
-    style.radiusMin = TruncToInt(cellSize * (style.sizeClass + 1) / 120.0);
+    style.radiusMax = RadiusBound(settings.cellSize, style.sizeClass, 80);
+    style.radiusMin = RadiusBound(settings.cellSize, style.sizeClass, 120);
     style.spread =
         random.RandomInt(TruncToInt(cellSize / 4.0), TruncToInt(cellSize / 2.0 - style.radiusMax));
 
@@ -53,6 +51,34 @@ CrownStyle ChooseStyle(RandomSource& random, const SheetSettings& settings) {
 }
 
 }  // namespace
+
+std::int32_t CrownCentreDepth(float cellSize) {
+    return TruncToInt(static_cast<double>(cellSize) * static_cast<double>(0.45f));
+}
+
+std::int32_t RadiusBound(float cellSize, std::int32_t sizeClass, std::int32_t divisor) {
+    // Product before quotient: cellSize * (sizeClass + 1) is exact in double
+    // precision, so a whole quotient comes out whole.
+    return TruncToInt(static_cast<double>(cellSize) * (sizeClass + 1) / divisor);
+}
+
+std::int32_t ConeHalfWidth(float offsetY, std::int32_t spread) {
+    // For whole offsetY, 2y / 5 is correctly rounded, so a whole quotient stays whole.
+    std::int32_t reach = TruncToInt(2.0 * offsetY / 5.0);
+    if (reach < 2) reach = 2;
+    if (reach > spread) reach = spread;
+    return reach;
+}
+
+void PullIntoDisc(float& offsetX, float& offsetY, std::int32_t discDepth, std::int32_t spread) {
+    const double c = discDepth;
+    const float theta = static_cast<float>(Atan2Deg(offsetX, c - offsetY));
+    float distance = static_cast<float>(
+        std::sqrt(static_cast<double>(offsetX) * offsetX + (offsetY - c) * (offsetY - c)));
+    if (distance > static_cast<float>(spread)) distance = static_cast<float>(spread);
+    offsetX = static_cast<float>(SinDeg(theta) * distance);
+    offsetY = static_cast<float>(c - CosDeg(theta) * distance);
+}
 
 BlobShape ResolveBlobShape(std::int32_t blobShapeChoice) {
     if (blobShapeChoice == 1) return BlobShape::Ellipse;
@@ -99,8 +125,7 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
     const Rgb paletteBase = kPaletteBase[static_cast<int>(style.palette)];
     const bool pale = style.palette == CrownPalette::Pale;
 
-    // The disc's centre lies this far below the cell's top (a single-precision factor).
-    const double crownCentreDepth = TruncToInt(cellSize * static_cast<double>(0.45f));
+    const std::int32_t crownCentreDepth = CrownCentreDepth(settings.cellSize);
     const double depthLimit = cellSize * 0.75;
     const std::int32_t depthJitter = std::max(TruncToInt(cellSize / 16.0), 2);
 
@@ -144,19 +169,9 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
                 static_cast<float>(layerDepth + random.RandomInt(-halfSpread, halfSpread));
 
             if (style.layout == CrownLayout::Disc) {
-                // Keep the direction from the disc centre, cap the distance at spread.
-                const double c = crownCentreDepth;
-                const float theta = static_cast<float>(Atan2Deg(offsetX, c - offsetY));
-                float distance = static_cast<float>(
-                    std::sqrt(static_cast<double>(offsetX) * offsetX + (offsetY - c) * (offsetY - c)));
-                if (distance > static_cast<float>(spread)) distance = static_cast<float>(spread);
-                offsetX = static_cast<float>(SinDeg(theta) * distance);
-                offsetY = static_cast<float>(c - CosDeg(theta) * distance);
+                PullIntoDisc(offsetX, offsetY, crownCentreDepth, spread);
             } else if (style.layout == CrownLayout::Cone) {
-                // offsetY is whole here, so 2y / 5 gives the exact quotient y / 2.5.
-                std::int32_t coneHalfWidth = TruncToInt(2.0 * offsetY / 5.0);
-                if (coneHalfWidth < 2) coneHalfWidth = 2;
-                if (coneHalfWidth > spread) coneHalfWidth = spread;
+                const std::int32_t coneHalfWidth = ConeHalfWidth(offsetY, spread);
                 offsetX = static_cast<float>(random.RandomInt(-coneHalfWidth, coneHalfWidth));
             }
 

@@ -31,6 +31,21 @@ struct CrownStyle {
 // value, the default -1 among them, keeps the circle.
 BlobShape ResolveBlobShape(std::int32_t blobShapeChoice);
 
+// Depth of the disc centre below the cell's top: trunc(cellSize * 0.45f).
+std::int32_t CrownCentreDepth(float cellSize);
+
+// trunc(cellSize * (sizeClass + 1) / divisor), taken from the exact quotient:
+// a whole quotient is the result, never the integer below it.
+std::int32_t RadiusBound(float cellSize, std::int32_t sizeClass, std::int32_t divisor);
+
+// The cone's reach at a blob's depth: the integer part of offsetY / 2.5 (exact),
+// raised to 2, then cut to spread.
+std::int32_t ConeHalfWidth(float offsetY, std::int32_t spread);
+
+// Keeps a blob centre's direction from the disc centre (0, discDepth) and caps
+// its distance from it at spread.
+void PullIntoDisc(float& offsetX, float& offsetY, std::int32_t discDepth, std::int32_t spread);
+
 const char* CrownLayoutName(CrownLayout layout);
 const char* CrownPaletteName(CrownPalette palette);
 const char* BlobShapeName(BlobShape shape);

@@ -1,1 +1,222 @@
+// Pixel sets of the software surface on small fixtures, and a brute-force
+// point-in-polygon reference for ovals and rotated shapes.
+#include "platform/drawing_surface.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/random_source.h"
+
+namespace treesheet {
+namespace {
+
+constexpr std::uint32_t kRed = 0xFFFF0000u;
+
+// '#' where the pixel holds kRed, '.' elsewhere; one string per row.
+std::vector<std::string> Mask(const DrawingSurface& surface) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < surface.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < surface.Width(); ++x)
+            row += surface.Pixels()[y * surface.Width() + x] == kRed ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct RectCase {
+    const char* name;
+    float rotation;
+    float x, y, w, h;
+    std::vector<std::string> expected;
+};
+
+TEST(DrawingSurfaceTest, FillRectPixelSets) {
+    const RectCase cases[] = {
+        {"integral", 0, 1, 1, 3, 2, {"......", ".###..", ".###..", "......"}},
+        {"negative width extends left", 0, 4, 1, -3, 2, {"......", ".###..", ".###..", "......"}},
+        {"negative height extends up", 0, 1, 3, 3, -2, {"......", ".###..", ".###..", "......"}},
+        {"zero width", 0, 1, 1, 0, 2, {"......", "......", "......", "......"}},
+        {"zero height", 0, 1, 1, 3, 0, {"......", "......", "......", "......"}},
+        // Centres on the top and left edges are in, on the bottom and right edges out.
+        {"centres on edges", 0, 0.5f, 0.5f, 2, 1, {"##....", "......", "......", "......"}},
+        {"fractional", 0, 0.4f, 0.6f, 2.2f, 2.0f, {"......", "###...", "###...", "......"}},
+        // A quarter turn clockwise about (4, 1): local (u, v) lands at (4 - v, 1 + u).
+        {"rotated 90", 90, 4, 1, 3, 2, {"......", "..##..", "..##..", "..##.."}},
+        {"rotated 180", 180, 4, 3, 3, 2, {"......", ".###..", ".###..", "......"}},
+        {"outside the surface", 0, -10, -10, 5, 5, {"......", "......", "......", "......"}},
+    };
+    for (const RectCase& c : cases) {
+        DrawingSurface surface(6, 4);
+        surface.SetColour(255, 0, 0);
+        surface.SetRotation(c.rotation);
+        surface.FillRect(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(Mask(surface), c.expected) << c.name;
+    }
+}
+
+TEST(DrawingSurfaceTest, FillOvalPixelSets) {
+    struct OvalCase {
+        const char* name;
+        float x, y, w, h;
+        std::vector<std::string> expected;
+    };
+    const OvalCase cases[] = {
+        {"radius 2", 0, 0, 4, 4, {".##...", "####..", "####..", ".##...", "......"}},
+        {"radius 1", 1, 1, 2, 2, {"......", ".##...", ".##...", "......", "......"}},
+        {"negative sizes mirror", 4, 4, -4, -4, {".##...", "####..", "####..", ".##...", "......"}},
+        {"wide", 0, 1, 6, 3, {"......", ".####.", "######", ".####.", "......"}},
+        {"zero", 1, 1, 0, 3, {"......", "......", "......", "......", "......"}},
+    };
+    for (const OvalCase& c : cases) {
+        DrawingSurface surface(6, 5);
+        surface.SetColour(255, 0, 0);
+        surface.FillOval(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(Mask(surface), c.expected) << c.name;
+    }
+}
+
+TEST(DrawingSurfaceTest, ClipLimitsEveryFill) {
+    DrawingSurface surface(6, 4);
+    surface.SetColour(255, 0, 0);
+    surface.SetClip(2, 1, 2, 5);  // reaches past the bottom edge
+    surface.FillRect(0, 0, 6, 4);
+    surface.FillOval(-2, -2, 20, 20);
+    EXPECT_EQ(Mask(surface), (std::vector<std::string>{"......", "..##..", "..##..", "..##.."}));
+
+    surface.Clear();  // within the clip only
+    EXPECT_EQ(surface.Pixels()[1 * 6 + 2], 0xFF000000u);
+    EXPECT_EQ(surface.Pixels()[0], 0xFF000000u);
+
+    DrawingSurface disjoint(6, 4);
+    disjoint.SetColour(255, 0, 0);
+    disjoint.SetClip(10, 10, 4, 4);
+    disjoint.FillRect(0, 0, 6, 4);
+    disjoint.SetClip(0, 0, 6, 4);  // the whole surface again
+    disjoint.FillRect(5, 3, 1, 1);
+    EXPECT_EQ(Mask(disjoint), (std::vector<std::string>{"......", "......", "......", ".....#"}));
+}
+
+TEST(DrawingSurfaceTest, ColourClampsAndReadBackIgnoresClip) {
+    DrawingSurface surface(4, 3);
+    surface.SetColour(300, -5, 128);
+    EXPECT_EQ(surface.Colour(), 0xFFFF0080u);
+
+    surface.SetColour(1, 2, 3);
+    surface.FillRect(0, 0, 4, 3);
+    surface.SetColour(9, 8, 7);
+    surface.FillRect(3, 2, 1, 1);
+    surface.SetClip(0, 0, 1, 1);
+    const RgbaImage image = surface.ReadBack(2, 1, 2, 2);
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 2);
+    EXPECT_EQ(ReadPixel(image, 0, 0), 0xFF010203u);
+    EXPECT_EQ(ReadPixel(image, 1, 1), 0xFF090807u);
+    // Beyond the surface reads as opaque black.
+    EXPECT_EQ(ReadPixel(surface.ReadBack(3, 2, 2, 1), 1, 0), 0xFF000000u);
+}
+
+// Reference: a pixel is in when its centre is strictly inside the polygon or
+// within a hair of an edge; pixels within the hair are reported as ambiguous.
+struct Reference {
+    std::vector<double> xs, ys;
+
+    // Signed distance-like measure: min over edges of the cross product
+    // normalised by the edge length (positive inside for either winding).
+    double Inside(double px, double py, double orientation) const {
+        double worst = 1e300;
+        const std::size_t n = xs.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            const double ex = xs[j] - xs[i], ey = ys[j] - ys[i];
+            const double length = std::hypot(ex, ey);
+            if (length == 0) continue;
+            const double cross = (ex * (py - ys[i]) - ey * (px - xs[i])) / length;
+            worst = std::min(worst, cross * orientation);
+        }
+        return worst;
+    }
+};
+
+Reference OvalPolygon(double x, double y, double w, double h, double degrees) {
+    const double rx = w / 2, ry = h / 2;
+    int n = static_cast<int>(std::trunc(std::abs(rx) + std::abs(ry)));
+    if (n < 12) n = 12;
+    n -= n % 4;
+    const double s = std::sin(degrees * std::numbers::pi / 180), c = std::cos(degrees * std::numbers::pi / 180);
+    Reference polygon;
+    for (int k = 0; k < n; ++k) {
+        const double t = k * 2 * std::numbers::pi / n;
+        const double u = rx + rx * std::cos(t), v = ry - ry * std::sin(t);
+        polygon.xs.push_back(x + u * c - v * s);
+        polygon.ys.push_back(y + u * s + v * c);
+    }
+    return polygon;
+}
+
+TEST(DrawingSurfaceTest, OvalsMatchPointInPolygonReference) {
+    RandomSource random;
+    random.SeedRandom(31337);
+    int ambiguous = 0;
+    for (int shape = 0; shape < 300; ++shape) {
+        const float x = static_cast<float>(random.RandomReal(-4, 30));
+        const float y = static_cast<float>(random.RandomReal(-4, 30));
+        const float w = static_cast<float>(random.RandomReal(-24, 24));
+        const float h = static_cast<float>(random.RandomReal(-24, 24));
+        const float degrees = shape % 3 == 0 ? 0.0f : static_cast<float>(random.RandomInt(-60, 60));
+        DrawingSurface surface(32, 32);
+        surface.SetColour(255, 0, 0);
+        surface.SetRotation(degrees);
+        surface.FillOval(x, y, w, h);
+
+        const Reference polygon = OvalPolygon(x, y, w, h, degrees);
+        // Winding: positive for one orientation, negative for the other.
+        const double orientation = ((w < 0) != (h < 0)) ? -1.0 : 1.0;
+        for (int py = 0; py < 32; ++py) {
+            for (int px = 0; px < 32; ++px) {
+                const double inside = polygon.Inside(px + 0.5, py + 0.5, -orientation);
+                const bool filled = surface.Pixels()[py * 32 + px] == kRed;
+                if (std::abs(inside) < 1e-9) {
+                    ++ambiguous;
+                    continue;
+                }
+                ASSERT_EQ(filled, inside > 0) << "shape " << shape << " pixel " << px << "," << py
+                                              << " box " << x << "," << y << "," << w << "," << h
+                                              << " rotation " << degrees;
+            }
+        }
+    }
+    EXPECT_LT(ambiguous, 20);
+}
+
+class CountingView : public FrameView {
+public:
+    void Show(const std::uint32_t* pixels, int width, int height) override {
+        ++shows;
+        lastFirstPixel = pixels[0];
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+    }
+    int shows = 0;
+    std::uint32_t lastFirstPixel = 0;
+};
+
+TEST(DrawingSurfaceTest, PresentShowsTheWholeBufferAndKeepsIt) {
+    DrawingSurface surface(3, 2);
+    CountingView view;
+    surface.AttachView(&view);
+    surface.SetColour(255, 0, 0);
+    surface.FillRect(0, 0, 1, 1);
+    surface.Present();
+    surface.Present();
+    EXPECT_EQ(view.shows, 2);
+    EXPECT_EQ(view.lastFirstPixel, kRed);
+    EXPECT_EQ(surface.PresentCount(), 2u);
+}
+
+}  // namespace
+}  // namespace treesheet

@@ -1,0 +1,41 @@
+// Helpers shared by the tests: running the program as a child process,
+// temporary folders and whole-file reads.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace treesheet::testing {
+
+struct ProcessResult {
+    int exitStatus = -1;  // when it exited
+    int signal = 0;       // when a signal ended it
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs program with args (argv[0] is the program), waiting for it to end.
+// beforeExec runs in the child just before exec (limits, user switch, env).
+ProcessResult RunProcess(const std::vector<std::string>& args,
+                         const std::function<void()>& beforeExec = {});
+
+// A fresh folder under /tmp, removed with its content on destruction.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> Entries() const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace treesheet::testing
