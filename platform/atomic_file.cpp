@@ -161,20 +161,23 @@ bool AtomicFile::Commit(std::string& error) {
         error = "file already closed";
         return false;
     }
-    bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    // Bytes still buffered can fail here (a full disk shows late).
+    bool written = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
     int cause = errno;
     std::FILE* file = std::exchange(file_, nullptr);
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
         cause = errno;
     }
-    if (ok && std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-        ok = false;
-        cause = errno;
-    }
-    if (!ok) {
+    if (!written) {
         lastErrno_ = cause;
-        error = ErrnoText(cause);
+        error = std::string(kStreamWriteError) + " (" + ErrnoText(cause) + ")";
+        Discard();
+        return false;
+    }
+    if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        lastErrno_ = errno;
+        error = ErrnoText(lastErrno_);
         Discard();
         return false;
     }
@@ -188,7 +191,8 @@ std::string WriteFileAtomically(const std::string& path, const std::string& byte
     std::string error;
     auto file = AtomicFile::Create(path, error);
     if (!file) return error;
-    if (!file->Write(bytes.data(), bytes.size())) return file->LastError();
+    if (!file->Write(bytes.data(), bytes.size()))
+        return std::string(kStreamWriteError) + " (" + file->LastError() + ")";
     if (!file->Commit(error)) return error;
     return {};
 }

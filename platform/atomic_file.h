@@ -11,6 +11,9 @@
 
 namespace treesheet {
 
+// The text a failed write reports, with the system's cause after it.
+inline constexpr const char* kStreamWriteError = "Error writing to stream";
+
 class AtomicFile : public OutputStream {
 public:
     // Creates the temporary file (a fresh name, opened exclusively, never
@@ -26,7 +29,8 @@ public:
     std::string LastError() const override;
 
     // Flushes, syncs and closes the temporary file, then renames it over the
-    // target. On failure the temporary file is removed and error says why.
+    // target. On failure the temporary file is removed and error says why
+    // (a write that failed late starts with kStreamWriteError).
     bool Commit(std::string& error);
 
     const std::string& TemporaryPath() const { return tempPath_; }

@@ -97,9 +97,7 @@ SaveResult SavePng(const RgbaImage& image, const std::string& path, int level) {
     if (!file) return {false, "cannot write " + path + ": " + error};
     SaveResult result = WritePng(image, level, *file);
     if (!result) return {false, "cannot write " + path + ": " + result.message};
-    if (!file->Commit(error)) {
-        return {false, "cannot write " + path + ": " + std::string(kStreamWriteError) + " (" + error + ")"};
-    }
+    if (!file->Commit(error)) return {false, "cannot write " + path + ": " + error};
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/output_stream.h"
 #include "platform/rgba_image.h"
 
@@ -13,9 +14,6 @@ struct SaveResult {
     std::string message;  // why it failed; empty on success
     explicit operator bool() const { return ok; }
 };
-
-// The text a failed write or flush reports, with the system's cause after it.
-inline constexpr const char* kStreamWriteError = "Error writing to stream";
 
 // Encodes the image into out at the zlib level (clamped to 0..9).
 SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out);
