@@ -1,6 +1,7 @@
 // Turns the command line into RunOptions, or into what to print and the exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/run_options.h"
@@ -15,6 +16,13 @@ struct ParsedCommandLine {
     std::string errorLine;       // one line for standard error, without newline
 };
 
+// Reads the arguments without printing anything. Bad input yields run false,
+// exit status 2 and one error line that names the option, the value given
+// and what is accepted.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The options that make the same sheet again: seed, size, cell size and the
+// four style selectors, spelled as the command line accepts them.
+std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed);
 
 }  // namespace treesheet

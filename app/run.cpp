@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/atlas.h"
+#include "app/command_line.h"
 #include "generator/sheet_generator.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -37,6 +40,15 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
+// Whether two paths name one file: the same path once made absolute, or,
+// for files that exist, the same file on disk (through links, say).
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal()) return true;
+    return fs::equivalent(a, b, error);
+}
+
 void PrintError(const std::string& line) { std::fprintf(stderr, "treesheet: %s\n", line.c_str()); }
 
 }  // namespace
@@ -53,6 +65,19 @@ int RunTreesheet(const RunOptions& options) {
     if (std::string cause = ProbeOutputPath(outputPath); !cause.empty()) {
         PrintError("cannot write " + outputPath + ": " + cause);
         return kExitOutputFailed;
+    }
+    const bool wantAtlas = !options.atlasPath.empty();
+    if (wantAtlas) {
+        // The atlas is written after the PNG and would replace it.
+        if (SameFile(outputPath, options.atlasPath)) {
+            PrintError("--atlas " + options.atlasPath + " names the output PNG " + outputPath +
+                       "; give them different files");
+            return kExitBadCommandLine;
+        }
+        if (std::string cause = ProbeOutputPath(options.atlasPath); !cause.empty()) {
+            PrintError("cannot write atlas " + options.atlasPath + ": " + cause);
+            return kExitOutputFailed;
+        }
     }
 
     DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
@@ -73,19 +98,34 @@ int RunTreesheet(const RunOptions& options) {
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
     RandomSource random;
-    const RgbaImage image = GenerateSheet(settings, seed, surface, random);
+    // The cell records are only needed to describe the frames in the atlas.
+    std::vector<CellRecord> cells;
+    const RgbaImage image = GenerateSheet(settings, seed, surface, random, wantAtlas ? &cells : nullptr);
 
     if (SaveResult saved = SavePng(image, outputPath, kPngLevel); !saved) {
         PrintError(saved.message);
         return kExitOutputFailed;
     }
 
+    // The atlas follows the PNG, so an atlas on disk always describes the
+    // sheet beside it.
+    if (wantAtlas) {
+        const std::string atlas = BuildAtlasJson(settings, seed, cells,
+                                                 AtlasImageReference(outputPath, options.atlasPath));
+        if (std::string cause = WriteFileAtomically(options.atlasPath, atlas); !cause.empty()) {
+            PrintError("cannot write atlas " + options.atlasPath + ": " + cause);
+            return kExitOutputFailed;
+        }
+    }
+
+    // One line with everything needed to make the same sheet again.
     if (options.verbose) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
-        std::fprintf(stderr, "treesheet: seed %u, %dx%d, cell %g, wrote %s in %lld ms\n", seed,
-                     settings.sheetWidth, settings.sheetHeight, static_cast<double>(settings.cellSize),
-                     outputPath.c_str(), static_cast<long long>(elapsed.count()));
+        std::string line = "wrote " + outputPath;
+        if (wantAtlas) line += " and " + options.atlasPath;
+        line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(settings, seed);
+        std::fprintf(stderr, "treesheet: %s\n", line.c_str());
     }
     return kExitDone;
 }
