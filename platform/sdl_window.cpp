@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace treesheet {
 
@@ -58,8 +59,15 @@ std::unique_ptr<FrameView> OpenWindow(int width, int height, int zoom, std::stri
     // Present through the window system's own image transfer rather than a
     // GL texture, which without a GPU would rasterise on the CPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only drivers that put a window on a desktop (an SDL_VIDEODRIVER set by
+    // the user still wins): without a display SDL would otherwise settle for
+    // its invisible offscreen driver. Wayland is tried only in a Wayland
+    // session, since its library complains on stderr everywhere else.
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+        if (std::getenv("DISPLAY") == nullptr && !wayland) error += ": DISPLAY is not set";
         SDL_Quit();
         return nullptr;
     }
