@@ -1,0 +1,309 @@
+// The live window, observed from outside on an X server of the test's own:
+// title, size, placement, fixed size hints, what it shows, and that input
+// and close requests change nothing. Also the fallback when no display exists.
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generator/sheet_generator.h"
+#include "platform/drawing_surface.h"
+#include "platform/random_source.h"
+#include "platform/window.h"
+#include "tests/test_support.h"
+
+// Last: the X headers define macros (None, Bool, Status) that clash with other code.
+#include <X11/Xlib.h>
+
+namespace treesheet {
+namespace {
+
+using testing::ProcessResult;
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::TempFolder;
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+constexpr const char* kEnv = "/usr/bin/env";
+
+// Runs a shell command and returns its standard output.
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::optional<long> Field(const std::string& text, const std::string& pattern) {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern))) return std::nullopt;
+    return std::stol(match[1].str());
+}
+
+// Sends WM_DELETE_WINDOW under WM_PROTOCOLS, as a window manager's close box does.
+// libX11 is loaded at run time so the tests need no link to it.
+void SendCloseRequest(const std::string& display, unsigned long window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    ASSERT_NE(x11, nullptr) << dlerror();
+    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, int)>(dlsym(x11, "XInternAtom"));
+    auto sendEvent = reinterpret_cast<int (*)(Display*, Window, int, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+    auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    ASSERT_TRUE(openDisplay && internAtom && sendEvent && closeDisplay);
+    Display* connection = openDisplay(display.c_str());
+    ASSERT_NE(connection, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = internAtom(connection, "WM_PROTOCOLS", 0);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(internAtom(connection, "WM_DELETE_WINDOW", 0));
+    event.xclient.data.l[1] = 0;  // CurrentTime
+    EXPECT_NE(sendEvent(connection, window, 0, 0, &event), 0);
+    closeDisplay(connection);  // flushes the request
+    dlclose(x11);
+}
+
+// One X server (Xvfb) on a free display for each test process, stopped at the end.
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        server_ = fork();
+        if (server_ == 0) {
+            // The server goes with the test process even if that dies without teardown.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            std::string fd = std::to_string(fds[1]);
+            std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes the display number it chose, then a newline, once it accepts clients.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&ready, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+
+    static void TearDownTestSuite() {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+        server_ = -1;
+        display_.clear();
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(display_.empty()) << "could not start Xvfb (package xvfb) for the window tests";
+    }
+
+    static std::string X(const std::string& command) { return Capture("DISPLAY=" + display_ + " " + command); }
+
+    // Ids of the visible windows with the program's title, waiting up to `patience` for one.
+    static std::vector<std::string> FindWindows(std::chrono::milliseconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        std::vector<std::string> ids;
+        do {
+            std::string out = X(std::string("xdotool search --onlyvisible --name '^") + kWindowTitle + "$'");
+            ids.clear();
+            for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+                ids.push_back(out.substr(at, end - at));
+            if (!ids.empty()) break;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return ids;
+    }
+
+    // The window's content as 8-bit red, green, blue triples, row 0 at the top.
+    static std::string Screenshot(const std::string& id) { return X("import -window " + id + " -depth 8 rgb:-"); }
+
+    static inline pid_t server_ = -1;
+    static inline std::string display_;
+};
+
+std::uint32_t Rgb(const std::string& shot, std::size_t index) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(shot[3 * index + k])); };
+    return byte(0) << 16 | byte(1) << 8 | byte(2);
+}
+
+TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) {
+    constexpr std::uint32_t kSeed = 7;
+    const SheetSettings settings;
+    const int width = settings.sheetWidth;
+    const int height = settings.sheetHeight;
+    TempFolder folder;
+    const std::string windowedFile = folder.File("windowed.png");
+    const std::string headlessFile = folder.File("headless.png");
+    const std::string exe = TREESHEET_EXE;
+
+    const ProcessResult headless =
+        RunProcess({exe, "--headless", "--seed", std::to_string(kSeed), "--output", headlessFile});
+    ASSERT_EQ(headless.exitStatus, 0) << headless.standardError;
+
+    const auto started = std::chrono::steady_clock::now();
+    auto windowed = std::async(std::launch::async, [&] {
+        return RunProcess({kEnv, "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display_, exe,
+                           "--seed", std::to_string(kSeed), "--output", windowedFile});
+    });
+
+    const std::vector<std::string> ids = FindWindows(5s);
+    ASSERT_EQ(ids.size(), 1u) << "expected one visible window titled " << kWindowTitle;
+    const std::string& id = ids[0];
+    EXPECT_EQ(X("xdotool getwindowname " + id), std::string(kWindowTitle) + "\n");
+
+    const std::string info = X("xwininfo -id " + id);
+    EXPECT_EQ(Field(info, R"(Width:\s+(\d+))"), width);
+    EXPECT_EQ(Field(info, R"(Height:\s+(\d+))"), height);
+    EXPECT_EQ(Field(info, R"(Absolute upper-left X:\s+(-?\d+))"), (kScreenWidth - width) / 2);
+    EXPECT_EQ(Field(info, R"(Absolute upper-left Y:\s+(-?\d+))"), (kScreenHeight - height) / 2);
+    EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
+
+    // Fixed size: the window manager is told the minimum and maximum are the size itself.
+    const std::string hints = X("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_EQ(Field(hints, R"(minimum size: (\d+) by)"), width) << hints;
+    EXPECT_EQ(Field(hints, R"(minimum size: \d+ by (\d+))"), height) << hints;
+    EXPECT_EQ(Field(hints, R"(maximum size: (\d+) by)"), width) << hints;
+    EXPECT_EQ(Field(hints, R"(maximum size: \d+ by (\d+))"), height) << hints;
+
+    // About a second in, some 50 of the 128 cells are shown: the first columns
+    // hold their finished trees, the last ones still the bare key colour.
+    std::this_thread::sleep_until(started + 900ms);
+    const std::string shot = Screenshot(id);
+    ASSERT_EQ(shot.size(), static_cast<std::size_t>(width) * height * 3);
+    DrawingSurface expected(width, height);
+    RandomSource random;
+    GenerateSheet(settings, kSeed, expected, random);
+    constexpr int kFinishedColumns = 2 * 64;  // shown after 16 presents
+    constexpr int kBareFrom = 12 * 64;        // reached after 96 presents
+    int treePixels = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + x;
+            if (x < kFinishedColumns) {
+                const std::uint32_t want = expected.Pixels()[at] & 0xFFFFFFu;
+                ASSERT_EQ(Rgb(shot, at), want) << "at " << x << ", " << y;
+                treePixels += want != kKeyColour;
+            } else if (x >= kBareFrom) {
+                ASSERT_EQ(Rgb(shot, at), kKeyColour) << "at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(treePixels, 1000);
+
+    // A key, a click and a close request: the run goes on as if nothing happened.
+    X("xdotool key --window " + id + " Escape q");
+    X("xdotool mousemove --window " + id + " 300 200 click 1");
+    SendCloseRequest(display_, std::stoul(id));
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(windowed.wait_for(0s), std::future_status::timeout) << "the run ended early";
+    EXPECT_EQ(FindWindows(0ms), ids) << "the window went away before the end of the run";
+
+    const ProcessResult result = windowed.get();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_TRUE(ReadFile(windowedFile) == ReadFile(headlessFile)) << "windowed and headless files differ";
+    EXPECT_TRUE(FindWindows(0ms).empty()) << "the window outlived the program";
+}
+
+// OpenWindow itself, in this process: the client area and what it shows are
+// the buffer scaled by the zoom with nearest neighbour; the view's end closes the window.
+TEST_F(WindowTest, ShowsTheBufferZoomedWithNearestNeighbour) {
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+        explicit SavedVariable(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) value = v;
+        }
+        ~SavedVariable() { value ? setenv(name, value->c_str(), 1) : unsetenv(name); }
+    };
+    SavedVariable display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 24;
+    // Every pixel distinct: red tells the column, green the row.
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels.push_back(0xFF000000u | static_cast<std::uint32_t>(x * 6) << 16 |
+                             static_cast<std::uint32_t>(y * 10) << 8 | static_cast<std::uint32_t>(x + y));
+
+    for (int zoom : {1, 3}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        std::string error;
+        std::unique_ptr<FrameView> window = OpenWindow(kWidth, kHeight, zoom, error);
+        ASSERT_NE(window, nullptr) << error;
+        window->Show(pixels.data(), kWidth, kHeight);
+
+        const std::vector<std::string> ids = FindWindows(2s);
+        ASSERT_EQ(ids.size(), 1u);
+        const std::string info = X("xwininfo -id " + ids[0]);
+        EXPECT_EQ(Field(info, R"(Width:\s+(\d+))"), kWidth * zoom);
+        EXPECT_EQ(Field(info, R"(Height:\s+(\d+))"), kHeight * zoom);
+        EXPECT_EQ(Field(info, R"(Absolute upper-left X:\s+(-?\d+))"), (kScreenWidth - kWidth * zoom) / 2);
+        EXPECT_EQ(Field(info, R"(Absolute upper-left Y:\s+(-?\d+))"), (kScreenHeight - kHeight * zoom) / 2);
+
+        const std::string shot = Screenshot(ids[0]);
+        ASSERT_EQ(shot.size(), static_cast<std::size_t>(kWidth * zoom * kHeight * zoom * 3));
+        for (int y = 0; y < kHeight * zoom; ++y)
+            for (int x = 0; x < kWidth * zoom; ++x)
+                ASSERT_EQ(Rgb(shot, static_cast<std::size_t>(y) * kWidth * zoom + x),
+                          pixels[static_cast<std::size_t>(y / zoom) * kWidth + x / zoom] & 0xFFFFFFu)
+                    << "at " << x << ", " << y;
+
+        window.reset();
+        EXPECT_TRUE(FindWindows(0ms).empty()) << "the window outlived its view";
+    }
+}
+
+// Without any display the default run still writes the sheet, unpaced,
+// after one line saying why there is no window.
+TEST(NoWindow, RunFallsBackToHeadlessWithOneLine) {
+    TempFolder folder;
+    const std::string exe = TREESHEET_EXE;
+    const ProcessResult run = RunProcess({kEnv, "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                                          exe, "--seed", "11", "--output", folder.File("a.png")});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+    ASSERT_FALSE(run.standardError.empty());
+    EXPECT_EQ(run.standardError.back(), '\n');
+    EXPECT_NE(run.standardError.find("no window could be opened"), std::string::npos) << run.standardError;
+
+    const ProcessResult headless = RunProcess({exe, "--headless", "--seed", "11", "--output", folder.File("b.png")});
+    ASSERT_EQ(headless.exitStatus, 0);
+    EXPECT_TRUE(ReadFile(folder.File("a.png")) == ReadFile(folder.File("b.png"))) << "the files differ";
+}
+
+}  // namespace
+}  // namespace treesheet
