@@ -9,8 +9,8 @@ namespace {
 constexpr int kWarmUpDraws = 101;
 }
 
-RgbaImage GenerateSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,
-                        RandomSource& random, std::vector<CellRecord>* cells) {
+void PaintSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,
+                RandomSource& random, std::vector<CellRecord>* cells) {
     random.SeedRandom(static_cast<std::int32_t>(seed));
     // Warm-up: 202 generator steps before the first tree; the values are dropped.
     for (int i = 0; i < kWarmUpDraws; ++i) static_cast<void>(TruncToInt(random.RandomReal(0, 10)));
@@ -37,7 +37,11 @@ RgbaImage GenerateSheet(const SheetSettings& settings, std::uint32_t seed, Drawi
             if (cells != nullptr) cells->push_back({column, row, frame, style});
         }
     }
+}
 
+RgbaImage GenerateSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,
+                        RandomSource& random, std::vector<CellRecord>* cells) {
+    PaintSheet(settings, seed, surface, random, cells);
     RgbaImage image = surface.ReadBack(0, 0, settings.sheetWidth, settings.sheetHeight);
     KeyOutBackground(image);
     return image;

@@ -24,6 +24,11 @@ struct CellRecord {
     CrownStyle style;
 };
 
+// Seeds and warms up the random source, fills the background with the key
+// colour and paints every cell, column by column, presenting after each.
+void PaintSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,
+                RandomSource& random, std::vector<CellRecord>* cells = nullptr);
+
 // Paints the whole sheet on a surface of the sheet's size and returns it read
 // back and keyed out. The random source is seeded here; the surface's pacer
 // and view (if any) see one present per cell. When cells is given, it receives

@@ -161,8 +161,10 @@ bool AtomicFile::Commit(std::string& error) {
         error = "file already closed";
         return false;
     }
-    // Bytes still buffered can fail here (a full disk shows late).
-    bool written = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    // Bytes still buffered can fail here (a full disk shows late). There is no
+    // fsync: the rename already gives readers the old or the whole new file,
+    // and a sync would cost more than painting the sheet.
+    bool written = std::fflush(file_) == 0;
     int cause = errno;
     std::FILE* file = std::exchange(file_, nullptr);
     if (std::fclose(file) != 0 && written) {

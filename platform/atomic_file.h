@@ -28,7 +28,7 @@ public:
     bool Flush() override;
     std::string LastError() const override;
 
-    // Flushes, syncs and closes the temporary file, then renames it over the
+    // Flushes and closes the temporary file, then renames it over the
     // target. On failure the temporary file is removed and error says why
     // (a write that failed late starts with kStreamWriteError).
     bool Commit(std::string& error);

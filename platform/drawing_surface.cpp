@@ -20,11 +20,17 @@ constexpr int kMaxCachedOvalPoints = 4096;
 
 // Converts a row or column coordinate to an int, saturating far outside any
 // surface so that huge or infinite shapes still clip correctly.
+// Ceiling for values known to lie well within int range.
+inline int FastCeil(double v) {
+    const int truncated = static_cast<int>(v);
+    return truncated + (static_cast<double>(truncated) < v ? 1 : 0);
+}
+
 int SaturatingCeil(double v) {
     constexpr double kLimit = 1e9;
     if (!(v > -kLimit)) return -static_cast<int>(kLimit);
     if (v > kLimit) return static_cast<int>(kLimit);
-    return static_cast<int>(std::ceil(v));
+    return FastCeil(v);
 }
 
 void FillOvalPoint(int k, int n, double& c, double& s) {
@@ -117,39 +123,129 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     int n = std::max(static_cast<int>(count), 12) & ~3;
 
     // Layout of scratch_: us, vs, xs, ys, each n long.
-    scratch_.resize(static_cast<std::size_t>(4 * n));
+    if (scratch_.size() < static_cast<std::size_t>(4 * n)) scratch_.resize(static_cast<std::size_t>(4 * n));
     double* us = scratch_.data();
     double* vs = us + n;
     double* xs = vs + n;
     double* ys = xs + n;
-    if (n <= kMaxCachedOvalPoints) {
+    const double ox = x;
+    const double oy = y;
+    if (n <= kMaxCachedOvalPoints && !rotated_) {
+        // The common case, in one pass: the same sums Transform forms.
         const double* table = OvalTable(n).data();
         for (int k = 0; k < n; ++k) {
-            us[k] = rx + rx * table[k];
-            vs[k] = ry - ry * table[n + k];
+            xs[k] = ox + (rx + rx * table[k]);
+            ys[k] = oy + (ry - ry * table[n + k]);
         }
     } else {
         for (int k = 0; k < n; ++k) {
             double c, s;
-            FillOvalPoint(k, n, c, s);
+            if (n <= kMaxCachedOvalPoints) {
+                c = OvalTable(n)[static_cast<std::size_t>(k)];
+                s = OvalTable(n)[static_cast<std::size_t>(n + k)];
+            } else {
+                FillOvalPoint(k, n, c, s);
+            }
             us[k] = rx + rx * c;
             vs[k] = ry - ry * s;
         }
+        Transform(ox, oy, us, vs, n, xs, ys);
     }
-    Transform(x, y, us, vs, n, xs, ys);
-    FillConvexPolygon(xs, ys, n);
+    if (rotated_) {
+        FillConvexPolygon(xs, ys, n);
+    } else {
+        // Unturned, the point list runs top to bottom monotonically along both
+        // halves, which the faster chain walk relies on.
+        const int top = ry > 0 ? n / 4 : 3 * n / 4;
+        FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n);
+    }
+}
+
+namespace {
+
+// One side of a convex polygon, walked edge by edge from its top vertex down.
+struct ChainWalk {
+    const double* xs;
+    const double* ys;
+    int n;
+    int step;  // +1 or -1 around the point list
+    int at;    // the current edge runs from point at to point at + step
+    int end;   // the bottom point
+    double xa = 0, ya = 0, yb = 0, slope = 0;
+
+    int Next() const {
+        const int next = at + step;
+        return next == n ? 0 : (next < 0 ? n - 1 : next);
+    }
+    void Load() {
+        const int next = Next();
+        xa = xs[at];
+        ya = ys[at];
+        yb = ys[next];
+        slope = yb > ya ? (xs[next] - xa) / (yb - ya) : 0.0;
+    }
+    // x where the edge holding centreY (ya <= centreY < yb) crosses it.
+    double XAt(double centreY) {
+        while (!(centreY < yb) && at != end) {
+            at = Next();
+            Load();
+        }
+        return xa + (centreY - ya) * slope;
+    }
+};
+
+}  // namespace
+
+void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom) {
+    // Rows whose centre lies in [top y, bottom y), within the clip; same
+    // rule and same edge arithmetic as FillConvexPolygon.
+    constexpr double kNear = 1e8;
+    if (!(ys[top] > -kNear && ys[bottom] < kNear && xs[0] > -kNear && xs[0] < kNear &&
+          xs[n / 2] > -kNear && xs[n / 2] < kNear)) {
+        FillConvexPolygon(xs, ys, n);
+        return;
+    }
+    const int rowBegin = std::max(clipY0_, FastCeil(ys[top] - 0.5));
+    const int rowEnd = std::min(clipY1_, FastCeil(ys[bottom] - 0.5));
+    if (rowBegin >= rowEnd || clipX0_ >= clipX1_) return;
+
+    ChainWalk forward{xs, ys, n, +1, top, bottom};
+    ChainWalk backward{xs, ys, n, -1, top, bottom};
+    forward.Load();
+    backward.Load();
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        const double centreY = r + 0.5;
+        const double a = forward.XAt(centreY);
+        const double b = backward.XAt(centreY);
+        const double left = std::min(a, b);
+        const double right = std::max(a, b);
+        if (!(left < right)) continue;
+        const int c0 = std::max(clipX0_, FastCeil(left - 0.5));
+        const int c1 = std::min(clipX1_, FastCeil(right - 0.5));
+        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(r) * width_;
+        for (int c = c0; c < c1; ++c) row[c] = colour_;
+    }
 }
 
 void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n) {
     double yMin = ys[0];
     double yMax = ys[0];
+    double xMin = xs[0];
+    double xMax = xs[0];
     for (int i = 1; i < n; ++i) {
         yMin = std::min(yMin, ys[i]);
         yMax = std::max(yMax, ys[i]);
+        xMin = std::min(xMin, xs[i]);
+        xMax = std::max(xMax, xs[i]);
     }
+    // Shapes near the surface (all of the painters' shapes) take ceilings
+    // without range checks; far-off or non-finite ones saturate.
+    constexpr double kNear = 1e8;
+    const bool near = yMin > -kNear && yMax < kNear && xMin > -kNear && xMax < kNear;
+    auto ceilToInt = [near](double v) { return near ? FastCeil(v) : SaturatingCeil(v); };
     // Rows whose centre r + 0.5 lies in [yMin, yMax), within the clip.
-    int rowBegin = std::max(clipY0_, SaturatingCeil(yMin - 0.5));
-    int rowEnd = std::min(clipY1_, SaturatingCeil(yMax - 0.5));
+    int rowBegin = std::max(clipY0_, ceilToInt(yMin - 0.5));
+    int rowEnd = std::min(clipY1_, ceilToInt(yMax - 0.5));
     if (rowBegin >= rowEnd || clipX0_ >= clipX1_) return;
 
     double* left = spanLeft_.data();
@@ -167,8 +263,9 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
             std::swap(xa, xb);
             std::swap(ya, yb);
         }
-        int r0 = std::max(rowBegin, SaturatingCeil(ya - 0.5));
-        int r1 = std::min(rowEnd, SaturatingCeil(yb - 0.5));
+        int r0 = std::max(rowBegin, ceilToInt(ya - 0.5));
+        int r1 = std::min(rowEnd, ceilToInt(yb - 0.5));
+        if (r0 >= r1) continue;  // most edges of a small oval cross no row centre
         double slope = (xb - xa) / (yb - ya);
         for (int r = r0; r < r1; ++r) {
             double x = xa + ((r + 0.5) - ya) * slope;
@@ -180,8 +277,8 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
     // In each row, the pixels whose centre lies in [left, right).
     for (int r = rowBegin; r < rowEnd; ++r) {
         if (!(left[r] < right[r])) continue;
-        int c0 = std::max(clipX0_, SaturatingCeil(left[r] - 0.5));
-        int c1 = std::min(clipX1_, SaturatingCeil(right[r] - 0.5));
+        int c0 = std::max(clipX0_, ceilToInt(left[r] - 0.5));
+        int c1 = std::min(clipX1_, ceilToInt(right[r] - 0.5));
         if (c0 >= c1) continue;
         std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(r) * width_;
         std::fill(row + c0, row + c1, colour_);

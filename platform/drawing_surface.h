@@ -65,6 +65,9 @@ public:
 private:
     // Fills the convex polygon of n vertices (x, y) after mapping through the rotation.
     void FillConvexPolygon(const double* xs, const double* ys, int n);
+    // The same fill for a convex polygon whose points run monotonically down
+    // from index top to index bottom both ways round (an unturned oval).
+    void FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom);
     // Maps local (u, v) about the origin (ox, oy) with the current rotation.
     void Transform(double ox, double oy, const double* us, const double* vs, int n, double* xs,
                    double* ys) const;

@@ -1,0 +1,168 @@
+// Phase timings of a default sheet on fixed seeds: painting, key-out, PNG
+// encoding (ours and plain libpng side by side) and the whole headless
+// process with its peak memory.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "generator/sheet_generator.h"
+#include "platform/png_writer.h"
+
+namespace treesheet {
+namespace {
+
+constexpr std::uint32_t kSeed = 20261215;
+
+RgbaImage FinishedSheet() {
+    DrawingSurface surface(1024, 512);
+    RandomSource random;
+    return GenerateSheet(SheetSettings{}, kSeed, surface, random);
+}
+
+void BM_PaintCells(benchmark::State& state) {
+    const SheetSettings settings;
+    DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
+    for (auto _ : state) {
+        RandomSource random;
+        PaintSheet(settings, kSeed + static_cast<std::uint32_t>(state.iterations() % 8), surface, random);
+        benchmark::DoNotOptimize(surface.Pixels());
+    }
+}
+BENCHMARK(BM_PaintCells)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_KeyOut(benchmark::State& state) {
+    DrawingSurface surface(1024, 512);
+    RandomSource random;
+    PaintSheet(SheetSettings{}, kSeed, surface, random);
+    const RgbaImage painted = surface.ReadBack(0, 0, 1024, 512);
+    RgbaImage image = painted;
+    for (auto _ : state) {
+        state.PauseTiming();
+        image.pixels = painted.pixels;
+        state.ResumeTiming();
+        KeyOutBackground(image);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_KeyOut)->Unit(benchmark::kMicrosecond);
+
+// Plain libpng at level 5 on RGBA bytes, no transforms: the floor for saving.
+void LibpngAloneWrite(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+std::size_t LibpngAloneEncode(const std::vector<unsigned char>& rgba, int width, int height,
+                              std::vector<unsigned char>& out) {
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, LibpngAloneWrite, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 5);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * width * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out.size();
+}
+
+std::vector<unsigned char> RgbaBytes(const RgbaImage& image) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(image.pixels.size() * 4);
+    for (std::uint32_t v : image.pixels) {
+        bytes.push_back(static_cast<unsigned char>(v >> 16));
+        bytes.push_back(static_cast<unsigned char>(v >> 8));
+        bytes.push_back(static_cast<unsigned char>(v));
+        bytes.push_back(static_cast<unsigned char>(v >> 24));
+    }
+    return bytes;
+}
+
+void BM_EncodeLibpngAlone(benchmark::State& state) {
+    const RgbaImage image = FinishedSheet();
+    const std::vector<unsigned char> rgba = RgbaBytes(image);
+    std::vector<unsigned char> out;
+    for (auto _ : state) benchmark::DoNotOptimize(LibpngAloneEncode(rgba, image.width, image.height, out));
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_EncodeLibpngAlone)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePng(benchmark::State& state) {
+    const RgbaImage image = FinishedSheet();
+    for (auto _ : state) {
+        MemoryStream stream;
+        stream.buffer.reserve(1 << 20);
+        benchmark::DoNotOptimize(WritePng(image, 5, stream).ok);
+    }
+}
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+
+void BM_SavePngToFile(benchmark::State& state) {
+    const RgbaImage image = FinishedSheet();
+    const std::string path = "/tmp/treesheet-bench-save.png";
+    for (auto _ : state) benchmark::DoNotOptimize(SavePng(image, path, 5).ok);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SavePngToFile)->Unit(benchmark::kMillisecond);
+
+// The whole headless process (start, paint, key-out, save, exit), timed from
+// spawn to reaped, beside a plain libpng encode of the same finished image in
+// the same iteration, so the ratio is taken under the same machine load.
+void BM_WholeProcessVersusEncode(benchmark::State& state) {
+    const RgbaImage image = FinishedSheet();
+    const std::vector<unsigned char> rgba = RgbaBytes(image);
+    std::vector<unsigned char> out;
+    const std::string seed = std::to_string(kSeed);
+    const std::string path = "/tmp/treesheet-bench-process.png";
+    std::vector<double> processMs;
+    std::vector<double> encodeMs;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        LibpngAloneEncode(rgba, image.width, image.height, out);
+        auto t1 = std::chrono::steady_clock::now();
+
+        const char* argv[] = {TREESHEET_EXE, "--headless", "--seed", seed.c_str(), "--output", path.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("cannot start treesheet");
+            return;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        auto t2 = std::chrono::steady_clock::now();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("treesheet failed");
+            return;
+        }
+        encodeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        processMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        peakKiB = std::max(peakKiB, usage.ru_maxrss);
+    }
+    std::sort(processMs.begin(), processMs.end());
+    std::sort(encodeMs.begin(), encodeMs.end());
+    const double processMedian = processMs[processMs.size() / 2];
+    const double encodeMedian = encodeMs[encodeMs.size() / 2];
+    state.counters["process_ms"] = processMedian;
+    state.counters["libpng_ms"] = encodeMedian;
+    state.counters["ratio"] = processMedian / encodeMedian;
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WholeProcessVersusEncode)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+}  // namespace
+}  // namespace treesheet
