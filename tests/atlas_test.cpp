@@ -1,0 +1,186 @@
+// The JSON atlas: frames that tile the sheet in row-by-row order, cells cut
+// by the sheet's edge, each frame's style, and how meta.image names the PNG.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/atlas.h"
+#include "generator/crown_painter.h"
+#include "generator/sheet_generator.h"
+#include "tests/test_support.h"
+
+namespace treesheet {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Atlas {
+    Json json;
+    std::vector<CellRecord> cells;  // in painting order: column by column
+};
+
+Atlas MakeAtlas(const SheetSettings& settings, std::uint32_t seed) {
+    Atlas atlas;
+    DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
+    RandomSource random;
+    GenerateSheet(settings, seed, surface, random, &atlas.cells);
+    atlas.json = Json::parse(BuildAtlasJson(settings, seed, atlas.cells, "sheet.png"));
+    return atlas;
+}
+
+TEST(AtlasTest, FramesTileTheSheetRowByRow) {
+    struct Case {
+        int width;
+        int height;
+        float cellSize;
+        int columns;
+        int rows;
+        bool tiles;  // whole-pixel cells leave no gap; a fractional size leaves 1-pixel seams
+    };
+    const Case cases[] = {
+        {1024, 512, 64.0f, 16, 8, true},
+        {1000, 500, 64.0f, 16, 8, true},  // last column 40 wide, last row 52 high
+        {100, 70, 30.0f, 4, 3, true},
+        {40, 30, 64.0f, 1, 1, true},      // one cell cut on both sides
+        {200, 100, 33.5f, 6, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " cell " +
+                     std::to_string(c.cellSize));
+        SheetSettings settings;
+        settings.sheetWidth = c.width;
+        settings.sheetHeight = c.height;
+        settings.cellSize = c.cellSize;
+        const Atlas atlas = MakeAtlas(settings, 77u);
+        const Json& meta = atlas.json.at("meta");
+        EXPECT_EQ(meta.at("columns"), c.columns);
+        EXPECT_EQ(meta.at("rows"), c.rows);
+        EXPECT_EQ(meta.at("size"), (Json{{"w", c.width}, {"h", c.height}}));
+        EXPECT_EQ(meta.at("cellSize").get<float>(), c.cellSize);
+
+        std::map<std::pair<int, int>, const CellRecord*> painted;
+        for (const CellRecord& cell : atlas.cells) painted[{cell.column, cell.row}] = &cell;
+
+        const Json& frames = atlas.json.at("frames");
+        const auto count = static_cast<std::size_t>(c.columns * c.rows);
+        ASSERT_EQ(frames.size(), count);
+        std::vector<int> cover(static_cast<std::size_t>(c.width * c.height), 0);
+        std::size_t k = 0;
+        std::string previousName;
+        for (const auto& [name, frame] : frames.items()) {
+            SCOPED_TRACE(name);
+            // Frame k is where a row-by-row grid slicer expects it.
+            const int column = static_cast<int>(k % static_cast<std::size_t>(c.columns));
+            const int row = static_cast<int>(k / static_cast<std::size_t>(c.columns));
+            EXPECT_EQ(name, FrameName(k, count));
+            EXPECT_LT(previousName, name);
+            EXPECT_EQ(frame.at("column"), column);
+            EXPECT_EQ(frame.at("row"), row);
+            const Json& box = frame.at("frame");
+            const int x = box.at("x"), y = box.at("y"), w = box.at("w"), h = box.at("h");
+            EXPECT_EQ(x, MakeCellFrame(settings, column, row).left);
+            EXPECT_EQ(y, MakeCellFrame(settings, column, row).top);
+            EXPECT_EQ(frame.at("sourceSize"), (Json{{"w", w}, {"h", h}}));
+            EXPECT_EQ(frame.at("spriteSourceSize"), (Json{{"x", 0}, {"y", 0}, {"w", w}, {"h", h}}));
+            ASSERT_GT(w, 0);
+            ASSERT_GT(h, 0);
+            ASSERT_LE(x + w, c.width);
+            ASSERT_LE(y + h, c.height);
+            for (int py = y; py < y + h; ++py)
+                for (int px = x; px < x + w; ++px) ++cover[static_cast<std::size_t>(py * c.width + px)];
+            // The style belongs to the cell painted at that place.
+            const CellRecord& cell = *painted.at({column, row});
+            EXPECT_EQ(frame.at("palette"), CrownPaletteName(cell.style.palette));
+            EXPECT_EQ(frame.at("layout"), CrownLayoutName(cell.style.layout));
+            EXPECT_EQ(frame.at("sizeClass"), cell.style.sizeClass);
+            previousName = name;
+            ++k;
+        }
+        for (std::size_t i = 0; i < cover.size(); ++i) {
+            if (c.tiles) {
+                ASSERT_EQ(cover[i], 1) << "pixel " << i % static_cast<std::size_t>(c.width) << ","
+                                       << i / static_cast<std::size_t>(c.width);
+            } else {
+                ASSERT_LE(cover[i], 1) << "overlap at pixel " << i;
+            }
+        }
+    }
+}
+
+TEST(AtlasTest, CutColumnHasItsVisibleSizeAndPivotAtTheTrunkBase) {
+    SheetSettings settings;
+    settings.sheetWidth = 1000;
+    settings.sheetHeight = 500;
+    const Atlas atlas = MakeAtlas(settings, 5u);
+    const Json& frames = atlas.json.at("frames");
+    struct Case {
+        const char* name;
+        Json frame;
+        double pivotX;
+        double pivotY;
+    };
+    // The trunk's base lies 60 pixels below a cell's top at cell size 64.
+    const Case cases[] = {
+        {"tree_000", {{"x", 0}, {"y", 0}, {"w", 64}, {"h", 64}}, 0.5, 60.0 / 64},
+        {"tree_015", {{"x", 960}, {"y", 0}, {"w", 40}, {"h", 64}}, 32.0 / 40, 60.0 / 64},
+        {"tree_127", {{"x", 960}, {"y", 448}, {"w", 40}, {"h", 52}}, 32.0 / 40, 60.0 / 52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json& frame = frames.at(c.name);
+        EXPECT_EQ(frame.at("frame"), c.frame);
+        EXPECT_DOUBLE_EQ(frame.at("pivot").at("x").get<double>(), c.pivotX);
+        EXPECT_DOUBLE_EQ(frame.at("pivot").at("y").get<double>(), c.pivotY);
+    }
+    const Json& meta = atlas.json.at("meta");
+    EXPECT_EQ(meta.at("image"), "sheet.png");
+    EXPECT_EQ(meta.at("seed"), 5u);
+    EXPECT_EQ(meta.at("format"), "RGBA8888");
+    EXPECT_EQ(meta.at("scale"), "1");
+    EXPECT_EQ(meta.at("app"), "treesheet");
+    EXPECT_FALSE(meta.at("version").get<std::string>().empty());
+}
+
+TEST(AtlasTest, FrameNamesArePaddedForTheCount) {
+    EXPECT_EQ(FrameName(0, 1), "tree_000");
+    EXPECT_EQ(FrameName(5, 128), "tree_005");
+    EXPECT_EQ(FrameName(999, 1000), "tree_999");
+    EXPECT_EQ(FrameName(7, 1001), "tree_0007");
+    EXPECT_EQ(FrameName(12345, 64000000), "tree_00012345");
+}
+
+TEST(AtlasTest, ImageIsRelativeOnlyWhenSharingTheFolder) {
+    testing::TempFolder folder;
+    const std::string dir = folder.File("sheets");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder.File("other").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(dir.c_str(), folder.File("link").c_str()), 0);
+    const std::string png = dir + "/trees.png";
+    struct Case {
+        std::string atlas;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {dir + "/trees.json", "trees.png"},
+        {folder.File("other/../sheets/trees.json"), "trees.png"},
+        {folder.File("link/trees.json"), "trees.png"},  // same folder through a link
+        {folder.File("other/trees.json"), png},
+        {folder.File("trees.json"), png},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atlas);
+        EXPECT_EQ(AtlasImageReference(png, c.atlas), c.expected);
+    }
+    // A relative PNG path in another folder becomes absolute.
+    const std::string relative = AtlasImageReference("trees.png", dir + "/trees.json");
+    EXPECT_EQ(relative, (std::filesystem::current_path() / "trees.png").string());
+}
+
+}  // namespace
+}  // namespace treesheet

@@ -1,0 +1,267 @@
+// Command-line parsing: accepted lines and the settings they give, refused
+// lines and their one-line message, help and version, and the verbose line's
+// arguments reading back as the same sheet.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "generator/sheet_generator.h"
+
+namespace treesheet {
+namespace {
+
+ParsedCommandLine Parse(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"treesheet"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args) {
+        if (!text.empty()) text += ' ';
+        text.append("[").append(arg).append("]");
+    }
+    return text;
+}
+
+void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
+    EXPECT_EQ(actual.seed, expected.seed);
+    EXPECT_EQ(actual.outputPath, expected.outputPath);
+    EXPECT_EQ(actual.atlasPath, expected.atlasPath);
+    EXPECT_EQ(actual.headless, expected.headless);
+    EXPECT_EQ(actual.zoom, expected.zoom);
+    EXPECT_EQ(actual.verbose, expected.verbose);
+    const SheetSettings& a = actual.settings;
+    const SheetSettings& e = expected.settings;
+    EXPECT_EQ(a.sheetWidth, e.sheetWidth);
+    EXPECT_EQ(a.sheetHeight, e.sheetHeight);
+    EXPECT_EQ(a.cellSize, e.cellSize);
+    EXPECT_EQ(a.paletteChoice, e.paletteChoice);
+    EXPECT_EQ(a.crownLayoutChoice, e.crownLayoutChoice);
+    EXPECT_EQ(a.crownSizeChoice, e.crownSizeChoice);
+    EXPECT_EQ(a.blobShapeChoice, e.blobShapeChoice);
+}
+
+TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void(RunOptions&)> expect;
+    };
+    const Case cases[] = {
+        {{}, [](RunOptions&) {}},
+        {{"--"}, [](RunOptions&) {}},
+        // The seed is its 32 bits: negative values wrap.
+        {{"--seed", "0"}, [](RunOptions& o) { o.seed = 0u; }},
+        {{"-s", "-1"}, [](RunOptions& o) { o.seed = 4294967295u; }},
+        {{"-s-2147483648"}, [](RunOptions& o) { o.seed = 2147483648u; }},
+        {{"--seed=4294967295"}, [](RunOptions& o) { o.seed = 4294967295u; }},
+        {{"--seed", "+0012"}, [](RunOptions& o) { o.seed = 12u; }},
+        // Paths are taken as given, even when they begin with a dash.
+        {{"-o", "out dir/x.png", "--atlas", "-frames.json", "--headless", "-v", "--zoom", "4"},
+         [](RunOptions& o) {
+             o.outputPath = "out dir/x.png";
+             o.atlasPath = "-frames.json";
+             o.headless = true;
+             o.verbose = true;
+             o.zoom = 4;
+         }},
+        {{"--width", "1", "--height", "16384"},
+         [](RunOptions& o) { o.settings.sheetWidth = 1, o.settings.sheetHeight = 16384; }},
+        // Exactly the largest sheet: 64000000 pixels.
+        {{"--width", "8000", "--height", "8000"},
+         [](RunOptions& o) { o.settings.sheetWidth = 8000, o.settings.sheetHeight = 8000; }},
+        {{"--cell-size", "1"}, [](RunOptions& o) { o.settings.cellSize = 1.0f; }},
+        {{"--cell-size", "1024"}, [](RunOptions& o) { o.settings.cellSize = 1024.0f; }},
+        {{"--cell-size", "64.3"}, [](RunOptions& o) { o.settings.cellSize = 64.3f; }},
+        {{"--cell-size=1e2"}, [](RunOptions& o) { o.settings.cellSize = 100.0f; }},
+        {{"--cell-size", "+7.5"}, [](RunOptions& o) { o.settings.cellSize = 7.5f; }},
+        {{"--palette", "deep-green"}, [](RunOptions& o) { o.settings.paletteChoice = 1; }},
+        {{"--palette", "autumn"}, [](RunOptions& o) { o.settings.paletteChoice = 2; }},
+        {{"--palette", "3"}, [](RunOptions& o) { o.settings.paletteChoice = 3; }},
+        {{"--palette", "random"}, [](RunOptions&) {}},
+        {{"--palette", "-1"}, [](RunOptions&) {}},
+        {{"--layout", "cone"}, [](RunOptions& o) { o.settings.crownLayoutChoice = 2; }},
+        {{"--layout", "0"}, [](RunOptions& o) { o.settings.crownLayoutChoice = 0; }},
+        {{"--size-class", "4"}, [](RunOptions& o) { o.settings.crownSizeChoice = 4; }},
+        {{"--size-class", "random"}, [](RunOptions&) {}},
+        {{"--blob-shape", "ellipse"}, [](RunOptions& o) { o.settings.blobShapeChoice = 1; }},
+        {{"--blob-shape", "tilted"}, [](RunOptions& o) { o.settings.blobShapeChoice = 2; }},
+        {{"--blob-shape", "circle"}, [](RunOptions&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.run) << parsed.errorLine;
+        EXPECT_EQ(parsed.exitStatus, kExitDone);
+        EXPECT_EQ(parsed.errorLine, "");
+        EXPECT_EQ(parsed.standardOutput, "");
+        RunOptions expected;
+        c.expect(expected);
+        ExpectSameOptions(parsed.options, expected);
+    }
+}
+
+TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;  // each must appear in the line
+    };
+    const Case cases[] = {
+        {{"--bogus"}, {"unknown option", "'--bogus'"}},
+        {{"--bogus=3"}, {"unknown option", "'--bogus=3'"}},
+        {{"stray.png"}, {"unexpected argument", "'stray.png'"}},
+        {{"--headless", "--", "x"}, {"unexpected argument", "'x'"}},
+        {{"--seed", "1", "2"}, {"unexpected argument", "'2'"}},
+        {{"--seed"}, {"missing value", "--seed", "4294967295"}},
+        {{"-o"}, {"missing value", "--output"}},
+        {{"--output", "--headless"}, {"missing value", "--output", "'--headless'"}},
+        {{"-s", "1", "--seed", "2"}, {"--seed", "'1'", "'2'"}},
+        {{"--atlas", "a.json", "--atlas", "a.json"}, {"--atlas", "2 times"}},
+        {{"--seed", "12abc"}, {"--seed", "'12abc'", "not a decimal integer", "-2147483648 to 4294967295"}},
+        {{"--seed", "4294967296"}, {"--seed", "'4294967296'", "out of range"}},
+        {{"--seed", "-2147483649"}, {"--seed", "'-2147483649'", "out of range"}},
+        {{"--seed", "99999999999999999999999999"}, {"--seed", "out of range"}},
+        {{"--seed", "0x10"}, {"--seed", "'0x10'"}},
+        {{"--seed", " 5"}, {"--seed", "' 5'"}},
+        {{"--seed", "5.0"}, {"--seed", "'5.0'"}},
+        {{"--seed", ""}, {"--seed", "''"}},
+        {{"--seed", "1\n2"}, {"--seed", "'1\\x0a2'"}},
+        {{"--width", "0"}, {"--width", "'0'", "1 to 16384"}},
+        {{"--width", "16385"}, {"--width", "'16385'", "out of range"}},
+        {{"--height", "-3"}, {"--height", "'-3'"}},
+        {{"--height", "tall"}, {"--height", "'tall'"}},
+        {{"--width", "8001", "--height", "8000"}, {"--width 8001", "--height 8000", "64000000"}},
+        {{"--width", "16384", "--height", "16384"}, {"--width", "--height", "268435456"}},
+        {{"--cell-size", "nan"}, {"--cell-size", "'nan'", "not a finite number", "1 to 1024"}},
+        {{"--cell-size", "inf"}, {"--cell-size", "'inf'", "not a finite number"}},
+        {{"--cell-size", "-infinity"}, {"--cell-size", "'-infinity'"}},
+        {{"--cell-size", "0.999"}, {"--cell-size", "'0.999'", "out of range"}},
+        {{"--cell-size", "1024.5"}, {"--cell-size", "'1024.5'", "out of range"}},
+        {{"--cell-size", "1e999"}, {"--cell-size", "'1e999'", "out of range"}},
+        {{"--cell-size", "64px"}, {"--cell-size", "'64px'", "not a number"}},
+        {{"--cell-size", "+-64"}, {"--cell-size", "'+-64'", "not a number"}},
+        {{"--cell-size", "0x40"}, {"--cell-size", "'0x40'", "not a number"}},
+        {{"--palette", "purple"}, {"--palette", "'purple'", "deep-green", "0..3"}},
+        {{"--palette", "4"}, {"--palette", "'4'", "out of range"}},
+        {{"--palette", "-2"}, {"--palette", "'-2'", "out of range"}},
+        {{"--palette", "Autumn"}, {"--palette", "'Autumn'"}},
+        {{"--layout", "3"}, {"--layout", "'3'", "scatter, disc, cone"}},
+        {{"--layout", "round"}, {"--layout", "'round'"}},
+        {{"--size-class", "5"}, {"--size-class", "'5'", "0..4"}},
+        {{"--size-class", "large"}, {"--size-class", "'large'"}},
+        {{"--blob-shape", "square"}, {"--blob-shape", "'square'", "circle, ellipse or tilted"}},
+        {{"--blob-shape", "1"}, {"--blob-shape", "'1'"}},
+        {{"--output", ""}, {"--output", "empty path"}},
+        {{"--atlas="}, {"--atlas", "a file path"}},
+        {{"--zoom", "0"}, {"--zoom", "'0'", "1 to 4"}},
+        {{"--zoom", "5"}, {"--zoom", "'5'"}},
+        {{"--zoom", "2x"}, {"--zoom", "'2x'"}},
+        {{"--headless=maybe"}, {"--headless", "maybe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, kExitBadCommandLine);
+        EXPECT_EQ(parsed.standardOutput, "");
+        EXPECT_EQ(parsed.errorLine.rfind("treesheet: ", 0), 0u) << parsed.errorLine;
+        EXPECT_EQ(parsed.errorLine.find('\n'), std::string::npos) << parsed.errorLine;
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(parsed.errorLine.find(mention), std::string::npos)
+                << "missing \"" << mention << "\" in: " << parsed.errorLine;
+        }
+    }
+}
+
+TEST(CommandLineTest, HelpListsEveryOptionDefaultAndExitStatus) {
+    for (const char* flag : {"-h", "--help"}) {
+        SCOPED_TRACE(flag);
+        // Help wins over anything else on the line.
+        const ParsedCommandLine parsed = Parse({"--seed", "junk", flag});
+        EXPECT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, kExitDone);
+        EXPECT_EQ(parsed.errorLine, "");
+        const std::string& help = parsed.standardOutput;
+        for (const char* mention :
+             {"--help", "--version", "--seed", "--output", "--headless", "--width", "--height", "--cell-size",
+              "--palette", "--layout", "--size-class", "--blob-shape", "--atlas", "--verbose", "--zoom",
+              "default: 1024", "default: 512", "default: 64", "default: circle", "1 to 16384", "1 to 1024",
+              "64000000", "Exit status", "0  done", "1  the output could not be written", "2  bad command line"}) {
+            EXPECT_NE(help.find(mention), std::string::npos) << "missing \"" << mention << "\" in:\n" << help;
+        }
+        EXPECT_EQ(help.find("Run with --help"), std::string::npos);
+    }
+}
+
+TEST(CommandLineTest, VersionNamesTheProgram) {
+    const ParsedCommandLine parsed = Parse({"--version"});
+    EXPECT_FALSE(parsed.run);
+    EXPECT_EQ(parsed.exitStatus, kExitDone);
+    const std::string& text = parsed.standardOutput;
+    ASSERT_GT(text.size(), std::string("treesheet \n").size());
+    EXPECT_EQ(text.rfind("treesheet ", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+// The verbose line's arguments must make the same sheet: every setting,
+// the cell size to the last bit of its 32-bit real, reads back unchanged.
+TEST(CommandLineTest, ReproducingArgumentsReadBackAsTheSameSettings) {
+    struct Case {
+        SheetSettings settings;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {
+        {SheetSettings{}, 0u},
+        {SheetSettings{1000, 300, 64.3f, 2, 0, 4, 2}, 4294967295u},
+        {SheetSettings{7, 16384, 1.1f, 3, 2, 0, 1}, 123456u},
+        {SheetSettings{1024, 512, 1023.99994f, 0, 1, 2, -1}, 2147483648u},
+    };
+    for (const Case& c : cases) {
+        const std::string text = ReproducingArguments(c.settings, c.seed);
+        SCOPED_TRACE(text);
+        std::vector<std::string> args;
+        std::istringstream words(text);
+        for (std::string word; words >> word;) args.push_back(word);
+        const ParsedCommandLine parsed = Parse(args);
+        ASSERT_TRUE(parsed.run) << parsed.errorLine;
+        RunOptions expected;
+        expected.settings = c.settings;
+        expected.seed = c.seed;
+        ExpectSameOptions(parsed.options, expected);
+    }
+    // Out-of-range selectors mean "random" and are spelled so.
+    const std::string text = ReproducingArguments(SheetSettings{1024, 512, 64.0f, 9, -5, 5, 7}, 1u);
+    EXPECT_NE(text.find("--palette random --layout random --size-class random --blob-shape circle"),
+              std::string::npos)
+        << text;
+}
+
+// "--palette autumn" is the same run as the built-in palette choice 2, and
+// differs from the default of a palette drawn per cell.
+TEST(CommandLineTest, PaletteByNameMakesTheSameSheetAsTheSetting) {
+    const ParsedCommandLine parsed =
+        Parse({"--palette", "autumn", "--width", "128", "--height", "96", "--cell-size", "32"});
+    ASSERT_TRUE(parsed.run) << parsed.errorLine;
+    SheetSettings direct;
+    direct.sheetWidth = 128;
+    direct.sheetHeight = 96;
+    direct.cellSize = 32.0f;
+    SheetSettings drawn = direct;
+    direct.paletteChoice = 2;
+    auto render = [](const SheetSettings& settings) {
+        DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
+        RandomSource random;
+        return GenerateSheet(settings, 4242u, surface, random).pixels;
+    };
+    const std::vector<std::uint32_t> fromCommandLine = render(parsed.options.settings);
+    EXPECT_EQ(fromCommandLine, render(direct));
+    EXPECT_NE(fromCommandLine, render(drawn));
+}
+
+}  // namespace
+}  // namespace treesheet
