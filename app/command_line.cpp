@@ -208,14 +208,6 @@ std::string BadValue(const ValueOption& option, const std::string& value, const 
     return "bad value " + Quoted(value) + " for " + option.name + ": " + problem + "; accepted: " + option.accepted;
 }
 
-bool IsOptionSpelling(const std::string& text) {
-    static constexpr std::array<std::string_view, 19> kSpellings = {
-        "-h", "--help", "--version", "-s", "--seed", "-o", "--output", "--headless", "--width", "--height",
-        "--cell-size", "--palette", "--layout", "--size-class", "--blob-shape", "--atlas", "-v", "--verbose",
-        "--zoom"};
-    return std::find(kSpellings.begin(), kSpellings.end(), text) != kSpellings.end();
-}
-
 constexpr const char* kExitStatusText =
     "Exit status:\n"
     "  0  done: the sheet (and the atlas, if asked for) was written\n"
@@ -277,6 +269,23 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return Refuse(OneLine(error.what()) + "; see --help");
     }
 
+    for (const ValueOption& option : options) {
+        if (option.values.size() > 1) {
+            std::string given;
+            for (const std::string& value : option.values) given += (given.empty() ? "" : ", ") + Quoted(value);
+            return Refuse(std::string(option.name) + " given " + std::to_string(option.values.size()) +
+                          " times (" + given + "); give it at most once");
+        }
+        // "--output --atlas x.json" would otherwise write a PNG named "--atlas"
+        // and then refuse "x.json" as a stray argument.
+        const std::string* value = option.values.empty() ? nullptr : &option.values.front();
+        if (value != nullptr && value->size() > 1 && value->front() == '-' &&
+            cli.get_option_no_throw(*value) != nullptr) {
+            return Refuse(std::string("missing value for ") + option.name + " (found the option " +
+                          Quoted(option.values.front()) + "); accepted: " + option.accepted);
+        }
+    }
+
     // A bare "--" only ends the options; anything else left over is refused.
     std::vector<std::string> extras = cli.remaining();
     std::erase(extras, std::string("--"));
@@ -286,20 +295,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             return Refuse("unknown option " + Quoted(first) + "; see --help for the options");
         }
         return Refuse("unexpected argument " + Quoted(first) + "; treesheet takes options only, see --help");
-    }
-
-    for (const ValueOption& option : options) {
-        if (option.values.size() > 1) {
-            std::string given;
-            for (const std::string& value : option.values) given += (given.empty() ? "" : ", ") + Quoted(value);
-            return Refuse(std::string(option.name) + " given " + std::to_string(option.values.size()) +
-                          " times (" + given + "); give it at most once");
-        }
-        // "--output --atlas x.json" would otherwise write a PNG named "--atlas".
-        if (option.values.size() == 1 && IsOptionSpelling(option.values.front())) {
-            return Refuse(std::string("missing value for ") + option.name + " (found the option " +
-                          Quoted(option.values.front()) + "); accepted: " + option.accepted);
-        }
     }
 
     ParsedCommandLine parsed;

@@ -120,6 +120,8 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--seed"}, {"missing value", "--seed", "4294967295"}},
         {{"-o"}, {"missing value", "--output"}},
         {{"--output", "--headless"}, {"missing value", "--output", "'--headless'"}},
+        {{"--output", "--atlas", "x.json"}, {"missing value", "--output", "'--atlas'"}},
+        {{"-s", "-v"}, {"missing value", "--seed", "'-v'"}},
         {{"-s", "1", "--seed", "2"}, {"--seed", "'1'", "'2'"}},
         {{"--atlas", "a.json", "--atlas", "a.json"}, {"--atlas", "2 times"}},
         {{"--seed", "12abc"}, {"--seed", "'12abc'", "not a decimal integer", "-2147483648 to 4294967295"}},
