@@ -14,6 +14,7 @@
 #include "app/atlas.h"
 #include "app/command_line.h"
 #include "generator/sheet_generator.h"
+#include "generator/sheet_pipeline.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/drawing_surface.h"
@@ -80,17 +81,21 @@ int RunTreesheet(const RunOptions& options) {
         }
     }
 
-    DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
+    // The windowed run draws on this surface; a headless run makes its own.
+    DrawingSurface* surface = nullptr;
+    std::unique_ptr<DrawingSurface> windowSurface;
     std::unique_ptr<FrameView> window;
     std::unique_ptr<Pacer> pacer;
     if (!options.headless) {
         std::string cause;
         window = OpenWindow(settings.sheetWidth, settings.sheetHeight, options.zoom, cause);
         if (window) {
-            window->Show(surface.Pixels(), surface.Width(), surface.Height());
+            windowSurface = std::make_unique<DrawingSurface>(settings.sheetWidth, settings.sheetHeight);
+            surface = windowSurface.get();
+            window->Show(surface->Pixels(), surface->Width(), surface->Height());
             pacer = std::make_unique<Pacer>(MonotonicMilliseconds, SleepUntilMilliseconds);
-            surface.AttachView(window.get());
-            surface.AttachPacer(pacer.get());
+            surface->AttachView(window.get());
+            surface->AttachPacer(pacer.get());
         } else {
             PrintError("no window could be opened (" + cause + "); generating headless");
         }
@@ -100,9 +105,19 @@ int RunTreesheet(const RunOptions& options) {
     RandomSource random;
     // The cell records are only needed to describe the frames in the atlas.
     std::vector<CellRecord> cells;
-    const RgbaImage image = GenerateSheet(settings, seed, surface, random, wantAtlas ? &cells : nullptr);
-
-    if (SaveResult saved = SavePng(image, outputPath, kPngLevel); !saved) {
+    std::vector<CellRecord>* cellRecords = wantAtlas ? &cells : nullptr;
+    SaveResult saved;
+    if (surface != nullptr) {
+        // One present per cell, so the window shows the sheet growing.
+        const RgbaImage image = GenerateSheet(settings, seed, *surface, random, cellRecords);
+        saved = SavePng(image, outputPath, kPngLevel);
+    } else {
+        // Nobody watches: paint and encode at once. The bytes are the same.
+        saved = SaveAtomically(outputPath, [&](OutputStream& out) {
+            return WriteSheetPng(settings, seed, random, kPngLevel, out, cellRecords);
+        });
+    }
+    if (!saved) {
         PrintError(saved.message);
         return kExitOutputFailed;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generator/sheet_generator.h"
+#include "generator/sheet_pipeline.h"
 #include "platform/png_writer.h"
 
 namespace treesheet {
@@ -108,6 +109,18 @@ void BM_EncodePng(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+
+// The headless fast path in-process: recording, banded drawing on a worker
+// and encoding of finished rows, overlapped.
+void BM_PaintAndEncodeOverlapped(benchmark::State& state) {
+    for (auto _ : state) {
+        RandomSource random;
+        MemoryStream stream;
+        stream.buffer.reserve(1 << 20);
+        benchmark::DoNotOptimize(WriteSheetPng(SheetSettings{}, kSeed, random, 5, stream).ok);
+    }
+}
+BENCHMARK(BM_PaintAndEncodeOverlapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SavePngToFile(benchmark::State& state) {
     const RgbaImage image = FinishedSheet();

@@ -47,9 +47,11 @@ RgbaImage GenerateSheet(const SheetSettings& settings, std::uint32_t seed, Drawi
     return image;
 }
 
-void KeyOutBackground(RgbaImage& image) {
-    for (std::uint32_t& v : image.pixels) {
-        if ((v & 0xFFFFFFu) == kKeyColour) v = 0;
+void KeyOutBackground(RgbaImage& image) { KeyOutPixels(image.pixels.data(), image.pixels.size()); }
+
+void KeyOutPixels(std::uint32_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((pixels[i] & 0xFFFFFFu) == kKeyColour) pixels[i] = 0;
     }
 }
 

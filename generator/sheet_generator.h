@@ -39,5 +39,6 @@ RgbaImage GenerateSheet(const SheetSettings& settings, std::uint32_t seed, Drawi
 // Every pixel whose red, green and blue equal the key colour becomes 0
 // (transparent black), whatever its alpha; all others keep their value.
 void KeyOutBackground(RgbaImage& image);
+void KeyOutPixels(std::uint32_t* pixels, std::size_t count);
 
 }  // namespace treesheet

@@ -50,7 +50,37 @@ DrawingSurface::DrawingSurface(int width, int height)
       spanLeft_(static_cast<std::size_t>(height)),
       spanRight_(static_cast<std::size_t>(height)) {}
 
+void DrawingSurface::StartRecording() {
+    recording_ = true;
+    commands_.clear();
+    clipRuns_.clear();
+    clipRuns_.push_back({clipX0_, clipY0_, clipX1_, clipY1_, 0, 0});
+}
+
+void DrawingSurface::Record(Shape shape, float x, float y, float w, float h) {
+    commands_.push_back({shape, colour_, rotationDegrees_, x, y, w, h});
+    clipRuns_.back().end = commands_.size();
+}
+
+void DrawingSurface::ReplayClipRun(const ClipRun& run) {
+    clipX0_ = run.x0;
+    clipY0_ = run.y0;
+    clipX1_ = run.x1;
+    clipY1_ = run.y1;
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        const Command& command = commands_[i];
+        colour_ = command.colour;
+        if (command.rotation != rotationDegrees_) SetRotation(command.rotation);
+        switch (command.shape) {
+            case Shape::Clear: Clear(); break;
+            case Shape::Rect: FillRect(command.x, command.y, command.w, command.h); break;
+            case Shape::Oval: FillOval(command.x, command.y, command.w, command.h); break;
+        }
+    }
+}
+
 void DrawingSurface::Clear() {
+    if (recording_) return Record(Shape::Clear, 0, 0, 0, 0);
     for (int y = clipY0_; y < clipY1_; ++y) {
         std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
         std::fill(row + clipX0_, row + clipX1_, kOpaqueBlack);
@@ -70,9 +100,14 @@ void DrawingSurface::SetClip(int x, int y, int w, int h) {
     clipY0_ = std::clamp(y, 0, height_);
     clipX1_ = static_cast<int>(std::max<std::int64_t>(x1, clipX0_));
     clipY1_ = static_cast<int>(std::max<std::int64_t>(y1, clipY0_));
+    if (recording_) {
+        const std::size_t at = commands_.size();
+        clipRuns_.push_back({clipX0_, clipY0_, clipX1_, clipY1_, at, at});
+    }
 }
 
 void DrawingSurface::SetRotation(float degrees) {
+    rotationDegrees_ = degrees;
     rotationSin_ = SinDeg(degrees);
     rotationCos_ = CosDeg(degrees);
     rotated_ = !(rotationSin_ == 0.0 && rotationCos_ == 1.0);
@@ -95,6 +130,7 @@ void DrawingSurface::Transform(double ox, double oy, const double* us, const dou
 
 void DrawingSurface::FillRect(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f) return;
+    if (recording_) return Record(Shape::Rect, x, y, w, h);
     const double us[4] = {0.0, w, w, 0.0};
     const double vs[4] = {0.0, 0.0, h, h};
     double xs[4];
@@ -116,6 +152,7 @@ const std::vector<double>& DrawingSurface::OvalTable(int n) {
 
 void DrawingSurface::FillOval(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f) return;
+    if (recording_) return Record(Shape::Oval, x, y, w, h);
     double rx = static_cast<double>(w) / 2.0;
     double ry = static_cast<double>(h) / 2.0;
     double count = std::trunc(std::abs(rx) + std::abs(ry));

@@ -60,6 +60,20 @@ public:
     RgbaImage ReadBack(int x, int y, int w, int h) const;
 
     const std::uint32_t* Pixels() const { return pixels_.data(); }
+
+    // Recording: while on, Clear and the fills are kept, with the colour and
+    // rotation in force, instead of drawn; each SetClip starts a new clip
+    // run. ReplayClipRun later draws one run exactly as it would have been
+    // drawn at once. Runs whose clips do not overlap may be replayed in any
+    // order, so a sheet's cells can be drawn band by band.
+    struct ClipRun {
+        int x0, y0, x1, y1;  // the clip, already cut to the surface
+        std::size_t begin, end;  // recorded commands
+    };
+    void StartRecording();
+    void StopRecording() { recording_ = false; }
+    const std::vector<ClipRun>& RecordedClipRuns() const { return clipRuns_; }
+    void ReplayClipRun(const ClipRun& run);
     std::uint32_t Colour() const { return colour_; }
 
 private:
@@ -91,6 +105,19 @@ private:
     // Oval tables: for each n, n cosines then n sines of k * 360 / n degrees.
     std::vector<std::vector<double>> ovalTables_;
     std::vector<double> scratch_;
+
+    enum class Shape : std::uint8_t { Clear, Rect, Oval };
+    struct Command {
+        Shape shape;
+        std::uint32_t colour;
+        float rotation;
+        float x, y, w, h;
+    };
+    bool recording_ = false;
+    float rotationDegrees_ = 0.0f;
+    std::vector<Command> commands_;
+    std::vector<ClipRun> clipRuns_;
+    void Record(Shape shape, float x, float y, float w, float h);
 };
 
 }  // namespace treesheet

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/atomic_file.h"
 
@@ -43,7 +42,7 @@ void FlushBytes(png_structp png) {
 }
 
 // Returns true when the whole image was encoded; otherwise context.message says why.
-bool Encode(EncodeContext& context, const RgbaImage& image, int level, png_bytepp rows) {
+bool Encode(EncodeContext& context, int width, int height, int level, const PngRowSource& rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnPngError, OnPngWarning);
     if (png == nullptr) {
         std::snprintf(context.message, sizeof context.message, "out of memory");
@@ -56,15 +55,17 @@ bool Encode(EncodeContext& context, const RgbaImage& image, int level, png_bytep
     }
     if (info == nullptr) png_error(png, "out of memory");
     png_set_write_fn(png, &context, WriteBytes, FlushBytes);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
     png_write_info(png, info);
     // Pixels are 0xAARRGGBB words: in memory (little-endian) B, G, R, A, so
     // swapping red and blue gives the file's R, G, B, A.
     png_set_bgr(png);
-    png_write_image(png, rows);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, reinterpret_cast<png_const_bytep>(rows(y)));
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -72,17 +73,12 @@ bool Encode(EncodeContext& context, const RgbaImage& image, int level, png_bytep
 
 }  // namespace
 
-SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out) {
+SaveResult WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out) {
     static_assert(std::endian::native == std::endian::little, "pixel byte order assumes little-endian");
-    if (image.width <= 0 || image.height <= 0) return {false, "image has no pixels"};
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        rows[static_cast<std::size_t>(y)] =
-            reinterpret_cast<png_bytep>(const_cast<std::uint32_t*>(image.Row(y)));
-    }
+    if (width <= 0 || height <= 0) return {false, "image has no pixels"};
     auto context = std::make_unique<EncodeContext>();
     context->out = &out;
-    if (Encode(*context, image, std::clamp(level, 0, 9), rows.data())) return {};
+    if (Encode(*context, width, height, std::clamp(level, 0, 9), rows)) return {};
     std::string message = context->message;
     if (message == kStreamWriteError) {
         std::string cause = out.LastError();
@@ -91,14 +87,22 @@ SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out) {
     return {false, message};
 }
 
-SaveResult SavePng(const RgbaImage& image, const std::string& path, int level) {
+SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out) {
+    return WritePngRows(image.width, image.height, level, [&image](int y) { return image.Row(y); }, out);
+}
+
+SaveResult SaveAtomically(const std::string& path, const std::function<SaveResult(OutputStream&)>& write) {
     std::string error;
     auto file = AtomicFile::Create(path, error);
     if (!file) return {false, "cannot write " + path + ": " + error};
-    SaveResult result = WritePng(image, level, *file);
+    SaveResult result = write(*file);
     if (!result) return {false, "cannot write " + path + ": " + result.message};
     if (!file->Commit(error)) return {false, "cannot write " + path + ": " + error};
     return {};
+}
+
+SaveResult SavePng(const RgbaImage& image, const std::string& path, int level) {
+    return SaveAtomically(path, [&](OutputStream& out) { return WritePng(image, level, out); });
 }
 
 }  // namespace treesheet

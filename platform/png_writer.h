@@ -1,6 +1,8 @@
 // PNG output through libpng: 8-bit RGBA, no interlace, only IHDR, IDAT and IEND.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -15,11 +17,25 @@ struct SaveResult {
     explicit operator bool() const { return ok; }
 };
 
+// Hands the encoder row y (width pixels, 0xAARRGGBB); rows are asked for in
+// order from the top, each once, and the pointer need only stay valid until
+// the next call.
+using PngRowSource = std::function<const std::uint32_t*(int y)>;
+
+// Encodes width x height pixels, row by row from rows, into out at the zlib
+// level (clamped to 0..9).
+SaveResult WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out);
+
 // Encodes the image into out at the zlib level (clamped to 0..9).
 SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out);
 
-// Writes the image to path atomically: on any failure an earlier file at path
-// is left as it was and no partial file remains. The message names the path.
+// Creates a fresh temporary file beside path, lets write fill it, and renames
+// it over path when write succeeded and every byte reached the file. On any
+// failure an earlier file at path is left as it was and no partial file
+// remains; the message names the path.
+SaveResult SaveAtomically(const std::string& path, const std::function<SaveResult(OutputStream&)>& write);
+
+// Writes the image to path as PNG, atomically.
 SaveResult SavePng(const RgbaImage& image, const std::string& path, int level);
 
 }  // namespace treesheet
