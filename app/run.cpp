@@ -62,19 +62,20 @@ int RunTreesheet(const RunOptions& options) {
     const std::string outputPath = options.outputPath.empty()
                                        ? ExecutableFolder() + "/" + kDefaultOutputName
                                        : options.outputPath;
+    const bool wantAtlas = !options.atlasPath.empty();
+    // The atlas is written after the PNG and would replace it: a bad command
+    // line, refused before anything else.
+    if (wantAtlas && SameFile(outputPath, options.atlasPath)) {
+        PrintError("--atlas " + options.atlasPath + " names the output PNG " + outputPath +
+                   "; give them different files");
+        return kExitBadCommandLine;
+    }
     // A doomed run fails at once instead of after the window's two seconds.
     if (std::string cause = ProbeOutputPath(outputPath); !cause.empty()) {
         PrintError("cannot write " + outputPath + ": " + cause);
         return kExitOutputFailed;
     }
-    const bool wantAtlas = !options.atlasPath.empty();
     if (wantAtlas) {
-        // The atlas is written after the PNG and would replace it.
-        if (SameFile(outputPath, options.atlasPath)) {
-            PrintError("--atlas " + options.atlasPath + " names the output PNG " + outputPath +
-                       "; give them different files");
-            return kExitBadCommandLine;
-        }
         if (std::string cause = ProbeOutputPath(options.atlasPath); !cause.empty()) {
             PrintError("cannot write atlas " + options.atlasPath + ": " + cause);
             return kExitOutputFailed;
