@@ -18,14 +18,18 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 // thousands of pixels) compute their points on the fly.
 constexpr int kMaxCachedOvalPoints = 4096;
 
-// Converts a row or column coordinate to an int, saturating far outside any
-// surface so that huge or infinite shapes still clip correctly.
+// Ovals more than a million pixels across are drawn with this many points;
+// on any surface the difference from more points is far below a pixel.
+constexpr int kMaxOvalPoints = 1 << 20;
+
 // Ceiling for values known to lie well within int range.
 inline int FastCeil(double v) {
     const int truncated = static_cast<int>(v);
     return truncated + (static_cast<double>(truncated) < v ? 1 : 0);
 }
 
+// Ceiling that saturates far outside any surface, so that huge or infinite
+// shapes still clip correctly.
 int SaturatingCeil(double v) {
     constexpr double kLimit = 1e9;
     if (!(v > -kLimit)) return -static_cast<int>(kLimit);
@@ -157,7 +161,7 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     double ry = static_cast<double>(h) / 2.0;
     double count = std::trunc(std::abs(rx) + std::abs(ry));
     if (!(count < static_cast<double>(std::numeric_limits<int>::max() / 4))) return;
-    int n = std::max(static_cast<int>(count), 12) & ~3;
+    int n = std::clamp(static_cast<int>(count), 12, kMaxOvalPoints) & ~3;
 
     // Layout of scratch_: us, vs, xs, ys, each n long.
     if (scratch_.size() < static_cast<std::size_t>(4 * n)) scratch_.resize(static_cast<std::size_t>(4 * n));
