@@ -1,0 +1,194 @@
+// The windowed run on a private Xvfb: how long the 128 paced presents take
+// when they really go to a window, and the whole windowed process's wall and CPU time.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "generator/sheet_generator.h"
+#include "platform/clock.h"
+#include "platform/pacer.h"
+#include "platform/window.h"
+
+extern char** environ;
+
+namespace treesheet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kSeed = 7;
+// 128 presents at 60 per second, counted from the start of pacing.
+constexpr double kPacedSpanMs = 128 * 1000.0 / 60;
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double CpuSeconds(const rusage& usage) {
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// One Xvfb for the whole benchmark run, on a display it picks itself; it is
+// sent SIGTERM at exit, or when this process dies.
+class XServer {
+public:
+    static const std::string& Display() {
+        static XServer server;
+        return server.display_;
+    }
+
+private:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            // Quiet: it reports every display number it finds taken.
+            std::freopen("/dev/null", "w", stderr);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) throw std::runtime_error("could not start Xvfb (package xvfb)");
+        display_ = ":" + number;
+    }
+    ~XServer() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Passes every frame on to the window and notes when it was shown.
+class TimedView final : public FrameView {
+public:
+    explicit TimedView(FrameView& window) : window_(window) {}
+    void Show(const std::uint32_t* pixels, int width, int height) override {
+        window_.Show(pixels, width, height);
+        shown.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> shown;
+
+private:
+    FrameView& window_;
+};
+
+// The run's present loop in this process: window, real pacer, real sheet.
+void BM_WindowedPresents(benchmark::State& state) {
+    setenv("DISPLAY", XServer::Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const SheetSettings settings;
+    double worstPacedErrorMs = 0;
+    double pacedSum = 0, firstToLastSum = 0, cpuShareMax = 0;
+    for (auto _ : state) {
+        std::string error;
+        std::unique_ptr<FrameView> window =
+            OpenWindow(settings.sheetWidth, settings.sheetHeight, 1, error);
+        if (!window) {
+            state.SkipWithError(("no window: " + error).c_str());
+            return;
+        }
+        DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
+        window->Show(surface.Pixels(), surface.Width(), surface.Height());
+        TimedView view(*window);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const Clock::time_point pacingStart = Clock::now();
+        Pacer pacer(MonotonicMilliseconds, SleepUntilMilliseconds);
+        surface.AttachView(&view);
+        surface.AttachPacer(&pacer);
+        RandomSource random;
+        GenerateSheet(settings, kSeed, surface, random);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+
+        if (view.shown.size() != 128) {
+            state.SkipWithError("expected 128 presents");
+            return;
+        }
+        const double paced = Milliseconds(view.shown.back() - pacingStart);
+        const double firstToLast = Milliseconds(view.shown.back() - view.shown.front());
+        state.SetIterationTime(paced / 1000);
+        pacedSum += paced;
+        firstToLastSum += firstToLast;
+        worstPacedErrorMs = std::max(worstPacedErrorMs, std::abs(paced - kPacedSpanMs));
+        cpuShareMax = std::max(cpuShareMax, 100 * (CpuSeconds(after) - CpuSeconds(before)) / (paced / 1000));
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["paced_span_ms"] = pacedSum / n;
+    state.counters["first_to_last_ms"] = firstToLastSum / n;
+    state.counters["worst_paced_error_ms"] = worstPacedErrorMs;
+    state.counters["max_cpu_pct"] = cpuShareMax;
+}
+BENCHMARK(BM_WindowedPresents)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole program as a user starts it, windowed: wall time from spawn to
+// exit, and the child's own CPU time as a share of it.
+void BM_WindowedProcess(benchmark::State& state) {
+    const std::string display = "DISPLAY=" + XServer::Display();
+    char outputTemplate[] = "/tmp/treesheet-bench-XXXXXX";
+    if (mkdtemp(outputTemplate) == nullptr) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    const std::string output = std::string(outputTemplate) + "/Trees.png";
+    std::vector<std::string> args = {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", display, TREESHEET_EXE,
+                                     "--seed", std::to_string(kSeed), "--output", output};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    double wallMax = 0, wallSum = 0, cpuShareMax = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        pid_t pid;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("spawn failed");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const double wall = Milliseconds(Clock::now() - start) / 1000;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(wall);
+        wallMax = std::max(wallMax, wall);
+        wallSum += wall;
+        cpuShareMax = std::max(cpuShareMax, 100 * CpuSeconds(usage) / wall);
+    }
+    unlink(output.c_str());
+    rmdir(outputTemplate);
+    state.counters["mean_wall_s"] = wallSum / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["max_wall_s"] = wallMax;
+    state.counters["max_cpu_pct"] = cpuShareMax;
+}
+BENCHMARK(BM_WindowedProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace treesheet
