@@ -2,8 +2,6 @@
 // headless), generate the sheet, write it, and report failures as one line.
 #include "app/run.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "platform/drawing_surface.h"
 #include "platform/pacer.h"
 #include "platform/png_writer.h"
+#include "platform/process_paths.h"
 #include "platform/random_source.h"
 #include "platform/window.h"
 
@@ -29,17 +28,6 @@ namespace {
 
 constexpr int kPngLevel = 5;
 constexpr const char* kDefaultOutputName = "Trees.png";
-
-// The folder that holds the running executable, without changing the
-// working directory.
-std::string ExecutableFolder() {
-    std::vector<char> buffer(4096);
-    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0) return ".";
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
 
 // Whether two paths name one file: the same path once made absolute, or,
 // for files that exist, the same file on disk (through links, say).

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace treesheet {
@@ -52,7 +53,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameView> OpenWindow(int width, int height, int zoom, std::string& error) {
+std::unique_ptr<FrameView> OpenSdlWindow(int width, int height, int zoom, std::string& error) {
     zoom = std::max(zoom, 1);
     // The program handles SIGINT and SIGTERM itself; SDL must leave them alone.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -84,3 +85,14 @@ std::unique_ptr<FrameView> OpenWindow(int width, int height, int zoom, std::stri
 }
 
 }  // namespace treesheet
+
+// The module's entry point, looked up by name when the window is loaded. Only
+// plain C types cross: the program and the module may each carry their own
+// C++ runtime. On failure the cause goes into error (size bytes, terminated).
+extern "C" __attribute__((visibility("default"))) treesheet::FrameView* treesheet_open_window(
+    int width, int height, int zoom, char* error, std::size_t size) {
+    std::string cause;
+    std::unique_ptr<treesheet::FrameView> view = treesheet::OpenSdlWindow(width, height, zoom, cause);
+    if (!view && size > 0) std::snprintf(error, size, "%s", cause.c_str());
+    return view.release();
+}

@@ -1,0 +1,20 @@
+// The executable's folder through /proc/self/exe.
+#include "platform/process_paths.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace treesheet {
+
+std::string ExecutableFolder() {
+    std::vector<char> buffer(4096);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length <= 0) return ".";
+    const std::string path(buffer.data(), static_cast<std::size_t>(length));
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace treesheet
