@@ -22,34 +22,6 @@ constexpr Rgb kPaleGreyBase = {70, 70, 70};
 
 std::int32_t ClampChannel(std::int32_t v) { return std::clamp(v, 0, 255); }
 
-CrownStyle ChooseStyle(RandomSource& random, const SheetSettings& settings) {
-    const double cellSize = settings.cellSize;
-    CrownStyle style;
-
-    const std::int32_t sizeChoice = settings.crownSizeChoice;
-    style.sizeClass = (sizeChoice >= 0 && sizeChoice <= 4) ? sizeChoice : random.RandomInt(0, 4);
-
-    style.radiusMax = RadiusBound(settings.cellSize, style.sizeClass, 80);
-    style.radiusMin = RadiusBound(settings.cellSize, style.sizeClass, 120);
-    style.spread =
-        random.RandomInt(TruncToInt(cellSize / 4.0), TruncToInt(cellSize / 2.0 - style.radiusMax));
-
-    // The layout and palette draws are made even when a setting replaces them.
-    std::int32_t layout = random.RandomInt(0, 2);
-    if (settings.crownLayoutChoice > -1 && settings.crownLayoutChoice < 3)
-        layout = settings.crownLayoutChoice;
-    style.layout = static_cast<CrownLayout>(layout);
-
-    style.brightnessShift = random.RandomInt(-50, 50);
-
-    std::int32_t palette = random.RandomInt(0, 3);
-    if (settings.paletteChoice > -1 && settings.paletteChoice < 4) palette = settings.paletteChoice;
-    style.palette = static_cast<CrownPalette>(palette);
-
-    style.blobShape = ResolveBlobShape(settings.blobShapeChoice);
-    return style;
-}
-
 }  // namespace
 
 std::int32_t CrownCentreDepth(float cellSize) {
@@ -78,6 +50,45 @@ void PullIntoDisc(float& offsetX, float& offsetY, std::int32_t discDepth, std::i
     if (distance > static_cast<float>(spread)) distance = static_cast<float>(spread);
     offsetX = static_cast<float>(SinDeg(theta) * distance);
     offsetY = static_cast<float>(c - CosDeg(theta) * distance);
+}
+
+CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings) {
+    const double cellSize = settings.cellSize;
+    CrownStyle style;
+
+    const std::int32_t sizeChoice = settings.crownSizeChoice;
+    style.sizeClass = (sizeChoice >= 0 && sizeChoice <= 4) ? sizeChoice : random.RandomInt(0, 4);
+
+    style.radiusMax = RadiusBound(settings.cellSize, style.sizeClass, 80);
+    style.radiusMin = RadiusBound(settings.cellSize, style.sizeClass, 120);
+    style.spread =
+        random.RandomInt(TruncToInt(cellSize / 4.0), TruncToInt(cellSize / 2.0 - style.radiusMax));
+
+    // The layout and palette draws are made even when a setting replaces them.
+    std::int32_t layout = random.RandomInt(0, 2);
+    if (settings.crownLayoutChoice > -1 && settings.crownLayoutChoice < 3)
+        layout = settings.crownLayoutChoice;
+    style.layout = static_cast<CrownLayout>(layout);
+
+    style.brightnessShift = random.RandomInt(-50, 50);
+
+    std::int32_t palette = random.RandomInt(0, 3);
+    if (settings.paletteChoice > -1 && settings.paletteChoice < 4) palette = settings.paletteChoice;
+    style.palette = static_cast<CrownPalette>(palette);
+
+    style.blobShape = ResolveBlobShape(settings.blobShapeChoice);
+    return style;
+}
+
+std::uint64_t CrownLayerDrawCount(const CrownStyle& style) {
+    // Must match PaintCrown's draws after the style: one depth jitter per
+    // layer, then per blob the jitter, two radii, two offsets, and the extras.
+    std::uint64_t perBlob = 5;
+    if (style.palette == CrownPalette::Pale) perBlob += 1;      // the grey test
+    if (style.layout == CrownLayout::Cone) perBlob += 1;        // the cone's offset
+    if (style.blobShape == BlobShape::Tilted) perBlob += 3;     // two radii and the turn
+    const std::uint64_t blobsPerLayer = 10 * static_cast<std::uint64_t>(std::max(style.spread, 0)) + 1;
+    return 3 * (1 + blobsPerLayer * perBlob);
 }
 
 BlobShape ResolveBlobShape(std::int32_t blobShapeChoice) {
@@ -117,7 +128,7 @@ const char* BlobShapeName(BlobShape shape) {
 CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                       const SheetSettings& settings) {
     const double cellSize = settings.cellSize;
-    CrownStyle style = ChooseStyle(random, settings);
+    CrownStyle style = ChooseCrownStyle(random, settings);
     std::int32_t radiusMin = style.radiusMin;
     std::int32_t radiusMax = style.radiusMax;
     const std::int32_t spread = style.spread;

@@ -27,6 +27,13 @@ struct CrownStyle {
     BlobShape blobShape = BlobShape::Circle;
 };
 
+// The cell's style, with exactly the draws PaintCrown makes for it first.
+CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings);
+
+// How many draws PaintCrown makes after the style: they depend on the style
+// alone, never on the values drawn.
+std::uint64_t CrownLayerDrawCount(const CrownStyle& style);
+
 // blobShapeChoice 1 selects the ellipse and 2 the tilted ellipse; every other
 // value, the default -1 among them, keeps the circle.
 BlobShape ResolveBlobShape(std::int32_t blobShapeChoice);

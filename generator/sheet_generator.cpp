@@ -9,32 +9,45 @@ namespace {
 constexpr int kWarmUpDraws = 101;
 }
 
-void PaintSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,
-                RandomSource& random, std::vector<CellRecord>* cells) {
+void SeedAndWarmUp(RandomSource& random, std::uint32_t seed) {
     random.SeedRandom(static_cast<std::int32_t>(seed));
     // Warm-up: 202 generator steps before the first tree; the values are dropped.
     for (int i = 0; i < kWarmUpDraws; ++i) static_cast<void>(TruncToInt(random.RandomReal(0, 10)));
+}
 
+void PaintBackground(DrawingSurface& surface, const SheetSettings& settings) {
     surface.Clear();
     surface.SetColour(255, 0, 255);
     surface.FillRect(0.0f, 0.0f, static_cast<float>(settings.sheetWidth),
                      static_cast<float>(settings.sheetHeight));
+}
+
+CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
+                     std::int32_t column, std::int32_t row) {
+    const CellFrame frame = MakeCellFrame(settings, column, row);
+    const std::int32_t clipEdge = TruncToInt(settings.cellSize);
+    surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
+    PaintTrunk(surface, random, frame, settings);
+    const CrownStyle style = PaintCrown(surface, random, frame, settings);
+    surface.SetRotation(0.0f);
+    return {column, row, frame, style};
+}
+
+void PaintSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,
+                RandomSource& random, std::vector<CellRecord>* cells) {
+    SeedAndWarmUp(random, seed);
+    PaintBackground(surface, settings);
 
     const std::int32_t columns = ColumnCount(settings);
     const std::int32_t rows = RowCount(settings);
-    const std::int32_t clipEdge = TruncToInt(settings.cellSize);
     if (cells != nullptr) cells->reserve(static_cast<std::size_t>(columns) * rows);
 
-    // Column by column, each column from its top cell down.
+    // Column by column, each column from its top cell down; one present per cell.
     for (std::int32_t column = 0; column < columns; ++column) {
         for (std::int32_t row = 0; row < rows; ++row) {
-            const CellFrame frame = MakeCellFrame(settings, column, row);
-            surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
-            PaintTrunk(surface, random, frame, settings);
-            const CrownStyle style = PaintCrown(surface, random, frame, settings);
-            surface.SetRotation(0.0f);
+            const CellRecord record = PaintCell(surface, random, settings, column, row);
             surface.Present();
-            if (cells != nullptr) cells->push_back({column, row, frame, style});
+            if (cells != nullptr) cells->push_back(record);
         }
     }
 }

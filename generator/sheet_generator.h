@@ -24,6 +24,17 @@ struct CellRecord {
     CrownStyle style;
 };
 
+// Seeds the random source and advances it by the 101 warm-up draws.
+void SeedAndWarmUp(RandomSource& random, std::uint32_t seed);
+
+// Clears the surface and fills the whole sheet with the key colour.
+void PaintBackground(DrawingSurface& surface, const SheetSettings& settings);
+
+// Clips to one cell and paints its tree (trunk, then crown), leaving the
+// rotation at 0. Returns what the cell holds.
+CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
+                     std::int32_t column, std::int32_t row);
+
 // Seeds and warms up the random source, fills the background with the key
 // colour and paints every cell, column by column, presenting after each.
 void PaintSheet(const SheetSettings& settings, std::uint32_t seed, DrawingSurface& surface,

@@ -1,13 +1,16 @@
-// Record, then draw bands of cells on a worker while the encoder consumes
-// finished rows. Cells' clips never overlap, so drawing them band by band
-// instead of column by column gives the same pixels; the background run,
-// recorded first with the whole surface as its clip, is drawn first.
+// Plan every cell's start in the random sequence, then paint bands of cells
+// while the encoder consumes finished rows. Cells' clips never overlap, so
+// painting them band by band, even from two threads, gives the same pixels
+// as painting them column by column.
 #include "generator/sheet_pipeline.h"
 
-#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "generator/trunk_painter.h"
+#include "platform/huge_page_allocator.h"
 
 namespace treesheet {
 
@@ -15,38 +18,72 @@ SaveResult WriteSheetPng(const SheetSettings& settings, std::uint32_t seed, Rand
                          OutputStream& out, std::vector<CellRecord>* cells) {
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
-    DrawingSurface surface(width, height);
-    surface.StartRecording();
-    PaintSheet(settings, seed, surface, random, cells);
-    surface.StopRecording();
+    const std::int32_t columns = ColumnCount(settings);
+    const std::int32_t rows = RowCount(settings);
 
-    // Replay order: by the clip's top row, keeping the recorded order among
-    // equal tops (the background first, then each band's cells).
-    std::vector<DrawingSurface::ClipRun> runs = surface.RecordedClipRuns();
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const DrawingSurface::ClipRun& a, const DrawingSurface::ClipRun& b) { return a.y0 < b.y0; });
+    // Each cell's random source at its first draw, in painting (column) order.
+    SeedAndWarmUp(random, seed);
+    std::vector<RandomSource> cellStarts;
+    cellStarts.reserve(static_cast<std::size_t>(columns) * rows);
+    if (cells != nullptr) cells->reserve(static_cast<std::size_t>(columns) * rows);
+    const std::uint64_t trunkSteps = 2 * TrunkDrawCount(settings.cellSize);
+    for (std::int32_t column = 0; column < columns; ++column) {
+        for (std::int32_t row = 0; row < rows; ++row) {
+            cellStarts.push_back(random);
+            random.Skip(trunkSteps);
+            const CrownStyle style = ChooseCrownStyle(random, settings);
+            random.Skip(2 * CrownLayerDrawCount(style));
+            if (cells != nullptr) cells->push_back({column, row, MakeCellFrame(settings, column, row), style});
+        }
+    }
+
+    // One sheet, two surfaces over it: each thread needs its own drawing state.
+    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> sheet(static_cast<std::size_t>(width) * height);
+    DrawingSurface encoderSide(sheet.data(), width, height);
+    DrawingSurface painterSide(sheet.data(), width, height);
+    PaintBackground(encoderSide, settings);
+    auto paintCell = [&](DrawingSurface& surface, std::int32_t column, std::int32_t row) {
+        RandomSource cellRandom = cellStarts[static_cast<std::size_t>(column) * rows + row];
+        PaintCell(surface, cellRandom, settings, column, row);
+    };
 
     std::mutex mutex;
     std::condition_variable rowsReady;
     int finishedRows = 0;  // rows above this are final
-    std::thread painter([&] {
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            surface.ReplayClipRun(runs[i]);
-            // Every run that touches a row above the next run's top is drawn.
-            const int done = i + 1 < runs.size() ? runs[i + 1].y0 : height;
-            if (done > finishedRows) {
-                std::lock_guard lock(mutex);
-                finishedRows = done;
-                rowsReady.notify_one();
-            }
-        }
+    auto finish = [&](int rowsDone) {
         std::lock_guard lock(mutex);
-        finishedRows = height;
+        finishedRows = std::max(finishedRows, std::min(rowsDone, height));
         rowsReady.notify_one();
-    });
+    };
+    auto bandEnd = [&](std::int32_t row) {
+        return row + 1 < rows ? MakeCellFrame(settings, 0, row + 1).top : height;
+    };
 
+    // The encoder can start only when the first band is done, so both
+    // threads take its cells, one at a time, before the painter goes on alone.
+    std::atomic<std::int32_t> nextFirstBandCell{0};
+    std::atomic<std::int32_t> firstBandPainted{0};
+    auto shareFirstBand = [&](DrawingSurface& surface) {
+        for (std::int32_t column; (column = nextFirstBandCell.fetch_add(1)) < columns;) {
+            paintCell(surface, column, 0);
+            if (firstBandPainted.fetch_add(1) + 1 == columns) finish(bandEnd(0));
+        }
+    };
+
+    std::thread painter([&] {
+        if (rows > 0) shareFirstBand(painterSide);
+        for (std::int32_t row = 1; row < rows; ++row) {
+            for (std::int32_t column = 0; column < columns; ++column) paintCell(painterSide, column, row);
+            // Later bands finish after the first: wait for it before publishing.
+            while (firstBandPainted.load() < columns) std::this_thread::yield();
+            finish(bandEnd(row));
+        }
+        finish(height);
+    });
+    if (rows > 0) shareFirstBand(encoderSide);
+
+    const std::uint32_t* pixels = sheet.data();
     std::vector<std::uint32_t> keyed(static_cast<std::size_t>(width));
-    const std::uint32_t* pixels = surface.Pixels();
     const SaveResult result = WritePngRows(width, height, level, [&](int y) {
         {
             std::unique_lock lock(mutex);

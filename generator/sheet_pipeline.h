@@ -10,10 +10,12 @@
 
 namespace treesheet {
 
-// Writes the same PNG bytes as GenerateSheet followed by WritePng, sooner:
-// the run sequence is recorded (every draw in its order), then the cells are
-// drawn band by band of cell rows on a worker thread while the encoder takes
-// each finished, keyed-out row. Nothing is presented; there is no window.
+// Writes the same PNG bytes as GenerateSheet followed by WritePng, sooner.
+// A cell's draws depend only on its style, so a quick first pass walks the
+// random sequence cell by cell, drawing just the styles and jumping over the
+// rest. Knowing where each cell's draws start, a worker then paints the cells
+// band by band of cell rows while the encoder takes each finished, keyed-out
+// row. Nothing is presented. random ends where the plain run leaves it.
 SaveResult WriteSheetPng(const SheetSettings& settings, std::uint32_t seed, RandomSource& random, int level,
                          OutputStream& out, std::vector<CellRecord>* cells = nullptr);
 

@@ -4,6 +4,19 @@
 
 namespace treesheet {
 
+std::int32_t RootStrokeCount(float cellSize) {
+    // Both tests are strict: 64 gives 16 and 96 gives 20.
+    std::int32_t count = 16;
+    if (cellSize > 64.0f) count = 20;
+    if (cellSize > 96.0f) count = 24;
+    return count;
+}
+
+std::uint64_t TrunkDrawCount(float cellSize) {
+    // Green, red and the trunk's half-width, then three per root stroke.
+    return 3 + 3 * static_cast<std::uint64_t>(RootStrokeCount(cellSize) + 1);
+}
+
 void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                 const SheetSettings& settings) {
     const double cellSize = settings.cellSize;
@@ -24,9 +37,7 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
                      static_cast<float>(frame.centreY), static_cast<float>(2 * trunkHalfWidth),
                      static_cast<float>(cellSize / 2.0 - 4.0));
 
-    std::int32_t rootStrokeCount = 16;
-    if (cellSize > 64.0) rootStrokeCount = 20;
-    if (cellSize > 96.0) rootStrokeCount = 24;
+    const std::int32_t rootStrokeCount = RootStrokeCount(settings.cellSize);
 
     // Stroke k's box starts k pixels below the first; its sideways scatter
     // grows by one pixel every second stroke. Strokes 0 and 1 still draw a

@@ -1,11 +1,19 @@
 // Paints a cell's trunk and its flared base of root strokes.
 #pragma once
 
+#include <cstdint>
+
 #include "generator/sheet_settings.h"
 #include "platform/drawing_surface.h"
 #include "platform/random_source.h"
 
 namespace treesheet {
+
+// 16 root strokes past the first; 20 above cellSize 64, 24 above 96.
+std::int32_t RootStrokeCount(float cellSize);
+
+// The draws PaintTrunk makes; they depend on the cell size alone.
+std::uint64_t TrunkDrawCount(float cellSize);
 
 // Makes the cell's first random draws: 3 + 3 * (rootStrokeCount + 1) of them.
 void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,

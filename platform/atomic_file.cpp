@@ -108,6 +108,8 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::s
         }
         int slot = RegisterForCleanup(tempPath);
         std::FILE* file = fdopen(fd, "wb");
+        // A sheet is a few hundred kilobytes: write it in large pieces.
+        if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
         if (file == nullptr) {
             error = ErrnoText(errno);
             close(fd);

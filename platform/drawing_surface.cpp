@@ -48,45 +48,25 @@ void FillOvalPoint(int k, int n, double& c, double& s) {
 DrawingSurface::DrawingSurface(int width, int height)
     : width_(width),
       height_(height),
-      pixels_(static_cast<std::size_t>(width) * height, kOpaqueBlack),
+      storage_(static_cast<std::size_t>(width) * height, kOpaqueBlack),
+      pixels_(storage_.data()),
       clipX1_(width),
       clipY1_(height),
       spanLeft_(static_cast<std::size_t>(height)),
       spanRight_(static_cast<std::size_t>(height)) {}
 
-void DrawingSurface::StartRecording() {
-    recording_ = true;
-    commands_.clear();
-    clipRuns_.clear();
-    clipRuns_.push_back({clipX0_, clipY0_, clipX1_, clipY1_, 0, 0});
-}
-
-void DrawingSurface::Record(Shape shape, float x, float y, float w, float h) {
-    commands_.push_back({shape, colour_, rotationDegrees_, x, y, w, h});
-    clipRuns_.back().end = commands_.size();
-}
-
-void DrawingSurface::ReplayClipRun(const ClipRun& run) {
-    clipX0_ = run.x0;
-    clipY0_ = run.y0;
-    clipX1_ = run.x1;
-    clipY1_ = run.y1;
-    for (std::size_t i = run.begin; i < run.end; ++i) {
-        const Command& command = commands_[i];
-        colour_ = command.colour;
-        if (command.rotation != rotationDegrees_) SetRotation(command.rotation);
-        switch (command.shape) {
-            case Shape::Clear: Clear(); break;
-            case Shape::Rect: FillRect(command.x, command.y, command.w, command.h); break;
-            case Shape::Oval: FillOval(command.x, command.y, command.w, command.h); break;
-        }
-    }
-}
+DrawingSurface::DrawingSurface(std::uint32_t* pixels, int width, int height)
+    : width_(width),
+      height_(height),
+      pixels_(pixels),
+      clipX1_(width),
+      clipY1_(height),
+      spanLeft_(static_cast<std::size_t>(height)),
+      spanRight_(static_cast<std::size_t>(height)) {}
 
 void DrawingSurface::Clear() {
-    if (recording_) return Record(Shape::Clear, 0, 0, 0, 0);
     for (int y = clipY0_; y < clipY1_; ++y) {
-        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+        std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * width_;
         std::fill(row + clipX0_, row + clipX1_, kOpaqueBlack);
     }
 }
@@ -104,14 +84,9 @@ void DrawingSurface::SetClip(int x, int y, int w, int h) {
     clipY0_ = std::clamp(y, 0, height_);
     clipX1_ = static_cast<int>(std::max<std::int64_t>(x1, clipX0_));
     clipY1_ = static_cast<int>(std::max<std::int64_t>(y1, clipY0_));
-    if (recording_) {
-        const std::size_t at = commands_.size();
-        clipRuns_.push_back({clipX0_, clipY0_, clipX1_, clipY1_, at, at});
-    }
 }
 
 void DrawingSurface::SetRotation(float degrees) {
-    rotationDegrees_ = degrees;
     rotationSin_ = SinDeg(degrees);
     rotationCos_ = CosDeg(degrees);
     rotated_ = !(rotationSin_ == 0.0 && rotationCos_ == 1.0);
@@ -134,7 +109,6 @@ void DrawingSurface::Transform(double ox, double oy, const double* us, const dou
 
 void DrawingSurface::FillRect(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f) return;
-    if (recording_) return Record(Shape::Rect, x, y, w, h);
     const double us[4] = {0.0, w, w, 0.0};
     const double vs[4] = {0.0, 0.0, h, h};
     double xs[4];
@@ -156,7 +130,6 @@ const std::vector<double>& DrawingSurface::OvalTable(int n) {
 
 void DrawingSurface::FillOval(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f) return;
-    if (recording_) return Record(Shape::Oval, x, y, w, h);
     double rx = static_cast<double>(w) / 2.0;
     double ry = static_cast<double>(h) / 2.0;
     double count = std::trunc(std::abs(rx) + std::abs(ry));
@@ -205,6 +178,8 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
 namespace {
 
 // One side of a convex polygon, walked edge by edge from its top vertex down.
+// An edge's slope is worked out only when a row centre falls on it, with the
+// same expression as FillConvexPolygon, so both give identical spans.
 struct ChainWalk {
     const double* xs;
     const double* ys;
@@ -212,24 +187,27 @@ struct ChainWalk {
     int step;  // +1 or -1 around the point list
     int at;    // the current edge runs from point at to point at + step
     int end;   // the bottom point
+    int next = 0;
     double xa = 0, ya = 0, yb = 0, slope = 0;
+    bool sloped = false;
 
-    int Next() const {
-        const int next = at + step;
-        return next == n ? 0 : (next < 0 ? n - 1 : next);
-    }
     void Load() {
-        const int next = Next();
+        next = at + step;
+        next = next == n ? 0 : (next < 0 ? n - 1 : next);
         xa = xs[at];
         ya = ys[at];
         yb = ys[next];
-        slope = yb > ya ? (xs[next] - xa) / (yb - ya) : 0.0;
+        sloped = false;
     }
     // x where the edge holding centreY (ya <= centreY < yb) crosses it.
     double XAt(double centreY) {
         while (!(centreY < yb) && at != end) {
-            at = Next();
+            at = next;
             Load();
+        }
+        if (!sloped) {
+            slope = yb > ya ? (xs[next] - xa) / (yb - ya) : 0.0;
+            sloped = true;
         }
         return xa + (centreY - ya) * slope;
     }
@@ -254,17 +232,21 @@ void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int 
     ChainWalk backward{xs, ys, n, -1, top, bottom};
     forward.Load();
     backward.Load();
-    for (int r = rowBegin; r < rowEnd; ++r) {
+    // Locals, so the pixel stores cannot force the members to be re-read.
+    const int clipX0 = clipX0_;
+    const int clipX1 = clipX1_;
+    const std::uint32_t colour = colour_;
+    std::uint32_t* row = pixels_ + static_cast<std::size_t>(rowBegin) * width_;
+    for (int r = rowBegin; r < rowEnd; ++r, row += width_) {
         const double centreY = r + 0.5;
         const double a = forward.XAt(centreY);
         const double b = backward.XAt(centreY);
         const double left = std::min(a, b);
         const double right = std::max(a, b);
         if (!(left < right)) continue;
-        const int c0 = std::max(clipX0_, FastCeil(left - 0.5));
-        const int c1 = std::min(clipX1_, FastCeil(right - 0.5));
-        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(r) * width_;
-        for (int c = c0; c < c1; ++c) row[c] = colour_;
+        const int c0 = std::max(clipX0, FastCeil(left - 0.5));
+        const int c1 = std::min(clipX1, FastCeil(right - 0.5));
+        for (int c = c0; c < c1; ++c) row[c] = colour;
     }
 }
 
@@ -321,14 +303,14 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
         int c0 = std::max(clipX0_, ceilToInt(left[r] - 0.5));
         int c1 = std::min(clipX1_, ceilToInt(right[r] - 0.5));
         if (c0 >= c1) continue;
-        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(r) * width_;
+        std::uint32_t* row = pixels_ + static_cast<std::size_t>(r) * width_;
         std::fill(row + c0, row + c1, colour_);
     }
 }
 
 void DrawingSurface::Present() {
     if (pacer_ != nullptr) pacer_->WaitForTick();
-    if (view_ != nullptr) view_->Show(pixels_.data(), width_, height_);
+    if (view_ != nullptr) view_->Show(pixels_, width_, height_);
     ++presents_;
 }
 
@@ -338,7 +320,7 @@ RgbaImage DrawingSurface::ReadBack(int x, int y, int w, int h) const {
         static_cast<std::int64_t>(y) + image.height <= height_) {
         // Every stored pixel is already opaque: whole rows copy as they stand.
         for (int j = 0; j < image.height; ++j) {
-            const std::uint32_t* in = pixels_.data() + static_cast<std::size_t>(y + j) * width_ + x;
+            const std::uint32_t* in = pixels_ + static_cast<std::size_t>(y + j) * width_ + x;
             std::copy(in, in + image.width, image.Row(j));
         }
         return image;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/huge_page_allocator.h"
 #include "platform/rgba_image.h"
 
 namespace treesheet {
@@ -28,6 +29,12 @@ class DrawingSurface {
 public:
     // Opaque black buffer, colour white, rotation 0, no clip, no view, no pacing.
     DrawingSurface(int width, int height);
+    // The same over pixels owned by the caller (width * height values, left
+    // as they are), so that two surfaces, each with its own drawing state,
+    // can paint disjoint cells of one sheet from two threads.
+    DrawingSurface(std::uint32_t* pixels, int width, int height);
+    DrawingSurface(const DrawingSurface&) = delete;
+    DrawingSurface& operator=(const DrawingSurface&) = delete;
 
     // Optional collaborators; both must outlive the surface's use.
     void AttachView(FrameView* view) { view_ = view; }
@@ -59,21 +66,9 @@ public:
     // the surface read as opaque black.
     RgbaImage ReadBack(int x, int y, int w, int h) const;
 
-    const std::uint32_t* Pixels() const { return pixels_.data(); }
+    const std::uint32_t* Pixels() const { return pixels_; }
 
-    // Recording: while on, Clear and the fills are kept, with the colour and
-    // rotation in force, instead of drawn; each SetClip starts a new clip
-    // run. ReplayClipRun later draws one run exactly as it would have been
-    // drawn at once. Runs whose clips do not overlap may be replayed in any
-    // order, so a sheet's cells can be drawn band by band.
-    struct ClipRun {
-        int x0, y0, x1, y1;  // the clip, already cut to the surface
-        std::size_t begin, end;  // recorded commands
-    };
-    void StartRecording();
-    void StopRecording() { recording_ = false; }
-    const std::vector<ClipRun>& RecordedClipRuns() const { return clipRuns_; }
-    void ReplayClipRun(const ClipRun& run);
+
     std::uint32_t Colour() const { return colour_; }
 
 private:
@@ -89,7 +84,8 @@ private:
 
     int width_;
     int height_;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> storage_;  // empty when borrowed
+    std::uint32_t* pixels_;
     std::uint32_t colour_ = 0xFFFFFFFFu;
     double rotationSin_ = 0.0;
     double rotationCos_ = 1.0;
@@ -105,19 +101,6 @@ private:
     // Oval tables: for each n, n cosines then n sines of k * 360 / n degrees.
     std::vector<std::vector<double>> ovalTables_;
     std::vector<double> scratch_;
-
-    enum class Shape : std::uint8_t { Clear, Rect, Oval };
-    struct Command {
-        Shape shape;
-        std::uint32_t colour;
-        float rotation;
-        float x, y, w, h;
-    };
-    bool recording_ = false;
-    float rotationDegrees_ = 0.0f;
-    std::vector<Command> commands_;
-    std::vector<ClipRun> clipRuns_;
-    void Record(Shape shape, float x, float y, float w, float h);
 };
 
 }  // namespace treesheet

@@ -18,6 +18,10 @@ public:
     // decomposition so that nothing overflows 32 bits.
     std::int32_t Step();
 
+    // Advances by count steps at once (as count calls of Step would), by
+    // multiplying with 48271^count mod (2^31 - 1).
+    void Skip(std::uint64_t count);
+
     // k / 2^53 from two steps: bits 2..28 of the first state above bits 3..28
     // of the second. Always in [0, 1).
     double UnitReal();

@@ -69,6 +69,7 @@ TEST(TrunkPainterTest, DrawsThreePlusThreePerStroke) {
         random.SeedRandom(5);
         PaintTrunk(surface, random, MakeCellFrame(settings, 0, 0), settings);
         EXPECT_EQ(random.Steps(), 2 * c.draws) << "cellSize " << c.cellSize;
+        EXPECT_EQ(TrunkDrawCount(c.cellSize), c.draws) << "cellSize " << c.cellSize;
     }
 }
 
@@ -140,6 +141,8 @@ TEST(CrownPainterTest, DrawCountFollowsStyle) {
             const std::uint64_t blobs = 3 * (10 * static_cast<std::uint64_t>(style.spread) + 1);
             EXPECT_EQ(random.Steps(), 2 * (c.styleDraws + 3 + blobs * DrawsPerBlob(style)))
                 << c.name << ", seed " << seed;
+            // The planning count used to jump over a cell's draws agrees.
+            EXPECT_EQ(CrownLayerDrawCount(style), 3 + blobs * DrawsPerBlob(style)) << c.name;
             if (c.sizeChoice >= 0 && c.sizeChoice <= 4) {
                 EXPECT_EQ(style.sizeClass, c.sizeChoice);
             }

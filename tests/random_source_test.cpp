@@ -40,6 +40,19 @@ TEST(RandomSourceTest, StepMatchesWideArithmetic) {
     }
 }
 
+TEST(RandomSourceTest, SkipEqualsThatManySteps) {
+    for (std::uint64_t count : {0ull, 1ull, 2ull, 107ull, 65536ull, 1000003ull}) {
+        RandomSource stepped;
+        RandomSource skipped;
+        stepped.SeedRandom(31);
+        skipped.SeedRandom(31);
+        for (std::uint64_t i = 0; i < count; ++i) stepped.Step();
+        skipped.Skip(count);
+        EXPECT_EQ(skipped.State(), stepped.State()) << count;
+        EXPECT_EQ(skipped.Steps(), count);
+    }
+}
+
 TEST(RandomSourceTest, UnitRealTakesBitsFromTwoSteps) {
     RandomSource reference;
     reference.SeedRandom(99);
