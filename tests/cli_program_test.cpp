@@ -16,6 +16,7 @@
 namespace treesheet {
 namespace {
 
+using testing::CountLines;
 using testing::ProcessResult;
 using testing::ReadFile;
 using testing::RunProcess;
@@ -23,10 +24,6 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 const std::string kExe = TREESHEET_EXE;
-
-std::size_t CountLines(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 std::vector<std::string> Command(std::vector<std::string> args) {
     args.insert(args.begin(), kExe);
@@ -65,7 +62,7 @@ TEST(CliProgramTest, BadCommandLinesExitTwoWithOneLineAndTouchNothing) {
         const ProcessResult run = RunProcess(Command(args));
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(run.standardOutput, "");
-        EXPECT_EQ(CountLines(run.standardError), 1u) << run.standardError;
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
         EXPECT_EQ(run.standardError.rfind("treesheet: ", 0), 0u) << run.standardError;
         earlier.ExpectUntouched();
     }
@@ -74,7 +71,7 @@ TEST(CliProgramTest, BadCommandLinesExitTwoWithOneLineAndTouchNothing) {
              {"-o", "", "--atlas", earlier.atlas}, {"-o", earlier.png, "--atlas", earlier.png}}) {
         const ProcessResult run = RunProcess(Command(args));
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_EQ(CountLines(run.standardError), 1u) << run.standardError;
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
         earlier.ExpectUntouched();
     }
 }
@@ -99,7 +96,7 @@ TEST(CliProgramTest, UnwritableOutputOrAtlasExitsOneBeforeTheRun) {
         const ProcessResult run = RunProcess(Command(c.args));
         const auto elapsed = std::chrono::steady_clock::now() - started;
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(CountLines(run.standardError), 1u) << run.standardError;
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
         EXPECT_NE(run.standardError.find(c.named), std::string::npos) << run.standardError;
         EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
         EXPECT_EQ(ReadFile(earlier.png), "earlier sheet");
@@ -126,7 +123,7 @@ TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
 
     // One line with the seed, the settings, the paths and the time taken.
     const std::string& line = run.standardError;
-    ASSERT_EQ(CountLines(line), 1u) << line;
+    ASSERT_EQ(CountLines(line), 1) << line;
     for (const std::string& mention : {png, atlas, std::string(" ms"), std::string("--seed 4294967289")}) {
         EXPECT_NE(line.find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << line;
     }

@@ -13,6 +13,7 @@
 namespace treesheet {
 namespace {
 
+using testing::CountLines;
 using testing::ProcessResult;
 using testing::ReadFile;
 using testing::RunProcess;
@@ -20,8 +21,6 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 const std::string kExe = TREESHEET_EXE;
-
-int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(ProgramTest, SameSeedSameBytesAndSilentSuccess) {
     TempFolder folder;

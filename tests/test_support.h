@@ -36,6 +36,8 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+// The number of newline characters in text.
+int CountLines(const std::string& text);
 void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace treesheet::testing
