@@ -130,6 +130,20 @@ void BM_SavePngToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SavePngToFile)->Unit(benchmark::kMillisecond);
 
+// Peak resident memory of one headless run. A child spawned from this large
+// process would inherit its high-water mark through exec, so the run is
+// started by /usr/bin/time, a small process, which reports the child's own.
+double PeakResidentMiB(const std::string& seed, const std::string& path) {
+    const std::string command = "/usr/bin/time -f %M " TREESHEET_EXE " --headless --seed " + seed +
+                                " --output " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    long kib = -1;
+    if (std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+    pclose(pipe);
+    return kib < 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
+}
+
 // The whole headless process (start, paint, key-out, save, exit), timed from
 // spawn to reaped, beside a plain libpng encode of the same finished image in
 // the same iteration, so the ratio is taken under the same machine load.
@@ -141,7 +155,6 @@ void BM_WholeProcessVersusEncode(benchmark::State& state) {
     const std::string path = "/tmp/treesheet-bench-process.png";
     std::vector<double> processMs;
     std::vector<double> encodeMs;
-    long peakKiB = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         LibpngAloneEncode(rgba, image.width, image.height, out);
@@ -154,8 +167,7 @@ void BM_WholeProcessVersusEncode(benchmark::State& state) {
             return;
         }
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
+        waitpid(pid, &status, 0);
         auto t2 = std::chrono::steady_clock::now();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("treesheet failed");
@@ -163,7 +175,6 @@ void BM_WholeProcessVersusEncode(benchmark::State& state) {
         }
         encodeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         processMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-        peakKiB = std::max(peakKiB, usage.ru_maxrss);
     }
     std::sort(processMs.begin(), processMs.end());
     std::sort(encodeMs.begin(), encodeMs.end());
@@ -172,7 +183,7 @@ void BM_WholeProcessVersusEncode(benchmark::State& state) {
     state.counters["process_ms"] = processMedian;
     state.counters["libpng_ms"] = encodeMedian;
     state.counters["ratio"] = processMedian / encodeMedian;
-    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["peak_rss_MiB"] = PeakResidentMiB(seed, path);
     std::remove(path.c_str());
 }
 BENCHMARK(BM_WholeProcessVersusEncode)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();

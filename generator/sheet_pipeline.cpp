@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "generator/trunk_painter.h"
+#include "platform/cpu_affinity.h"
 #include "platform/huge_page_allocator.h"
 
 namespace treesheet {
@@ -70,7 +71,9 @@ SaveResult WriteSheetPng(const SheetSettings& settings, std::uint32_t seed, Rand
         }
     };
 
+    const int encoderCpu = CurrentCpu();
     std::thread painter([&] {
+        AvoidCpu(encoderCpu);  // painting beside the encoder, not in turn with it
         if (rows > 0) shareFirstBand(painterSide);
         for (std::int32_t row = 1; row < rows; ++row) {
             for (std::int32_t column = 0; column < columns; ++column) paintCell(painterSide, column, row);
