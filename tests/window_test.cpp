@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,10 +56,18 @@ std::string Capture(const std::string& command) {
     return out;
 }
 
-std::optional<long> Field(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(pattern))) return std::nullopt;
-    return std::stol(match[1].str());
+// The which-th integer (from 0) after label in text, as in "minimum size: 1024 by 512".
+std::optional<long> Field(const std::string& text, const std::string& label, int which = 0) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) return std::nullopt;
+    std::istringstream rest(text.substr(at + label.size()));
+    std::string word;
+    for (int seen = 0; rest >> word;) {
+        long value = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (error == std::errc{} && end == word.data() + word.size() && seen++ == which) return value;
+    }
+    return std::nullopt;
 }
 
 // Sends WM_DELETE_WINDOW under WM_PROTOCOLS, as a window manager's close box does.
@@ -181,18 +190,18 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     EXPECT_EQ(X("xdotool getwindowname " + id), std::string(kWindowTitle) + "\n");
 
     const std::string info = X("xwininfo -id " + id);
-    EXPECT_EQ(Field(info, R"(Width:\s+(\d+))"), width);
-    EXPECT_EQ(Field(info, R"(Height:\s+(\d+))"), height);
-    EXPECT_EQ(Field(info, R"(Absolute upper-left X:\s+(-?\d+))"), (kScreenWidth - width) / 2);
-    EXPECT_EQ(Field(info, R"(Absolute upper-left Y:\s+(-?\d+))"), (kScreenHeight - height) / 2);
+    EXPECT_EQ(Field(info, "Width:"), width);
+    EXPECT_EQ(Field(info, "Height:"), height);
+    EXPECT_EQ(Field(info, "Absolute upper-left X:"), (kScreenWidth - width) / 2);
+    EXPECT_EQ(Field(info, "Absolute upper-left Y:"), (kScreenHeight - height) / 2);
     EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
 
     // Fixed size: the window manager is told the minimum and maximum are the size itself.
     const std::string hints = X("xprop -id " + id + " WM_NORMAL_HINTS");
-    EXPECT_EQ(Field(hints, R"(minimum size: (\d+) by)"), width) << hints;
-    EXPECT_EQ(Field(hints, R"(minimum size: \d+ by (\d+))"), height) << hints;
-    EXPECT_EQ(Field(hints, R"(maximum size: (\d+) by)"), width) << hints;
-    EXPECT_EQ(Field(hints, R"(maximum size: \d+ by (\d+))"), height) << hints;
+    EXPECT_EQ(Field(hints, "minimum size:", 0), width) << hints;
+    EXPECT_EQ(Field(hints, "minimum size:", 1), height) << hints;
+    EXPECT_EQ(Field(hints, "maximum size:", 0), width) << hints;
+    EXPECT_EQ(Field(hints, "maximum size:", 1), height) << hints;
 
     // About a second in, some 50 of the 128 cells are shown: the first columns
     // hold their finished trees, the last ones still the bare key colour.
@@ -269,10 +278,10 @@ TEST_F(WindowTest, ShowsTheBufferZoomedWithNearestNeighbour) {
         const std::vector<std::string> ids = FindWindows(2s);
         ASSERT_EQ(ids.size(), 1u);
         const std::string info = X("xwininfo -id " + ids[0]);
-        EXPECT_EQ(Field(info, R"(Width:\s+(\d+))"), kWidth * zoom);
-        EXPECT_EQ(Field(info, R"(Height:\s+(\d+))"), kHeight * zoom);
-        EXPECT_EQ(Field(info, R"(Absolute upper-left X:\s+(-?\d+))"), (kScreenWidth - kWidth * zoom) / 2);
-        EXPECT_EQ(Field(info, R"(Absolute upper-left Y:\s+(-?\d+))"), (kScreenHeight - kHeight * zoom) / 2);
+        EXPECT_EQ(Field(info, "Width:"), kWidth * zoom);
+        EXPECT_EQ(Field(info, "Height:"), kHeight * zoom);
+        EXPECT_EQ(Field(info, "Absolute upper-left X:"), (kScreenWidth - kWidth * zoom) / 2);
+        EXPECT_EQ(Field(info, "Absolute upper-left Y:"), (kScreenHeight - kHeight * zoom) / 2);
 
         const std::string shot = Screenshot(ids[0]);
         ASSERT_EQ(shot.size(), static_cast<std::size_t>(kWidth * zoom * kHeight * zoom * 3));
