@@ -71,16 +71,14 @@ int RunTreesheet(const RunOptions& options) {
     }
 
     // The windowed run draws on this surface; a headless run makes its own.
-    DrawingSurface* surface = nullptr;
-    std::unique_ptr<DrawingSurface> windowSurface;
+    std::unique_ptr<DrawingSurface> surface;
     std::unique_ptr<FrameView> window;
     std::unique_ptr<Pacer> pacer;
     if (!options.headless) {
         std::string cause;
         window = OpenWindow(settings.sheetWidth, settings.sheetHeight, options.zoom, cause);
         if (window) {
-            windowSurface = std::make_unique<DrawingSurface>(settings.sheetWidth, settings.sheetHeight);
-            surface = windowSurface.get();
+            surface = std::make_unique<DrawingSurface>(settings.sheetWidth, settings.sheetHeight);
             window->Show(surface->Pixels(), surface->Width(), surface->Height());
             pacer = std::make_unique<Pacer>(MonotonicMilliseconds, SleepUntilMilliseconds);
             surface->AttachView(window.get());
@@ -96,7 +94,7 @@ int RunTreesheet(const RunOptions& options) {
     std::vector<CellRecord> cells;
     std::vector<CellRecord>* cellRecords = wantAtlas ? &cells : nullptr;
     SaveResult saved;
-    if (surface != nullptr) {
+    if (surface) {
         // One present per cell, so the window shows the sheet growing.
         const RgbaImage image = GenerateSheet(settings, seed, *surface, random, cellRecords);
         saved = SavePng(image, outputPath, kPngLevel);
