@@ -33,8 +33,6 @@ public:
     // (a write that failed late starts with kStreamWriteError).
     bool Commit(std::string& error);
 
-    const std::string& TemporaryPath() const { return tempPath_; }
-
 private:
     AtomicFile(std::string target, std::string tempPath, std::FILE* file, int slot);
     void Discard();

@@ -144,9 +144,9 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     double* ys = xs + n;
     const double ox = x;
     const double oy = y;
-    if (n <= kMaxCachedOvalPoints && !rotated_) {
+    const double* table = n <= kMaxCachedOvalPoints ? OvalTable(n).data() : nullptr;
+    if (table != nullptr && !rotated_) {
         // The common case, in one pass: the same sums Transform forms.
-        const double* table = OvalTable(n).data();
         for (int k = 0; k < n; ++k) {
             xs[k] = ox + (rx + rx * table[k]);
             ys[k] = oy + (ry - ry * table[n + k]);
@@ -154,9 +154,9 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     } else {
         for (int k = 0; k < n; ++k) {
             double c, s;
-            if (n <= kMaxCachedOvalPoints) {
-                c = OvalTable(n)[static_cast<std::size_t>(k)];
-                s = OvalTable(n)[static_cast<std::size_t>(n + k)];
+            if (table != nullptr) {
+                c = table[k];
+                s = table[n + k];
             } else {
                 FillOvalPoint(k, n, c, s);
             }
