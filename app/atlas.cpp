@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "generator/crown_painter.h"
+#include "generator/style_tables.h"
 
 namespace treesheet {
 
@@ -72,9 +72,9 @@ std::string BuildAtlasJson(const SheetSettings& settings, std::uint32_t seed,
             {"column", cell->column},
             {"row", cell->row},
             {"sizeClass", cell->style.sizeClass},
-            {"layout", CrownLayoutName(cell->style.layout)},
-            {"palette", CrownPaletteName(cell->style.palette)},
-            {"blobShape", BlobShapeName(cell->style.blobShape)},
+            {"layout", LayoutName(cell->style.layout)},
+            {"palette", settings.Style().palettes[static_cast<std::size_t>(cell->style.palette)].name},
+            {"blobShape", BlobShapeFor(cell->style.blobShape).name},
         };
     }
 

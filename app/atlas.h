@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/sheet_generator.h"
+#include "generator/sheet_run.h"
 #include "generator/sheet_settings.h"
 
 namespace treesheet {

@@ -4,14 +4,22 @@
 #include <cstdint>
 #include <string>
 
+#include "app/exit_status.h"
 #include "app/run_options.h"
 
 namespace treesheet {
 
+// Limits of the values the command line accepts.
+inline constexpr std::int64_t kMaxSheetEdge = 16384;
+inline constexpr std::int64_t kMaxSheetPixels = 64'000'000;
+inline constexpr double kMinCellSize = 1.0;
+inline constexpr double kMaxCellSize = 1024.0;
+inline constexpr int kMaxZoom = 4;
+
 struct ParsedCommandLine {
-    bool run = false;       // true: run with options; false: print and exit
+    bool run = false;  // true: run with options; false: print and exit
     RunOptions options;
-    int exitStatus = kExitDone;
+    ExitStatus exitStatus = ExitStatus::kDone;
     std::string standardOutput;  // help or version text
     std::string errorLine;       // one line for standard error, without newline
 };

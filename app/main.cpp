@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     if (!parsed.run) {
         if (!parsed.standardOutput.empty()) std::fputs(parsed.standardOutput.c_str(), stdout);
         if (!parsed.errorLine.empty()) std::fprintf(stderr, "%s\n", parsed.errorLine.c_str());
-        return parsed.exitStatus;
+        return treesheet::ToInt(parsed.exitStatus);
     }
-    return treesheet::RunTreesheet(parsed.options);
+    return treesheet::ToInt(treesheet::RunTreesheet(parsed.options));
 }

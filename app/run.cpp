@@ -1,5 +1,5 @@
-// The run: resolve the output, open the surface (windowed and paced, or
-// headless), generate the sheet, write it, and report failures as one line.
+// The run: resolve the outputs, open the window (or not), generate the sheet,
+// write it, and report failures as one line.
 #include "app/run.h"
 
 #include <chrono>
@@ -11,16 +11,15 @@
 
 #include "app/atlas.h"
 #include "app/command_line.h"
-#include "generator/sheet_generator.h"
-#include "generator/sheet_pipeline.h"
-#include "platform/atomic_file.h"
+#include "display/pacer.h"
+#include "display/window.h"
+#include "generator/sheet_plan.h"
+#include "generator/sheet_run.h"
+#include "output/atomic_file.h"
+#include "output/png_writer.h"
+#include "output/streamed_sheet.h"
 #include "platform/clock.h"
-#include "platform/drawing_surface.h"
-#include "platform/pacer.h"
-#include "platform/png_writer.h"
 #include "platform/process_paths.h"
-#include "platform/random_source.h"
-#include "platform/window.h"
 
 namespace treesheet {
 
@@ -28,6 +27,7 @@ namespace {
 
 constexpr int kPngLevel = 5;
 constexpr const char* kDefaultOutputName = "Trees.png";
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
 // Whether two paths name one file: the same path once made absolute, or,
 // for files that exist, the same file on disk (through links, say).
@@ -40,96 +40,106 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 void PrintError(const std::string& line) { std::fprintf(stderr, "treesheet: %s\n", line.c_str()); }
 
+ExitStatus Fail(const std::string& what, const Status& status) {
+    if (status.code() == StatusCode::kInternal) {
+        PrintError(status.Message());
+    } else {
+        PrintError(what + ": " + status.Message());
+    }
+    return ExitStatus::kOutputFailed;
+}
+
+// The paced run a window watches: one cell per tick, shown as it is painted.
+Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Window& window, RgbaImage& image,
+                        std::vector<CellRecord>& cells) {
+    const int width = settings.sheetWidth;
+    const int height = settings.sheetHeight;
+    // The window first shows a black buffer; the pacing starts with it.
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * height, kOpaqueBlack);
+    window.Show(black.data(), width, height);
+    window.DrainEvents();
+    Pacer pacer(MonotonicMilliseconds, SleepUntilMilliseconds);
+    SheetRun run = GenerateSheet(settings, seed, image, [&](const CellRecord&, const DrawingSurface& surface) {
+        pacer.WaitForTick();
+        window.Show(surface.Pixels(), width, height);
+        // The run reads no input: events are dropped, keeping the window
+        // responsive to the window manager.
+        window.DrainEvents();
+    });
+    if (!run.PlanHeld()) return {StatusCode::kInternal, OffPlanText(run.offPlan->column, run.offPlan->row)};
+    cells = std::move(run.cells);
+    return Status::Ok();
+}
+
 }  // namespace
 
-int RunTreesheet(const RunOptions& options) {
+ExitStatus RunTreesheet(const RunOptions& options) {
     InstallTemporaryFileCleanup();
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
 
-    const std::string outputPath = options.outputPath.empty()
-                                       ? ExecutableFolder() + "/" + kDefaultOutputName
-                                       : options.outputPath;
+    const std::string outputPath =
+        options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath;
     const bool wantAtlas = !options.atlasPath.empty();
     // The atlas is written after the PNG and would replace it: a bad command
     // line, refused before anything else.
     if (wantAtlas && SameFile(outputPath, options.atlasPath)) {
         PrintError("--atlas " + options.atlasPath + " names the output PNG " + outputPath +
                    "; give them different files");
-        return kExitBadCommandLine;
+        return ExitStatus::kBadCommandLine;
     }
     // A doomed run fails at once instead of after the window's two seconds.
-    if (std::string cause = ProbeOutputPath(outputPath); !cause.empty()) {
-        PrintError("cannot write " + outputPath + ": " + cause);
-        return kExitOutputFailed;
-    }
+    if (Status probe = ProbeOutputPath(outputPath); !probe) return Fail("cannot write " + outputPath, probe);
     if (wantAtlas) {
-        if (std::string cause = ProbeOutputPath(options.atlasPath); !cause.empty()) {
-            PrintError("cannot write atlas " + options.atlasPath + ": " + cause);
-            return kExitOutputFailed;
+        if (Status probe = ProbeOutputPath(options.atlasPath); !probe) {
+            return Fail("cannot write atlas " + options.atlasPath, probe);
         }
     }
 
-    // The windowed run draws on this surface; a headless run makes its own.
-    std::unique_ptr<DrawingSurface> surface;
-    std::unique_ptr<FrameView> window;
-    std::unique_ptr<Pacer> pacer;
+    std::unique_ptr<Window> window;
     if (!options.headless) {
         std::string cause;
-        window = OpenWindow(settings.sheetWidth, settings.sheetHeight, options.zoom, cause);
-        if (window) {
-            surface = std::make_unique<DrawingSurface>(settings.sheetWidth, settings.sheetHeight);
-            window->Show(surface->Pixels(), surface->Width(), surface->Height());
-            pacer = std::make_unique<Pacer>(MonotonicMilliseconds, SleepUntilMilliseconds);
-            surface->AttachView(window.get());
-            surface->AttachPacer(pacer.get());
-        } else {
-            PrintError("no window could be opened (" + cause + "); generating headless");
-        }
+        window = Window::Open(settings.sheetWidth, settings.sheetHeight, options.zoom, kWindowTitle, cause);
+        if (!window) PrintError("no window could be opened (" + cause + "); generating headless");
     }
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
-    RandomSource random;
-    // The cell records are only needed to describe the frames in the atlas.
     std::vector<CellRecord> cells;
-    std::vector<CellRecord>* cellRecords = wantAtlas ? &cells : nullptr;
-    SaveResult saved;
-    if (surface) {
-        // One present per cell, so the window shows the sheet growing.
-        const RgbaImage image = GenerateSheet(settings, seed, *surface, random, cellRecords);
+    Status saved;
+    if (window) {
+        RgbaImage image;
+        const Status generated = GenerateInWindow(settings, seed, *window, image, cells);
+        if (!generated) return Fail("cannot generate the sheet", generated);
         saved = SavePng(image, outputPath, kPngLevel);
     } else {
         // Nobody watches: paint and encode at once. The bytes are the same.
+        const SheetPlan plan = PlanSheet(settings, seed);
         saved = SaveAtomically(outputPath, [&](OutputStream& out) {
-            return WriteSheetPng(settings, seed, random, kPngLevel, out, cellRecords);
+            return WriteSheetPng(settings, plan, kPngLevel, out, cells);
         });
     }
-    if (!saved) {
-        PrintError(saved.message);
-        return kExitOutputFailed;
-    }
+    if (!saved) return Fail("cannot write " + outputPath, saved);
 
     // The atlas follows the PNG, so an atlas on disk always describes the
     // sheet beside it.
     if (wantAtlas) {
-        const std::string atlas = BuildAtlasJson(settings, seed, cells,
-                                                 AtlasImageReference(outputPath, options.atlasPath));
-        if (std::string cause = WriteFileAtomically(options.atlasPath, atlas); !cause.empty()) {
-            PrintError("cannot write atlas " + options.atlasPath + ": " + cause);
-            return kExitOutputFailed;
+        const std::string atlas =
+            BuildAtlasJson(settings, seed, cells, AtlasImageReference(outputPath, options.atlasPath));
+        if (Status written = WriteFileAtomically(options.atlasPath, atlas); !written) {
+            return Fail("cannot write atlas " + options.atlasPath, written);
         }
     }
 
     // One line with everything needed to make the same sheet again.
     if (options.verbose) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - started);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::string line = "wrote " + outputPath;
         if (wantAtlas) line += " and " + options.atlasPath;
         line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(settings, seed);
         std::fprintf(stderr, "treesheet: %s\n", line.c_str());
     }
-    return kExitDone;
+    return ExitStatus::kDone;
 }
 
 }  // namespace treesheet

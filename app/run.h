@@ -1,11 +1,12 @@
-// One run of the program: open the surface, generate, save, report.
+// One run of the program: generate the sheet (windowed or headless), write
+// it and its atlas, report failures as one line.
 #pragma once
 
+#include "app/exit_status.h"
 #include "app/run_options.h"
 
 namespace treesheet {
 
-// Returns the exit status.
-int RunTreesheet(const RunOptions& options);
+ExitStatus RunTreesheet(const RunOptions& options);
 
 }  // namespace treesheet

@@ -9,11 +9,6 @@
 
 namespace treesheet {
 
-// Exit statuses.
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitOutputFailed = 1;
-inline constexpr int kExitBadCommandLine = 2;
-
 struct RunOptions {
     SheetSettings settings;
     std::optional<std::uint32_t> seed;  // none: the millisecond clock

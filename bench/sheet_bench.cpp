@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "generator/sheet_generator.h"
-#include "generator/sheet_pipeline.h"
-#include "platform/png_writer.h"
+#include "generator/sheet_run.h"
+#include "output/png_writer.h"
+#include "output/streamed_sheet.h"
 
 namespace treesheet {
 namespace {
@@ -23,27 +23,27 @@ namespace {
 constexpr std::uint32_t kSeed = 20261215;
 
 RgbaImage FinishedSheet() {
-    DrawingSurface surface(1024, 512);
-    RandomSource random;
-    return GenerateSheet(SheetSettings{}, kSeed, surface, random);
+    RgbaImage image;
+    GenerateSheet(SheetSettings{}, kSeed, image);
+    return image;
 }
 
+// The literal run sequence over every cell, plan included.
 void BM_PaintCells(benchmark::State& state) {
     const SheetSettings settings;
-    DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
+    RgbaImage image(settings.sheetWidth, settings.sheetHeight);
+    DrawingSurface surface(image.pixels.data(), image.width, image.height);
     for (auto _ : state) {
-        RandomSource random;
-        PaintSheet(settings, kSeed + static_cast<std::uint32_t>(state.iterations() % 8), surface, random);
-        benchmark::DoNotOptimize(surface.Pixels());
+        const SheetPlan plan = PlanSheet(settings, kSeed + static_cast<std::uint32_t>(state.iterations() % 8));
+        benchmark::DoNotOptimize(PaintSheet(settings, plan, surface).PlanHeld());
     }
 }
 BENCHMARK(BM_PaintCells)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_KeyOut(benchmark::State& state) {
-    DrawingSurface surface(1024, 512);
-    RandomSource random;
-    PaintSheet(SheetSettings{}, kSeed, surface, random);
-    const RgbaImage painted = surface.ReadBack(0, 0, 1024, 512);
+    RgbaImage painted(1024, 512);
+    DrawingSurface surface(painted.pixels.data(), 1024, 512);
+    PaintSheet(SheetSettings{}, PlanSheet(SheetSettings{}, kSeed), surface);
     RgbaImage image = painted;
     for (auto _ : state) {
         state.PauseTiming();
@@ -105,19 +105,20 @@ void BM_EncodePng(benchmark::State& state) {
     for (auto _ : state) {
         MemoryStream stream;
         stream.buffer.reserve(1 << 20);
-        benchmark::DoNotOptimize(WritePng(image, 5, stream).ok);
+        benchmark::DoNotOptimize(WritePng(image, 5, stream).ok());
     }
 }
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 
-// The headless fast path in-process: recording, banded drawing on a worker
+// The headless fast path in-process: the plan, banded drawing on a worker
 // and encoding of finished rows, overlapped.
 void BM_PaintAndEncodeOverlapped(benchmark::State& state) {
+    const SheetSettings settings;
+    std::vector<CellRecord> cells;
     for (auto _ : state) {
-        RandomSource random;
         MemoryStream stream;
         stream.buffer.reserve(1 << 20);
-        benchmark::DoNotOptimize(WriteSheetPng(SheetSettings{}, kSeed, random, 5, stream).ok);
+        benchmark::DoNotOptimize(WriteSheetPng(settings, PlanSheet(settings, kSeed), 5, stream, cells).ok());
     }
 }
 BENCHMARK(BM_PaintAndEncodeOverlapped)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -125,7 +126,7 @@ BENCHMARK(BM_PaintAndEncodeOverlapped)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_SavePngToFile(benchmark::State& state) {
     const RgbaImage image = FinishedSheet();
     const std::string path = "/tmp/treesheet-bench-save.png";
-    for (auto _ : state) benchmark::DoNotOptimize(SavePng(image, path, 5).ok);
+    for (auto _ : state) benchmark::DoNotOptimize(SavePng(image, path, 5).ok());
     std::remove(path.c_str());
 }
 BENCHMARK(BM_SavePngToFile)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "generator/sheet_generator.h"
+#include "display/pacer.h"
+#include "display/window.h"
+#include "generator/sheet_run.h"
 #include "platform/clock.h"
-#include "platform/pacer.h"
-#include "platform/window.h"
+#include "tests/xvfb_server.h"
 
 extern char** environ;
 
@@ -41,96 +41,51 @@ double CpuSeconds(const rusage& usage) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// One Xvfb for the whole benchmark run, on a display it picks itself; it is
-// sent SIGTERM at exit, or when this process dies.
-class XServer {
-public:
-    static const std::string& Display() {
-        static XServer server;
-        return server.display_;
-    }
-
-private:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            // Quiet: it reports every display number it finds taken.
-            std::freopen("/dev/null", "w", stderr);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) throw std::runtime_error("could not start Xvfb (package xvfb)");
-        display_ = ":" + number;
-    }
-    ~XServer() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// Passes every frame on to the window and notes when it was shown.
-class TimedView final : public FrameView {
-public:
-    explicit TimedView(FrameView& window) : window_(window) {}
-    void Show(const std::uint32_t* pixels, int width, int height) override {
-        window_.Show(pixels, width, height);
-        shown.push_back(Clock::now());
-    }
-    std::vector<Clock::time_point> shown;
-
-private:
-    FrameView& window_;
-};
+// One Xvfb for the whole benchmark run, stopped at exit.
+const std::string& Display() {
+    static const testing::XvfbServer server;
+    if (server.Display().empty()) throw std::runtime_error("could not start Xvfb (package xvfb)");
+    return server.Display();
+}
 
 // The run's present loop in this process: window, real pacer, real sheet.
 void BM_WindowedPresents(benchmark::State& state) {
-    setenv("DISPLAY", XServer::Display().c_str(), 1);
+    setenv("DISPLAY", Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     const SheetSettings settings;
     double worstPacedErrorMs = 0;
     double pacedSum = 0, firstToLastSum = 0, cpuShareMax = 0;
     for (auto _ : state) {
         std::string error;
-        std::unique_ptr<FrameView> window =
-            OpenWindow(settings.sheetWidth, settings.sheetHeight, 1, error);
+        std::unique_ptr<Window> window =
+            Window::Open(settings.sheetWidth, settings.sheetHeight, 1, kWindowTitle, error);
         if (!window) {
             state.SkipWithError(("no window: " + error).c_str());
             return;
         }
-        DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
-        window->Show(surface.Pixels(), surface.Width(), surface.Height());
-        TimedView view(*window);
+        RgbaImage image(settings.sheetWidth, settings.sheetHeight);
+        window->Show(image.pixels.data(), image.width, image.height);
+        std::vector<Clock::time_point> shown;
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const Clock::time_point pacingStart = Clock::now();
         Pacer pacer(MonotonicMilliseconds, SleepUntilMilliseconds);
-        surface.AttachView(&view);
-        surface.AttachPacer(&pacer);
-        RandomSource random;
-        GenerateSheet(settings, kSeed, surface, random);
+        // As the program does: wait for the tick, show the buffer, drop input.
+        GenerateSheet(settings, kSeed, image, [&](const CellRecord&, const DrawingSurface& surface) {
+            pacer.WaitForTick();
+            window->Show(surface.Pixels(), surface.Width(), surface.Height());
+            window->DrainEvents();
+            shown.push_back(Clock::now());
+        });
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
 
-        if (view.shown.size() != 128) {
+        if (shown.size() != 128) {
             state.SkipWithError("expected 128 presents");
             return;
         }
-        const double paced = Milliseconds(view.shown.back() - pacingStart);
-        const double firstToLast = Milliseconds(view.shown.back() - view.shown.front());
+        const double paced = Milliseconds(shown.back() - pacingStart);
+        const double firstToLast = Milliseconds(shown.back() - shown.front());
         state.SetIterationTime(paced / 1000);
         pacedSum += paced;
         firstToLastSum += firstToLast;
@@ -148,7 +103,7 @@ BENCHMARK(BM_WindowedPresents)->Iterations(5)->UseManualTime()->Unit(benchmark::
 // The whole program as a user starts it, windowed: wall time from spawn to
 // exit, and the child's own CPU time as a share of it.
 void BM_WindowedProcess(benchmark::State& state) {
-    const std::string display = "DISPLAY=" + XServer::Display();
+    const std::string display = "DISPLAY=" + Display();
     char outputTemplate[] = "/tmp/treesheet-bench-XXXXXX";
     if (mkdtemp(outputTemplate) == nullptr) {
         state.SkipWithError("mkdtemp failed");

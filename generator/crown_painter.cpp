@@ -6,23 +6,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/degrees.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
 namespace {
 
-struct Rgb {
-    std::int32_t red, green, blue;
-};
-
-// Base colour per layer L is L times these.
-constexpr Rgb kPaletteBase[4] = {{30, 70, 30}, {10, 70, 10}, {70, 40, 20}, {70, 60, 50}};
-constexpr Rgb kPaleGreyBase = {70, 70, 70};
-
 std::int32_t ClampChannel(std::int32_t v) { return std::clamp(v, 0, 255); }
 
 }  // namespace
+
+std::int32_t LayerDepth(float cellSize, std::int32_t layer, std::int32_t jitter) {
+    const double size = cellSize;
+    std::int32_t depth = TruncToInt((4 - layer) * (size * static_cast<double>(0.2f)) + 4.0) + jitter;
+    if (depth < 8) depth = 8;
+    if (depth > size * 0.75) depth = TruncToInt(size * 0.75);
+    return depth;
+}
 
 std::int32_t CrownCentreDepth(float cellSize) {
     return TruncToInt(static_cast<double>(cellSize) * static_cast<double>(0.45f));
@@ -54,75 +54,48 @@ void PullIntoDisc(float& offsetX, float& offsetY, std::int32_t discDepth, std::i
 
 CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings) {
     const double cellSize = settings.cellSize;
+    const TreeStyle& look = settings.Style();
     CrownStyle style;
 
-    const std::int32_t sizeChoice = settings.crownSizeChoice;
-    style.sizeClass = (sizeChoice >= 0 && sizeChoice <= 4) ? sizeChoice : random.RandomInt(0, 4);
+    // A pinned size class makes no draw; the layout and palette draws are
+    // made even when a pinned setting then replaces them.
+    if (auto pinned = PinnedChoice(settings.crownSizeChoice, SizeClassTable().size())) {
+        style.sizeClass = *pinned;
+    } else {
+        style.sizeClass = look.randomSizeClasses[static_cast<std::size_t>(
+            random.RandomInt(0, static_cast<std::int32_t>(look.randomSizeClasses.size()) - 1))];
+    }
 
     style.radiusMax = RadiusBound(settings.cellSize, style.sizeClass, 80);
     style.radiusMin = RadiusBound(settings.cellSize, style.sizeClass, 120);
     style.spread =
         random.RandomInt(TruncToInt(cellSize / 4.0), TruncToInt(cellSize / 2.0 - style.radiusMax));
 
-    // The layout and palette draws are made even when a setting replaces them.
-    std::int32_t layout = random.RandomInt(0, 2);
-    if (settings.crownLayoutChoice > -1 && settings.crownLayoutChoice < 3)
-        layout = settings.crownLayoutChoice;
-    style.layout = static_cast<CrownLayout>(layout);
+    style.layout = look.randomLayouts[static_cast<std::size_t>(
+        random.RandomInt(0, static_cast<std::int32_t>(look.randomLayouts.size()) - 1))];
+    if (auto pinned = PinnedChoice(settings.crownLayoutChoice, LayoutTable().size())) {
+        style.layout = static_cast<CrownLayout>(*pinned);
+    }
 
-    style.brightnessShift = random.RandomInt(-50, 50);
+    style.brightnessShift = random.RandomInt(look.brightnessShift.min, look.brightnessShift.max);
 
-    std::int32_t palette = random.RandomInt(0, 3);
-    if (settings.paletteChoice > -1 && settings.paletteChoice < 4) palette = settings.paletteChoice;
-    style.palette = static_cast<CrownPalette>(palette);
+    style.palette = look.randomPalettes[static_cast<std::size_t>(
+        random.RandomInt(0, static_cast<std::int32_t>(look.randomPalettes.size()) - 1))];
+    if (auto pinned = PinnedChoice(settings.paletteChoice, look.palettes.size())) style.palette = *pinned;
 
     style.blobShape = ResolveBlobShape(settings.blobShapeChoice);
     return style;
 }
 
-std::uint64_t CrownLayerDrawCount(const CrownStyle& style) {
-    // Must match PaintCrown's draws after the style: one depth jitter per
-    // layer, then per blob the jitter, two radii, two offsets, and the extras.
+std::uint64_t CrownLayerDrawCount(const CrownStyle& style, const SheetSettings& settings) {
+    // One depth jitter per layer, then per blob the jitter, two radii, two
+    // offsets, and the extras of the palette, the layout and the blob shape.
     std::uint64_t perBlob = 5;
-    if (style.palette == CrownPalette::Pale) perBlob += 1;      // the grey test
-    if (style.layout == CrownLayout::Cone) perBlob += 1;        // the cone's offset
-    if (style.blobShape == BlobShape::Tilted) perBlob += 3;     // two radii and the turn
+    if (settings.Style().palettes[static_cast<std::size_t>(style.palette)].hasAlternate) perBlob += 1;
+    if (style.layout == CrownLayout::Cone) perBlob += 1;
+    perBlob += static_cast<std::uint64_t>(BlobShapeFor(style.blobShape).extraDrawsPerBlob);
     const std::uint64_t blobsPerLayer = 10 * static_cast<std::uint64_t>(std::max(style.spread, 0)) + 1;
     return 3 * (1 + blobsPerLayer * perBlob);
-}
-
-BlobShape ResolveBlobShape(std::int32_t blobShapeChoice) {
-    if (blobShapeChoice == 1) return BlobShape::Ellipse;
-    if (blobShapeChoice == 2) return BlobShape::Tilted;
-    return BlobShape::Circle;
-}
-
-const char* CrownLayoutName(CrownLayout layout) {
-    switch (layout) {
-        case CrownLayout::Scatter: return "scatter";
-        case CrownLayout::Disc: return "disc";
-        case CrownLayout::Cone: return "cone";
-    }
-    return "scatter";
-}
-
-const char* CrownPaletteName(CrownPalette palette) {
-    switch (palette) {
-        case CrownPalette::Green: return "green";
-        case CrownPalette::DeepGreen: return "deep-green";
-        case CrownPalette::Autumn: return "autumn";
-        case CrownPalette::Pale: return "pale";
-    }
-    return "green";
-}
-
-const char* BlobShapeName(BlobShape shape) {
-    switch (shape) {
-        case BlobShape::Circle: return "circle";
-        case BlobShape::Ellipse: return "ellipse";
-        case BlobShape::Tilted: return "tilted";
-    }
-    return "circle";
 }
 
 CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
@@ -133,28 +106,29 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
     std::int32_t radiusMax = style.radiusMax;
     const std::int32_t spread = style.spread;
     const std::int32_t halfSpread = spread / 2;
-    const Rgb paletteBase = kPaletteBase[static_cast<int>(style.palette)];
-    const bool pale = style.palette == CrownPalette::Pale;
+    const TreeStyle& look = settings.Style();
+    const Palette& palette = look.palettes[static_cast<std::size_t>(style.palette)];
 
     const std::int32_t crownCentreDepth = CrownCentreDepth(settings.cellSize);
-    const double depthLimit = cellSize * 0.75;
     const std::int32_t depthJitter = std::max(TruncToInt(cellSize / 16.0), 2);
 
     for (std::int32_t layer = 1; layer <= 3; ++layer) {
-        std::int32_t layerDepth =
-            TruncToInt((4 - layer) * (cellSize * static_cast<double>(0.2f)) + 4.0);
-        layerDepth += random.RandomInt(-depthJitter, depthJitter);
-        if (layerDepth < 8) layerDepth = 8;
-        if (layerDepth > depthLimit) layerDepth = TruncToInt(depthLimit);
+        const std::int32_t layerDepth =
+            LayerDepth(settings.cellSize, layer, random.RandomInt(-depthJitter, depthJitter));
 
+        const Rgb bandBase = palette.bands[static_cast<std::size_t>(layer - 1)];
+        const Rgb alternateBase = palette.alternateBands[static_cast<std::size_t>(layer - 1)];
         for (std::int32_t blob = 0; blob <= 10 * spread; ++blob) {
-            const std::int32_t blobJitter = 8 * random.RandomInt(-3, 4);
-            Rgb base = paletteBase;
-            if (pale && random.RandomInt(0, 5) < 3) base = kPaleGreyBase;
+            const std::int32_t blobJitter =
+                look.blobJitterStep * random.RandomInt(look.blobJitter.min, look.blobJitter.max);
+            // The alternate test is the same draw and threshold as "below 3 of
+            // 0..5" when the chance is a half: trunc(6u) < 3 exactly when u < 0.5.
+            const Rgb base =
+                palette.hasAlternate && random.RandomReal(0.0, 1.0) < palette.alternateChance ? alternateBase
+                                                                                              : bandBase;
             const std::int32_t lift = blobJitter + style.brightnessShift;
-            surface.SetColour(ClampChannel(base.red * layer + lift),
-                              ClampChannel(base.green * layer + lift),
-                              ClampChannel(base.blue * layer + lift));
+            surface.SetColour(ClampChannel(base.red + lift), ClampChannel(base.green + lift),
+                              ClampChannel(base.blue + lift));
 
             // Tiny crowns would have no radius at all: raise the bounds for the
             // rest of the cell (after the spread was drawn with the old bound).

@@ -48,4 +48,6 @@ CellFrame MakeCellFrame(const SheetSettings& settings, std::int32_t column, std:
     return frame;
 }
 
+std::int32_t CellEdge(const SheetSettings& settings) { return TruncToInt(settings.cellSize); }
+
 }  // namespace treesheet

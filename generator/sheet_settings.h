@@ -1,8 +1,11 @@
-// The seven settings that shape a sheet, the grid derived from them, and the
-// geometry of one cell.
+// The settings that shape a sheet (size, cell size, style selectors and the
+// style they select from), the grid derived from them, and one cell's geometry.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "generator/style_tables.h"
 
 namespace treesheet {
 
@@ -12,10 +15,14 @@ struct SheetSettings {
     float cellSize = 64.0f;
     // Style selectors: a value in the style's range pins it for every cell;
     // anything else (the default -1) lets each cell choose at random.
-    std::int32_t paletteChoice = -1;      // CrownPalette 0..3
+    std::int32_t paletteChoice = -1;      // index into the style's palettes
     std::int32_t crownLayoutChoice = -1;  // CrownLayout 0..2
     std::int32_t crownSizeChoice = -1;    // size class 0..4
     std::int32_t blobShapeChoice = -1;    // BlobShape 1 or 2; anything else is the circle
+    // The look every cell is painted with; never null.
+    std::shared_ptr<const TreeStyle> style = BuiltInStylePointer();
+
+    const TreeStyle& Style() const { return *style; }
 };
 
 // One cell's position in sheet pixels, handed to both painters.
@@ -24,6 +31,7 @@ struct CellFrame {
     std::int32_t top = 0;
     std::int32_t centreX = 0;
     std::int32_t centreY = 0;
+    friend bool operator==(const CellFrame&, const CellFrame&) = default;
 };
 
 // Real-to-integer conversion: truncation toward zero, saturated at the 32-bit
@@ -36,5 +44,8 @@ std::int32_t ColumnCount(const SheetSettings& settings);
 std::int32_t RowCount(const SheetSettings& settings);
 
 CellFrame MakeCellFrame(const SheetSettings& settings, std::int32_t column, std::int32_t row);
+
+// The edge of a cell's visible (clip) square: trunc(cellSize).
+std::int32_t CellEdge(const SheetSettings& settings);
 
 }  // namespace treesheet

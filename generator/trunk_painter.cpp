@@ -20,17 +20,18 @@ std::uint64_t TrunkDrawCount(float cellSize) {
 void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                 const SheetSettings& settings) {
     const double cellSize = settings.cellSize;
+    const TreeStyle& look = settings.Style();
 
     // Green is drawn before red.
-    const std::int32_t green = TruncToInt(random.RandomReal(30, 50));
-    const std::int32_t red = TruncToInt(random.RandomReal(60, 80));
-    surface.SetColour(red, green, 0);
+    const std::int32_t green = TruncToInt(random.RandomReal(look.trunkGreen.min, look.trunkGreen.max));
+    const std::int32_t red = TruncToInt(random.RandomReal(look.trunkRed.min, look.trunkRed.max));
+    surface.SetColour(red, green, look.trunkBlue);
 
     // The factors are single-precision constants; the products are taken from them.
-    std::int32_t halfWidthMin = TruncToInt(cellSize * static_cast<double>(0.05f));
-    if (halfWidthMin < 3) halfWidthMin = 3;
-    std::int32_t halfWidthMax = TruncToInt(cellSize * static_cast<double>(0.1f));
-    if (halfWidthMax < halfWidthMin + 2) halfWidthMax = halfWidthMin + 2;
+    std::int32_t halfWidthMin = TruncToInt(cellSize * static_cast<double>(look.halfWidthMinFactor));
+    if (halfWidthMin < look.halfWidthFloor) halfWidthMin = look.halfWidthFloor;
+    std::int32_t halfWidthMax = TruncToInt(cellSize * static_cast<double>(look.halfWidthMaxFactor));
+    if (halfWidthMax < halfWidthMin + look.halfWidthGap) halfWidthMax = halfWidthMin + look.halfWidthGap;
 
     const std::int32_t trunkHalfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
     surface.FillRect(static_cast<float>(frame.centreX - trunkHalfWidth),

@@ -3,16 +3,17 @@
 
 #include <cstdint>
 
+#include "generator/random_source.h"
 #include "generator/sheet_settings.h"
-#include "platform/drawing_surface.h"
-#include "platform/random_source.h"
+#include "raster/drawing_surface.h"
 
 namespace treesheet {
 
 // 16 root strokes past the first; 20 above cellSize 64, 24 above 96.
 std::int32_t RootStrokeCount(float cellSize);
 
-// The draws PaintTrunk makes; they depend on the cell size alone.
+// The draws PaintTrunk makes; they depend on the cell size alone. The sheet's
+// plan jumps over them; every run checks the landing at each cell's end.
 std::uint64_t TrunkDrawCount(float cellSize);
 
 // Makes the cell's first random draws: 3 + 3 * (rootStrokeCount + 1) of them.

@@ -12,7 +12,7 @@
 
 #include "app/atlas.h"
 #include "generator/crown_painter.h"
-#include "generator/sheet_generator.h"
+#include "generator/sheet_run.h"
 #include "tests/test_support.h"
 
 namespace treesheet {
@@ -27,9 +27,8 @@ struct Atlas {
 
 Atlas MakeAtlas(const SheetSettings& settings, std::uint32_t seed) {
     Atlas atlas;
-    DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
-    RandomSource random;
-    GenerateSheet(settings, seed, surface, random, &atlas.cells);
+    RgbaImage image;
+    atlas.cells = GenerateSheet(settings, seed, image).cells;
     atlas.json = Json::parse(BuildAtlasJson(settings, seed, atlas.cells, "sheet.png"));
     return atlas;
 }
@@ -96,8 +95,8 @@ TEST(AtlasTest, FramesTileTheSheetRowByRow) {
                 for (int px = x; px < x + w; ++px) ++cover[static_cast<std::size_t>(py * c.width + px)];
             // The style belongs to the cell painted at that place.
             const CellRecord& cell = *painted.at({column, row});
-            EXPECT_EQ(frame.at("palette"), CrownPaletteName(cell.style.palette));
-            EXPECT_EQ(frame.at("layout"), CrownLayoutName(cell.style.layout));
+            EXPECT_EQ(frame.at("palette"), settings.Style().palettes[static_cast<std::size_t>(cell.style.palette)].name);
+            EXPECT_EQ(frame.at("layout"), LayoutName(cell.style.layout));
             EXPECT_EQ(frame.at("sizeClass"), cell.style.sizeClass);
             previousName = name;
             ++k;

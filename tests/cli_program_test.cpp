@@ -2,6 +2,7 @@
 // problems found before the run, the atlas file, and the verbose line making
 // the same sheet again.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -101,6 +102,28 @@ TEST(CliProgramTest, UnwritableOutputOrAtlasExitsOneBeforeTheRun) {
         EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
         EXPECT_EQ(ReadFile(earlier.png), "earlier sheet");
     }
+}
+
+// A sheet of 4096 one-pixel cells: a small PNG and an atlas of a megabyte,
+// so a file-size limit between the two lets the PNG through and stops the atlas.
+TEST(CliProgramTest, AtlasThatCannotBeWrittenExitsOneAndLeavesNoTemporaryFile) {
+    EarlierOutput earlier;
+    const ProcessResult run = RunProcess(
+        Command({"--headless", "--seed", "5", "--width", "64", "--height", "64", "--cell-size", "1", "-o",
+                 earlier.png, "--atlas", earlier.atlas}),
+        [] {
+            rlimit limit{200000, 200000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
+    EXPECT_NE(run.standardError.find(earlier.atlas), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find("Error writing to stream (File too large)"), std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(ReadFile(earlier.atlas), "earlier atlas");
+    std::vector<std::string> entries = earlier.folder.Entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"out.json", "out.png"}));
 }
 
 TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "generator/sheet_generator.h"
+#include "generator/sheet_run.h"
 
 namespace treesheet {
 namespace {
@@ -97,7 +97,7 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         SCOPED_TRACE(Joined(c.args));
         const ParsedCommandLine parsed = Parse(c.args);
         ASSERT_TRUE(parsed.run) << parsed.errorLine;
-        EXPECT_EQ(parsed.exitStatus, kExitDone);
+        EXPECT_EQ(parsed.exitStatus, ExitStatus::kDone);
         EXPECT_EQ(parsed.errorLine, "");
         EXPECT_EQ(parsed.standardOutput, "");
         RunOptions expected;
@@ -169,7 +169,7 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         SCOPED_TRACE(Joined(c.args));
         const ParsedCommandLine parsed = Parse(c.args);
         EXPECT_FALSE(parsed.run);
-        EXPECT_EQ(parsed.exitStatus, kExitBadCommandLine);
+        EXPECT_EQ(parsed.exitStatus, ExitStatus::kBadCommandLine);
         EXPECT_EQ(parsed.standardOutput, "");
         EXPECT_EQ(parsed.errorLine.rfind("treesheet: ", 0), 0u) << parsed.errorLine;
         EXPECT_EQ(parsed.errorLine.find('\n'), std::string::npos) << parsed.errorLine;
@@ -186,7 +186,7 @@ TEST(CommandLineTest, HelpListsEveryOptionDefaultAndExitStatus) {
         // Help wins over anything else on the line.
         const ParsedCommandLine parsed = Parse({"--seed", "junk", flag});
         EXPECT_FALSE(parsed.run);
-        EXPECT_EQ(parsed.exitStatus, kExitDone);
+        EXPECT_EQ(parsed.exitStatus, ExitStatus::kDone);
         EXPECT_EQ(parsed.errorLine, "");
         const std::string& help = parsed.standardOutput;
         for (const char* mention :
@@ -203,7 +203,7 @@ TEST(CommandLineTest, HelpListsEveryOptionDefaultAndExitStatus) {
 TEST(CommandLineTest, VersionNamesTheProgram) {
     const ParsedCommandLine parsed = Parse({"--version"});
     EXPECT_FALSE(parsed.run);
-    EXPECT_EQ(parsed.exitStatus, kExitDone);
+    EXPECT_EQ(parsed.exitStatus, ExitStatus::kDone);
     const std::string& text = parsed.standardOutput;
     ASSERT_GT(text.size(), std::string("treesheet \n").size());
     EXPECT_EQ(text.rfind("treesheet ", 0), 0u) << text;
@@ -256,9 +256,9 @@ TEST(CommandLineTest, PaletteByNameMakesTheSameSheetAsTheSetting) {
     SheetSettings drawn = direct;
     direct.paletteChoice = 2;
     auto render = [](const SheetSettings& settings) {
-        DrawingSurface surface(settings.sheetWidth, settings.sheetHeight);
-        RandomSource random;
-        return GenerateSheet(settings, 4242u, surface, random).pixels;
+        RgbaImage image;
+        GenerateSheet(settings, 4242u, image);
+        return image.pixels;
     };
     const std::vector<std::uint32_t> fromCommandLine = render(parsed.options.settings);
     EXPECT_EQ(fromCommandLine, render(direct));

@@ -1,6 +1,6 @@
 // Pixel sets of the software surface on small fixtures, and a brute-force
 // point-in-polygon reference for ovals and rotated shapes.
-#include "platform/drawing_surface.h"
+#include "raster/drawing_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/random_source.h"
+#include "generator/random_source.h"
+#include "tests/test_canvas.h"
 
 namespace treesheet {
 namespace {
@@ -51,7 +52,8 @@ TEST(DrawingSurfaceTest, FillRectPixelSets) {
         {"outside the surface", 0, -10, -10, 5, 5, {"......", "......", "......", "......"}},
     };
     for (const RectCase& c : cases) {
-        DrawingSurface surface(6, 4);
+        testing::TestCanvas surfaceCanvas(6, 4);
+        DrawingSurface& surface = surfaceCanvas.surface;
         surface.SetColour(255, 0, 0);
         surface.SetRotation(c.rotation);
         surface.FillRect(c.x, c.y, c.w, c.h);
@@ -73,7 +75,8 @@ TEST(DrawingSurfaceTest, FillOvalPixelSets) {
         {"zero", 1, 1, 0, 3, {"......", "......", "......", "......", "......"}},
     };
     for (const OvalCase& c : cases) {
-        DrawingSurface surface(6, 5);
+        testing::TestCanvas surfaceCanvas(6, 5);
+        DrawingSurface& surface = surfaceCanvas.surface;
         surface.SetColour(255, 0, 0);
         surface.FillOval(c.x, c.y, c.w, c.h);
         EXPECT_EQ(Mask(surface), c.expected) << c.name;
@@ -81,7 +84,8 @@ TEST(DrawingSurfaceTest, FillOvalPixelSets) {
 }
 
 TEST(DrawingSurfaceTest, ClipLimitsEveryFill) {
-    DrawingSurface surface(6, 4);
+    testing::TestCanvas surfaceCanvas(6, 4);
+    DrawingSurface& surface = surfaceCanvas.surface;
     surface.SetColour(255, 0, 0);
     surface.SetClip(2, 1, 2, 5);  // reaches past the bottom edge
     surface.FillRect(0, 0, 6, 4);
@@ -92,7 +96,9 @@ TEST(DrawingSurfaceTest, ClipLimitsEveryFill) {
     EXPECT_EQ(surface.Pixels()[1 * 6 + 2], 0xFF000000u);
     EXPECT_EQ(surface.Pixels()[0], 0xFF000000u);
 
-    DrawingSurface disjoint(6, 4);
+    testing::TestCanvas disjointCanvas(6, 4);
+
+    DrawingSurface& disjoint = disjointCanvas.surface;
     disjoint.SetColour(255, 0, 0);
     disjoint.SetClip(10, 10, 4, 4);
     disjoint.FillRect(0, 0, 6, 4);
@@ -102,7 +108,8 @@ TEST(DrawingSurfaceTest, ClipLimitsEveryFill) {
 }
 
 TEST(DrawingSurfaceTest, ColourClampsAndReadBackIgnoresClip) {
-    DrawingSurface surface(4, 3);
+    testing::TestCanvas surfaceCanvas(4, 3);
+    DrawingSurface& surface = surfaceCanvas.surface;
     surface.SetColour(300, -5, 128);
     EXPECT_EQ(surface.Colour(), 0xFFFF0080u);
 
@@ -168,7 +175,8 @@ TEST(DrawingSurfaceTest, OvalsMatchPointInPolygonReference) {
         const float w = static_cast<float>(random.RandomReal(-24, 24));
         const float h = static_cast<float>(random.RandomReal(-24, 24));
         const float degrees = shape % 3 == 0 ? 0.0f : static_cast<float>(random.RandomInt(-60, 60));
-        DrawingSurface surface(32, 32);
+        testing::TestCanvas surfaceCanvas(32, 32);
+        DrawingSurface& surface = surfaceCanvas.surface;
         surface.SetColour(255, 0, 0);
         surface.SetRotation(degrees);
         surface.FillOval(x, y, w, h);
@@ -191,31 +199,6 @@ TEST(DrawingSurfaceTest, OvalsMatchPointInPolygonReference) {
         }
     }
     EXPECT_LT(ambiguous, 20);
-}
-
-class CountingView : public FrameView {
-public:
-    void Show(const std::uint32_t* pixels, int width, int height) override {
-        ++shows;
-        lastFirstPixel = pixels[0];
-        EXPECT_EQ(width, 3);
-        EXPECT_EQ(height, 2);
-    }
-    int shows = 0;
-    std::uint32_t lastFirstPixel = 0;
-};
-
-TEST(DrawingSurfaceTest, PresentShowsTheWholeBufferAndKeepsIt) {
-    DrawingSurface surface(3, 2);
-    CountingView view;
-    surface.AttachView(&view);
-    surface.SetColour(255, 0, 0);
-    surface.FillRect(0, 0, 1, 1);
-    surface.Present();
-    surface.Present();
-    EXPECT_EQ(view.shows, 2);
-    EXPECT_EQ(view.lastFirstPixel, kRed);
-    EXPECT_EQ(surface.PresentCount(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Present pacing over a fake clock: the 60-per-second schedule with its
 // carried remainder, sleeping only for ticks ahead, and no catch-up after a late frame.
-#include "platform/pacer.h"
+#include "display/pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,27 +1,17 @@
 // The PNG writer: a round trip through libpng's reader, the chunk list, and
-// the failure paths of the atomic save (nothing partial, nothing lost).
-#include "platform/png_writer.h"
+// a stream that refuses bytes part-way.
+#include "output/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "tests/test_support.h"
 
 namespace treesheet {
 namespace {
-
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
 
 // A small asymmetric image: a flip or a channel swap shows up as a mismatch.
 RgbaImage AsymmetricImage() {
@@ -95,116 +85,10 @@ TEST(PngWriterTest, RefusedBytesAreAnError) {
     const std::size_t size = whole.buffer.size();
     for (std::size_t capacity : {std::size_t{0}, std::size_t{8}, size / 2, size - 1}) {
         FailingStream stream(capacity);
-        const SaveResult result = WritePng(AsymmetricImage(), 5, stream);
-        EXPECT_FALSE(result) << capacity;
-        EXPECT_EQ(result.message, "Error writing to stream (No space left on device)") << capacity;
+        const Status result = WritePng(AsymmetricImage(), 5, stream);
+        EXPECT_EQ(result.code(), StatusCode::kStreamWrite) << capacity;
+        EXPECT_EQ(result.Message(), "Error writing to stream (No space left on device)") << capacity;
     }
-}
-
-TEST(PngWriterTest, SaveReplacesAnExistingFileAndLeavesNoTemporaryFile) {
-    TempFolder folder;
-    const std::string path = folder.File("Trees.png");
-    WriteFile(path, "old");
-    ASSERT_TRUE(SavePng(AsymmetricImage(), path, 5));
-    MemoryStream expected;
-    ASSERT_TRUE(WritePng(AsymmetricImage(), 5, expected));
-    EXPECT_EQ(ReadFile(path), std::string(expected.buffer.begin(), expected.buffer.end()));
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Trees.png"});
-}
-
-TEST(PngWriterTest, UnwritableTargetsFailAndKeepWhatWasThere) {
-    TempFolder folder;
-    WriteFile(folder.File("keep.png"), "earlier good file");
-
-    struct Case {
-        const char* name;
-        std::string path;
-        const char* cause;
-    };
-    const Case cases[] = {
-        {"missing folder", folder.File("missing/Trees.png"), "No such file or directory"},
-        {"directory of that name", folder.Path(), "Is a directory"},
-    };
-    for (const Case& c : cases) {
-        const SaveResult result = SavePng(AsymmetricImage(), c.path, 5);
-        EXPECT_FALSE(result) << c.name;
-        EXPECT_NE(result.message.find(c.path), std::string::npos) << result.message;
-        EXPECT_NE(result.message.find(c.cause), std::string::npos) << result.message;
-    }
-    // A folder where the file should be: the rename fails, the folder stays.
-    const std::string dirTarget = folder.File("Trees.png");
-    ASSERT_EQ(mkdir(dirTarget.c_str(), 0755), 0);
-    EXPECT_FALSE(SavePng(AsymmetricImage(), dirTarget, 5));
-    EXPECT_EQ(ReadFile(folder.File("keep.png")), "earlier good file");
-    auto entries = folder.Entries();
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"Trees.png", "keep.png"}));
-}
-
-// Runs body in a child process and returns its wait status.
-template <typename Body>
-int InChild(Body body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-TEST(PngWriterTest, DiskFullPartWayKeepsTheEarlierFile) {
-    TempFolder folder;
-    const std::string path = folder.File("Trees.png");
-    const std::string earlier(5000, 'x');
-    WriteFile(path, earlier);
-
-    RgbaImage big(256, 256);
-    for (std::size_t i = 0; i < big.pixels.size(); ++i)
-        big.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-
-    const int status = InChild([&] {
-        InstallTemporaryFileCleanup();  // also turns the file-size signal into an error
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const SaveResult result = SavePng(big, path, 5);
-        const bool named = result.message.find("Error writing to stream") != std::string::npos &&
-                           result.message.find(path) != std::string::npos;
-        _exit(!result && named ? 0 : 1);
-    });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(path), earlier);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Trees.png"});
-}
-
-TEST(PngWriterTest, InterruptionRemovesTheTemporaryFile) {
-    TempFolder folder;
-    const std::string path = folder.File("Trees.png");
-    for (int signal : {SIGINT, SIGTERM}) {
-        const int status = InChild([&] {
-            InstallTemporaryFileCleanup();
-            std::string error;
-            auto file = AtomicFile::Create(path, error);
-            if (!file || !file->Write("partial", 7) || !file->Flush()) _exit(3);
-            std::raise(signal);
-            _exit(4);  // not reached: the signal ends the process
-        });
-        ASSERT_TRUE(WIFSIGNALED(status)) << signal;
-        EXPECT_EQ(WTERMSIG(status), signal);
-        EXPECT_TRUE(folder.Entries().empty());
-    }
-}
-
-TEST(PngWriterTest, ProbeFindsDoomedPathsEarly) {
-    TempFolder folder;
-    EXPECT_EQ(ProbeOutputPath(folder.File("a.png")), "");
-    EXPECT_EQ(ProbeOutputPath(folder.Path()), "is a directory");
-    EXPECT_NE(ProbeOutputPath(folder.File("missing/a.png")).find("No such file or directory"), std::string::npos);
-    EXPECT_EQ(ProbeOutputPath(""), "empty path");
-    WriteFile(folder.File("plain"), "");
-    EXPECT_NE(ProbeOutputPath(folder.File("plain/a.png")).find("not a directory"), std::string::npos);
 }
 
 }  // namespace

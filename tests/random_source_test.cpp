@@ -1,5 +1,5 @@
 // The random source: seeding rule, MINSTD steps, and the two-step draws.
-#include "platform/random_source.h"
+#include "generator/random_source.h"
 
 #include <gtest/gtest.h>
 

@@ -34,12 +34,15 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::functi
     unlink(outName);
     unlink(errName);
 
+    // Standard input: an empty pipe, closed at the writing end.
+    int input[2];
+    if (pipe(input) != 0) throw std::runtime_error("pipe failed");
+    close(input[1]);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
-        int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+        dup2(input[0], STDIN_FILENO);
         if (beforeExec) beforeExec();
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -47,6 +50,7 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::functi
         execv(argv[0], argv.data());
         _exit(127);
     }
+    close(input[0]);
     ProcessResult result;
     int status = 0;
     waitpid(pid, &status, 0);

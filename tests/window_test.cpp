@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <sstream>
@@ -22,11 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "generator/sheet_generator.h"
-#include "platform/drawing_surface.h"
-#include "platform/random_source.h"
-#include "platform/window.h"
+#include "generator/sheet_run.h"
+#include "generator/sheet_plan.h"
+#include "raster/drawing_surface.h"
+#include "generator/random_source.h"
+#include "display/window.h"
 #include "tests/test_support.h"
+#include "tests/xvfb_server.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with other code.
 #include <X11/Xlib.h>
@@ -40,8 +43,8 @@ using testing::RunProcess;
 using testing::TempFolder;
 using namespace std::chrono_literals;
 
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 1024;
+constexpr int kScreenWidth = testing::XvfbServer::kScreenWidth;
+constexpr int kScreenHeight = testing::XvfbServer::kScreenHeight;
 constexpr const char* kEnv = "/usr/bin/env";
 
 // Runs a shell command and returns its standard output.
@@ -77,7 +80,7 @@ void SendCloseRequest(const std::string& display, unsigned long window) {
     ASSERT_NE(x11, nullptr) << dlerror();
     auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, int)>(dlsym(x11, "XInternAtom"));
-    auto sendEvent = reinterpret_cast<int (*)(Display*, Window, int, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+    auto sendEvent = reinterpret_cast<int (*)(Display*, ::Window, int, long, XEvent*)>(dlsym(x11, "XSendEvent"));
     auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
     ASSERT_TRUE(openDisplay && internAtom && sendEvent && closeDisplay);
     Display* connection = openDisplay(display.c_str());
@@ -98,36 +101,13 @@ void SendCloseRequest(const std::string& display, unsigned long window) {
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        server_ = fork();
-        if (server_ == 0) {
-            // The server goes with the test process even if that dies without teardown.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::string fd = std::to_string(fds[1]);
-            std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes the display number it chose, then a newline, once it accepts clients.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&ready, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        server_ = new testing::XvfbServer;
+        display_ = server_->Display();
     }
 
     static void TearDownTestSuite() {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-        server_ = -1;
+        delete server_;
+        server_ = nullptr;
         display_.clear();
     }
 
@@ -155,7 +135,7 @@ protected:
     // The window's content as 8-bit red, green, blue triples, row 0 at the top.
     static std::string Screenshot(const std::string& id) { return X("import -window " + id + " -depth 8 rgb:-"); }
 
-    static inline pid_t server_ = -1;
+    static inline testing::XvfbServer* server_ = nullptr;
     static inline std::string display_;
 };
 
@@ -208,9 +188,10 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     std::this_thread::sleep_until(started + 900ms);
     const std::string shot = Screenshot(id);
     ASSERT_EQ(shot.size(), static_cast<std::size_t>(width) * height * 3);
-    DrawingSurface expected(width, height);
-    RandomSource random;
-    GenerateSheet(settings, kSeed, expected, random);
+    // The painted sheet before its key-out: the window shows the key colour.
+    RgbaImage expected(width, height);
+    DrawingSurface expectedSurface(expected.pixels.data(), width, height);
+    ASSERT_TRUE(PaintSheet(settings, PlanSheet(settings, kSeed), expectedSurface).PlanHeld());
     constexpr int kFinishedColumns = 2 * 64;  // shown after 16 presents
     constexpr int kBareFrom = 12 * 64;        // reached after 96 presents
     int treePixels = 0;
@@ -218,7 +199,7 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
         for (int x = 0; x < width; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * width + x;
             if (x < kFinishedColumns) {
-                const std::uint32_t want = expected.Pixels()[at] & 0xFFFFFFu;
+                const std::uint32_t want = expected.pixels[at] & 0xFFFFFFu;
                 ASSERT_EQ(Rgb(shot, at), want) << "at " << x << ", " << y;
                 treePixels += want != kKeyColour;
             } else if (x >= kBareFrom) {
@@ -243,8 +224,9 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     EXPECT_TRUE(FindWindows(0ms).empty()) << "the window outlived the program";
 }
 
-// OpenWindow itself, in this process: the client area and what it shows are
-// the buffer scaled by the zoom with nearest neighbour; the view's end closes the window.
+// The window module itself, in this process: the client area and what it
+// shows are the buffer scaled by the zoom with nearest neighbour; the
+// window's end closes it.
 TEST_F(WindowTest, ShowsTheBufferZoomedWithNearestNeighbour) {
     struct SavedVariable {
         const char* name;
@@ -271,7 +253,7 @@ TEST_F(WindowTest, ShowsTheBufferZoomedWithNearestNeighbour) {
     for (int zoom : {1, 3}) {
         SCOPED_TRACE("zoom " + std::to_string(zoom));
         std::string error;
-        std::unique_ptr<FrameView> window = OpenWindow(kWidth, kHeight, zoom, error);
+        std::unique_ptr<Window> window = Window::Open(kWidth, kHeight, zoom, kWindowTitle, error);
         ASSERT_NE(window, nullptr) << error;
         window->Show(pixels.data(), kWidth, kHeight);
 
@@ -292,7 +274,7 @@ TEST_F(WindowTest, ShowsTheBufferZoomedWithNearestNeighbour) {
                     << "at " << x << ", " << y;
 
         window.reset();
-        EXPECT_TRUE(FindWindows(0ms).empty()) << "the window outlived its view";
+        EXPECT_TRUE(FindWindows(0ms).empty()) << "the window outlived its object";
     }
 }
 
@@ -312,6 +294,37 @@ TEST(NoWindow, RunFallsBackToHeadlessWithOneLine) {
     const ProcessResult headless = RunProcess({exe, "--headless", "--seed", "11", "--output", folder.File("b.png")});
     ASSERT_EQ(headless.exitStatus, 0);
     EXPECT_TRUE(ReadFile(folder.File("a.png")) == ReadFile(folder.File("b.png"))) << "the files differ";
+}
+
+// The loader tells a module it cannot find from one it finds but cannot load
+// (a library the module needs is missing); either way the run goes on headless.
+TEST(NoWindow, LoaderNamesAMissingModuleAndAMissingLibrary) {
+    TempFolder folder;
+    const std::string exe = folder.File("treesheet");
+    std::filesystem::copy_file(TREESHEET_EXE, exe);
+    struct Case {
+        const char* name;
+        bool placeModule;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"no module", false, {"was not found", TREESHEET_WINDOW_MODULE_FILE}},
+        {"module needing a missing library", true,
+         {"could not be loaded", "libtreesheet_gone.so", "No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placeModule) {
+            std::filesystem::copy_file(TREESHEET_MODULE_NEEDING_GONE, folder.File(TREESHEET_WINDOW_MODULE_FILE));
+        }
+        const ProcessResult run = RunProcess({kEnv, "DISPLAY=:0", exe, "--seed", "3", "--output", folder.File("a.png")});
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(run.standardError.find(mention), std::string::npos) << run.standardError;
+        }
+        EXPECT_NE(run.standardError.find("generating headless"), std::string::npos) << run.standardError;
+    }
 }
 
 }  // namespace

@@ -1,24 +1,14 @@
-// The drawing surface: a software back buffer with immediate-mode state
-// (colour, rotation, clip). A window, when there is one, only shows it.
+// The drawing state (colour, rotation, clip) and its fills over a pixel
+// buffer that the caller owns. It knows nothing of windows or pacing: whoever
+// owns the buffer shows it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/huge_page_allocator.h"
-#include "platform/rgba_image.h"
+#include "raster/rgba_image.h"
 
 namespace treesheet {
-
-class Pacer;
-
-// Something that shows the back buffer on each present (a window).
-class FrameView {
-public:
-    virtual ~FrameView() = default;
-    // pixels: width * height values 0xAARRGGBB, row 0 at the top.
-    virtual void Show(const std::uint32_t* pixels, int width, int height) = 0;
-};
 
 // Pixel rule: pixel (px, py) is filled when its centre (px + 0.5, py + 0.5)
 // lies inside the shape. A centre exactly on the boundary counts as inside on
@@ -27,18 +17,13 @@ public:
 // so shapes that share an edge never both claim the pixels along it.
 class DrawingSurface {
 public:
-    // Opaque black buffer, colour white, rotation 0, no clip, no view, no pacing.
-    DrawingSurface(int width, int height);
-    // The same over pixels owned by the caller (width * height values, left
-    // as they are), so that two surfaces, each with its own drawing state,
-    // can paint disjoint cells of one sheet from two threads.
+    // Colour white, rotation 0, no clip, over width * height pixels owned by
+    // the caller (0xAARRGGBB, row 0 at the top), left as they are. Two
+    // surfaces over one buffer, each with its own state, can paint disjoint
+    // cells from two threads.
     DrawingSurface(std::uint32_t* pixels, int width, int height);
     DrawingSurface(const DrawingSurface&) = delete;
     DrawingSurface& operator=(const DrawingSurface&) = delete;
-
-    // Optional collaborators; both must outlive the surface's use.
-    void AttachView(FrameView* view) { view_ = view; }
-    void AttachPacer(Pacer* pacer) { pacer_ = pacer; }
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -58,17 +43,11 @@ public:
     // with rx = w / 2, ry = h / 2 and n = trunc(|rx| + |ry|), at least 12, a multiple of 4.
     void FillOval(float x, float y, float w, float h);
 
-    // Waits for the pacing tick (when paced), then shows the whole buffer (when viewed).
-    void Present();
-    std::uint64_t PresentCount() const { return presents_; }
-
     // Copies a w x h region with alpha 255, ignoring the clip; pixels outside
     // the surface read as opaque black.
     RgbaImage ReadBack(int x, int y, int w, int h) const;
 
     const std::uint32_t* Pixels() const { return pixels_; }
-
-
     std::uint32_t Colour() const { return colour_; }
 
 private:
@@ -84,16 +63,12 @@ private:
 
     int width_;
     int height_;
-    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> storage_;  // empty when borrowed
     std::uint32_t* pixels_;
     std::uint32_t colour_ = 0xFFFFFFFFu;
     double rotationSin_ = 0.0;
     double rotationCos_ = 1.0;
     bool rotated_ = false;
     int clipX0_ = 0, clipY0_ = 0, clipX1_, clipY1_;
-    FrameView* view_ = nullptr;
-    Pacer* pacer_ = nullptr;
-    std::uint64_t presents_ = 0;
 
     // Per-row span limits for the polygon fill, reused across shapes.
     std::vector<double> spanLeft_;

@@ -5,17 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/atomic_file.h"
-#include "platform/output_stream.h"
-#include "platform/rgba_image.h"
+#include "output/output_stream.h"
+#include "output/status.h"
+#include "raster/rgba_image.h"
 
 namespace treesheet {
-
-struct SaveResult {
-    bool ok = true;
-    std::string message;  // why it failed; empty on success
-    explicit operator bool() const { return ok; }
-};
 
 // Hands the encoder row y (width pixels, 0xAARRGGBB); rows are asked for in
 // order from the top, each once, and the pointer need only stay valid until
@@ -24,18 +18,18 @@ using PngRowSource = std::function<const std::uint32_t*(int y)>;
 
 // Encodes width x height pixels, row by row from rows, into out at the zlib
 // level (clamped to 0..9).
-SaveResult WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out);
+Status WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out);
 
 // Encodes the image into out at the zlib level (clamped to 0..9).
-SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out);
+Status WritePng(const RgbaImage& image, int level, OutputStream& out);
 
 // Creates a fresh temporary file beside path, lets write fill it, and renames
 // it over path when write succeeded and every byte reached the file. On any
 // failure an earlier file at path is left as it was and no partial file
-// remains; the message names the path.
-SaveResult SaveAtomically(const std::string& path, const std::function<SaveResult(OutputStream&)>& write);
+// remains.
+Status SaveAtomically(const std::string& path, const std::function<Status(OutputStream&)>& write);
 
 // Writes the image to path as PNG, atomically.
-SaveResult SavePng(const RgbaImage& image, const std::string& path, int level);
+Status SavePng(const RgbaImage& image, const std::string& path, int level);
 
 }  // namespace treesheet

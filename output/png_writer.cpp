@@ -1,6 +1,6 @@
 // libpng encoder over an OutputStream. libpng reports errors by longjmp, so
 // the encoding function holds no objects with destructors across setjmp.
-#include "platform/png_writer.h"
+#include "output/png_writer.h"
 
 #include <png.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/atomic_file.h"
+#include "output/atomic_file.h"
 
 namespace treesheet {
 
@@ -20,6 +20,7 @@ namespace {
 struct EncodeContext {
     OutputStream* out = nullptr;
     std::jmp_buf jump;
+    bool streamFailed = false;  // the stream refused bytes (rather than libpng failing)
     char message[256] = {};
 };
 
@@ -33,19 +34,25 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 void WriteBytes(png_structp png, png_bytep data, png_size_t size) {
     auto* context = static_cast<EncodeContext*>(png_get_io_ptr(png));
-    if (!context->out->Write(data, size)) png_error(png, kStreamWriteError);
+    if (!context->out->Write(data, size)) {
+        context->streamFailed = true;
+        png_error(png, "stream refused bytes");
+    }
 }
 
 void FlushBytes(png_structp png) {
     auto* context = static_cast<EncodeContext*>(png_get_io_ptr(png));
-    if (!context->out->Flush()) png_error(png, kStreamWriteError);
+    if (!context->out->Flush()) {
+        context->streamFailed = true;
+        png_error(png, "stream refused bytes");
+    }
 }
 
 // Returns true when the whole image was encoded; otherwise context.message says why.
 bool Encode(EncodeContext& context, int width, int height, int level, const PngRowSource& rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnPngError, OnPngWarning);
     if (png == nullptr) {
-        std::snprintf(context.message, sizeof context.message, "out of memory");
+        std::snprintf(context.message, sizeof context.message, "libpng could not start");
         return false;
     }
     png_infop info = png_create_info_struct(png);
@@ -73,35 +80,29 @@ bool Encode(EncodeContext& context, int width, int height, int level, const PngR
 
 }  // namespace
 
-SaveResult WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out) {
+Status WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out) {
     static_assert(std::endian::native == std::endian::little, "pixel byte order assumes little-endian");
-    if (width <= 0 || height <= 0) return {false, "image has no pixels"};
+    if (width <= 0 || height <= 0) return {StatusCode::kEncode, "image has no pixels"};
     auto context = std::make_unique<EncodeContext>();
     context->out = &out;
-    if (Encode(*context, width, height, std::clamp(level, 0, 9), rows)) return {};
-    std::string message = context->message;
-    if (message == kStreamWriteError) {
-        std::string cause = out.LastError();
-        if (!cause.empty()) message += " (" + cause + ")";
-    }
-    return {false, message};
+    if (Encode(*context, width, height, std::clamp(level, 0, 9), rows)) return Status::Ok();
+    if (context->streamFailed) return {StatusCode::kStreamWrite, out.LastError()};
+    return {StatusCode::kEncode, context->message};
 }
 
-SaveResult WritePng(const RgbaImage& image, int level, OutputStream& out) {
+Status WritePng(const RgbaImage& image, int level, OutputStream& out) {
     return WritePngRows(image.width, image.height, level, [&image](int y) { return image.Row(y); }, out);
 }
 
-SaveResult SaveAtomically(const std::string& path, const std::function<SaveResult(OutputStream&)>& write) {
-    std::string error;
-    auto file = AtomicFile::Create(path, error);
-    if (!file) return {false, "cannot write " + path + ": " + error};
-    SaveResult result = write(*file);
-    if (!result) return {false, "cannot write " + path + ": " + result.message};
-    if (!file->Commit(error)) return {false, "cannot write " + path + ": " + error};
-    return {};
+Status SaveAtomically(const std::string& path, const std::function<Status(OutputStream&)>& write) {
+    Status status;
+    auto file = AtomicFile::Create(path, status);
+    if (!file) return status;
+    if (Status written = write(*file); !written) return written;
+    return file->Commit();
 }
 
-SaveResult SavePng(const RgbaImage& image, const std::string& path, int level) {
+Status SavePng(const RgbaImage& image, const std::string& path, int level) {
     return SaveAtomically(path, [&](OutputStream& out) { return WritePng(image, level, out); });
 }
 

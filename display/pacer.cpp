@@ -1,5 +1,5 @@
 // Present pacing over an injected clock and sleeper.
-#include "platform/pacer.h"
+#include "display/pacer.h"
 
 #include <utility>
 

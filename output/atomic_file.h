@@ -7,18 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/output_stream.h"
+#include "output/output_stream.h"
+#include "output/status.h"
 
 namespace treesheet {
-
-// The text a failed write reports, with the system's cause after it.
-inline constexpr const char* kStreamWriteError = "Error writing to stream";
 
 class AtomicFile : public OutputStream {
 public:
     // Creates the temporary file (a fresh name, opened exclusively, never
-    // through a link). Returns null with the cause in error when it cannot.
-    static std::unique_ptr<AtomicFile> Create(const std::string& target, std::string& error);
+    // through a link). Returns null with the cause in status when it cannot.
+    static std::unique_ptr<AtomicFile> Create(const std::string& target, Status& status);
     ~AtomicFile() override;
 
     AtomicFile(const AtomicFile&) = delete;
@@ -29,9 +27,9 @@ public:
     std::string LastError() const override;
 
     // Flushes and closes the temporary file, then renames it over the
-    // target. On failure the temporary file is removed and error says why
-    // (a write that failed late starts with kStreamWriteError).
-    bool Commit(std::string& error);
+    // target. On failure the temporary file is removed (a write that failed
+    // late is kStreamWrite).
+    Status Commit();
 
 private:
     AtomicFile(std::string target, std::string tempPath, std::FILE* file, int slot);
@@ -44,9 +42,8 @@ private:
     int lastErrno_ = 0;
 };
 
-// Writes bytes to path through an AtomicFile. Returns an empty string on
-// success, else the cause.
-std::string WriteFileAtomically(const std::string& path, const std::string& bytes);
+// Writes bytes to path through an AtomicFile.
+Status WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove every temporary file still open
 // before the process ends with that signal, and makes writes past a file-size
@@ -54,8 +51,7 @@ std::string WriteFileAtomically(const std::string& path, const std::string& byte
 void InstallTemporaryFileCleanup();
 
 // Checks before any work that a file can be created at path: its folder
-// exists and is writable, and path does not name a folder. Returns an empty
-// string when it can, else the cause.
-std::string ProbeOutputPath(const std::string& path);
+// exists and is writable, and path does not name a folder.
+Status ProbeOutputPath(const std::string& path);
 
 }  // namespace treesheet

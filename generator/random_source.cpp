@@ -1,5 +1,5 @@
 // MINSTD with Schrage's decomposition and the two-step real and integer draws.
-#include "platform/random_source.h"
+#include "generator/random_source.h"
 
 #include <algorithm>
 #include <cmath>

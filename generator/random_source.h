@@ -37,6 +37,9 @@ public:
     // Generator steps taken since construction; every draw takes exactly two.
     std::uint64_t Steps() const { return steps_; }
 
+    // Two sources are equal when they are at the same point of the sequence.
+    friend bool operator==(const RandomSource&, const RandomSource&) = default;
+
 private:
     std::int32_t state_ = kUnseededState;
     std::uint64_t steps_ = 0;

@@ -2,50 +2,43 @@
 // while the encoder consumes finished rows. Cells' clips never overlap, so
 // painting them band by band, even from two threads, gives the same pixels
 // as painting them column by column.
-#include "generator/sheet_pipeline.h"
+#include "output/streamed_sheet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "generator/trunk_painter.h"
+#include "output/png_writer.h"
 #include "platform/cpu_affinity.h"
 #include "platform/huge_page_allocator.h"
 
 namespace treesheet {
 
-SaveResult WriteSheetPng(const SheetSettings& settings, std::uint32_t seed, RandomSource& random, int level,
-                         OutputStream& out, std::vector<CellRecord>* cells) {
+Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, int level, OutputStream& out,
+                     std::vector<CellRecord>& cells) {
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
-    const std::int32_t columns = ColumnCount(settings);
-    const std::int32_t rows = RowCount(settings);
+    const std::int32_t columns = plan.columns;
+    const std::int32_t rows = plan.rows;
 
-    // Each cell's random source at its first draw, in painting (column) order.
-    SeedAndWarmUp(random, seed);
-    std::vector<RandomSource> cellStarts;
-    cellStarts.reserve(static_cast<std::size_t>(columns) * rows);
-    if (cells != nullptr) cells->reserve(static_cast<std::size_t>(columns) * rows);
-    const std::uint64_t trunkSteps = 2 * TrunkDrawCount(settings.cellSize);
-    for (std::int32_t column = 0; column < columns; ++column) {
-        for (std::int32_t row = 0; row < rows; ++row) {
-            cellStarts.push_back(random);
-            random.Skip(trunkSteps);
-            const CrownStyle style = ChooseCrownStyle(random, settings);
-            random.Skip(2 * CrownLayerDrawCount(style));
-            if (cells != nullptr) cells->push_back({column, row, MakeCellFrame(settings, column, row), style});
-        }
-    }
-
-    // One sheet, two surfaces over it: each thread needs its own drawing state.
+    // One sheet, two drawing states over it: one per thread.
     std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> sheet(static_cast<std::size_t>(width) * height);
     DrawingSurface encoderSide(sheet.data(), width, height);
     DrawingSurface painterSide(sheet.data(), width, height);
     PaintBackground(encoderSide, settings);
+    // Each thread fills the records of the cells it paints, at their own index.
+    cells.assign(plan.cellStarts.size(), CellRecord{});
+    std::atomic<std::size_t> offPlan{cells.size()};  // the first cell (painting order) off the plan
     auto paintCell = [&](DrawingSurface& surface, std::int32_t column, std::int32_t row) {
-        RandomSource cellRandom = cellStarts[static_cast<std::size_t>(column) * rows + row];
-        PaintCell(surface, cellRandom, settings, column, row);
+        const std::size_t index = plan.IndexOf(column, row);
+        if (auto record = PaintPlannedCell(surface, settings, plan, column, row)) {
+            cells[index] = *record;
+            return;
+        }
+        for (std::size_t first = offPlan.load(); index < first && !offPlan.compare_exchange_weak(first, index);) {
+        }
     };
 
     std::mutex mutex;
@@ -87,7 +80,7 @@ SaveResult WriteSheetPng(const SheetSettings& settings, std::uint32_t seed, Rand
 
     const std::uint32_t* pixels = sheet.data();
     std::vector<std::uint32_t> keyed(static_cast<std::size_t>(width));
-    const SaveResult result = WritePngRows(width, height, level, [&](int y) {
+    const Status result = WritePngRows(width, height, level, [&](int y) {
         {
             std::unique_lock lock(mutex);
             rowsReady.wait(lock, [&] { return finishedRows > y; });
@@ -98,6 +91,11 @@ SaveResult WriteSheetPng(const SheetSettings& settings, std::uint32_t seed, Rand
         return keyed.data();
     }, out);
     painter.join();
+    if (const std::size_t index = offPlan.load(); index < cells.size()) {
+        cells.clear();
+        return {StatusCode::kInternal, OffPlanText(static_cast<std::int32_t>(index) / rows,
+                                                   static_cast<std::int32_t>(index) % rows)};
+    }
     return result;
 }
 

@@ -1,5 +1,5 @@
 // Temporary file, rename-over-target, and the signal-time cleanup of leftovers.
-#include "platform/atomic_file.h"
+#include "output/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -87,15 +87,15 @@ std::string RandomSuffix() {
 AtomicFile::AtomicFile(std::string target, std::string tempPath, std::FILE* file, int slot)
     : target_(std::move(target)), tempPath_(std::move(tempPath)), file_(file), slot_(slot) {}
 
-std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::string& error) {
+std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, Status& status) {
     if (target.empty()) {
-        error = "empty path";
+        status = {StatusCode::kCannotCreate, "empty path"};
         return nullptr;
     }
     const std::string folder = FolderOf(target);
     const std::string base = BaseNameOf(target);
     if (base.empty() || base == "." || base == "..") {
-        error = "not a file name";
+        status = {StatusCode::kCannotCreate, "not a file name"};
         return nullptr;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -103,7 +103,7 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::s
         int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            error = ErrnoText(errno);
+            status = {StatusCode::kCannotCreate, ErrnoText(errno)};
             return nullptr;
         }
         int slot = RegisterForCleanup(tempPath);
@@ -111,7 +111,7 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::s
         // A sheet is a few hundred kilobytes: write it in large pieces.
         if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
         if (file == nullptr) {
-            error = ErrnoText(errno);
+            status = {StatusCode::kCannotCreate, ErrnoText(errno)};
             close(fd);
             unlink(tempPath.c_str());
             UnregisterFromCleanup(slot);
@@ -119,7 +119,7 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::s
         }
         return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::move(tempPath), file, slot));
     }
-    error = "could not find a free temporary file name";
+    status = {StatusCode::kCannotCreate, "could not find a free temporary file name"};
     return nullptr;
 }
 
@@ -158,11 +158,8 @@ bool AtomicFile::Flush() {
 
 std::string AtomicFile::LastError() const { return lastErrno_ != 0 ? ErrnoText(lastErrno_) : ""; }
 
-bool AtomicFile::Commit(std::string& error) {
-    if (file_ == nullptr) {
-        error = "file already closed";
-        return false;
-    }
+Status AtomicFile::Commit() {
+    if (file_ == nullptr) return {StatusCode::kCannotReplace, "file already closed"};
     // Bytes still buffered can fail here (a full disk shows late). There is no
     // fsync: the rename already gives readers the old or the whole new file,
     // and a sync would cost more than painting the sheet.
@@ -175,30 +172,26 @@ bool AtomicFile::Commit(std::string& error) {
     }
     if (!written) {
         lastErrno_ = cause;
-        error = std::string(kStreamWriteError) + " (" + ErrnoText(cause) + ")";
         Discard();
-        return false;
+        return {StatusCode::kStreamWrite, ErrnoText(cause)};
     }
     if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         lastErrno_ = errno;
-        error = ErrnoText(lastErrno_);
         Discard();
-        return false;
+        return {StatusCode::kCannotReplace, ErrnoText(lastErrno_)};
     }
     tempPath_.clear();
     UnregisterFromCleanup(slot_);
     slot_ = -1;
-    return true;
+    return Status::Ok();
 }
 
-std::string WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string error;
-    auto file = AtomicFile::Create(path, error);
-    if (!file) return error;
-    if (!file->Write(bytes.data(), bytes.size()))
-        return std::string(kStreamWriteError) + " (" + file->LastError() + ")";
-    if (!file->Commit(error)) return error;
-    return {};
+Status WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    Status status;
+    auto file = AtomicFile::Create(path, status);
+    if (!file) return status;
+    if (!file->Write(bytes.data(), bytes.size())) return {StatusCode::kStreamWrite, file->LastError()};
+    return file->Commit();
 }
 
 void InstallTemporaryFileCleanup() {
@@ -210,15 +203,16 @@ void InstallTemporaryFileCleanup() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string ProbeOutputPath(const std::string& path) {
-    if (path.empty()) return "empty path";
+Status ProbeOutputPath(const std::string& path) {
+    auto cannot = [](std::string cause) { return Status{StatusCode::kCannotCreate, std::move(cause)}; };
+    if (path.empty()) return cannot("empty path");
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "is a directory";
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return cannot("is a directory");
     const std::string folder = FolderOf(path);
-    if (stat(folder.c_str(), &info) != 0) return "folder " + folder + ": " + ErrnoText(errno);
-    if (!S_ISDIR(info.st_mode)) return "folder " + folder + ": not a directory";
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return "folder " + folder + ": " + ErrnoText(errno);
-    return {};
+    if (stat(folder.c_str(), &info) != 0) return cannot("folder " + folder + ": " + ErrnoText(errno));
+    if (!S_ISDIR(info.st_mode)) return cannot("folder " + folder + ": not a directory");
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return cannot("folder " + folder + ": " + ErrnoText(errno));
+    return Status::Ok();
 }
 
 }  // namespace treesheet

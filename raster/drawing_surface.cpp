@@ -1,12 +1,11 @@
 // Software back buffer: scanline fill of convex polygons, clipped once per shape.
-#include "platform/drawing_surface.h"
+#include "raster/drawing_surface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "platform/degrees.h"
-#include "platform/pacer.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
@@ -44,16 +43,6 @@ void FillOvalPoint(int k, int n, double& c, double& s) {
 }
 
 }  // namespace
-
-DrawingSurface::DrawingSurface(int width, int height)
-    : width_(width),
-      height_(height),
-      storage_(static_cast<std::size_t>(width) * height, kOpaqueBlack),
-      pixels_(storage_.data()),
-      clipX1_(width),
-      clipY1_(height),
-      spanLeft_(static_cast<std::size_t>(height)),
-      spanRight_(static_cast<std::size_t>(height)) {}
 
 DrawingSurface::DrawingSurface(std::uint32_t* pixels, int width, int height)
     : width_(width),
@@ -306,12 +295,6 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
         std::uint32_t* row = pixels_ + static_cast<std::size_t>(r) * width_;
         std::fill(row + c0, row + c1, colour_);
     }
-}
-
-void DrawingSurface::Present() {
-    if (pacer_ != nullptr) pacer_->WaitForTick();
-    if (view_ != nullptr) view_->Show(pixels_, width_, height_);
-    ++presents_;
 }
 
 RgbaImage DrawingSurface::ReadBack(int x, int y, int w, int h) const {

@@ -1,0 +1,34 @@
+// Readers of the numbers and names the command line takes, and the way a
+// value is shown inside a one-line message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace treesheet {
+
+enum class ValueProblem { kNone, kNotInteger, kOutOfRange, kNotNumber, kNotFinite, kUnknownName, kEmpty };
+
+// "not a decimal integer", "out of range", ...
+const char* ValueProblemText(ValueProblem problem);
+
+// An optional sign and decimal digits, nothing before, between or after,
+// within [min, max].
+ValueProblem ReadInteger(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out);
+
+// A finite decimal real within [min, max]. The stored value is the text
+// rounded once to the nearest 32-bit real, not rounded twice through a double.
+ValueProblem ReadReal(std::string_view text, double min, double max, float& out);
+
+// The value as shown inside a one-line message: quoted, control characters
+// escaped so that the message stays one line, very long text shortened.
+std::string Quoted(std::string_view text);
+
+// Text that may span lines (a library's message) as one line.
+std::string OneLine(std::string_view text);
+
+// The shortest text that reads back as the same 32-bit real: 64.7, not 64.69999694824219.
+std::string ShortestText(float value);
+
+}  // namespace treesheet

@@ -1,0 +1,40 @@
+// The plan of a sheet: its seed, the warm-up, and where each cell's draws
+// start in the random sequence. A cell's draws depend only on its style, so
+// the plan walks the sequence drawing just the styles and jumping over the
+// rest; any cell can then be painted on its own, in any order, on any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "generator/random_source.h"
+#include "generator/sheet_settings.h"
+
+namespace treesheet {
+
+// Seeds the random source and advances it by the 101 warm-up draws.
+void SeedAndWarmUp(RandomSource& random, std::uint32_t seed);
+
+struct SheetPlan {
+    std::uint32_t seed = 0;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    RandomSource afterWarmUp;
+    std::vector<RandomSource> cellStarts;  // in painting order: column by column
+    RandomSource end;                      // after the last cell
+
+    // Painting order index of a cell: cells go column by column, each column from the top.
+    std::size_t IndexOf(std::int32_t column, std::int32_t row) const {
+        return static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row);
+    }
+    const RandomSource& StartOf(std::int32_t column, std::int32_t row) const { return cellStarts[IndexOf(column, row)]; }
+    // Where the cell's draws must end: the next cell's start, or the plan's end.
+    const RandomSource& EndOf(std::int32_t column, std::int32_t row) const {
+        const std::size_t next = IndexOf(column, row) + 1;
+        return next < cellStarts.size() ? cellStarts[next] : end;
+    }
+};
+
+SheetPlan PlanSheet(const SheetSettings& settings, std::uint32_t seed);
+
+}  // namespace treesheet

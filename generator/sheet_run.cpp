@@ -1,0 +1,77 @@
+// The run sequence from the plan to the keyed-out image.
+#include "generator/sheet_run.h"
+
+#include "generator/trunk_painter.h"
+
+namespace treesheet {
+
+void PaintBackground(DrawingSurface& surface, const SheetSettings& settings) {
+    surface.Clear();
+    surface.SetColour(255, 0, 255);
+    surface.FillRect(0.0f, 0.0f, static_cast<float>(settings.sheetWidth),
+                     static_cast<float>(settings.sheetHeight));
+}
+
+CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
+                     std::int32_t column, std::int32_t row) {
+    const CellFrame frame = MakeCellFrame(settings, column, row);
+    const std::int32_t clipEdge = CellEdge(settings);
+    surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
+    PaintTrunk(surface, random, frame, settings);
+    const CrownStyle style = PaintCrown(surface, random, frame, settings);
+    surface.SetRotation(0.0f);
+    return {column, row, frame, style};
+}
+
+std::optional<CellRecord> PaintPlannedCell(DrawingSurface& surface, const SheetSettings& settings,
+                                           const SheetPlan& plan, std::int32_t column, std::int32_t row) {
+    RandomSource random = plan.StartOf(column, row);
+    const CellRecord record = PaintCell(surface, random, settings, column, row);
+    if (!(random == plan.EndOf(column, row))) return std::nullopt;
+    return record;
+}
+
+std::string OffPlanText(std::int32_t column, std::int32_t row) {
+    return "the random draws of cell (" + std::to_string(column) + ", " + std::to_string(row) +
+           ") did not end where the sheet's plan puts the next cell";
+}
+
+SheetRun PaintSheet(const SheetSettings& settings, const SheetPlan& plan, DrawingSurface& surface,
+                    const CellPainted& onCell) {
+    SheetRun run;
+    SeedAndWarmUp(run.random, plan.seed);
+    PaintBackground(surface, settings);
+    run.cells.reserve(plan.cellStarts.size());
+    // Column by column, each column from its top cell down.
+    for (std::int32_t column = 0; column < plan.columns; ++column) {
+        for (std::int32_t row = 0; row < plan.rows; ++row) {
+            const CellRecord record = PaintCell(surface, run.random, settings, column, row);
+            if (!(run.random == plan.EndOf(column, row))) {
+                run.offPlan = record;
+                return run;
+            }
+            run.cells.push_back(record);
+            if (onCell) onCell(record, surface);
+        }
+    }
+    return run;
+}
+
+SheetRun GenerateSheet(const SheetSettings& settings, std::uint32_t seed, RgbaImage& image,
+                       const CellPainted& onCell) {
+    image = RgbaImage(settings.sheetWidth, settings.sheetHeight);
+    DrawingSurface surface(image.pixels.data(), image.width, image.height);
+    SheetRun run = PaintSheet(settings, PlanSheet(settings, seed), surface, onCell);
+    KeyOutBackground(image);
+    return run;
+}
+
+void KeyOutBackground(RgbaImage& image) { KeyOutPixels(image.pixels.data(), image.pixels.size()); }
+
+void KeyOutPixels(std::uint32_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((pixels[i] & 0xFFFFFFu) == kKeyColour) pixels[i] = 0;
+    }
+}
+
+}  // namespace treesheet

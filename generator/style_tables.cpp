@@ -1,0 +1,92 @@
+// The built-in tables.
+#include "generator/style_tables.h"
+
+namespace treesheet {
+
+namespace {
+
+// The built-in palettes are "base times band number" rules: band 3 is the
+// brightest. The pale palette's grey set is taken by half of its blobs.
+std::array<Rgb, 3> TimesBand(Rgb base) {
+    return {{{base.red, base.green, base.blue},
+             {2 * base.red, 2 * base.green, 2 * base.blue},
+             {3 * base.red, 3 * base.green, 3 * base.blue}}};
+}
+
+TreeStyle MakeBuiltInStyle() {
+    TreeStyle style;
+    style.palettes = {
+        {"green", TimesBand({30, 70, 30})},
+        {"deep-green", TimesBand({10, 70, 10})},
+        {"autumn", TimesBand({70, 40, 20})},
+        {"pale", TimesBand({70, 60, 50}), true, TimesBand({70, 70, 70}), 0.5},
+    };
+    style.randomPalettes = {0, 1, 2, 3};
+    style.randomLayouts = {CrownLayout::Scatter, CrownLayout::Disc, CrownLayout::Cone};
+    style.randomSizeClasses = {0, 1, 2, 3, 4};
+    return style;
+}
+
+constexpr LayoutEntry kLayouts[] = {
+    {CrownLayout::Scatter, "scatter"},
+    {CrownLayout::Disc, "disc"},
+    {CrownLayout::Cone, "cone"},
+};
+
+constexpr SizeClassEntry kSizeClasses[] = {{0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}};
+
+// The circle keeps the default selector -1, so that choosing it by name
+// makes exactly the default's random draws.
+constexpr BlobShapeEntry kBlobShapes[] = {
+    {BlobShape::Circle, "circle", -1, 0},
+    {BlobShape::Ellipse, "ellipse", 1, 0},
+    {BlobShape::Tilted, "tilted", 2, 3},
+};
+
+}  // namespace
+
+const TreeStyle& BuiltInStyle() { return *BuiltInStylePointer(); }
+
+std::shared_ptr<const TreeStyle> BuiltInStylePointer() {
+    static const std::shared_ptr<const TreeStyle> style = std::make_shared<const TreeStyle>(MakeBuiltInStyle());
+    return style;
+}
+
+std::span<const LayoutEntry> LayoutTable() { return kLayouts; }
+std::span<const SizeClassEntry> SizeClassTable() { return kSizeClasses; }
+std::span<const BlobShapeEntry> BlobShapeTable() { return kBlobShapes; }
+
+std::optional<std::int32_t> PinnedChoice(std::int32_t selector, std::size_t count) {
+    if (selector >= 0 && static_cast<std::size_t>(selector) < count) return selector;
+    return std::nullopt;
+}
+
+std::string_view LayoutName(CrownLayout layout) {
+    for (const LayoutEntry& entry : kLayouts) {
+        if (entry.layout == layout) return entry.name;
+    }
+    return kLayouts[0].name;
+}
+
+std::string_view SizeClassName(std::int32_t sizeClass) {
+    for (const SizeClassEntry& entry : kSizeClasses) {
+        if (entry.sizeClass == sizeClass) return entry.name;
+    }
+    return kSizeClasses[0].name;
+}
+
+const BlobShapeEntry& BlobShapeFor(BlobShape shape) {
+    for (const BlobShapeEntry& entry : kBlobShapes) {
+        if (entry.shape == shape) return entry;
+    }
+    return kBlobShapes[0];
+}
+
+BlobShape ResolveBlobShape(std::int32_t blobShapeChoice) {
+    for (const BlobShapeEntry& entry : kBlobShapes) {
+        if (entry.selectorValue == blobShapeChoice) return entry.shape;
+    }
+    return BlobShape::Circle;
+}
+
+}  // namespace treesheet

@@ -1,0 +1,31 @@
+// Texts of the status codes.
+#include "output/status.h"
+
+namespace treesheet {
+
+const char* StatusCodeText(StatusCode code) {
+    switch (code) {
+        case StatusCode::kOk: return "done";
+        case StatusCode::kCannotCreate: return "cannot create the file";
+        case StatusCode::kStreamWrite: return "Error writing to stream";
+        case StatusCode::kCannotReplace: return "cannot put the file in place";
+        case StatusCode::kEncode: return "PNG encoding failed";
+        case StatusCode::kNoMemory: return "out of memory";
+        case StatusCode::kInternal: return "internal error";
+    }
+    return "unknown failure";
+}
+
+std::string Status::Message() const {
+    switch (code_) {
+        // The system's cause already says what went wrong.
+        case StatusCode::kCannotCreate:
+        case StatusCode::kCannotReplace:
+            return detail_.empty() ? StatusCodeText(code_) : detail_;
+        default:
+            return detail_.empty() ? std::string(StatusCodeText(code_))
+                                   : std::string(StatusCodeText(code_)) + " (" + detail_ + ")";
+    }
+}
+
+}  // namespace treesheet

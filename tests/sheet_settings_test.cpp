@@ -1,0 +1,50 @@
+// Grid geometry derived from the settings.
+#include "generator/sheet_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace treesheet {
+namespace {
+
+TEST(SheetSettingsTest, GridFollowsCellStarts) {
+    struct Case {
+        std::int32_t width, height;
+        float cellSize;
+        std::int32_t columns, rows;
+    };
+    const Case cases[] = {
+        {1024, 512, 64.0f, 16, 8},  // defaults: 128 cells
+        {1000, 512, 64.0f, 16, 8},  // last column starts at 960 and is cut to 40
+        {1025, 513, 64.0f, 17, 9},
+        {64, 64, 64.0f, 1, 1},
+        {100, 7, 33.3f, 4, 1},
+        {5, 5, 1.0f, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SheetSettings settings;
+        settings.sheetWidth = c.width;
+        settings.sheetHeight = c.height;
+        settings.cellSize = c.cellSize;
+        EXPECT_EQ(ColumnCount(settings), c.columns) << c.width << " / " << c.cellSize;
+        EXPECT_EQ(RowCount(settings), c.rows) << c.height << " / " << c.cellSize;
+    }
+}
+
+TEST(SheetSettingsTest, CellFrameTruncates) {
+    SheetSettings settings;
+    const CellFrame frame = MakeCellFrame(settings, 3, 2);
+    EXPECT_EQ(frame.left, 192);
+    EXPECT_EQ(frame.top, 128);
+    EXPECT_EQ(frame.centreX, 224);
+    EXPECT_EQ(frame.centreY, 160);
+
+    settings.cellSize = 40.5f;
+    const CellFrame odd = MakeCellFrame(settings, 1, 3);
+    EXPECT_EQ(odd.left, 40);      // 40.5
+    EXPECT_EQ(odd.top, 121);      // 121.5
+    EXPECT_EQ(odd.centreX, 60);   // 60.75
+    EXPECT_EQ(odd.centreY, 141);  // 141.75
+}
+
+}  // namespace
+}  // namespace treesheet
