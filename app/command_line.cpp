@@ -53,8 +53,8 @@ std::vector<OptionSpec> OptionSpecs() {
          IntegerRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()) +
              " (negative values count back from 2^32)",
          "the millisecond clock"},
-        {OptionId::kOutput, "--output", 'o', true, "PATH", "PNG file to write, replaced if it exists", "a file path",
-         "Trees.png beside the executable"},
+        {OptionId::kOutput, "--output", 'o', true, "PATH", "PNG file to write, replaced if it exists",
+         "a file path, or - for standard output", "Trees.png beside the executable"},
         {OptionId::kHeadless, "--headless", 0, false, "", "generate without opening a window", "", ""},
         {OptionId::kWidth, "--width", 0, true, "W", "sheet width in pixels", edge, "1024"},
         {OptionId::kHeight, "--height", 0, true, "H", "sheet height in pixels", edge, "512"},
@@ -137,10 +137,11 @@ const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
     return nullptr;
 }
 
-// Whether a word is the spelling of one of the options, as "--headless" or "-v".
-bool IsOptionSpelling(const std::vector<OptionSpec>& specs, std::string_view word) {
-    if (word.size() == 2 && word[0] == '-' && word[1] != '-') return FindShort(specs, word[1]) != nullptr;
-    return word.starts_with("--") && FindLong(specs, word.substr(0, word.find('='))) != nullptr;
+// Whether a value looks like an option rather than a value: "--seed=5",
+// "-sv". A lone "-" (standard output) and negative numbers are values.
+bool LooksLikeOption(std::string_view word) {
+    if (word.starts_with("--")) return true;
+    return word.size() > 1 && word[0] == '-' && ((word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
 }
 
 std::string MissingValue(const OptionSpec& spec) {
@@ -156,25 +157,35 @@ SplitLine Split(const std::vector<OptionSpec>& specs, const std::vector<std::str
         line.refusal = std::move(reason);
         return line;
     };
-    // The next word as the value of spec, unless there is none or it is an option.
-    auto takeNext = [&](const OptionSpec& spec, std::size_t& i) -> std::optional<std::string> {
+    // A value must be there, and must not be empty or look like an option:
+    // "-o --seed=5" is a forgotten file name, not a file named "--seed=5".
+    auto accept = [&](const OptionSpec& spec, const std::string& value, bool attached) {
+        if (value.empty()) {
+            line.refusal = "empty value for " + std::string(spec.longName) + "; accepted: " + spec.accepted;
+            return false;
+        }
+        if (LooksLikeOption(value)) {
+            line.refusal = std::string("missing value for ") + spec.longName + " (found " +
+                           (attached ? "the option-like value " : "the option ") + Quoted(value) +
+                           "); accepted: " + spec.accepted;
+            return false;
+        }
+        line.options.push_back({&spec, value, attached});
+        return true;
+    };
+    auto takeNext = [&](const OptionSpec& spec, std::size_t& i) {
         if (i + 1 >= words.size() || words[i + 1] == "--") {
             line.refusal = MissingValue(spec);
-            return std::nullopt;
+            return false;
         }
-        if (IsOptionSpelling(specs, words[i + 1])) {
-            line.refusal = std::string("missing value for ") + spec.longName + " (found the option " +
-                           Quoted(words[i + 1]) + "); accepted: " + spec.accepted;
-            return std::nullopt;
-        }
-        return words[++i];
+        return accept(spec, words[++i], false);
     };
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--") {
             if (i + 1 < words.size()) {
                 return refuse("unexpected argument " + Quoted(words[i + 1]) +
-                              "; treesheet takes options only, see --help");
+                              " after --; every word after -- is an argument, and treesheet takes options only");
             }
             break;
         }
@@ -187,11 +198,9 @@ SplitLine Split(const std::vector<OptionSpec>& specs, const std::vector<std::str
                 if (!spec->takesValue) {
                     return refuse(std::string(spec->longName) + " takes no value (given " + Quoted(value) + ")");
                 }
-                line.options.push_back({spec, value, true});
+                if (!accept(*spec, value, true)) return line;
             } else if (spec->takesValue) {
-                auto value = takeNext(*spec, i);
-                if (!value) return line;
-                line.options.push_back({spec, *value, false});
+                if (!takeNext(*spec, i)) return line;
             } else {
                 line.options.push_back({spec, {}, false});
             }
@@ -206,11 +215,9 @@ SplitLine Split(const std::vector<OptionSpec>& specs, const std::vector<std::str
                     continue;
                 }
                 if (at + 1 < word.size()) {
-                    line.options.push_back({spec, word.substr(at + 1), true});
-                } else {
-                    auto value = takeNext(*spec, i);
-                    if (!value) return line;
-                    line.options.push_back({spec, *value, false});
+                    if (!accept(*spec, word.substr(at + 1), true)) return line;
+                } else if (!takeNext(*spec, i)) {
+                    return line;
                 }
                 break;
             }
@@ -232,21 +239,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
 
-    // Help and version win over anything else on the line.
-    for (const std::string& word : words) {
-        if (word == "--") break;
-        if (word == "-h" || word == "--help") {
-            ParsedCommandLine parsed;
-            parsed.standardOutput = HelpText(specs);
-            return parsed;
-        }
-        if (word == "--version") {
-            ParsedCommandLine parsed;
-            parsed.standardOutput = std::string("treesheet ") + TREESHEET_VERSION + "\n";
-            return parsed;
-        }
-    }
-
     const SplitLine line = Split(specs, words);
     if (line.refusal) return Refuse(*line.refusal);
 
@@ -254,12 +246,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::array<std::vector<const GivenOption*>, static_cast<std::size_t>(OptionId::kCount)> byId;
     for (const GivenOption& given : line.options) byId[static_cast<std::size_t>(given.spec->id)].push_back(&given);
     for (const auto& occurrences : byId) {
-        if (occurrences.size() > 1 && occurrences.front()->spec->takesValue) {
+        if (occurrences.size() < 2) continue;
+        const OptionSpec& spec = *occurrences.front()->spec;
+        std::string reason = std::string(spec.longName) + " given " + std::to_string(occurrences.size()) + " times";
+        if (spec.takesValue) {
             std::string values;
             for (const GivenOption* given : occurrences) values += (values.empty() ? "" : ", ") + Quoted(given->value);
-            return Refuse(std::string(occurrences.front()->spec->longName) + " given " +
-                          std::to_string(occurrences.size()) + " times (" + values + "); give it at most once");
+            reason += " (" + values + ")";
         }
+        return Refuse(reason + "; give it at most once");
     }
     auto given = [&](OptionId id) -> const GivenOption* {
         const auto& occurrences = byId[static_cast<std::size_t>(id)];
@@ -282,10 +277,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         run.seed = static_cast<std::uint32_t>(seed);
     }
     for (auto [id, path] : {std::pair{OptionId::kOutput, &run.outputPath}, std::pair{OptionId::kAtlas, &run.atlasPath}}) {
-        if (const GivenOption* option = given(id)) {
-            if (option->value.empty()) return Refuse(BadValue(*option->spec, option->value, "empty path"));
-            *path = option->value;
-        }
+        if (const GivenOption* option = given(id)) *path = option->value;
+    }
+    if (run.atlasPath == "-") {
+        return Refuse("bad value '-' for --atlas: standard output takes only the PNG (--output -); "
+                      "accepted: a file path");
     }
 
     for (auto [id, field] : {std::pair{OptionId::kWidth, &settings.sheetWidth},
@@ -331,6 +327,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
     run.headless = given(OptionId::kHeadless) != nullptr;
     run.verbose = given(OptionId::kVerbose) != nullptr;
+
+    // Help and version only for a line that is otherwise good.
+    if (given(OptionId::kHelp) != nullptr) {
+        ParsedCommandLine help;
+        help.standardOutput = HelpText(specs);
+        return help;
+    }
+    if (given(OptionId::kVersion) != nullptr) {
+        ParsedCommandLine version;
+        version.standardOutput = std::string("treesheet ") + TREESHEET_VERSION + "\n";
+        return version;
+    }
     parsed.run = true;
     return parsed;
 }

@@ -1,25 +1,33 @@
 // The run: resolve the outputs, open the window (or not), generate the sheet,
-// write it, and report failures as one line.
+// write the PNG and its atlas as one unit, and report any failure as one line.
 #include "app/run.h"
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "app/atlas.h"
 #include "app/command_line.h"
+#include "app/value_readers.h"
 #include "display/pacer.h"
 #include "display/window.h"
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
-#include "output/atomic_file.h"
+#include "output/atlas_json.h"
+#include "output/output_file.h"
+#include "output/output_target.h"
 #include "output/png_writer.h"
+#include "output/sheet_description.h"
 #include "output/streamed_sheet.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
+#include "platform/quiet_standard_error.h"
 
 namespace treesheet {
 
@@ -29,16 +37,9 @@ constexpr int kPngLevel = 5;
 constexpr const char* kDefaultOutputName = "Trees.png";
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
-// Whether two paths name one file: the same path once made absolute, or,
-// for files that exist, the same file on disk (through links, say).
-bool SameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal()) return true;
-    return fs::equivalent(a, b, error);
-}
-
-void PrintError(const std::string& line) { std::fprintf(stderr, "treesheet: %s\n", line.c_str()); }
+// Paths inside the line were shortened where they were put in; a cause may
+// still name a folder, so the whole line is made one safe line too.
+void PrintError(const std::string& line) { std::fprintf(stderr, "treesheet: %s\n", ShownLine(line).c_str()); }
 
 ExitStatus Fail(const std::string& what, const Status& status) {
     if (status.code() == StatusCode::kInternal) {
@@ -71,75 +72,136 @@ Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Windo
     return Status::Ok();
 }
 
-}  // namespace
+// One output the run writes: where it goes and what it is called in messages.
+struct PlannedOutput {
+    std::string what;  // "cannot write <what>"
+    OutputTarget target;
+};
 
-ExitStatus RunTreesheet(const RunOptions& options) {
-    InstallTemporaryFileCleanup();
+ExitStatus Run(const RunOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
 
-    const std::string outputPath =
-        options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath;
-    const bool wantAtlas = !options.atlasPath.empty();
-    // The atlas is written after the PNG and would replace it: a bad command
-    // line, refused before anything else.
-    if (wantAtlas && SameFile(outputPath, options.atlasPath)) {
-        PrintError("--atlas " + options.atlasPath + " names the output PNG " + outputPath +
-                   "; give them different files");
-        return ExitStatus::kBadCommandLine;
-    }
-    // A doomed run fails at once instead of after the window's two seconds.
-    if (Status probe = ProbeOutputPath(outputPath); !probe) return Fail("cannot write " + outputPath, probe);
-    if (wantAtlas) {
-        if (Status probe = ProbeOutputPath(options.atlasPath); !probe) {
-            return Fail("cannot write atlas " + options.atlasPath, probe);
+    // Every output is found, checked and compared before anything is painted:
+    // a doomed run fails at once instead of after the window's two seconds.
+    PlannedOutput png;
+    if (options.outputPath == "-") {
+        if (isatty(STDOUT_FILENO)) {
+            PrintError("--output -: standard output is a terminal; redirect it to a file or a pipe");
+            return ExitStatus::kBadCommandLine;
         }
+        png = {"standard output", StandardOutputTarget()};
+    } else {
+        const std::string path =
+            options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath;
+        png.what = ShownPath(path);
+        if (Status resolved = ResolveOutputTarget(path, png.target); !resolved) {
+            return Fail("cannot write " + png.what, resolved);
+        }
+    }
+    std::vector<PlannedOutput> atlases;
+    if (!options.atlasPath.empty()) {
+        PlannedOutput atlas{"atlas " + ShownPath(options.atlasPath), {}};
+        if (Status resolved = ResolveOutputTarget(options.atlasPath, atlas.target); !resolved) {
+            return Fail("cannot write " + atlas.what, resolved);
+        }
+        // The atlas would replace the sheet it describes.
+        if (SameFile(atlas.target, png.target)) {
+            PrintError("--atlas " + ShownPath(options.atlasPath) + " names the output PNG " + png.what +
+                       "; give them different files");
+            return ExitStatus::kBadCommandLine;
+        }
+        // The atlas names the image in JSON text, which holds UTF-8 only.
+        const std::string image = ImageReference(png.target, atlas.target);
+        if (!IsValidUtf8(image)) {
+            PrintError("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
+            return ExitStatus::kBadCommandLine;
+        }
+        atlases.push_back(std::move(atlas));
+    }
+
+    OutputSet outputs;
+    Status opened;
+    OutputFile* pngFile = outputs.Add(png.target, opened);
+    if (pngFile == nullptr) return Fail("cannot write " + png.what, opened);
+    std::vector<OutputFile*> atlasFiles;
+    for (const PlannedOutput& atlas : atlases) {
+        OutputFile* file = outputs.Add(atlas.target, opened);
+        if (file == nullptr) return Fail("cannot write " + atlas.what, opened);
+        atlasFiles.push_back(file);
     }
 
     std::unique_ptr<Window> window;
     if (!options.headless) {
         std::string cause;
-        window = Window::Open(settings.sheetWidth, settings.sheetHeight, options.zoom, kWindowTitle, cause);
-        if (!window) PrintError("no window could be opened (" + cause + "); generating headless");
+        {
+            // The window system's libraries talk on standard error; the one
+            // line below says what matters.
+            QuietStandardError quiet;
+            window = Window::Open(settings.sheetWidth, settings.sheetHeight, options.zoom, kWindowTitle, cause);
+        }
+        if (!window) PrintError("no window could be opened (" + OneLine(cause) + "); generating headless");
     }
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
     std::vector<CellRecord> cells;
-    Status saved;
     if (window) {
         RgbaImage image;
         const Status generated = GenerateInWindow(settings, seed, *window, image, cells);
         if (!generated) return Fail("cannot generate the sheet", generated);
-        saved = SavePng(image, outputPath, kPngLevel);
+        window.reset();
+        if (Status written = WritePng(image, kPngLevel, *pngFile); !written) {
+            return Fail("cannot write " + png.what, written);
+        }
     } else {
         // Nobody watches: paint and encode at once. The bytes are the same.
         const SheetPlan plan = PlanSheet(settings, seed);
-        saved = SaveAtomically(outputPath, [&](OutputStream& out) {
-            return WriteSheetPng(settings, plan, kPngLevel, out, cells);
-        });
-    }
-    if (!saved) return Fail("cannot write " + outputPath, saved);
-
-    // The atlas follows the PNG, so an atlas on disk always describes the
-    // sheet beside it.
-    if (wantAtlas) {
-        const std::string atlas =
-            BuildAtlasJson(settings, seed, cells, AtlasImageReference(outputPath, options.atlasPath));
-        if (Status written = WriteFileAtomically(options.atlasPath, atlas); !written) {
-            return Fail("cannot write atlas " + options.atlasPath, written);
+        if (Status written = WriteSheetPng(settings, plan, kPngLevel, *pngFile, cells); !written) {
+            return Fail("cannot write " + png.what, written);
         }
+    }
+
+    for (std::size_t i = 0; i < atlases.size(); ++i) {
+        const SheetDescription sheet =
+            DescribeSheet(settings, seed, cells, ImageReference(png.target, atlases[i].target));
+        if (Status written = WriteJsonHashAtlas(sheet, TREESHEET_VERSION, *atlasFiles[i]); !written) {
+            return Fail("cannot write " + atlases[i].what, written);
+        }
+    }
+    // The PNG and its atlases go in place together, or not at all.
+    if (Status committed = outputs.CommitAll(); !committed) {
+        return Fail("cannot write " + png.what + (atlases.empty() ? "" : " and its atlas"), committed);
     }
 
     // One line with everything needed to make the same sheet again.
     if (options.verbose) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        std::string line = "wrote " + outputPath;
-        if (wantAtlas) line += " and " + options.atlasPath;
+        std::string line = "wrote " + png.what;
+        for (const PlannedOutput& atlas : atlases) line += " and " + ShownPath(atlas.target.given);
         line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(settings, seed);
         std::fprintf(stderr, "treesheet: %s\n", line.c_str());
     }
     return ExitStatus::kDone;
+}
+
+}  // namespace
+
+ExitStatus RunTreesheet(const RunOptions& options) {
+    InstallOutputCleanup();
+    // Every failure is one line and exit status 1: the outputs are unnamed
+    // files until the end, so nothing is left behind and nothing replaced.
+    try {
+        return Run(options);
+    } catch (const std::bad_alloc&) {
+        PrintError("cannot generate the sheet: out of memory (" + std::to_string(options.settings.sheetWidth) +
+                   " x " + std::to_string(options.settings.sheetHeight) + " pixels)");
+    } catch (const std::system_error& error) {
+        PrintError("cannot generate the sheet: " + OneLine(error.code().message()));
+    } catch (const std::exception& error) {
+        PrintError("cannot generate the sheet: " + OneLine(error.what()));
+    }
+    return ExitStatus::kOutputFailed;
 }
 
 }  // namespace treesheet

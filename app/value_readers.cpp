@@ -10,7 +10,57 @@ namespace treesheet {
 
 namespace {
 constexpr std::size_t kMaxShownValue = 80;
+constexpr std::size_t kMaxShownPathEnd = 120;  // bytes kept at each end of a long path
+
+// The length of the UTF-8 sequence starting at text[at], or 0 when none is there.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0u) != 0x80u) return 0;
+        code = code << 6 | (next & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
 }
+
+// Appends text with control characters and stray bytes as \xNN.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0 || byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+}
+}  // namespace
 
 const char* ValueProblemText(ValueProblem problem) {
     switch (problem) {
@@ -83,6 +133,39 @@ std::string Quoted(std::string_view text) {
         }
     }
     return out + "'";
+}
+
+namespace {
+// Escaped, and cut in the middle when longer than twice keep bytes.
+std::string Shortened(std::string_view text, std::size_t keep) {
+    std::string out;
+    if (text.size() <= 2 * keep) {
+        AppendEscaped(out, text);
+        return out;
+    }
+    // Cut on character boundaries: step back over UTF-8 continuation bytes.
+    std::size_t head = keep;
+    while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0u) == 0x80u) --head;
+    std::size_t tail = text.size() - keep;
+    while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0u) == 0x80u) ++tail;
+    AppendEscaped(out, text.substr(0, head));
+    out += "...";
+    AppendEscaped(out, text.substr(tail));
+    return out;
+}
+}  // namespace
+
+std::string ShownPath(std::string_view path) { return Shortened(path, kMaxShownPathEnd); }
+
+std::string ShownLine(std::string_view line) { return Shortened(line, 3 * kMaxShownPathEnd); }
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
 }
 
 std::string OneLine(std::string_view text) {

@@ -25,6 +25,16 @@ ValueProblem ReadReal(std::string_view text, double min, double max, float& out)
 // escaped so that the message stays one line, very long text shortened.
 std::string Quoted(std::string_view text);
 
+// A path as shown in a run-time message: control characters and bytes that
+// are not UTF-8 escaped so that the message stays one clean line, and a very
+// long path shortened in its middle.
+std::string ShownPath(std::string_view path);
+
+// A whole message line made safe the same way: a cause may name a folder.
+std::string ShownLine(std::string_view line);
+
+bool IsValidUtf8(std::string_view text);
+
 // Text that may span lines (a library's message) as one line.
 std::string OneLine(std::string_view text);
 

@@ -8,12 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "generator/sheet_run.h"
+#include "output/atlas_json.h"
+#include "output/output_file.h"
+#include "output/sheet_description.h"
 #include "output/png_writer.h"
 #include "output/streamed_sheet.h"
 
@@ -126,10 +130,102 @@ BENCHMARK(BM_PaintAndEncodeOverlapped)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_SavePngToFile(benchmark::State& state) {
     const RgbaImage image = FinishedSheet();
     const std::string path = "/tmp/treesheet-bench-save.png";
-    for (auto _ : state) benchmark::DoNotOptimize(SavePng(image, path, 5).ok());
+    for (auto _ : state) {
+        OutputTarget target;
+        ResolveOutputTarget(path, target);
+        OutputSet set;
+        Status status;
+        OutputFile* file = set.Add(target, status);
+        if (file == nullptr || !WritePng(image, 5, *file).ok() || !set.CommitAll().ok()) {
+            state.SkipWithError("cannot write the PNG");
+            break;
+        }
+    }
     std::remove(path.c_str());
 }
 BENCHMARK(BM_SavePngToFile)->Unit(benchmark::kMillisecond);
+
+// Bytes counted, not kept: what writing costs without the disk.
+class CountingStream : public OutputStream {
+public:
+    bool Write(const void*, std::size_t size) override {
+        bytes += size;
+        return true;
+    }
+    bool Flush() override { return true; }
+    std::size_t bytes = 0;
+};
+
+// 131,072 frames (cells of 2 pixels on the default sheet): describing and
+// streaming the atlas beside encoding the PNG of the same sheet, in the same
+// iteration, so their ratio is taken under the same load. The whole process
+// writing both reports its peak memory beside the atlas's size.
+void BM_AtlasOf131072Frames(benchmark::State& state) {
+    SheetSettings settings;
+    settings.cellSize = 2.0f;
+    RgbaImage image;
+    const SheetRun run = GenerateSheet(settings, kSeed, image);
+    std::vector<double> atlasMs;
+    std::vector<double> pngMs;
+    std::size_t atlasBytes = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        CountingStream atlas;
+        WriteJsonHashAtlas(DescribeSheet(settings, kSeed, run.cells, "Trees.png"), "bench", atlas);
+        const auto t1 = std::chrono::steady_clock::now();
+        CountingStream png;
+        WritePng(image, 5, png);
+        const auto t2 = std::chrono::steady_clock::now();
+        atlasBytes = atlas.bytes;
+        atlasMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        pngMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    std::sort(atlasMs.begin(), atlasMs.end());
+    std::sort(pngMs.begin(), pngMs.end());
+    state.counters["frames"] = static_cast<double>(run.cells.size());
+    state.counters["atlas_ms"] = atlasMs[atlasMs.size() / 2];
+    state.counters["png_ms"] = pngMs[pngMs.size() / 2];
+    state.counters["atlas_to_png"] = atlasMs[atlasMs.size() / 2] / pngMs[pngMs.size() / 2];
+    state.counters["atlas_MiB"] = static_cast<double>(atlasBytes) / (1 << 20);
+
+    // The same as whole processes: the PNG alone, then the PNG and its atlas.
+    const std::string seed = std::to_string(kSeed);
+    auto timedRun = [&](bool withAtlas) {
+        std::vector<const char*> argv = {TREESHEET_EXE, "--headless", "--cell-size", "2", "--seed", seed.c_str(),
+                                         "-o", "/tmp/treesheet-bench-atlas.png"};
+        if (withAtlas) {
+            argv.push_back("--atlas");
+            argv.push_back("/tmp/treesheet-bench-atlas.json");
+        }
+        argv.push_back(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1.0;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> pngProcess, pairProcess;
+    for (int i = 0; i < 5; ++i) {
+        pngProcess.push_back(timedRun(false));
+        pairProcess.push_back(timedRun(true));
+    }
+    std::sort(pngProcess.begin(), pngProcess.end());
+    std::sort(pairProcess.begin(), pairProcess.end());
+    state.counters["png_process_ms"] = pngProcess[2];
+    state.counters["atlas_added_ms"] = pairProcess[2] - pngProcess[2];
+
+    const std::string command = "/usr/bin/time -f %M " TREESHEET_EXE " --headless --cell-size 2 --seed " + seed +
+                                " -o /tmp/treesheet-bench-atlas.png --atlas /tmp/treesheet-bench-atlas.json 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    long kib = -1;
+    if (pipe == nullptr || std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+    if (pipe != nullptr) pclose(pipe);
+    state.counters["process_peak_MiB"] = static_cast<double>(kib) / 1024.0;
+    std::remove("/tmp/treesheet-bench-atlas.png");
+    std::remove("/tmp/treesheet-bench-atlas.json");
+}
+BENCHMARK(BM_AtlasOf131072Frames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Peak resident memory of one headless run. A child spawned from this large
 // process would inherit its high-water mark through exec, so the run is

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "output/atomic_file.h"
 
 namespace treesheet {
 
@@ -92,18 +91,6 @@ Status WritePngRows(int width, int height, int level, const PngRowSource& rows, 
 
 Status WritePng(const RgbaImage& image, int level, OutputStream& out) {
     return WritePngRows(image.width, image.height, level, [&image](int y) { return image.Row(y); }, out);
-}
-
-Status SaveAtomically(const std::string& path, const std::function<Status(OutputStream&)>& write) {
-    Status status;
-    auto file = AtomicFile::Create(path, status);
-    if (!file) return status;
-    if (Status written = write(*file); !written) return written;
-    return file->Commit();
-}
-
-Status SavePng(const RgbaImage& image, const std::string& path, int level) {
-    return SaveAtomically(path, [&](OutputStream& out) { return WritePng(image, level, out); });
 }
 
 }  // namespace treesheet

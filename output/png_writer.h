@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "output/output_stream.h"
 #include "output/status.h"
@@ -22,14 +21,5 @@ Status WritePngRows(int width, int height, int level, const PngRowSource& rows, 
 
 // Encodes the image into out at the zlib level (clamped to 0..9).
 Status WritePng(const RgbaImage& image, int level, OutputStream& out);
-
-// Creates a fresh temporary file beside path, lets write fill it, and renames
-// it over path when write succeeded and every byte reached the file. On any
-// failure an earlier file at path is left as it was and no partial file
-// remains.
-Status SaveAtomically(const std::string& path, const std::function<Status(OutputStream&)>& write);
-
-// Writes the image to path as PNG, atomically.
-Status SavePng(const RgbaImage& image, const std::string& path, int level);
 
 }  // namespace treesheet

@@ -11,6 +11,7 @@ const char* StatusCodeText(StatusCode code) {
         case StatusCode::kCannotReplace: return "cannot put the file in place";
         case StatusCode::kEncode: return "PNG encoding failed";
         case StatusCode::kNoMemory: return "out of memory";
+        case StatusCode::kResource: return "the system refused a resource";
         case StatusCode::kInternal: return "internal error";
     }
     return "unknown failure";
@@ -21,6 +22,7 @@ std::string Status::Message() const {
         // The system's cause already says what went wrong.
         case StatusCode::kCannotCreate:
         case StatusCode::kCannotReplace:
+        case StatusCode::kResource:
             return detail_.empty() ? StatusCodeText(code_) : detail_;
         default:
             return detail_.empty() ? std::string(StatusCodeText(code_))

@@ -15,6 +15,7 @@ enum class StatusCode {
     kCannotReplace,    // the finished file could not be put in place
     kEncode,           // the encoder reported an error
     kNoMemory,         // memory ran out
+    kResource,         // the system refused a resource (a thread, say)
     kInternal,         // a program fault: the run did not go as planned
 };
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "output/png_writer.h"
@@ -64,23 +66,51 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, int l
         }
     };
 
-    const int encoderCpu = CurrentCpu();
-    std::thread painter([&] {
-        AvoidCpu(encoderCpu);  // painting beside the encoder, not in turn with it
-        if (rows > 0) shareFirstBand(painterSide);
-        for (std::int32_t row = 1; row < rows; ++row) {
-            for (std::int32_t column = 0; column < columns; ++column) paintCell(painterSide, column, row);
-            // Later bands finish after the first: wait for it before publishing.
-            while (firstBandPainted.load() < columns) std::this_thread::yield();
-            finish(bandEnd(row));
+    // A failure on either side (memory running out, say) must not leave the
+    // other waiting: it gives up the sheet and lets the other run through.
+    std::atomic<bool> abandoned{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto giveUp = [&] {
+        {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
         }
+        abandoned.store(true);
         finish(height);
-    });
-    if (rows > 0) shareFirstBand(encoderSide);
+    };
+
+    const int encoderCpu = CurrentCpu();
+    std::thread painter;
+    try {
+        painter = std::thread([&] {
+            try {
+                AvoidCpu(encoderCpu);  // painting beside the encoder, not in turn with it
+                if (rows > 0) shareFirstBand(painterSide);
+                for (std::int32_t row = 1; row < rows && !abandoned.load(); ++row) {
+                    for (std::int32_t column = 0; column < columns; ++column) paintCell(painterSide, column, row);
+                    // Later bands finish after the first: wait for it before publishing.
+                    while (firstBandPainted.load() < columns && !abandoned.load()) std::this_thread::yield();
+                    finish(bandEnd(row));
+                }
+                finish(height);
+            } catch (...) {
+                giveUp();
+            }
+        });
+    } catch (const std::system_error& error) {
+        return {StatusCode::kResource, "cannot start a painting thread: " + error.code().message()};
+    }
+    try {
+        if (rows > 0) shareFirstBand(encoderSide);
+    } catch (...) {
+        giveUp();
+    }
 
     const std::uint32_t* pixels = sheet.data();
     std::vector<std::uint32_t> keyed(static_cast<std::size_t>(width));
-    const Status result = WritePngRows(width, height, level, [&](int y) {
+    const Status result = abandoned.load() ? Status{StatusCode::kInternal, "painting stopped"}
+                                           : WritePngRows(width, height, level, [&](int y) {
         {
             std::unique_lock lock(mutex);
             rowsReady.wait(lock, [&] { return finishedRows > y; });
@@ -91,6 +121,8 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, int l
         return keyed.data();
     }, out);
     painter.join();
+    // What went wrong while painting is reported as itself (out of memory, say).
+    if (failure) std::rethrow_exception(failure);
     if (const std::size_t index = offPlan.load(); index < cells.size()) {
         cells.clear();
         return {StatusCode::kInternal, OffPlanText(static_cast<std::int32_t>(index) / rows,

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/atlas.h"
+#include "output/atlas_json.h"
+#include "output/output_stream.h"
+#include "output/sheet_description.h"
 #include "generator/crown_painter.h"
 #include "generator/sheet_run.h"
 #include "tests/test_support.h"
@@ -29,7 +31,9 @@ Atlas MakeAtlas(const SheetSettings& settings, std::uint32_t seed) {
     Atlas atlas;
     RgbaImage image;
     atlas.cells = GenerateSheet(settings, seed, image).cells;
-    atlas.json = Json::parse(BuildAtlasJson(settings, seed, atlas.cells, "sheet.png"));
+    MemoryStream text;
+    EXPECT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, seed, atlas.cells, "sheet.png"), "test", text).ok());
+    atlas.json = Json::parse(text.buffer);
     return atlas;
 }
 
@@ -161,6 +165,11 @@ TEST(AtlasTest, ImageIsRelativeOnlyWhenSharingTheFolder) {
     ASSERT_EQ(mkdir(folder.File("other").c_str(), 0755), 0);
     ASSERT_EQ(symlink(dir.c_str(), folder.File("link").c_str()), 0);
     const std::string png = dir + "/trees.png";
+    auto resolved = [](const std::string& path) {
+        OutputTarget target;
+        EXPECT_TRUE(ResolveOutputTarget(path, target).ok()) << path;
+        return target;
+    };
     struct Case {
         std::string atlas;
         std::string expected;
@@ -174,11 +183,23 @@ TEST(AtlasTest, ImageIsRelativeOnlyWhenSharingTheFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atlas);
-        EXPECT_EQ(AtlasImageReference(png, c.atlas), c.expected);
+        EXPECT_EQ(ImageReference(resolved(png), resolved(c.atlas)), c.expected);
     }
-    // A relative PNG path in another folder becomes absolute.
-    const std::string relative = AtlasImageReference("trees.png", dir + "/trees.json");
-    EXPECT_EQ(relative, (std::filesystem::current_path() / "trees.png").string());
+    // A PNG named through a linked folder is referred to by the folder as the kernel resolves it.
+    EXPECT_EQ(ImageReference(resolved(folder.File("link/trees.png")), resolved(folder.File("other/t.json"))), png);
+}
+
+// The cell size reads as the verbose line spells it, not as its double.
+TEST(AtlasTest, CellSizeIsItsShortestText) {
+    SheetSettings settings;
+    settings.sheetWidth = 512;
+    settings.sheetHeight = 256;
+    settings.cellSize = 64.7f;
+    const Atlas atlas = MakeAtlas(settings, 1u);
+    MemoryStream text;
+    ASSERT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, 1u, atlas.cells, "s.png"), "test", text).ok());
+    const std::string json(text.buffer.begin(), text.buffer.end());
+    EXPECT_NE(json.find("\"cellSize\": 64.7,"), std::string::npos) << json.substr(json.size() - 300);
 }
 
 }  // namespace

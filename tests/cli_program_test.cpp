@@ -120,7 +120,8 @@ TEST(CliProgramTest, AtlasThatCannotBeWrittenExitsOneAndLeavesNoTemporaryFile) {
     EXPECT_NE(run.standardError.find(earlier.atlas), std::string::npos) << run.standardError;
     EXPECT_NE(run.standardError.find("Error writing to stream (File too large)"), std::string::npos)
         << run.standardError;
-    EXPECT_EQ(ReadFile(earlier.atlas), "earlier atlas");
+    // The PNG and its atlas are one unit: the earlier sheet stays too.
+    earlier.ExpectUntouched();
     std::vector<std::string> entries = earlier.folder.Entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"out.json", "out.png"}));

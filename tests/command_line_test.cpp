@@ -61,11 +61,11 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         {{"-s-2147483648"}, [](RunOptions& o) { o.seed = 2147483648u; }},
         {{"--seed=4294967295"}, [](RunOptions& o) { o.seed = 4294967295u; }},
         {{"--seed", "+0012"}, [](RunOptions& o) { o.seed = 12u; }},
-        // Paths are taken as given, even when they begin with a dash.
-        {{"-o", "out dir/x.png", "--atlas", "-frames.json", "--headless", "-v", "--zoom", "4"},
+        // Paths are taken as given; one that begins with a dash is spelled ./-name.
+        {{"-o", "out dir/x.png", "--atlas", "./-frames.json", "--headless", "-v", "--zoom", "4"},
          [](RunOptions& o) {
              o.outputPath = "out dir/x.png";
-             o.atlasPath = "-frames.json";
+             o.atlasPath = "./-frames.json";
              o.headless = true;
              o.verbose = true;
              o.zoom = 4;
@@ -92,6 +92,11 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         {{"--blob-shape", "ellipse"}, [](RunOptions& o) { o.settings.blobShapeChoice = 1; }},
         {{"--blob-shape", "tilted"}, [](RunOptions& o) { o.settings.blobShapeChoice = 2; }},
         {{"--blob-shape", "circle"}, [](RunOptions&) {}},
+        // A lone dash is standard output; negative numbers are values.
+        // (std::string(1, '-'), not "-": GCC 12 misreads the one-byte copy with -Wrestrict.)
+        {{"-o", "-"}, [](RunOptions& o) { o.outputPath = std::string(1, '-'); }},
+        {{"--seed", "-5"}, [](RunOptions& o) { o.seed = 4294967291u; }},
+        {{"-vo", "x.png"}, [](RunOptions& o) { o.verbose = true, o.outputPath = "x.png"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -131,7 +136,7 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--seed", "0x10"}, {"--seed", "'0x10'"}},
         {{"--seed", " 5"}, {"--seed", "' 5'"}},
         {{"--seed", "5.0"}, {"--seed", "'5.0'"}},
-        {{"--seed", ""}, {"--seed", "''"}},
+        {{"--seed", ""}, {"empty value", "--seed"}},
         {{"--seed", "1\n2"}, {"--seed", "'1\\x0a2'"}},
         {{"--width", "0"}, {"--width", "'0'", "1 to 16384"}},
         {{"--width", "16385"}, {"--width", "'16385'", "out of range"}},
@@ -158,8 +163,27 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--size-class", "large"}, {"--size-class", "'large'"}},
         {{"--blob-shape", "square"}, {"--blob-shape", "'square'", "circle, ellipse or tilted"}},
         {{"--blob-shape", "1"}, {"--blob-shape", "'1'"}},
-        {{"--output", ""}, {"--output", "empty path"}},
-        {{"--atlas="}, {"--atlas", "a file path"}},
+        {{"--output", ""}, {"empty value", "--output"}},
+        {{"--atlas="}, {"empty value", "--atlas", "a file path"}},
+        // A value that looks like an option is a forgotten value.
+        {{"--output=", "--atlas=a.json"}, {"empty value", "--output"}},
+        {{"-o", "--seed=5"}, {"missing value", "--output", "'--seed=5'"}},
+        {{"-o", "--bogus"}, {"missing value", "--output", "'--bogus'"}},
+        {{"-o", "-sv"}, {"missing value", "--output", "'-sv'"}},
+        {{"--atlas", "-frames.json"}, {"missing value", "--atlas", "'-frames.json'"}},
+        {{"--output=--atlas"}, {"--output", "'--atlas'"}},
+        {{"--atlas", "-"}, {"--atlas", "standard output"}},
+        // Flags take no value and, like every option, come at most once.
+        {{"--headless=false"}, {"--headless", "takes no value", "'false'"}},
+        {{"--headless", "--headless"}, {"--headless", "2 times"}},
+        {{"-v", "--verbose"}, {"--verbose", "2 times"}},
+        {{"-vv"}, {"--verbose", "2 times"}},
+        // Help and version only for an otherwise good line.
+        {{"--bogus", "--version"}, {"unknown option", "'--bogus'"}},
+        {{"--seed", "junk", "--help"}, {"--seed", "'junk'"}},
+        {{"--version", "--zoom", "9"}, {"--zoom", "'9'"}},
+        // After "--" every word is an argument.
+        {{"--", "--width", "5"}, {"unexpected argument", "'--width'", "after --"}},
         {{"--zoom", "0"}, {"--zoom", "'0'", "1 to 4"}},
         {{"--zoom", "5"}, {"--zoom", "'5'"}},
         {{"--zoom", "2x"}, {"--zoom", "'2x'"}},
@@ -183,8 +207,7 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
 TEST(CommandLineTest, HelpListsEveryOptionDefaultAndExitStatus) {
     for (const char* flag : {"-h", "--help"}) {
         SCOPED_TRACE(flag);
-        // Help wins over anything else on the line.
-        const ParsedCommandLine parsed = Parse({"--seed", "junk", flag});
+        const ParsedCommandLine parsed = Parse({"--seed", "5", flag});
         EXPECT_FALSE(parsed.run);
         EXPECT_EQ(parsed.exitStatus, ExitStatus::kDone);
         EXPECT_EQ(parsed.errorLine, "");

@@ -77,12 +77,15 @@ TEST(ProgramTest, ReadOnlyFolderFailsForAnOrdinaryUser) {
     TempFolder folder;
     const std::string path = folder.File("Trees.png");
     WriteFile(path, "earlier");
-    // Root may write anywhere: run as an unprivileged user when we are root.
+    // Root may write anywhere: run as an unprivileged user when we are root,
+    // from a copy that user can reach wherever the build lies.
     chmod(folder.Path().c_str(), 0555);
     chmod(path.c_str(), 0444);
-    const ProcessResult run = RunProcess({kExe, "--headless", "--seed", "1", "--output", path}, [] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(98);
-    });
+    const testing::ReachableProgram program;
+    const ProcessResult run =
+        RunProcess({program.Path(), "--headless", "--seed", "1", "--output", path}, testing::BecomeUnprivileged);
+    ASSERT_NE(run.exitStatus, 127) << "the unprivileged user could not start " << program.Path();
+    ASSERT_NE(run.exitStatus, 98) << "could not switch to the unprivileged user";
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
     EXPECT_EQ(CountLines(run.standardError), 1);
     EXPECT_NE(run.standardError.find("Permission denied"), std::string::npos) << run.standardError;

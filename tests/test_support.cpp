@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,23 @@ std::vector<std::string> TempFolder::Entries() const {
     for (const auto& entry : std::filesystem::directory_iterator(path_))
         names.push_back(entry.path().filename().string());
     return names;
+}
+
+void BecomeUnprivileged() {
+    if (geteuid() != 0) return;
+    constexpr gid_t kNobodyGroup = 65534;
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobodyGroup) != 0 || setuid(kNobody) != 0) _exit(98);
+}
+
+ReachableProgram::ReachableProgram() {
+    namespace fs = std::filesystem;
+    fs::permissions(folder_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    path_ = folder_.File("treesheet");
+    fs::copy_file(TREESHEET_EXE, path_);
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
 }
 
 std::string ReadFile(const std::string& path) {

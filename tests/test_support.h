@@ -35,6 +35,23 @@ private:
     std::string path_;
 };
 
+// For runs as an unprivileged user: switches to the user nobody (when root)
+// in the child just before exec.
+void BecomeUnprivileged();
+
+// A copy of the program (and its window module) in a fresh folder that every
+// user can reach, wherever the build lies: an unprivileged user may not be
+// able to enter the build folder.
+class ReachableProgram {
+public:
+    ReachableProgram();
+    const std::string& Path() const { return path_; }
+
+private:
+    TempFolder folder_;
+    std::string path_;
+};
+
 std::string ReadFile(const std::string& path);
 // The number of newline characters in text.
 int CountLines(const std::string& text);

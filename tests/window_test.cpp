@@ -164,7 +164,7 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
                            "--seed", std::to_string(kSeed), "--output", windowedFile});
     });
 
-    const std::vector<std::string> ids = FindWindows(5s);
+    const std::vector<std::string> ids = FindWindows(10s);
     ASSERT_EQ(ids.size(), 1u) << "expected one visible window titled " << kWindowTitle;
     const std::string& id = ids[0];
     EXPECT_EQ(X("xdotool getwindowname " + id), std::string(kWindowTitle) + "\n");

@@ -1,0 +1,102 @@
+// Streams the JSON hash atlas frame by frame.
+#include "output/atlas_json.h"
+
+#include "output/json_writer.h"
+
+namespace treesheet {
+
+namespace {
+
+void Rectangle(JsonWriter& json, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    json.BeginObject();
+    json.Key("x");
+    json.Integer(x);
+    json.Key("y");
+    json.Integer(y);
+    json.Key("w");
+    json.Integer(w);
+    json.Key("h");
+    json.Integer(h);
+    json.EndObject();
+}
+
+void Size(JsonWriter& json, std::int32_t w, std::int32_t h) {
+    json.BeginObject();
+    json.Key("w");
+    json.Integer(w);
+    json.Key("h");
+    json.Integer(h);
+    json.EndObject();
+}
+
+}  // namespace
+
+Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("frames");
+    json.BeginObject();
+    for (const FrameDescription& frame : sheet.frames) {
+        json.Key(frame.name);
+        json.BeginObject();
+        json.Key("frame");
+        Rectangle(json, frame.x, frame.y, frame.width, frame.height);
+        json.Key("rotated");
+        json.Bool(false);
+        json.Key("trimmed");
+        json.Bool(false);
+        json.Key("spriteSourceSize");
+        Rectangle(json, 0, 0, frame.width, frame.height);
+        json.Key("sourceSize");
+        Size(json, frame.width, frame.height);
+        json.Key("pivot");
+        json.BeginObject();
+        json.Key("x");
+        json.Real(frame.anchorX);
+        json.Key("y");
+        json.Real(frame.anchorY);
+        json.EndObject();
+        json.Key("column");
+        json.Integer(frame.cell.column);
+        json.Key("row");
+        json.Integer(frame.cell.row);
+        json.Key("sizeClass");
+        json.Integer(frame.cell.style.sizeClass);
+        json.Key("layout");
+        json.String(LayoutName(frame.cell.style.layout));
+        json.Key("palette");
+        json.String(sheet.PaletteName(frame));
+        json.Key("blobShape");
+        json.String(BlobShapeFor(frame.cell.style.blobShape).name);
+        json.EndObject();
+    }
+    json.EndObject();
+    json.Key("meta");
+    json.BeginObject();
+    json.Key("app");
+    json.String("treesheet");
+    json.Key("version");
+    json.String(version);
+    json.Key("image");
+    json.String(sheet.image);
+    json.Key("format");
+    json.String("RGBA8888");
+    json.Key("size");
+    Size(json, sheet.imageWidth, sheet.imageHeight);
+    json.Key("scale");
+    json.String("1");
+    json.Key("seed");
+    json.Unsigned(sheet.seed);
+    json.Key("cellSize");
+    json.Real32(sheet.settings.cellSize);
+    json.Key("columns");
+    json.Integer(sheet.columns);
+    json.Key("rows");
+    json.Integer(sheet.rows);
+    json.EndObject();
+    json.EndObject();
+    if (!json.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
+    return Status::Ok();
+}
+
+}  // namespace treesheet

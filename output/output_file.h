@@ -1,0 +1,82 @@
+// Writing a run's outputs so that they can be trusted: every file is written
+// completely before any is put in place, and then all are put in place
+// together. A regular file's new content is written unnamed (O_TMPFILE) in
+// the target's own folder, so a run killed at any moment leaves nothing
+// behind; only at the end is it linked in and renamed over the target,
+// keeping the old file's mode (and, for root, its owner and group). Anything
+// else (a device, a FIFO, standard output) is written through as the shell's
+// ">" would. Concurrent runs writing the same files take their final step
+// one at a time (an advisory lock on each folder), so the files on disk
+// always come from one run.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "output/output_stream.h"
+#include "output/output_target.h"
+#include "output/status.h"
+
+namespace treesheet {
+
+class OutputFile : public OutputStream {
+public:
+    ~OutputFile() override;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool Write(const void* data, std::size_t size) override;
+    bool Flush() override;
+    std::string LastError() const override;
+
+    const OutputTarget& Target() const { return target_; }
+
+private:
+    friend class OutputSet;
+    OutputFile(OutputTarget target, int fd, int folderFd, std::string namedTemporary, int cleanupSlot);
+    // Writes out what is buffered; kStreamWrite when the bytes are refused.
+    Status Finish();
+    // Gives a finished regular file its place; streams are already there.
+    Status PutInPlace();
+
+    OutputTarget target_;
+    int fd_;
+    int folderFd_;                // the target's folder, for the *at calls and the lock
+    std::string namedTemporary_;  // only where the file system refuses unnamed files
+    int cleanupSlot_;
+    std::vector<char> buffer_;
+    int lastErrno_ = 0;
+    bool failed_ = false;
+};
+
+class OutputSet {
+public:
+    OutputSet() = default;
+    ~OutputSet();
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    // Opens the output: an unnamed file in the target's folder, or the stream
+    // itself (a FIFO's open waits for its reader, as with the shell). Null
+    // with the cause in status when it cannot.
+    OutputFile* Add(const OutputTarget& target, Status& status);
+
+    // Finishes every file, then, with the termination signals held off and
+    // each folder locked, puts them all in place. A failure before the first
+    // rename leaves every earlier file as it was.
+    Status CommitAll();
+
+private:
+    std::vector<std::unique_ptr<OutputFile>> files_;
+};
+
+// Makes the termination signals remove any named temporary file before the
+// process ends with that signal (signals ignored at start stay ignored), and
+// turns broken pipes and file-size limits into write errors.
+void InstallOutputCleanup();
+
+// Writes bytes to one target through its own OutputSet.
+Status WriteWholeFile(const OutputTarget& target, const std::string& bytes);
+
+}  // namespace treesheet

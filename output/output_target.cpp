@@ -1,0 +1,132 @@
+// Link following with lstat and readlink, folders with realpath.
+#include "output/output_target.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace treesheet {
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ErrnoText(int error) {
+    // The one cause the issue tracker asked to read in lower case.
+    if (error == ELOOP) return "too many levels of symbolic links";
+    return std::strerror(error);
+}
+
+Status Cannot(std::string cause) { return {StatusCode::kCannotCreate, std::move(cause)}; }
+
+// The folder as the kernel resolves it: links and ".." taken, absolute.
+Status RealFolder(const std::string& folder, std::string& out) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.c_str(), nullptr), &std::free);
+    if (!resolved) return Cannot("folder " + folder + ": " + ErrnoText(errno));
+    out = resolved.get();
+    return Status::Ok();
+}
+
+bool ReadLink(const std::string& path, std::string& target) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<std::size_t>(length));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+Status ResolveOutputTarget(const std::string& given, OutputTarget& target) {
+    target = OutputTarget{};
+    target.given = given;
+    if (given.empty()) return Cannot("empty path");
+    target.givenName = NameOf(given);
+    if (target.givenName.empty() || target.givenName == "." || target.givenName == "..") {
+        return Cannot("not a file name");
+    }
+
+    std::string path = given;
+    struct stat info {};
+    int links = 0;
+    for (;; ++links) {
+        if (lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) return Cannot(ErrnoText(errno));
+            target.exists = false;
+            break;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            target.exists = true;
+            break;
+        }
+        if (links == kMaxLinks) return Cannot(ErrnoText(ELOOP));
+        std::string next;
+        if (!ReadLink(path, next)) return Cannot(ErrnoText(errno));
+        // A relative link is read from the link's own folder.
+        path = next.starts_with('/') ? next : FolderOf(path) + "/" + next;
+    }
+    target.name = NameOf(path);
+    if (target.name.empty() || target.name == "." || target.name == "..") return Cannot("not a file name");
+    if (Status folder = RealFolder(FolderOf(path), target.folder); !folder) return folder;
+    if (Status folder = RealFolder(FolderOf(given), target.givenFolder); !folder) return folder;
+
+    if (target.exists) {
+        if (S_ISDIR(info.st_mode)) return Cannot("is a directory");
+        target.mode = info.st_mode & 07777;
+        target.owner = info.st_uid;
+        target.group = info.st_gid;
+        if (!S_ISREG(info.st_mode)) {
+            target.kind = OutputTarget::Kind::kStream;
+            return Status::Ok();
+        }
+        // The shell's ">" opens an existing file for writing: the user must be
+        // allowed to, even though the file is replaced rather than rewritten.
+        if (faccessat(AT_FDCWD, target.Path().c_str(), W_OK, AT_EACCESS) != 0) return Cannot(ErrnoText(errno));
+    }
+    target.kind = OutputTarget::Kind::kFile;
+    if (faccessat(AT_FDCWD, target.folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return Cannot("folder " + target.folder + ": " + ErrnoText(errno));
+    }
+    return Status::Ok();
+}
+
+OutputTarget StandardOutputTarget() {
+    OutputTarget target;
+    target.kind = OutputTarget::Kind::kStandardOutput;
+    target.given = "-";
+    target.name = "standard output";
+    return target;
+}
+
+bool SameFile(const OutputTarget& a, const OutputTarget& b) {
+    if (a.kind == OutputTarget::Kind::kStandardOutput || b.kind == OutputTarget::Kind::kStandardOutput) {
+        return a.kind == b.kind;
+    }
+    return a.Path() == b.Path() || (a.givenFolder == b.givenFolder && a.givenName == b.givenName);
+}
+
+}  // namespace treesheet

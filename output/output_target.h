@@ -1,0 +1,49 @@
+// Where an output goes, found before the run as the kernel would find it:
+// links followed to the file they end at, folders resolved, and what is
+// there now (a regular file to replace atomically, or something to write
+// through, as the shell's ">" would: a device, a FIFO, a socket, a terminal).
+#pragma once
+
+#include <string>
+
+#include "output/status.h"
+
+namespace treesheet {
+
+struct OutputTarget {
+    enum class Kind {
+        kFile,            // a regular file or a new name: replaced atomically
+        kStream,          // anything else that exists there: written through
+        kStandardOutput,  // "-"
+    };
+    Kind kind = Kind::kFile;
+    std::string given;  // the path as the user gave it
+    // The file the bytes go to, after every link: its folder (absolute, as
+    // the kernel resolves it) and its name in that folder.
+    std::string folder;
+    std::string name;
+    // The given path's own folder resolved, with the given name: how files
+    // beside each other refer to this one.
+    std::string givenFolder;
+    std::string givenName;
+    // What is there now; a replaced file keeps its mode, owner and group.
+    bool exists = false;
+    unsigned mode = 0;
+    unsigned owner = 0;
+    unsigned group = 0;
+
+    std::string Path() const { return folder == "/" ? "/" + name : folder + "/" + name; }
+};
+
+// Resolves given for writing: follows symbolic links (a loop or more than 40
+// links is an error), and checks that the user could write there with the
+// shell's ">": an existing file must be writable, a new one needs a writable
+// folder, and a folder is no target.
+Status ResolveOutputTarget(const std::string& given, OutputTarget& target);
+
+OutputTarget StandardOutputTarget();
+
+// Whether two targets end at the same file.
+bool SameFile(const OutputTarget& a, const OutputTarget& b);
+
+}  // namespace treesheet

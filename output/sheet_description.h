@@ -1,0 +1,50 @@
+// The frames of a written sheet as every metadata format describes them:
+// where each tree lies in the image, where it stands (its anchor), and what
+// it is. Metadata writers read this and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "generator/sheet_run.h"
+#include "generator/sheet_settings.h"
+#include "output/output_target.h"
+
+namespace treesheet {
+
+struct FrameDescription {
+    std::string name;  // tree_000, ... in row-by-row order
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    // The trunk's base as a fraction of the frame: where the tree stands.
+    double anchorX = 0.0, anchorY = 0.0;
+    CellRecord cell;
+};
+
+struct SheetDescription {
+    std::string image;  // how the metadata refers to the image
+    std::int32_t imageWidth = 0, imageHeight = 0;
+    std::uint32_t seed = 0;
+    SheetSettings settings;
+    std::int32_t columns = 0, rows = 0;
+    std::vector<FrameDescription> frames;  // row by row
+
+    const std::string& PaletteName(const FrameDescription& frame) const;
+};
+
+// The frame's name for grid index k (k = row * columns + column): "tree_"
+// and k zero-padded to the width of the largest index, at least 3 digits,
+// so that sorting the names gives the row-by-row order.
+std::string FrameName(std::size_t index, std::size_t frameCount);
+
+// The sheet as painted: each frame is a cell's visible square, cut by the
+// sheet's edge. cells are the records in painting order (column by column).
+SheetDescription DescribeSheet(const SheetSettings& settings, std::uint32_t seed,
+                               const std::vector<CellRecord>& cells, std::string image);
+
+// How a metadata file refers to the image: its name when both lie in the same
+// folder (folders resolved as the kernel does), else its absolute path.
+std::string ImageReference(const OutputTarget& image, const OutputTarget& metadata);
+
+}  // namespace treesheet
