@@ -9,6 +9,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +21,8 @@ namespace treesheet {
 namespace {
 
 enum class OptionId {
-    kSeed, kOutput, kHeadless, kWidth, kHeight, kCellSize, kPalette, kLayout, kSizeClass, kBlobShape,
-    kAtlas, kVerbose, kZoom, kHelp, kVersion, kCount
+    kSeed, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kPalette, kLayout, kSizeClass,
+    kBlobShape, kMargin, kSpacing, kExtrude, kAlphaBleed, kAtlas, kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
 struct OptionSpec {
@@ -58,6 +59,11 @@ std::vector<OptionSpec> OptionSpecs() {
         {OptionId::kHeadless, "--headless", 0, false, "", "generate without opening a window", "", ""},
         {OptionId::kWidth, "--width", 0, true, "W", "sheet width in pixels", edge, "1024"},
         {OptionId::kHeight, "--height", 0, true, "H", "sheet height in pixels", edge, "512"},
+        {OptionId::kColumns, "--columns", 0, true, "C",
+         "sheet width as this many whole cells (instead of --width)", IntegerRange(1, kMaxSheetEdge),
+         "from --width"},
+        {OptionId::kRows, "--rows", 0, true, "R", "sheet height as this many whole cells (instead of --height)",
+         IntegerRange(1, kMaxSheetEdge), "from --height"},
         {OptionId::kCellSize, "--cell-size", 0, true, "C", "edge of one square cell in pixels",
          RealRange(kMinCellSize, kMaxCellSize), "64"},
         {OptionId::kPalette, "--palette", 0, true, "NAME", "crown colours of every tree",
@@ -68,6 +74,16 @@ std::vector<OptionSpec> OptionSpecs() {
          SizeClassSelector().Accepted(), "random"},
         {OptionId::kBlobShape, "--blob-shape", 0, true, "NAME", "shape of the crown's blobs",
          BlobShapeSelector().Accepted(), std::string(BlobShapeFor(BlobShape::Circle).name)},
+        {OptionId::kMargin, "--margin", 0, true, "M",
+         "lay the cells out again as whole frames, with M transparent pixels around the sheet",
+         IntegerRange(0, kMaxMargin), "0"},
+        {OptionId::kSpacing, "--spacing", 0, true, "S", "lay the cells out again, S pixels apart",
+         IntegerRange(0, kMaxSpacing), "0"},
+        {OptionId::kExtrude, "--extrude", 0, true, "E",
+         "lay the cells out again and repeat each frame's edge pixels E times outwards (needs spacing >= 2E)",
+         IntegerRange(0, kMaxExtrude), "0"},
+        {OptionId::kAlphaBleed, "--alpha-bleed", 0, false, "",
+         "give transparent pixels the colour of the nearest opaque pixel (alpha stays 0)", "", ""},
         {OptionId::kAtlas, "--atlas", 0, true, "PATH", "also write a JSON atlas of the frames", "a file path",
          "none"},
         {OptionId::kVerbose, "--verbose", 'v', false, "",
@@ -293,17 +309,71 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             *field = static_cast<std::int32_t>(edge);
         }
     }
-    const std::int64_t pixels = std::int64_t{settings.sheetWidth} * settings.sheetHeight;
-    if (pixels > kMaxSheetPixels) {
-        return Refuse("sheet of --width " + std::to_string(settings.sheetWidth) + " x --height " +
-                      std::to_string(settings.sheetHeight) + " is " + std::to_string(pixels) +
-                      " pixels; accepted: at most " + std::to_string(kMaxSheetPixels));
-    }
 
     if (const GivenOption* option = given(OptionId::kCellSize)) {
         const ValueProblem problem = ReadReal(option->value, kMinCellSize, kMaxCellSize, settings.cellSize);
         if (problem != ValueProblem::kNone) return bad(*option, problem);
     }
+
+    // Whole cells instead of pixels: the smallest edge that holds that many
+    // whole cells as they are placed.
+    for (auto [id, pixelsId, field] : {std::tuple{OptionId::kColumns, OptionId::kWidth, &settings.sheetWidth},
+                                       std::tuple{OptionId::kRows, OptionId::kHeight, &settings.sheetHeight}}) {
+        const GivenOption* option = given(id);
+        if (option == nullptr) continue;
+        if (given(pixelsId) != nullptr) {
+            return Refuse(std::string(option->spec->longName) + " and " + given(pixelsId)->spec->longName +
+                          " both set the sheet's " + (id == OptionId::kColumns ? "width" : "height") +
+                          "; give one of them");
+        }
+        std::int64_t count = 0;
+        const ValueProblem problem = ReadInteger(option->value, 1, kMaxSheetEdge, count);
+        if (problem != ValueProblem::kNone) return bad(*option, problem);
+        const std::int64_t extent = WholeCellsExtent(count, settings.cellSize);
+        if (extent > kMaxSheetEdge) {
+            return Refuse(std::string(option->spec->longName) + " " + std::to_string(count) + " of cells of " +
+                          ShortestText(settings.cellSize) + " pixels is " + std::to_string(extent) +
+                          " pixels; accepted: at most " + std::to_string(kMaxSheetEdge));
+        }
+        *field = static_cast<std::int32_t>(extent);
+    }
+    const std::int64_t pixels = std::int64_t{settings.sheetWidth} * settings.sheetHeight;
+    if (pixels > kMaxSheetPixels) {
+        return Refuse("sheet of " + std::to_string(settings.sheetWidth) + " x " +
+                      std::to_string(settings.sheetHeight) + " pixels (--width " + std::to_string(settings.sheetWidth) +
+                      " x --height " + std::to_string(settings.sheetHeight) + ") is " + std::to_string(pixels) +
+                      " pixels; accepted: at most " + std::to_string(kMaxSheetPixels));
+    }
+
+    // Laying the cells out again: any of margin, spacing or extrude.
+    LayoutOptions& layout = run.layout;
+    for (auto [id, field, max] : {std::tuple{OptionId::kMargin, &layout.margin, kMaxMargin},
+                                  std::tuple{OptionId::kSpacing, &layout.spacing, kMaxSpacing},
+                                  std::tuple{OptionId::kExtrude, &layout.extrude, kMaxExtrude}}) {
+        if (const GivenOption* option = given(id)) {
+            std::int64_t value = 0;
+            const ValueProblem problem = ReadInteger(option->value, 0, max, value);
+            if (problem != ValueProblem::kNone) return bad(*option, problem);
+            *field = static_cast<std::int32_t>(value);
+            layout.regrid = true;
+        }
+    }
+    if (layout.spacing < 2 * layout.extrude) {
+        return Refuse("--extrude " + std::to_string(layout.extrude) + " needs --spacing of at least " +
+                      std::to_string(2 * layout.extrude) + " (each frame's edge goes into the gutter on both sides); "
+                      "given --spacing " + std::to_string(layout.spacing));
+    }
+    if (layout.regrid) {
+        const std::int64_t width = LaidOutExtent(ColumnCount(settings), settings.cellSize, layout);
+        const std::int64_t height = LaidOutExtent(RowCount(settings), settings.cellSize, layout);
+        if (width > kMaxSheetEdge || height > kMaxSheetEdge || width * height > kMaxSheetPixels) {
+            return Refuse("--margin " + std::to_string(layout.margin) + " and --spacing " +
+                          std::to_string(layout.spacing) + " make the written sheet " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels; accepted: edges up to " + std::to_string(kMaxSheetEdge) +
+                          ", at most " + std::to_string(kMaxSheetPixels) + " pixels");
+        }
+    }
+    layout.alphaBleed = given(OptionId::kAlphaBleed) != nullptr;
 
     const std::array<std::tuple<OptionId, Selector, std::int32_t*>, 4> selectors = {{
         {OptionId::kPalette, PaletteSelector(settings.Style()), &settings.paletteChoice},
@@ -343,14 +413,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return parsed;
 }
 
-std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed) {
+std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed, const LayoutOptions& layout) {
     const std::string blobShape = BlobShapeSelector().Spell(
         BlobShapeFor(ResolveBlobShape(settings.blobShapeChoice)).selectorValue);
-    return "--seed " + std::to_string(seed) + " --width " + std::to_string(settings.sheetWidth) + " --height " +
-           std::to_string(settings.sheetHeight) + " --cell-size " + ShortestText(settings.cellSize) +
-           " --palette " + PaletteSelector(settings.Style()).Spell(settings.paletteChoice) + " --layout " +
-           LayoutSelector().Spell(settings.crownLayoutChoice) + " --size-class " +
-           SizeClassSelector().Spell(settings.crownSizeChoice) + " --blob-shape " + blobShape;
+    std::string text = "--seed " + std::to_string(seed) + " --width " + std::to_string(settings.sheetWidth) +
+                       " --height " + std::to_string(settings.sheetHeight) + " --cell-size " +
+                       ShortestText(settings.cellSize) + " --palette " +
+                       PaletteSelector(settings.Style()).Spell(settings.paletteChoice) + " --layout " +
+                       LayoutSelector().Spell(settings.crownLayoutChoice) + " --size-class " +
+                       SizeClassSelector().Spell(settings.crownSizeChoice) + " --blob-shape " + blobShape;
+    if (layout.regrid) {
+        text += " --margin " + std::to_string(layout.margin) + " --spacing " + std::to_string(layout.spacing) +
+                " --extrude " + std::to_string(layout.extrude);
+    }
+    if (layout.alphaBleed) text += " --alpha-bleed";
+    return text;
 }
 
 }  // namespace treesheet

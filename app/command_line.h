@@ -15,6 +15,9 @@ inline constexpr std::int64_t kMaxSheetPixels = 64'000'000;
 inline constexpr double kMinCellSize = 1.0;
 inline constexpr double kMaxCellSize = 1024.0;
 inline constexpr int kMaxZoom = 4;
+inline constexpr std::int64_t kMaxMargin = 256;
+inline constexpr std::int64_t kMaxSpacing = 256;
+inline constexpr std::int64_t kMaxExtrude = 64;
 
 struct ParsedCommandLine {
     bool run = false;  // true: run with options; false: print and exit
@@ -29,8 +32,9 @@ struct ParsedCommandLine {
 // and what is accepted.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// The options that make the same sheet again: seed, size, cell size and the
-// four style selectors, spelled as the command line accepts them.
-std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed);
+// The options that make the same sheet again: seed, size, cell size, the
+// four style selectors and the layout, spelled as the command line accepts them.
+std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed,
+                                 const LayoutOptions& layout = {});
 
 }  // namespace treesheet

@@ -144,26 +144,28 @@ ExitStatus Run(const RunOptions& options) {
     }
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
+    const SheetLayout layout(settings, options.layout);
     std::vector<CellRecord> cells;
     if (window) {
         RgbaImage image;
         const Status generated = GenerateInWindow(settings, seed, *window, image, cells);
         if (!generated) return Fail("cannot generate the sheet", generated);
         window.reset();
-        if (Status written = WritePng(image, kPngLevel, *pngFile); !written) {
+        if (options.layout.alphaBleed) BleedCells(settings, image);
+        if (Status written = WriteLaidOutPng(image, layout, kPngLevel, *pngFile); !written) {
             return Fail("cannot write " + png.what, written);
         }
     } else {
         // Nobody watches: paint and encode at once. The bytes are the same.
         const SheetPlan plan = PlanSheet(settings, seed);
-        if (Status written = WriteSheetPng(settings, plan, kPngLevel, *pngFile, cells); !written) {
+        if (Status written = WriteSheetPng(settings, plan, layout, kPngLevel, *pngFile, cells); !written) {
             return Fail("cannot write " + png.what, written);
         }
     }
 
     for (std::size_t i = 0; i < atlases.size(); ++i) {
         const SheetDescription sheet =
-            DescribeSheet(settings, seed, cells, ImageReference(png.target, atlases[i].target));
+            DescribeSheet(settings, layout, seed, cells, ImageReference(png.target, atlases[i].target));
         if (Status written = WriteJsonHashAtlas(sheet, TREESHEET_VERSION, *atlasFiles[i]); !written) {
             return Fail("cannot write " + atlases[i].what, written);
         }
@@ -179,7 +181,7 @@ ExitStatus Run(const RunOptions& options) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::string line = "wrote " + png.what;
         for (const PlannedOutput& atlas : atlases) line += " and " + ShownPath(atlas.target.given);
-        line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(settings, seed);
+        line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(settings, seed, options.layout);
         std::fprintf(stderr, "treesheet: %s\n", line.c_str());
     }
     return ExitStatus::kDone;

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "generator/sheet_settings.h"
+#include "output/sheet_layout.h"
 
 namespace treesheet {
 
 struct RunOptions {
     SheetSettings settings;
+    LayoutOptions layout;
     std::optional<std::uint32_t> seed;  // none: the millisecond clock
     std::string outputPath;             // empty: Trees.png beside the executable
     std::string atlasPath;              // empty: no atlas

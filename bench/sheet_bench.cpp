@@ -59,6 +59,20 @@ void BM_KeyOut(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyOut)->Unit(benchmark::kMicrosecond);
 
+// Bleeding alpha into every cell of a finished sheet.
+void BM_AlphaBleed(benchmark::State& state) {
+    const RgbaImage painted = FinishedSheet();
+    RgbaImage image = painted;
+    for (auto _ : state) {
+        state.PauseTiming();
+        image.pixels = painted.pixels;
+        state.ResumeTiming();
+        BleedCells(SheetSettings{}, image);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_AlphaBleed)->Unit(benchmark::kMillisecond);
+
 // Plain libpng at level 5 on RGBA bytes, no transforms: the floor for saving.
 void LibpngAloneWrite(png_structp png, png_bytep data, png_size_t size) {
     auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
@@ -122,7 +136,7 @@ void BM_PaintAndEncodeOverlapped(benchmark::State& state) {
     for (auto _ : state) {
         MemoryStream stream;
         stream.buffer.reserve(1 << 20);
-        benchmark::DoNotOptimize(WriteSheetPng(settings, PlanSheet(settings, kSeed), 5, stream, cells).ok());
+        benchmark::DoNotOptimize(WriteSheetPng(settings, PlanSheet(settings, kSeed), SheetLayout(settings, {}), 5, stream, cells).ok());
     }
 }
 BENCHMARK(BM_PaintAndEncodeOverlapped)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -171,7 +185,7 @@ void BM_AtlasOf131072Frames(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         CountingStream atlas;
-        WriteJsonHashAtlas(DescribeSheet(settings, kSeed, run.cells, "Trees.png"), "bench", atlas);
+        WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, {}), kSeed, run.cells, "Trees.png"), "bench", atlas);
         const auto t1 = std::chrono::steady_clock::now();
         CountingStream png;
         WritePng(image, 5, png);
@@ -226,6 +240,41 @@ void BM_AtlasOf131072Frames(benchmark::State& state) {
     std::remove("/tmp/treesheet-bench-atlas.json");
 }
 BENCHMARK(BM_AtlasOf131072Frames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A default headless run beside the same run laid out again with a margin,
+// spacing, extruded edges and bled alpha, alternating, so their ratio is
+// taken under the same load.
+void BM_LayoutOverhead(benchmark::State& state) {
+    const std::string seed = std::to_string(kSeed);
+    auto timedRun = [&](bool laidOut) {
+        std::vector<const char*> argv = {TREESHEET_EXE, "--headless", "--seed", seed.c_str(), "-o",
+                                         "/tmp/treesheet-bench-layout.png"};
+        if (laidOut) {
+            for (const char* arg : {"--margin", "1", "--spacing", "2", "--extrude", "1", "--alpha-bleed"}) {
+                argv.push_back(arg);
+            }
+        }
+        argv.push_back(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1.0;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> plain, laidOut;
+    for (auto _ : state) {
+        plain.push_back(timedRun(false));
+        laidOut.push_back(timedRun(true));
+    }
+    std::sort(plain.begin(), plain.end());
+    std::sort(laidOut.begin(), laidOut.end());
+    state.counters["plain_ms"] = plain[plain.size() / 2];
+    state.counters["laid_out_ms"] = laidOut[laidOut.size() / 2];
+    state.counters["ratio"] = laidOut[laidOut.size() / 2] / plain[plain.size() / 2];
+    std::remove("/tmp/treesheet-bench-layout.png");
+}
+BENCHMARK(BM_LayoutOverhead)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 // Peak resident memory of one headless run. A child spawned from this large
 // process would inherit its high-water mark through exec, so the run is

@@ -49,13 +49,16 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
         Rectangle(json, 0, 0, frame.width, frame.height);
         json.Key("sourceSize");
         Size(json, frame.width, frame.height);
-        json.Key("pivot");
-        json.BeginObject();
-        json.Key("x");
-        json.Real(frame.anchorX);
-        json.Key("y");
-        json.Real(frame.anchorY);
-        json.EndObject();
+        // Pixi reads the anchor, Phaser either: the same point under both names.
+        for (const char* name : {"pivot", "anchor"}) {
+            json.Key(name);
+            json.BeginObject();
+            json.Key("x");
+            json.Real(frame.anchorX);
+            json.Key("y");
+            json.Real(frame.anchorY);
+            json.EndObject();
+        }
         json.Key("column");
         json.Integer(frame.cell.column);
         json.Key("row");
@@ -81,6 +84,11 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
     json.String(sheet.image);
     json.Key("format");
     json.String("RGBA8888");
+    // Straight alpha; with bleeding, transparent pixels carry colour.
+    json.Key("premultipliedAlpha");
+    json.Bool(false);
+    json.Key("alphaBleed");
+    json.Bool(sheet.layout.alphaBleed);
     json.Key("size");
     Size(json, sheet.imageWidth, sheet.imageHeight);
     json.Key("scale");
@@ -93,6 +101,14 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
     json.Integer(sheet.columns);
     json.Key("rows");
     json.Integer(sheet.rows);
+    if (sheet.layout.regrid) {
+        json.Key("margin");
+        json.Integer(sheet.layout.margin);
+        json.Key("spacing");
+        json.Integer(sheet.layout.spacing);
+        json.Key("extrude");
+        json.Integer(sheet.layout.extrude);
+    }
     json.EndObject();
     json.EndObject();
     if (!json.Finish()) return {StatusCode::kStreamWrite, out.LastError()};

@@ -48,7 +48,7 @@ void FlushBytes(png_structp png) {
 }
 
 // Returns true when the whole image was encoded; otherwise context.message says why.
-bool Encode(EncodeContext& context, int width, int height, int level, const PngRowSource& rows) {
+bool Encode(EncodeContext& context, int width, int height, int level, const PngRowSource& rows, PngFilters filters) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnPngError, OnPngWarning);
     if (png == nullptr) {
         std::snprintf(context.message, sizeof context.message, "libpng could not start");
@@ -65,6 +65,7 @@ bool Encode(EncodeContext& context, int width, int height, int level, const PngR
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
+    if (filters == PngFilters::kNone) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     // Pixels are 0xAARRGGBB words: in memory (little-endian) B, G, R, A, so
     // swapping red and blue gives the file's R, G, B, A.
@@ -79,12 +80,13 @@ bool Encode(EncodeContext& context, int width, int height, int level, const PngR
 
 }  // namespace
 
-Status WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out) {
+Status WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out,
+                    PngFilters filters) {
     static_assert(std::endian::native == std::endian::little, "pixel byte order assumes little-endian");
     if (width <= 0 || height <= 0) return {StatusCode::kEncode, "image has no pixels"};
     auto context = std::make_unique<EncodeContext>();
     context->out = &out;
-    if (Encode(*context, width, height, std::clamp(level, 0, 9), rows)) return Status::Ok();
+    if (Encode(*context, width, height, std::clamp(level, 0, 9), rows, filters)) return Status::Ok();
     if (context->streamFailed) return {StatusCode::kStreamWrite, out.LastError()};
     return {StatusCode::kEncode, context->message};
 }

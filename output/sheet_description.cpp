@@ -17,19 +17,17 @@ std::string FrameName(std::size_t index, std::size_t frameCount) {
     return "tree_" + digits;
 }
 
-SheetDescription DescribeSheet(const SheetSettings& settings, std::uint32_t seed,
+SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout& layout, std::uint32_t seed,
                                const std::vector<CellRecord>& cells, std::string image) {
     SheetDescription sheet;
     sheet.image = std::move(image);
-    sheet.imageWidth = settings.sheetWidth;
-    sheet.imageHeight = settings.sheetHeight;
+    sheet.imageWidth = layout.Width();
+    sheet.imageHeight = layout.Height();
+    sheet.layout = layout.Options();
     sheet.seed = seed;
     sheet.settings = settings;
     sheet.columns = ColumnCount(settings);
     sheet.rows = RowCount(settings);
-    // A cell's clip square has the edge trunc(cellSize); the sheet's right and
-    // bottom edges cut the last column and row to what is visible.
-    const std::int32_t edge = CellEdge(settings);
     const double halfCell = static_cast<double>(settings.cellSize) / 2.0;
     const std::size_t count = cells.size();
     sheet.frames.reserve(count);
@@ -43,12 +41,14 @@ SheetDescription DescribeSheet(const SheetSettings& settings, std::uint32_t seed
             const CellFrame& frame = cell.frame;
             FrameDescription out;
             out.name = FrameName(sheet.frames.size(), count);
-            out.x = frame.left;
-            out.y = frame.top;
-            out.width = std::min(edge, settings.sheetWidth - frame.left);
-            out.height = std::min(edge, settings.sheetHeight - frame.top);
+            const SheetLayout::Rect rect = layout.FrameOf(column, row);
+            out.x = rect.x;
+            out.y = rect.y;
+            out.width = rect.width;
+            out.height = rect.height;
             // The trunk ends 4 pixels above the cell's bottom edge, on the
-            // cell's centre line; in a frame cut by the sheet's edge the
+            // cell's centre line; the frame holds the cell's square from its
+            // top-left corner. In a frame cut by the sheet's edge the
             // fraction may exceed 1.
             const double trunkBottom = frame.centreY + halfCell - 4.0;
             out.anchorX = (frame.centreX - frame.left) / static_cast<double>(out.width);

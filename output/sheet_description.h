@@ -11,6 +11,7 @@
 #include "generator/sheet_run.h"
 #include "generator/sheet_settings.h"
 #include "output/output_target.h"
+#include "output/sheet_layout.h"
 
 namespace treesheet {
 
@@ -28,6 +29,7 @@ struct SheetDescription {
     std::uint32_t seed = 0;
     SheetSettings settings;
     std::int32_t columns = 0, rows = 0;
+    LayoutOptions layout;
     std::vector<FrameDescription> frames;  // row by row
 
     const std::string& PaletteName(const FrameDescription& frame) const;
@@ -38,9 +40,10 @@ struct SheetDescription {
 // so that sorting the names gives the row-by-row order.
 std::string FrameName(std::size_t index, std::size_t frameCount);
 
-// The sheet as painted: each frame is a cell's visible square, cut by the
-// sheet's edge. cells are the records in painting order (column by column).
-SheetDescription DescribeSheet(const SheetSettings& settings, std::uint32_t seed,
+// The sheet as written: each frame where the layout puts it (a cell's visible
+// square cut by the sheet's edge, or a whole cell when laid out again).
+// cells are the records in painting order (column by column).
+SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout& layout, std::uint32_t seed,
                                const std::vector<CellRecord>& cells, std::string image);
 
 // How a metadata file refers to the image: its name when both lie in the same

@@ -13,13 +13,44 @@
 #include <thread>
 
 #include "output/png_writer.h"
+#include "raster/alpha_bleed.h"
 #include "platform/cpu_affinity.h"
 #include "platform/huge_page_allocator.h"
 
 namespace treesheet {
 
-Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, int level, OutputStream& out,
-                     std::vector<CellRecord>& cells) {
+namespace {
+
+// Bleeds one cell's visible square.
+void BleedCell(AlphaBleeder& bleeder, const SheetSettings& settings, std::uint32_t* pixels, const CellFrame& frame) {
+    const std::int32_t edge = CellEdge(settings);
+    const int w = std::min(edge, settings.sheetWidth - frame.left);
+    const int h = std::min(edge, settings.sheetHeight - frame.top);
+    bleeder.Bleed(pixels, settings.sheetWidth, frame.left, frame.top, w, h, kKeyColour);
+}
+
+}  // namespace
+
+void BleedCells(const SheetSettings& settings, RgbaImage& sheet) {
+    AlphaBleeder bleeder;
+    for (std::int32_t column = 0; column < ColumnCount(settings); ++column) {
+        for (std::int32_t row = 0; row < RowCount(settings); ++row) {
+            BleedCell(bleeder, settings, sheet.pixels.data(), MakeCellFrame(settings, column, row));
+        }
+    }
+}
+
+Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, int level, OutputStream& out) {
+    if (layout.Plain()) return WritePng(sheet, level, out);
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(layout.Width()));
+    return WritePngRows(layout.Width(), layout.Height(), level, [&](int y) {
+        layout.AssembleRow(y, sheet.pixels.data(), row.data());
+        return row.data();
+    }, out, layout.Filters());
+}
+
+Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout, int level,
+                     OutputStream& out, std::vector<CellRecord>& cells) {
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
     const std::int32_t columns = plan.columns;
@@ -33,10 +64,17 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, int l
     // Each thread fills the records of the cells it paints, at their own index.
     cells.assign(plan.cellStarts.size(), CellRecord{});
     std::atomic<std::size_t> offPlan{cells.size()};  // the first cell (painting order) off the plan
+    const bool bleed = layout.Options().alphaBleed;
+    AlphaBleeder encoderBleeder;
+    AlphaBleeder painterBleeder;
     auto paintCell = [&](DrawingSurface& surface, std::int32_t column, std::int32_t row) {
         const std::size_t index = plan.IndexOf(column, row);
         if (auto record = PaintPlannedCell(surface, settings, plan, column, row)) {
             cells[index] = *record;
+            if (bleed) {
+                BleedCell(&surface == &encoderSide ? encoderBleeder : painterBleeder, settings, sheet.data(),
+                          record->frame);
+            }
             return;
         }
         for (std::size_t first = offPlan.load(); index < first && !offPlan.compare_exchange_weak(first, index);) {
@@ -108,18 +146,25 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, int l
     }
 
     const std::uint32_t* pixels = sheet.data();
-    std::vector<std::uint32_t> keyed(static_cast<std::size_t>(width));
-    const Status result = abandoned.load() ? Status{StatusCode::kInternal, "painting stopped"}
-                                           : WritePngRows(width, height, level, [&](int y) {
-        {
-            std::unique_lock lock(mutex);
-            rowsReady.wait(lock, [&] { return finishedRows > y; });
-        }
-        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-        std::copy(row, row + width, keyed.begin());
-        KeyOutPixels(keyed.data(), keyed.size());
-        return keyed.data();
-    }, out);
+    std::vector<std::uint32_t> written(static_cast<std::size_t>(layout.Width()));
+    auto waitForRows = [&](int count) {
+        std::unique_lock lock(mutex);
+        rowsReady.wait(lock, [&] { return finishedRows >= count; });
+    };
+    const Status result =
+        abandoned.load() ? Status{StatusCode::kInternal, "painting stopped"}
+                         : WritePngRows(layout.Width(), layout.Height(), level, [&](int y) {
+                               if (layout.Plain()) {
+                                   waitForRows(y + 1);
+                                   const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+                                   std::copy(row, row + width, written.begin());
+                                   KeyOutPixels(written.data(), written.size());
+                               } else {
+                                   waitForRows(layout.SheetRowsFor(y));
+                                   layout.AssembleRow(y, pixels, written.data());
+                               }
+                               return written.data();
+                           }, out, layout.Filters());
     painter.join();
     // What went wrong while painting is reported as itself (out of memory, say).
     if (failure) std::rethrow_exception(failure);

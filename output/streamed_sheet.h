@@ -7,7 +7,9 @@
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
 #include "output/output_stream.h"
+#include "output/sheet_layout.h"
 #include "output/status.h"
+#include "raster/rgba_image.h"
 
 namespace treesheet {
 
@@ -17,7 +19,16 @@ namespace treesheet {
 // keyed-out row; the first band is shared by both threads. Nothing is shown.
 // cells receives the records painting returned, in painting order. A cell
 // whose draws end off the plan is kInternal.
-Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, int level, OutputStream& out,
-                     std::vector<CellRecord>& cells);
+// The written image follows the layout (the painted sheet itself unless laid
+// out again); when it bleeds alpha, each cell is bled as soon as it is painted.
+Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout, int level,
+                     OutputStream& out, std::vector<CellRecord>& cells);
+
+// Gives each cell's transparent pixels the colour of the nearest opaque pixel
+// of that cell, in a painted (keyed out or not) sheet.
+void BleedCells(const SheetSettings& settings, RgbaImage& sheet);
+
+// Writes a painted sheet through the layout.
+Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, int level, OutputStream& out);
 
 }  // namespace treesheet

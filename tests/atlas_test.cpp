@@ -32,7 +32,7 @@ Atlas MakeAtlas(const SheetSettings& settings, std::uint32_t seed) {
     RgbaImage image;
     atlas.cells = GenerateSheet(settings, seed, image).cells;
     MemoryStream text;
-    EXPECT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, seed, atlas.cells, "sheet.png"), "test", text).ok());
+    EXPECT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, {}), seed, atlas.cells, "sheet.png"), "test", text).ok());
     atlas.json = Json::parse(text.buffer);
     return atlas;
 }
@@ -140,6 +140,7 @@ TEST(AtlasTest, CutColumnHasItsVisibleSizeAndPivotAtTheTrunkBase) {
         EXPECT_EQ(frame.at("frame"), c.frame);
         EXPECT_DOUBLE_EQ(frame.at("pivot").at("x").get<double>(), c.pivotX);
         EXPECT_DOUBLE_EQ(frame.at("pivot").at("y").get<double>(), c.pivotY);
+        EXPECT_EQ(frame.at("anchor"), frame.at("pivot"));
     }
     const Json& meta = atlas.json.at("meta");
     EXPECT_EQ(meta.at("image"), "sheet.png");
@@ -148,6 +149,39 @@ TEST(AtlasTest, CutColumnHasItsVisibleSizeAndPivotAtTheTrunkBase) {
     EXPECT_EQ(meta.at("scale"), "1");
     EXPECT_EQ(meta.at("app"), "treesheet");
     EXPECT_FALSE(meta.at("version").get<std::string>().empty());
+}
+
+// Laid out again, every frame is a whole cell at a constant pitch, a cut cell
+// included, and its anchor stays on the trunk's base within the frame.
+TEST(AtlasTest, LaidOutFramesAreWholeCellsAtAConstantPitch) {
+    SheetSettings settings;
+    settings.sheetWidth = 1000;
+    settings.sheetHeight = 300;
+    settings.cellSize = 64.0f;
+    RgbaImage image;
+    const std::vector<CellRecord> cells = GenerateSheet(settings, 3u, image).cells;
+    const LayoutOptions options{true, 1, 4, 2, true};
+    MemoryStream text;
+    ASSERT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, options), 3u, cells, "s.png"),
+                                   "test", text)
+                    .ok());
+    const Json json = Json::parse(text.buffer);
+    const Json& meta = json.at("meta");
+    EXPECT_EQ(meta.at("size"), (Json{{"w", 2 + 16 * 64 + 15 * 4}, {"h", 2 + 5 * 64 + 4 * 4}}));
+    EXPECT_EQ(meta.at("margin"), 1);
+    EXPECT_EQ(meta.at("spacing"), 4);
+    EXPECT_EQ(meta.at("extrude"), 2);
+    EXPECT_EQ(meta.at("alphaBleed"), true);
+    EXPECT_EQ(meta.at("premultipliedAlpha"), false);
+    int k = 0;
+    for (const auto& [name, frame] : json.at("frames").items()) {
+        const int column = k % 16, row = k / 16;
+        EXPECT_EQ(frame.at("frame"), (Json{{"x", 1 + column * 68}, {"y", 1 + row * 68}, {"w", 64}, {"h", 64}})) << name;
+        EXPECT_DOUBLE_EQ(frame.at("anchor").at("x").get<double>(), 0.5);
+        EXPECT_DOUBLE_EQ(frame.at("anchor").at("y").get<double>(), 60.0 / 64);
+        ++k;
+    }
+    EXPECT_EQ(k, 80);
 }
 
 TEST(AtlasTest, FrameNamesArePaddedForTheCount) {
@@ -197,7 +231,7 @@ TEST(AtlasTest, CellSizeIsItsShortestText) {
     settings.cellSize = 64.7f;
     const Atlas atlas = MakeAtlas(settings, 1u);
     MemoryStream text;
-    ASSERT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, 1u, atlas.cells, "s.png"), "test", text).ok());
+    ASSERT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, {}), 1u, atlas.cells, "s.png"), "test", text).ok());
     const std::string json(text.buffer.begin(), text.buffer.end());
     EXPECT_NE(json.find("\"cellSize\": 64.7,"), std::string::npos) << json.substr(json.size() - 300);
 }

@@ -45,6 +45,11 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(a.crownLayoutChoice, e.crownLayoutChoice);
     EXPECT_EQ(a.crownSizeChoice, e.crownSizeChoice);
     EXPECT_EQ(a.blobShapeChoice, e.blobShapeChoice);
+    EXPECT_EQ(actual.layout.regrid, expected.layout.regrid);
+    EXPECT_EQ(actual.layout.margin, expected.layout.margin);
+    EXPECT_EQ(actual.layout.spacing, expected.layout.spacing);
+    EXPECT_EQ(actual.layout.extrude, expected.layout.extrude);
+    EXPECT_EQ(actual.layout.alphaBleed, expected.layout.alphaBleed);
 }
 
 TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
@@ -97,6 +102,16 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         {{"-o", "-"}, [](RunOptions& o) { o.outputPath = std::string(1, '-'); }},
         {{"--seed", "-5"}, [](RunOptions& o) { o.seed = 4294967291u; }},
         {{"-vo", "x.png"}, [](RunOptions& o) { o.verbose = true, o.outputPath = "x.png"; }},
+        // Whole cells instead of pixels.
+        {{"--columns", "4", "--rows", "2"},
+         [](RunOptions& o) { o.settings.sheetWidth = 256, o.settings.sheetHeight = 128; }},
+        {{"--columns", "3", "--cell-size", "40.5", "--height", "99"},
+         [](RunOptions& o) { o.settings.sheetWidth = 121, o.settings.sheetHeight = 99, o.settings.cellSize = 40.5f; }},
+        {{"--rows", "256"}, [](RunOptions& o) { o.settings.sheetHeight = 16384; }},
+        {{"--margin", "0"}, [](RunOptions& o) { o.layout.regrid = true; }},
+        {{"--margin", "1", "--spacing", "4", "--extrude", "2", "--alpha-bleed"},
+         [](RunOptions& o) { o.layout = {true, 1, 4, 2, true}; }},
+        {{"--alpha-bleed"}, [](RunOptions& o) { o.layout.alphaBleed = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -182,6 +197,21 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--bogus", "--version"}, {"unknown option", "'--bogus'"}},
         {{"--seed", "junk", "--help"}, {"--seed", "'junk'"}},
         {{"--version", "--zoom", "9"}, {"--zoom", "'9'"}},
+        // Whole cells and layout.
+        {{"--columns", "0"}, {"--columns", "'0'", "out of range"}},
+        {{"--columns", "-2"}, {"--columns", "'-2'"}},
+        {{"--rows", "1.5"}, {"--rows", "'1.5'", "not a decimal integer"}},
+        {{"--columns", "4", "--width", "256"}, {"--columns", "--width", "give one of them"}},
+        {{"--rows", "4", "--height", "256"}, {"--rows", "--height"}},
+        {{"--columns", "257"}, {"--columns 257", "16448", "16384"}},
+        {{"--columns", "200", "--rows", "200"}, {"163840000", "64000000"}},
+        {{"--margin", "-1"}, {"--margin", "'-1'", "0 to 256"}},
+        {{"--spacing", "257"}, {"--spacing", "'257'", "out of range"}},
+        {{"--extrude", "65"}, {"--extrude", "'65'", "0 to 64"}},
+        {{"--extrude", "1"}, {"--extrude 1", "--spacing of at least 2", "given --spacing 0"}},
+        {{"--extrude", "3", "--spacing", "5"}, {"--extrude 3", "at least 6"}},
+        {{"--columns", "256", "--spacing", "64"}, {"--margin", "--spacing", "32704", "16384"}},
+        {{"--alpha-bleed=yes"}, {"--alpha-bleed", "takes no value"}},
         // After "--" every word is an argument.
         {{"--", "--width", "5"}, {"unexpected argument", "'--width'", "after --"}},
         {{"--zoom", "0"}, {"--zoom", "'0'", "1 to 4"}},
@@ -239,15 +269,16 @@ TEST(CommandLineTest, ReproducingArgumentsReadBackAsTheSameSettings) {
     struct Case {
         SheetSettings settings;
         std::uint32_t seed;
+        LayoutOptions layout;
     };
     const Case cases[] = {
-        {SheetSettings{}, 0u},
-        {SheetSettings{1000, 300, 64.3f, 2, 0, 4, 2}, 4294967295u},
-        {SheetSettings{7, 16384, 1.1f, 3, 2, 0, 1}, 123456u},
-        {SheetSettings{1024, 512, 1023.99994f, 0, 1, 2, -1}, 2147483648u},
+        {SheetSettings{}, 0u, {}},
+        {SheetSettings{1000, 300, 64.3f, 2, 0, 4, 2}, 4294967295u, {true, 3, 6, 2, true}},
+        {SheetSettings{7, 16384, 1.1f, 3, 2, 0, 1}, 123456u, {false, 0, 0, 0, true}},
+        {SheetSettings{1024, 512, 1023.99994f, 0, 1, 2, -1}, 2147483648u, {true, 0, 0, 0, false}},
     };
     for (const Case& c : cases) {
-        const std::string text = ReproducingArguments(c.settings, c.seed);
+        const std::string text = ReproducingArguments(c.settings, c.seed, c.layout);
         SCOPED_TRACE(text);
         std::vector<std::string> args;
         std::istringstream words(text);
@@ -257,6 +288,7 @@ TEST(CommandLineTest, ReproducingArgumentsReadBackAsTheSameSettings) {
         RunOptions expected;
         expected.settings = c.settings;
         expected.seed = c.seed;
+        expected.layout = c.layout;
         ExpectSameOptions(parsed.options, expected);
     }
     // Out-of-range selectors mean "random" and are spelled so.

@@ -57,7 +57,7 @@ TEST(StreamedSheetTest, SameBytesAndRecordsAsTheLiteralRun) {
         EXPECT_EQ(literal.random, plan.end);
         std::vector<CellRecord> fastCells;
         MemoryStream fast;
-        ASSERT_TRUE(WriteSheetPng(c.settings, plan, 5, fast, fastCells));
+        ASSERT_TRUE(WriteSheetPng(c.settings, plan, SheetLayout(c.settings, {}), 5, fast, fastCells));
         EXPECT_EQ(fast.buffer, plain.buffer);
         // Full records, in painting order: position, frame and style.
         EXPECT_EQ(fastCells, literal.cells);
@@ -77,7 +77,7 @@ TEST(StreamedSheetTest, ACellOffThePlanIsAnInternalError) {
     plan.cellStarts[2].Step();  // cell (0, 1) now ends off the plan, and (1, 0) starts off it
     std::vector<CellRecord> cells;
     MemoryStream out;
-    const Status status = WriteSheetPng(settings, plan, 5, out, cells);
+    const Status status = WriteSheetPng(settings, plan, SheetLayout(settings, {}), 5, out, cells);
     EXPECT_EQ(status.code(), StatusCode::kInternal);
     EXPECT_NE(status.Message().find("cell (0, 1)"), std::string::npos) << status.Message();
     EXPECT_TRUE(cells.empty());

@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,23 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+DecodedImage DecodePng(const std::string& bytes) {
+    DecodedImage image;
+    png_image decoded{};
+    decoded.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&decoded, bytes.data(), bytes.size())) return image;
+    decoded.format = PNG_FORMAT_BGRA;  // in memory B, G, R, A: 0xAARRGGBB words on little-endian
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoded.width) * decoded.height);
+    if (!png_image_finish_read(&decoded, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&decoded);
+        return image;
+    }
+    image.width = static_cast<int>(decoded.width);
+    image.height = static_cast<int>(decoded.height);
+    image.pixels = std::move(pixels);
+    return image;
 }
 
 int CountLines(const std::string& text) {

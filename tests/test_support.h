@@ -2,6 +2,7 @@
 // temporary folders and whole-file reads.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+
+// A PNG decoded by libpng into 0xAARRGGBB pixels; width 0 when it is no PNG.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+DecodedImage DecodePng(const std::string& bytes);
 // The number of newline characters in text.
 int CountLines(const std::string& text);
 void WriteFile(const std::string& path, const std::string& bytes);
