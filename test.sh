@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: in a Release
 # build, again under AddressSanitizer and UBSan, the threaded paths and the
-# program under ThreadSanitizer, and the command-line fuzzer for a bounded time.
+# program under ThreadSanitizer, and the fuzzers of the command line and of the
+# style and palette readers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
-fuzz_seconds=${TREESHEET_FUZZ_SECONDS:-60}
+fuzz_seconds=${TREESHEET_FUZZ_SECONDS:-30}
 
 echo "== Release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=ON >/dev/null
@@ -27,17 +28,20 @@ cmake --build build-tsan -j "$jobs" --target treesheet_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'StreamedSheet|Program'
 
-echo "== Command-line fuzzer, ${fuzz_seconds} s"
+echo "== Fuzzers: the command line, then the style and palette readers, ${fuzz_seconds} s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTREESHEET_BUILD_FUZZERS=ON -DTREESHEET_BUILD_TESTS=OFF -DTREESHEET_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target command_line_fuzz
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp tests/fuzz/corpus/* "$corpus"/
-if build-fuzz/command_line_fuzz -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1; then
-  tail -n 12 "$corpus.log"
-  rm -f "$corpus.log"
-else
-  cat "$corpus.log"
-  exit 1
-fi
+cmake --build build-fuzz -j "$jobs" --target command_line_fuzz style_fuzz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for fuzzer in command_line_fuzz:tests/fuzz/corpus style_fuzz:tests/fuzz/style_corpus; do
+  name=${fuzzer%%:*}
+  mkdir -p "$work/$name"
+  cp "${fuzzer#*:}"/* "$work/$name"/
+  if build-fuzz/"$name" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work/$name" >"$work/$name.log" 2>&1; then
+    echo "$name: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$name.log")"
+  else
+    cat "$work/$name.log"
+    exit 1
+  fi
+done

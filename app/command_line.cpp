@@ -4,25 +4,31 @@
 // what is accepted; CLI11 holds the option descriptions and writes the help.
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "app/palette_file.h"
 #include "app/selectors.h"
+#include "app/style_file.h"
 #include "app/value_readers.h"
+#include "platform/process_paths.h"
 
 namespace treesheet {
 
 namespace {
 
 enum class OptionId {
-    kSeed, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kPalette, kLayout, kSizeClass,
-    kBlobShape, kMargin, kSpacing, kExtrude, kAlphaBleed, kAtlas, kVerbose, kZoom, kHelp, kVersion, kCount
+    kSeed, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile,
+    kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kAtlas,
+    kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
 struct OptionSpec {
@@ -66,14 +72,26 @@ std::vector<OptionSpec> OptionSpecs() {
          IntegerRange(1, kMaxSheetEdge), "from --height"},
         {OptionId::kCellSize, "--cell-size", 0, true, "C", "edge of one square cell in pixels",
          RealRange(kMinCellSize, kMaxCellSize), "64"},
+        {OptionId::kStyle, "--style", 0, true, "FILE",
+         "the trees' look from a TOML style file (see --print-style), or a shipped style by name",
+         "a style file, or winter, cherry-blossom, dry-summer, dark-forest", "the built-in style"},
+        {OptionId::kPrintStyle, "--print-style", 0, false, "",
+         "print the style in use (the built-in one unless --style) as a commented TOML file and exit", "", ""},
+        {OptionId::kPaletteFile, "--palette-file", 0, true, "FILE",
+         "a crown palette from a GIMP (.gpl), hex (.hex) or PNG strip (.png) palette; every tree takes it unless "
+         "--palette says otherwise",
+         "a .gpl, .hex or .png file", "none"},
         {OptionId::kPalette, "--palette", 0, true, "NAME", "crown colours of every tree",
-         PaletteSelector(BuiltInStyle()).Accepted(), "random"},
+         PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file", "random"},
         {OptionId::kLayout, "--layout", 0, true, "NAME", "crown outline of every tree", LayoutSelector().Accepted(),
          "random"},
         {OptionId::kSizeClass, "--size-class", 0, true, "N", "crown size class of every tree",
          SizeClassSelector().Accepted(), "random"},
         {OptionId::kBlobShape, "--blob-shape", 0, true, "NAME", "shape of the crown's blobs",
          BlobShapeSelector().Accepted(), std::string(BlobShapeFor(BlobShape::Circle).name)},
+        {OptionId::kQuantize, "--quantize", 0, true, "FILE",
+         "snap every opaque pixel of the written sheet to the nearest colour of this palette (OKLab)",
+         "a .gpl, .hex or .png file", "none"},
         {OptionId::kMargin, "--margin", 0, true, "M",
          "lay the cells out again as whole frames, with M transparent pixels around the sheet",
          IntegerRange(0, kMaxMargin), "0"},
@@ -244,6 +262,41 @@ SplitLine Split(const std::vector<OptionSpec>& specs, const std::vector<std::str
     return line;
 }
 
+// The file a --style value names: the path itself when it is there or looks
+// like a path, else a style shipped with the program, found beside the
+// executable (a build) or in ../share/treesheet (an installed tree).
+std::string FindStyleFile(const std::string& value) {
+    struct stat info {};
+    if (value.find('/') != std::string::npos || value.ends_with(".toml") || stat(value.c_str(), &info) == 0) return value;
+    const std::string folder = ExecutableFolder();
+    for (const std::string& candidate :
+         {folder + "/styles/" + value + ".toml", folder + "/../share/treesheet/styles/" + value + ".toml"}) {
+        if (stat(candidate.c_str(), &info) == 0) return candidate;
+    }
+    return value;
+}
+
+// A palette file's name as a word of the command line, different from the
+// style's own palettes.
+std::string UniquePaletteName(const std::string& wanted, const TreeStyle& style) {
+    std::string name;
+    for (char c : wanted) name += (c > ' ' && c < 0x7f && c != '\'' && c != '"') ? c : '-';
+    if (name.empty() || name == "random") name = "palette-file";
+    std::int64_t number = 0;
+    if (ReadInteger(name, -(std::int64_t{1} << 40), std::int64_t{1} << 40, number) == ValueProblem::kNone) {
+        name = "palette-" + name;
+    }
+    auto taken = [&](const std::string& candidate) {
+        return std::any_of(style.palettes.begin(), style.palettes.end(),
+                           [&](const Palette& palette) { return palette.name == candidate; });
+    };
+    if (!taken(name)) return name;
+    for (int suffix = 2;; ++suffix) {
+        const std::string candidate = name + "-" + std::to_string(suffix);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
 std::string BadValue(const OptionSpec& spec, const std::string& value, const std::string& problem) {
     return "bad value " + Quoted(value) + " for " + spec.longName + ": " + problem + "; accepted: " + spec.accepted;
 }
@@ -375,6 +428,42 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     layout.alphaBleed = given(OptionId::kAlphaBleed) != nullptr;
 
+    // The look: a style file, then a palette file added to it.
+    if (const GivenOption* option = given(OptionId::kStyle)) {
+        run.stylePath = option->value;
+        run.styleFile = FindStyleFile(option->value);
+        TreeStyle style;
+        std::string content;
+        if (auto problem = ReadStyleFile(run.styleFile, style, content)) return Refuse(*problem);
+        run.styleHash = ContentHash(content);
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    }
+    bool pinFilePalette = false;
+    if (const GivenOption* option = given(OptionId::kPaletteFile)) {
+        PaletteColours colours;
+        if (auto problem = ReadPaletteFile(option->value, colours)) return Refuse(*problem);
+        TreeStyle style = settings.Style();
+        Palette palette = PaletteFromColours(colours);
+        palette.name = UniquePaletteName(palette.name, style);
+        style.palettes.push_back(std::move(palette));
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+        run.paletteFilePath = option->value;
+        pinFilePalette = true;
+    }
+    if (const GivenOption* option = given(OptionId::kQuantize)) {
+        PaletteColours colours;
+        if (auto problem = ReadPaletteFile(option->value, colours)) return Refuse(*problem);
+        for (const Rgb& colour : colours.colours) {
+            run.layout.quantize.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
+                                          static_cast<std::uint32_t>(colour.green) << 8 |
+                                          static_cast<std::uint32_t>(colour.blue));
+        }
+        run.quantizePath = option->value;
+    }
+    if (pinFilePalette && given(OptionId::kPalette) == nullptr) {
+        settings.paletteChoice = static_cast<std::int32_t>(settings.Style().palettes.size()) - 1;
+    }
+
     const std::array<std::tuple<OptionId, Selector, std::int32_t*>, 4> selectors = {{
         {OptionId::kPalette, PaletteSelector(settings.Style()), &settings.paletteChoice},
         {OptionId::kLayout, LayoutSelector(), &settings.crownLayoutChoice},
@@ -399,6 +488,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     run.verbose = given(OptionId::kVerbose) != nullptr;
 
     // Help and version only for a line that is otherwise good.
+    if (given(OptionId::kPrintStyle) != nullptr) {
+        ParsedCommandLine print;
+        print.standardOutput = StyleToToml(settings.Style());
+        return print;
+    }
     if (given(OptionId::kHelp) != nullptr) {
         ParsedCommandLine help;
         help.standardOutput = HelpText(specs);
@@ -427,6 +521,14 @@ std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t se
                 " --extrude " + std::to_string(layout.extrude);
     }
     if (layout.alphaBleed) text += " --alpha-bleed";
+    return text;
+}
+
+std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) {
+    std::string text = ReproducingArguments(options.settings, seed, options.layout);
+    if (!options.stylePath.empty()) text += " --style " + ShellWord(options.stylePath);
+    if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
+    if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);
     return text;
 }
 

@@ -37,4 +37,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed,
                                  const LayoutOptions& layout = {});
 
+// The same for a whole run: also the style and palette files it read.
+std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed);
+
 }  // namespace treesheet

@@ -164,8 +164,13 @@ ExitStatus Run(const RunOptions& options) {
     }
 
     for (std::size_t i = 0; i < atlases.size(); ++i) {
-        const SheetDescription sheet =
+        SheetDescription sheet =
             DescribeSheet(settings, layout, seed, cells, ImageReference(png.target, atlases[i].target));
+        if (!options.styleFile.empty()) {
+            const auto slash = options.styleFile.find_last_of('/');
+            sheet.styleFile = slash == std::string::npos ? options.styleFile : options.styleFile.substr(slash + 1);
+            sheet.styleHash = options.styleHash;
+        }
         if (Status written = WriteJsonHashAtlas(sheet, TREESHEET_VERSION, *atlasFiles[i]); !written) {
             return Fail("cannot write " + atlases[i].what, written);
         }
@@ -181,7 +186,7 @@ ExitStatus Run(const RunOptions& options) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::string line = "wrote " + png.what;
         for (const PlannedOutput& atlas : atlases) line += " and " + ShownPath(atlas.target.given);
-        line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(settings, seed, options.layout);
+        line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(options, seed);
         std::fprintf(stderr, "treesheet: %s\n", line.c_str());
     }
     return ExitStatus::kDone;

@@ -19,6 +19,12 @@ struct RunOptions {
     bool headless = false;
     int zoom = 1;
     bool verbose = false;
+    // Where the look came from, for the verbose line and the atlas.
+    std::string stylePath;      // --style as given (empty: the built-in style)
+    std::string styleFile;      // the file read for it
+    std::string styleHash;      // of that file's content
+    std::string paletteFilePath;
+    std::string quantizePath;
 };
 
 }  // namespace treesheet

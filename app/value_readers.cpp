@@ -168,6 +168,23 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string ShellWord(std::string_view word) {
+    const bool safe = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_' || c == '/' || c == '+' || c == '-' || c == ',' || c == ':' || c == '=';
+    });
+    if (safe) return std::string(word);
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
 std::string OneLine(std::string_view text) {
     std::string out;
     for (char c : text) {

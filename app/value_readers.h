@@ -35,6 +35,10 @@ std::string ShownLine(std::string_view line);
 
 bool IsValidUtf8(std::string_view text);
 
+// A word as a shell reads it back: as it is when it holds only safe
+// characters, else in single quotes.
+std::string ShellWord(std::string_view word);
+
 // Text that may span lines (a library's message) as one line.
 std::string OneLine(std::string_view text);
 

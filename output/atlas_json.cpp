@@ -97,6 +97,17 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
     json.Unsigned(sheet.seed);
     json.Key("cellSize");
     json.Real32(sheet.settings.cellSize);
+    json.Key("style");
+    json.BeginObject();
+    json.Key("name");
+    json.String(sheet.settings.Style().name);
+    if (!sheet.styleFile.empty()) {
+        json.Key("file");
+        json.String(sheet.styleFile);
+        json.Key("hash");
+        json.String(sheet.styleHash);
+    }
+    json.EndObject();
     json.Key("columns");
     json.Integer(sheet.columns);
     json.Key("rows");

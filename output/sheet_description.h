@@ -30,6 +30,10 @@ struct SheetDescription {
     SheetSettings settings;
     std::int32_t columns = 0, rows = 0;
     LayoutOptions layout;
+    // The style the trees were painted with: its name, and when it came from
+    // a file, the file's name and a hash of its content.
+    std::string styleFile;
+    std::string styleHash;
     std::vector<FrameDescription> frames;  // row by row
 
     const std::string& PaletteName(const FrameDescription& frame) const;

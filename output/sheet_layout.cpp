@@ -20,6 +20,7 @@ std::int64_t LaidOutExtent(std::int64_t count, float cellSize, const LayoutOptio
 
 SheetLayout::SheetLayout(const SheetSettings& settings, const LayoutOptions& options)
     : options_(options), sheetWidth_(settings.sheetWidth), edge_(CellEdge(settings)) {
+    if (!options_.quantize.empty()) quantizer_ = std::make_unique<ColourQuantizer>(options_.quantize);
     const std::int32_t columns = ColumnCount(settings);
     const std::int32_t rows = RowCount(settings);
     for (std::int32_t c = 0; c < columns; ++c) {
@@ -137,6 +138,7 @@ void SheetLayout::AssembleRow(int y, const std::uint32_t* sheet, std::uint32_t* 
             for (int k = 0; k < run.length; ++k) to[k] = keyed(from[k]) & mask;
         }
     }
+    if (quantizer_) quantizer_->SnapRow(out, width_);
 }
 
 }  // namespace treesheet

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "generator/sheet_settings.h"
 #include "output/png_writer.h"
+#include "raster/colour_quantizer.h"
 
 namespace treesheet {
 
@@ -23,6 +25,8 @@ struct LayoutOptions {
     std::int32_t spacing = 0;
     std::int32_t extrude = 0;
     bool alphaBleed = false;
+    // Colours (0xRRGGBB) every opaque written pixel is snapped to; empty: none.
+    std::vector<std::uint32_t> quantize;
 };
 
 // The width of whole cells: the smallest sheet edge that holds count whole
@@ -41,7 +45,7 @@ public:
     const LayoutOptions& Options() const { return options_; }
 
     // The written image is the painted sheet keyed out, nothing more.
-    bool Plain() const { return !options_.regrid && !options_.alphaBleed; }
+    bool Plain() const { return !options_.regrid && !options_.alphaBleed && options_.quantize.empty(); }
 
     // How the PNG rows are filtered: the plain sheet as it always was; a sheet
     // laid out again or bled, unfiltered, which for its long flat runs is
@@ -58,6 +62,7 @@ public:
     // Row y of the written image from the painted sheet (sheet width pixels
     // per row, cells already bled when bleeding). Pixels of the key colour
     // become transparent.
+    // Not thread-safe when quantizing: the quantizer caches what it has seen.
     void AssembleRow(int y, const std::uint32_t* sheet, std::uint32_t* out) const;
 
     // How many rows of the painted sheet from the top row y reads.
@@ -81,6 +86,7 @@ private:
     std::vector<Run> MakeRuns(int cellCount, int sheetExtent, float cellSize) const;
 
     LayoutOptions options_;
+    std::unique_ptr<ColourQuantizer> quantizer_;
     int sheetWidth_;
     int width_ = 0;
     int height_ = 0;

@@ -127,6 +127,81 @@ TEST(CliProgramTest, AtlasThatCannotBeWrittenExitsOneAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, (std::vector<std::string>{"out.json", "out.png"}));
 }
 
+// Style files from the command line: the printed style fed back makes the
+// same sheet; a shipped style is found by name and recorded in the atlas; its
+// palettes are words of --palette; the verbose line remakes it; a bad file
+// is one line with exit 2 and nothing touched.
+TEST(CliProgramTest, StylesPaletteFilesAndQuantizing) {
+    EarlierOutput earlier;
+    TempFolder folder;
+    const ProcessResult printed = RunProcess(Command({"--print-style"}));
+    ASSERT_EQ(printed.exitStatus, 0);
+    WriteFile(folder.File("mine.toml"), printed.standardOutput);
+    const std::vector<std::string> sheet = {"--headless", "--seed", "31", "--width", "256", "--height", "128"};
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = sheet;
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProcess(Command(all));
+    };
+    ASSERT_EQ(run({"-o", folder.File("plain.png")}).exitStatus, 0);
+    ASSERT_EQ(run({"--style", folder.File("mine.toml"), "-o", folder.File("mine.png")}).exitStatus, 0);
+    EXPECT_EQ(ReadFile(folder.File("mine.png")), ReadFile(folder.File("plain.png")));
+
+    const ProcessResult winter = run({"--style", "winter", "--palette", "snowy-oak", "-o", folder.File("w.png"),
+                                      "--atlas", folder.File("w.json"), "-v"});
+    ASSERT_EQ(winter.exitStatus, 0) << winter.standardError;
+    const nlohmann::json atlas = nlohmann::json::parse(ReadFile(folder.File("w.json")));
+    EXPECT_EQ(atlas.at("meta").at("style").at("name"), "winter");
+    EXPECT_EQ(atlas.at("meta").at("style").at("file"), "winter.toml");
+    EXPECT_EQ(atlas.at("meta").at("style").at("hash").get<std::string>().size(), 16u);
+    EXPECT_EQ(atlas.at("frames").at("tree_003").at("palette"), "snowy-oak");
+    const std::string& line = winter.standardError;
+    EXPECT_NE(line.find("--style winter"), std::string::npos) << line;
+    const std::size_t with = line.find(" with ");
+    ASSERT_NE(with, std::string::npos) << line;
+    std::vector<std::string> again = {"--headless", "-o", folder.File("again.png")};
+    std::istringstream words(line.substr(with + 6));
+    for (std::string word; words >> word;) again.push_back(word);
+    ASSERT_EQ(RunProcess(Command(again)).exitStatus, 0);
+    EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("w.png")));
+
+    // A palette file pinned for every tree, and a sheet snapped to another.
+    WriteFile(folder.File("p.hex"), "102030\n405060\n708090\n");
+    const ProcessResult filed = run({"--palette-file", folder.File("p.hex"), "--quantize", folder.File("p.hex"), "-o",
+                                     folder.File("p.png"), "--atlas", folder.File("p.json")});
+    ASSERT_EQ(filed.exitStatus, 0) << filed.standardError;
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder.File("p.json"))).at("frames").at("tree_000").at("palette"), "p");
+    const testing::DecodedImage snapped = testing::DecodePng(ReadFile(folder.File("p.png")));
+    ASSERT_EQ(snapped.width, 256);
+    for (std::uint32_t pixel : snapped.pixels) {
+        ASSERT_TRUE(pixel == 0 || pixel == 0xFF102030u || pixel == 0xFF405060u || pixel == 0xFF708090u)
+            << std::hex << pixel;
+    }
+
+    // Bad files: exit 2, one line naming the file and the place, nothing written.
+    WriteFile(folder.File("bad.toml"), "[trunk]\nred = [90.0, 10.0]\n");
+    WriteFile(folder.File("bad.gpl"), "GIMP Palette\n1 2\n");
+    const std::vector<std::vector<std::string>> refused = {
+        {"--style", folder.File("bad.toml")},
+        {"--style", folder.File("missing.toml")},
+        {"--style", "summer"},
+        {"--palette-file", folder.File("bad.gpl")},
+        {"--quantize", folder.File("p.txt")},
+        {"--style", "winter", "--palette", "green"},
+    };
+    for (const auto& extra : refused) {
+        SCOPED_TRACE(extra.back());
+        std::vector<std::string> args = {"-o", earlier.png, "--atlas", earlier.atlas};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ProcessResult bad = RunProcess(Command(args));
+        EXPECT_EQ(bad.exitStatus, 2);
+        EXPECT_EQ(CountLines(bad.standardError), 1) << bad.standardError;
+        earlier.ExpectUntouched();
+    }
+    const ProcessResult badStyle = RunProcess(Command({"--style", folder.File("bad.toml")}));
+    EXPECT_NE(badStyle.standardError.find("bad.toml:2:"), std::string::npos) << badStyle.standardError;
+}
+
 TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
     TempFolder folder;
     const std::string png = folder.File("trees.png");

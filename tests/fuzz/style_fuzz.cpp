@@ -1,0 +1,52 @@
+// libFuzzer target for the style and palette readers, the parsers of files a
+// user brings: the first byte picks the reader, the rest is the file's text.
+// Nothing may crash or leak; a style that reads must paint a planned cell
+// whose draws end where the plan says.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/palette_file.h"
+#include "app/style_file.h"
+#include "generator/sheet_plan.h"
+#include "generator/sheet_run.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace treesheet;
+    if (size == 0) return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    switch (data[0] % 3) {
+        case 0: {
+            TreeStyle style;
+            if (auto problem = ParseStyle(text, "fuzz.toml", style)) {
+                if (problem->empty() || problem->find('\n') != std::string::npos) std::abort();
+                return 0;
+            }
+            // A style that reads is one the painters can use.
+            SheetSettings settings;
+            settings.sheetWidth = 16;
+            settings.sheetHeight = 16;
+            settings.cellSize = 16.0f;
+            settings.style = std::make_shared<const TreeStyle>(style);
+            TreeStyle again;
+            if (ParseStyle(StyleToToml(style), "again.toml", again) || !(again == style)) std::abort();
+            RgbaImage image(16, 16);
+            DrawingSurface surface(image.pixels.data(), 16, 16);
+            if (!PaintPlannedCell(surface, settings, PlanSheet(settings, 1), 0, 0)) std::abort();
+            return 0;
+        }
+        case 1:
+        case 2: {
+            PaletteColours colours;
+            const auto kind = data[0] % 3 == 1 ? PaletteFileKind::kGimp : PaletteFileKind::kHex;
+            if (auto problem = ParsePaletteText(kind, text, "fuzz", colours)) {
+                if (problem->find('\n') != std::string::npos) std::abort();
+                return 0;
+            }
+            if (colours.colours.empty()) std::abort();
+            PaletteFromColours(colours);
+            return 0;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,170 @@
+// Palette files: GIMP, hex and PNG strips read, malformed lines refused with
+// their line; the band rule from darkest to brightest; and snapping a sheet
+// to a palette in OKLab.
+#include "app/palette_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generator/sheet_run.h"
+#include "output/png_writer.h"
+#include "output/streamed_sheet.h"
+#include "raster/colour_quantizer.h"
+#include "tests/test_support.h"
+
+namespace treesheet {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteFile;
+
+TEST(PaletteFileTest, ReadsEachKind) {
+    TempFolder folder;
+    WriteFile(folder.File("a.gpl"), "GIMP Palette\nName: Forest Night\nColumns: 4\n#\n  0   0   0\tblack\n"
+                                    "255 128 1 orange\r\n\n 12 34 56\n");
+    WriteFile(folder.File("b.HEX"), "ff8001\n#0c2238\n\n000000\n");
+    // A PNG strip: three pixels, one transparent, one repeated colour.
+    RgbaImage strip(4, 1);
+    strip.pixels = {0xFFFF8001u, 0x00000000u, 0xFF0C2238u, 0xFFFF8001u};
+    MemoryStream png;
+    ASSERT_TRUE(WritePng(strip, 5, png));
+    WriteFile(folder.File("c.png"), std::string(png.buffer.begin(), png.buffer.end()));
+
+    struct Case {
+        std::string file;
+        std::string name;
+        std::vector<Rgb> colours;
+    };
+    const Case cases[] = {
+        {"a.gpl", "Forest Night", {{0, 0, 0}, {255, 128, 1}, {12, 34, 56}}},
+        {"b.HEX", "b", {{255, 128, 1}, {12, 34, 56}, {0, 0, 0}}},
+        {"c.png", "c", {{255, 128, 1}, {12, 34, 56}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PaletteColours colours;
+        const auto problem = ReadPaletteFile(folder.File(c.file), colours);
+        ASSERT_FALSE(problem.has_value()) << *problem;
+        EXPECT_EQ(colours.name, c.name);
+        EXPECT_EQ(colours.colours, c.colours);
+    }
+}
+
+TEST(PaletteFileTest, MalformedFilesNameTheirLine) {
+    struct Case {
+        PaletteFileKind kind;
+        std::string text;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {PaletteFileKind::kGimp, "", {"p:1:", "GIMP Palette"}},
+        {PaletteFileKind::kGimp, "Gimp palette\n1 2 3\n", {"p:1:", "not a GIMP palette"}},
+        {PaletteFileKind::kGimp, "GIMP Palette\n1 2\n", {"p:2:", "bad colour line"}},
+        {PaletteFileKind::kGimp, "GIMP Palette\n1 2 256 x\n", {"p:2:", "0 to 255"}},
+        {PaletteFileKind::kGimp, "GIMP Palette\n# nothing\n", {"no colours"}},
+        {PaletteFileKind::kHex, "ff0000\nff00\n", {"p:2:", "'ff00'", "RRGGBB"}},
+        {PaletteFileKind::kHex, "gg0000\n", {"p:1:", "'gg0000'"}},
+        {PaletteFileKind::kHex, "\n\n", {"no colours"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PaletteColours colours;
+        const auto problem = ParsePaletteText(c.kind, c.text, "p", colours);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->find('\n'), std::string::npos);
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(problem->find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << *problem;
+        }
+    }
+    TempFolder folder;
+    PaletteColours colours;
+    EXPECT_NE(ReadPaletteFile(folder.File("p.txt"), colours)->find(".gpl"), std::string::npos);
+    EXPECT_NE(ReadPaletteFile(folder.File("missing.gpl"), colours)->find("No such file"), std::string::npos);
+    WriteFile(folder.File("clear.png"), "not a png");
+    EXPECT_NE(ReadPaletteFile(folder.File("clear.png"), colours)->find("cannot read the PNG palette"), std::string::npos);
+}
+
+// Darkest colours go to the lowest band, brightest to the top; each band
+// takes the middle of its third, and with two or more colours in every third
+// the next one up is an alternate for half of the blobs.
+TEST(PaletteFileTest, ColoursBecomeBandsFromDarkToBright) {
+    const Rgb black{0, 0, 0}, navy{10, 20, 60}, red{200, 30, 30}, green{60, 180, 60}, sky{150, 200, 250},
+        white{255, 255, 255};
+    struct Case {
+        std::vector<Rgb> given;
+        std::array<Rgb, 3> bands;
+        bool alternate;
+        std::array<Rgb, 3> alternates;
+    };
+    const Case cases[] = {
+        {{white}, {white, white, white}, false, {}},
+        {{white, black}, {black, black, white}, false, {}},
+        {{sky, black, red}, {black, red, sky}, false, {}},
+        {{white, green, red, black, sky, navy}, {black, red, sky}, true, {navy, green, white}},
+    };
+    for (const Case& c : cases) {
+        const Palette palette = PaletteFromColours({"p", c.given});
+        EXPECT_EQ(palette.bands, c.bands) << c.given.size() << " colours";
+        EXPECT_EQ(palette.hasAlternate, c.alternate);
+        if (c.alternate) {
+            EXPECT_EQ(palette.alternateBands, c.alternates);
+            EXPECT_EQ(palette.alternateChance, 0.5);
+        }
+    }
+}
+
+// A quantised sheet: every opaque pixel is a palette colour, the nearest in
+// OKLab; transparent pixels stay transparent.
+TEST(PaletteFileTest, QuantizedSheetHoldsOnlyPaletteColours) {
+    const std::vector<std::uint32_t> palette = {0x1A1C2Cu, 0x5D275Du, 0xB13E53u, 0xEF7D57u, 0xFFCD75u, 0xA7F070u,
+                                                0x38B764u, 0x257179u, 0x29366Fu, 0x3B5DC9u, 0x41A6F6u, 0x73EFF7u};
+    SheetSettings settings;
+    settings.sheetWidth = 192;
+    settings.sheetHeight = 128;
+    LayoutOptions options;
+    options.quantize = palette;
+    RgbaImage painted;
+    GenerateSheet(settings, 6, painted);
+    MemoryStream png;
+    std::vector<CellRecord> cells;
+    ASSERT_TRUE(WriteSheetPng(settings, PlanSheet(settings, 6), SheetLayout(settings, options), 5, png, cells));
+    const testing::DecodedImage written = testing::DecodePng(std::string(png.buffer.begin(), png.buffer.end()));
+    ASSERT_EQ(written.width, 192);
+    const std::set<std::uint32_t> allowed(palette.begin(), palette.end());
+    std::size_t opaque = 0;
+    for (std::size_t i = 0; i < written.pixels.size(); ++i) {
+        const std::uint32_t before = painted.pixels[i];
+        const std::uint32_t after = written.pixels[i];
+        if (before == 0) {
+            ASSERT_EQ(after, 0u);
+            continue;
+        }
+        ++opaque;
+        ASSERT_EQ(after >> 24, 0xFFu);
+        ASSERT_TRUE(allowed.count(after & 0xFFFFFFu)) << std::hex << after;
+        // The nearest in OKLab, found here by brute force.
+        const auto lab = OkLab(before & 0xFFFFFFu);
+        float best = std::numeric_limits<float>::infinity();
+        for (std::uint32_t colour : palette) {
+            const auto other = OkLab(colour);
+            best = std::min(best, (lab[0] - other[0]) * (lab[0] - other[0]) + (lab[1] - other[1]) * (lab[1] - other[1]) +
+                                      (lab[2] - other[2]) * (lab[2] - other[2]));
+        }
+        const auto chosen = OkLab(after & 0xFFFFFFu);
+        const float distance = (lab[0] - chosen[0]) * (lab[0] - chosen[0]) + (lab[1] - chosen[1]) * (lab[1] - chosen[1]) +
+                               (lab[2] - chosen[2]) * (lab[2] - chosen[2]);
+        ASSERT_EQ(distance, best);
+    }
+    EXPECT_GT(opaque, 5000u);
+    // OKLab's lightness of white is 1 and of black 0.
+    EXPECT_NEAR(OkLab(0xFFFFFFu)[0], 1.0f, 1e-3f);
+    EXPECT_NEAR(OkLab(0x000000u)[0], 0.0f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace treesheet

@@ -1,0 +1,207 @@
+// Style files: the printed built-in style reads back as itself and paints the
+// same bytes; a user's colours follow the band rule; the random lists and the
+// alternate set keep the plan's draws; every bad file is one line with its
+// place; the shipped styles read.
+#include "app/style_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generator/sheet_run.h"
+#include "output/png_writer.h"
+#include "output/streamed_sheet.h"
+#include "tests/test_support.h"
+
+namespace treesheet {
+namespace {
+
+TreeStyle Parsed(const std::string& text) {
+    TreeStyle style;
+    const auto problem = ParseStyle(text, "s.toml", style);
+    EXPECT_FALSE(problem.has_value()) << *problem;
+    return style;
+}
+
+std::vector<unsigned char> Png(const SheetSettings& settings, std::uint32_t seed) {
+    MemoryStream png;
+    std::vector<CellRecord> cells;
+    EXPECT_TRUE(WriteSheetPng(settings, PlanSheet(settings, seed), SheetLayout(settings, {}), 5, png, cells));
+    return png.buffer;
+}
+
+TEST(StyleFileTest, PrintedBuiltInStyleReadsBackAndPaintsTheSameBytes) {
+    const std::string printed = StyleToToml(BuiltInStyle());
+    const TreeStyle read = Parsed(printed);
+    EXPECT_TRUE(read == BuiltInStyle());
+    EXPECT_EQ(StyleToToml(read), printed);
+    // An empty file is the built-in style too.
+    EXPECT_TRUE(Parsed("") == BuiltInStyle());
+
+    struct Case {
+        std::int32_t width, height;
+        float cellSize;
+        std::int32_t palette, layout, size, shape;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {{256, 128, 64.0f, -1, -1, -1, -1, 1}, {200, 120, 40.5f, 3, -1, 2, 2, 77},
+                          {96, 64, 12.0f, -1, 2, -1, 1, 4000000000u}};
+    for (const Case& c : cases) {
+        SheetSettings builtIn{c.width, c.height, c.cellSize, c.palette, c.layout, c.size, c.shape};
+        SheetSettings fromFile = builtIn;
+        fromFile.style = std::make_shared<const TreeStyle>(read);
+        EXPECT_EQ(Png(fromFile, c.seed), Png(builtIn, c.seed)) << "seed " << c.seed;
+    }
+}
+
+// With no jitter and no shift, every crown pixel is a band colour of the
+// style (or of its alternate set): the colours a user writes are the colours
+// painted.
+TEST(StyleFileTest, AUserStylesColoursAreTheColoursPainted) {
+    const TreeStyle style = Parsed(R"(
+name = "test"
+[trunk]
+green = [10.0, 11.0]
+red = [200.0, 201.0]
+blue = 5
+[crown]
+brightness_shift = [0, 0]
+blob_jitter = [0, 0]
+random_layouts = ["cone"]
+random_size_classes = [4]
+[[palette]]
+name = "flag"
+bands = [[250, 10, 10], [10, 250, 10], [10, 10, 250]]
+alternate_bands = [[128, 128, 0], [0, 128, 128], [128, 0, 128]]
+alternate_chance = 0.25
+)");
+    SheetSettings settings;
+    settings.sheetWidth = 256;
+    settings.sheetHeight = 128;
+    settings.style = std::make_shared<const TreeStyle>(style);
+    RgbaImage image;
+    const SheetRun run = GenerateSheet(settings, 3, image);
+    ASSERT_TRUE(run.PlanHeld());
+    std::set<std::uint32_t> colours;
+    for (std::uint32_t p : image.pixels) {
+        if (p != 0) colours.insert(p & 0xFFFFFFu);
+    }
+    const std::set<std::uint32_t> expected = {0xC80A05u,  // the trunk: red 200, green 10, blue 5
+                                              0xFA0A0Au, 0x0AFA0Au, 0x0A0AFAu, 0x808000u, 0x008080u, 0x800080u};
+    EXPECT_EQ(colours, expected);
+    for (const CellRecord& cell : run.cells) {
+        EXPECT_EQ(cell.style.layout, CrownLayout::Cone);
+        EXPECT_EQ(cell.style.sizeClass, 4);
+        EXPECT_EQ(cell.style.palette, 0);
+    }
+}
+
+// A random cell draws over the style's lists, in their order: a list of one
+// still makes its draw, so pinning by list and by selector paint alike.
+TEST(StyleFileTest, RandomListsDrawOverTheirEntries) {
+    const TreeStyle onlyDisc = Parsed("[crown]\nrandom_layouts = [\"disc\"]\n");
+    SheetSettings listed;
+    listed.sheetWidth = 192;
+    listed.sheetHeight = 128;
+    listed.style = std::make_shared<const TreeStyle>(onlyDisc);
+    SheetSettings pinned = listed;
+    pinned.style = BuiltInStylePointer();
+    pinned.crownLayoutChoice = 1;
+    EXPECT_EQ(Png(listed, 12), Png(pinned, 12));
+
+    // Palettes chosen by name from the file's own palettes, a palette without
+    // an alternate set making no alternate draw (the plan checks every cell).
+    const TreeStyle two = Parsed(R"(
+[crown]
+random_palettes = ["b", "a", "b"]
+[[palette]]
+name = "a"
+base = [10, 20, 30]
+[[palette]]
+name = "b"
+bands = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]
+alternate_base = [40, 40, 40]
+alternate_chance = 1.0
+)");
+    ASSERT_EQ(two.palettes.size(), 2u);
+    EXPECT_EQ(two.randomPalettes, (std::vector<std::int32_t>{1, 0, 1}));
+    SheetSettings settings = listed;
+    settings.style = std::make_shared<const TreeStyle>(two);
+    RgbaImage image;
+    const SheetRun run = GenerateSheet(settings, 8, image);
+    ASSERT_TRUE(run.PlanHeld());
+    std::set<std::int32_t> used;
+    for (const CellRecord& cell : run.cells) used.insert(cell.style.palette);
+    EXPECT_EQ(used, (std::set<std::int32_t>{0, 1}));
+}
+
+TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"not TOML", "[trunk\n", {"s.toml:1:", "not TOML"}},
+        // Letters beyond ASCII are fine in strings and comments, and nowhere else.
+        {"a letter beyond ASCII outside a string", "# B\xc3\xa4ume\nname = \"\xc3\xbc\"\n[trunk]\nblue = 7\xd0\xa2\n",
+         {"s.toml:4:9:", "not ASCII"}},
+        {"unknown key", "[trunk]\ncolour = 3\n", {"s.toml:2:1:", "unknown key 'colour' in [trunk]", "accepted: green"}},
+        {"unknown top-level key", "leaves = 1\n", {"s.toml:1:1:", "'leaves'"}},
+        {"wrong type", "[trunk]\nblue = \"none\"\n", {"s.toml:2:8:", "blue", "not an integer"}},
+        {"real where an integer goes", "[trunk]\nblue = 1.5\n", {"blue", "not an integer"}},
+        {"colour above 255", "[[palette]]\nname = \"x\"\nbase = [1, 2, 300]\n", {"s.toml:3:", "300", "0 to 255"}},
+        {"colour below 0", "[[palette]]\nname = \"x\"\nbands = [[1,2,3],[4,5,-6],[7,8,9]]\n", {"-6", "0 to 255"}},
+        {"two colours", "[[palette]]\nname = \"x\"\nbase = [1, 2]\n", {"base", "2 values"}},
+        {"empty palette list", "palette = []\n", {"palette", "1 to 64"}},
+        {"chance above 1", "[[palette]]\nname = \"x\"\nbase = [1,2,3]\nalternate_base = [4,5,6]\nalternate_chance = 1.5\n",
+         {"s.toml:5:", "alternate_chance", "0 to 1"}},
+        {"chance without a set", "[[palette]]\nname = \"x\"\nbase = [1,2,3]\nalternate_chance = 0.5\n",
+         {"alternate_chance without"}},
+        {"set without a chance", "[[palette]]\nname = \"x\"\nbase = [1,2,3]\nalternate_base = [4,5,6]\n",
+         {"needs alternate_chance"}},
+        {"range upside down", "[crown]\nbrightness_shift = [5, -5]\n", {"s.toml:2:", "brightness_shift", "lower end is above"}},
+        {"real range upside down", "[trunk]\nred = [80.0, 60.0]\n", {"red", "lower end is above"}},
+        {"both base and bands", "[[palette]]\nname = \"x\"\nbase = [1,2,3]\nbands = [[1,2,3],[1,2,3],[1,2,3]]\n",
+         {"exactly one of base"}},
+        {"no name", "[[palette]]\nbase = [1,2,3]\n", {"without a name"}},
+        {"name random", "[[palette]]\nname = \"random\"\nbase = [1,2,3]\n", {"'random'", "cannot be typed"}},
+        {"name a number", "[[palette]]\nname = \"7\"\nbase = [1,2,3]\n", {"'7'"}},
+        {"name twice", "[[palette]]\nname = \"x\"\nbase = [1,2,3]\n[[palette]]\nname = \"x\"\nbase = [1,2,3]\n",
+         {"s.toml:5:", "given twice"}},
+        {"unknown random palette", "[crown]\nrandom_palettes = [\"blue\"]\n", {"unknown palette 'blue'", "green"}},
+        {"empty random layouts", "[crown]\nrandom_layouts = []\n", {"random_layouts is empty"}},
+        {"unknown layout", "[crown]\nrandom_layouts = [\"round\"]\n", {"unknown layout 'round'", "scatter, disc, cone"}},
+        {"size class 5", "[crown]\nrandom_size_classes = [5]\n", {"random_size_classes", "0 to 4"}},
+        {"factor out of range", "[trunk]\nhalf_width = [0.05, 0.9]\n", {"half_width", "0 to 0.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeStyle style = BuiltInStyle();
+        const auto problem = ParseStyle(c.text, "s.toml", style);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(problem->find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << *problem;
+        }
+        EXPECT_TRUE(style == BuiltInStyle()) << "a refused file changed the style";
+    }
+}
+
+TEST(StyleFileTest, ShippedStylesRead) {
+    for (const char* name : {"winter", "cherry-blossom", "dry-summer", "dark-forest"}) {
+        SCOPED_TRACE(name);
+        TreeStyle style;
+        std::string content;
+        const auto problem = ReadStyleFile(std::string(TREESHEET_SOURCE_DIR) + "/styles/" + name + ".toml", style, content);
+        ASSERT_FALSE(problem.has_value()) << *problem;
+        EXPECT_EQ(style.name, name);
+        EXPECT_FALSE(style == BuiltInStyle());
+        EXPECT_EQ(ContentHash(content).size(), 16u);
+    }
+}
+
+}  // namespace
+}  // namespace treesheet
