@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/style_file.h"
 #include "generator/sheet_run.h"
 #include "output/atlas_json.h"
 #include "output/output_file.h"
@@ -241,18 +242,15 @@ void BM_AtlasOf131072Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_AtlasOf131072Frames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// A default headless run beside the same run laid out again with a margin,
-// spacing, extruded edges and bled alpha, alternating, so their ratio is
-// taken under the same load.
-void BM_LayoutOverhead(benchmark::State& state) {
+// A default headless run beside the same run with extra options, alternating,
+// so their ratio is taken under the same load.
+void CompareWithDefaultRun(benchmark::State& state, const std::vector<std::string>& extra) {
     const std::string seed = std::to_string(kSeed);
-    auto timedRun = [&](bool laidOut) {
+    auto timedRun = [&](bool withExtra) {
         std::vector<const char*> argv = {TREESHEET_EXE, "--headless", "--seed", seed.c_str(), "-o",
-                                         "/tmp/treesheet-bench-layout.png"};
-        if (laidOut) {
-            for (const char* arg : {"--margin", "1", "--spacing", "2", "--extrude", "1", "--alpha-bleed"}) {
-                argv.push_back(arg);
-            }
+                                         "/tmp/treesheet-bench-compare.png"};
+        if (withExtra) {
+            for (const std::string& arg : extra) argv.push_back(arg.c_str());
         }
         argv.push_back(nullptr);
         const auto start = std::chrono::steady_clock::now();
@@ -260,21 +258,44 @@ void BM_LayoutOverhead(benchmark::State& state) {
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1.0;
         int status = 0;
         waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
-    std::vector<double> plain, laidOut;
+    std::vector<double> plain, withExtra;
     for (auto _ : state) {
         plain.push_back(timedRun(false));
-        laidOut.push_back(timedRun(true));
+        withExtra.push_back(timedRun(true));
+        if (plain.back() < 0 || withExtra.back() < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
     }
     std::sort(plain.begin(), plain.end());
-    std::sort(laidOut.begin(), laidOut.end());
-    state.counters["plain_ms"] = plain[plain.size() / 2];
-    state.counters["laid_out_ms"] = laidOut[laidOut.size() / 2];
-    state.counters["ratio"] = laidOut[laidOut.size() / 2] / plain[plain.size() / 2];
-    std::remove("/tmp/treesheet-bench-layout.png");
+    std::sort(withExtra.begin(), withExtra.end());
+    state.counters["default_ms"] = plain[plain.size() / 2];
+    state.counters["with_options_ms"] = withExtra[withExtra.size() / 2];
+    state.counters["ratio"] = withExtra[withExtra.size() / 2] / plain[plain.size() / 2];
+    std::remove("/tmp/treesheet-bench-compare.png");
+}
+
+// Margin, spacing, extruded edges and bled alpha against the plain sheet.
+void BM_LayoutOverhead(benchmark::State& state) {
+    CompareWithDefaultRun(state, {"--margin", "1", "--spacing", "2", "--extrude", "1", "--alpha-bleed"});
 }
 BENCHMARK(BM_LayoutOverhead)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+// A style file holding the built-in values against no style at all.
+void BM_StyleOverhead(benchmark::State& state) {
+    const std::string path = "/tmp/treesheet-bench-style.toml";
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (out != nullptr) {
+        std::fputs(StyleToToml(BuiltInStyle()).c_str(), out);
+        std::fclose(out);
+    }
+    CompareWithDefaultRun(state, {"--style", path});
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_StyleOverhead)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 // Peak resident memory of one headless run. A child spawned from this large
 // process would inherit its high-water mark through exec, so the run is
