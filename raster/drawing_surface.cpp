@@ -44,19 +44,27 @@ void FillOvalPoint(int k, int n, double& c, double& s) {
 
 }  // namespace
 
-DrawingSurface::DrawingSurface(std::uint32_t* pixels, int width, int height)
+DrawingSurface::DrawingSurface(std::uint32_t* pixels, int width, int height, int originX, int originY)
     : width_(width),
       height_(height),
+      originX_(originX),
+      originY_(originY),
       pixels_(pixels),
-      clipX1_(width),
-      clipY1_(height),
+      clipX0_(originX),
+      clipY0_(originY),
+      clipX1_(originX + width),
+      clipY1_(originY + height),
       spanLeft_(static_cast<std::size_t>(height)),
       spanRight_(static_cast<std::size_t>(height)) {}
 
+std::uint32_t* DrawingSurface::BufferRow(int sheetRow) const {
+    return pixels_ + static_cast<std::size_t>(sheetRow - originY_) * static_cast<std::size_t>(width_);
+}
+
 void DrawingSurface::Clear() {
     for (int y = clipY0_; y < clipY1_; ++y) {
-        std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * width_;
-        std::fill(row + clipX0_, row + clipX1_, kOpaqueBlack);
+        std::uint32_t* row = BufferRow(y);
+        std::fill(row + (clipX0_ - originX_), row + (clipX1_ - originX_), kOpaqueBlack);
     }
 }
 
@@ -67,10 +75,10 @@ void DrawingSurface::SetColour(int red, int green, int blue) {
 
 void DrawingSurface::SetClip(int x, int y, int w, int h) {
     // 64-bit ends so that x + w cannot overflow.
-    auto x1 = std::min<std::int64_t>(static_cast<std::int64_t>(x) + w, width_);
-    auto y1 = std::min<std::int64_t>(static_cast<std::int64_t>(y) + h, height_);
-    clipX0_ = std::clamp(x, 0, width_);
-    clipY0_ = std::clamp(y, 0, height_);
+    auto x1 = std::min<std::int64_t>(static_cast<std::int64_t>(x) + w, originX_ + width_);
+    auto y1 = std::min<std::int64_t>(static_cast<std::int64_t>(y) + h, originY_ + height_);
+    clipX0_ = std::clamp(x, originX_, originX_ + width_);
+    clipY0_ = std::clamp(y, originY_, originY_ + height_);
     clipX1_ = static_cast<int>(std::max<std::int64_t>(x1, clipX0_));
     clipY1_ = static_cast<int>(std::max<std::int64_t>(y1, clipY0_));
 }
@@ -224,8 +232,9 @@ void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int 
     // Locals, so the pixel stores cannot force the members to be re-read.
     const int clipX0 = clipX0_;
     const int clipX1 = clipX1_;
+    const int originX = originX_;
     const std::uint32_t colour = colour_;
-    std::uint32_t* row = pixels_ + static_cast<std::size_t>(rowBegin) * width_;
+    std::uint32_t* row = BufferRow(rowBegin);
     for (int r = rowBegin; r < rowEnd; ++r, row += width_) {
         const double centreY = r + 0.5;
         const double a = forward.XAt(centreY);
@@ -233,8 +242,8 @@ void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int 
         const double left = std::min(a, b);
         const double right = std::max(a, b);
         if (!(left < right)) continue;
-        const int c0 = std::max(clipX0, FastCeil(left - 0.5));
-        const int c1 = std::min(clipX1, FastCeil(right - 0.5));
+        const int c0 = std::max(clipX0, FastCeil(left - 0.5)) - originX;
+        const int c1 = std::min(clipX1, FastCeil(right - 0.5)) - originX;
         for (int c = c0; c < c1; ++c) row[c] = colour;
     }
 }
@@ -260,8 +269,9 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
     int rowEnd = std::min(clipY1_, ceilToInt(yMax - 0.5));
     if (rowBegin >= rowEnd || clipX0_ >= clipX1_) return;
 
-    double* left = spanLeft_.data();
-    double* right = spanRight_.data();
+    // Span limits are kept per buffer row: the sheet's row r is r - originY.
+    double* left = spanLeft_.data() - originY_;
+    double* right = spanRight_.data() - originY_;
     std::fill(left + rowBegin, left + rowEnd, std::numeric_limits<double>::infinity());
     std::fill(right + rowBegin, right + rowEnd, -std::numeric_limits<double>::infinity());
 
@@ -292,8 +302,8 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
         int c0 = std::max(clipX0_, ceilToInt(left[r] - 0.5));
         int c1 = std::min(clipX1_, ceilToInt(right[r] - 0.5));
         if (c0 >= c1) continue;
-        std::uint32_t* row = pixels_ + static_cast<std::size_t>(r) * width_;
-        std::fill(row + c0, row + c1, colour_);
+        std::uint32_t* row = BufferRow(r);
+        std::fill(row + (c0 - originX_), row + (c1 - originX_), colour_);
     }
 }
 

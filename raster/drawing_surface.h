@@ -20,8 +20,11 @@ public:
     // Colour white, rotation 0, no clip, over width * height pixels owned by
     // the caller (0xAARRGGBB, row 0 at the top), left as they are. Two
     // surfaces over one buffer, each with its own state, can paint disjoint
-    // cells from two threads.
-    DrawingSurface(std::uint32_t* pixels, int width, int height);
+    // cells from two threads. The buffer holds the sheet's pixels from
+    // (originX, originY) on: shapes are worked out in sheet coordinates, so a
+    // cell painted into a buffer of its own size gets exactly the pixels it
+    // gets in the whole sheet.
+    DrawingSurface(std::uint32_t* pixels, int width, int height, int originX = 0, int originY = 0);
     DrawingSurface(const DrawingSurface&) = delete;
     DrawingSurface& operator=(const DrawingSurface&) = delete;
 
@@ -32,7 +35,8 @@ public:
     void Clear();
     // Each channel clamped to 0..255.
     void SetColour(int red, int green, int blue);
-    // Later drawing touches only x <= px < x + w, y <= py < y + h, within the surface.
+    // Later drawing touches only x <= px < x + w, y <= py < y + h (sheet
+    // coordinates), within the buffer.
     void SetClip(int x, int y, int w, int h);
     // Degrees; later shapes turn clockwise by this angle about their (x, y).
     void SetRotation(float degrees);
@@ -43,8 +47,8 @@ public:
     // with rx = w / 2, ry = h / 2 and n = trunc(|rx| + |ry|), at least 12, a multiple of 4.
     void FillOval(float x, float y, float w, float h);
 
-    // Copies a w x h region with alpha 255, ignoring the clip; pixels outside
-    // the surface read as opaque black.
+    // Copies a w x h region of the buffer (its own coordinates) with alpha
+    // 255, ignoring the clip; pixels outside the buffer read as opaque black.
     RgbaImage ReadBack(int x, int y, int w, int h) const;
 
     const std::uint32_t* Pixels() const { return pixels_; }
@@ -60,15 +64,19 @@ private:
     void Transform(double ox, double oy, const double* us, const double* vs, int n, double* xs,
                    double* ys) const;
     const std::vector<double>& OvalTable(int n);
+    // The buffer row that holds the sheet's row.
+    std::uint32_t* BufferRow(int sheetRow) const;
 
     int width_;
     int height_;
+    int originX_;
+    int originY_;
     std::uint32_t* pixels_;
     std::uint32_t colour_ = 0xFFFFFFFFu;
     double rotationSin_ = 0.0;
     double rotationCos_ = 1.0;
     bool rotated_ = false;
-    int clipX0_ = 0, clipY0_ = 0, clipX1_, clipY1_;
+    int clipX0_, clipY0_, clipX1_, clipY1_;  // in sheet coordinates
 
     // Per-row span limits for the polygon fill, reused across shapes.
     std::vector<double> spanLeft_;
