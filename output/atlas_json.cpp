@@ -1,5 +1,7 @@
-// Streams the JSON hash atlas frame by frame.
+// Streams the JSON atlases frame by frame.
 #include "output/atlas_json.h"
+
+#include <string>
 
 #include "output/json_writer.h"
 
@@ -29,53 +31,44 @@ void Size(JsonWriter& json, std::int32_t w, std::int32_t h) {
     json.EndObject();
 }
 
-}  // namespace
-
-Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
-    JsonWriter json(out);
-    json.BeginObject();
-    json.Key("frames");
-    json.BeginObject();
-    for (const FrameDescription& frame : sheet.frames) {
-        json.Key(frame.name);
+// The members both forms give a frame, after its name.
+void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDescription& frame) {
+    json.Key("frame");
+    Rectangle(json, frame.x, frame.y, frame.width, frame.height);
+    json.Key("rotated");
+    json.Bool(false);
+    json.Key("trimmed");
+    json.Bool(false);
+    json.Key("spriteSourceSize");
+    Rectangle(json, 0, 0, frame.width, frame.height);
+    json.Key("sourceSize");
+    Size(json, frame.width, frame.height);
+    // Pixi reads the anchor, Phaser either: the same point under both names.
+    for (const char* name : {"pivot", "anchor"}) {
+        json.Key(name);
         json.BeginObject();
-        json.Key("frame");
-        Rectangle(json, frame.x, frame.y, frame.width, frame.height);
-        json.Key("rotated");
-        json.Bool(false);
-        json.Key("trimmed");
-        json.Bool(false);
-        json.Key("spriteSourceSize");
-        Rectangle(json, 0, 0, frame.width, frame.height);
-        json.Key("sourceSize");
-        Size(json, frame.width, frame.height);
-        // Pixi reads the anchor, Phaser either: the same point under both names.
-        for (const char* name : {"pivot", "anchor"}) {
-            json.Key(name);
-            json.BeginObject();
-            json.Key("x");
-            json.Real(frame.anchorX);
-            json.Key("y");
-            json.Real(frame.anchorY);
-            json.EndObject();
-        }
-        json.Key("column");
-        json.Integer(frame.cell.column);
-        json.Key("row");
-        json.Integer(frame.cell.row);
-        json.Key("sizeClass");
-        json.Integer(frame.cell.style.sizeClass);
-        json.Key("layout");
-        json.String(LayoutName(frame.cell.style.layout));
-        json.Key("palette");
-        json.String(sheet.PaletteName(frame));
-        json.Key("blobShape");
-        json.String(BlobShapeFor(frame.cell.style.blobShape).name);
+        json.Key("x");
+        json.Real(frame.anchorX);
+        json.Key("y");
+        json.Real(frame.anchorY);
         json.EndObject();
     }
-    json.EndObject();
-    json.Key("meta");
-    json.BeginObject();
+    json.Key("column");
+    json.Integer(frame.cell.column);
+    json.Key("row");
+    json.Integer(frame.cell.row);
+    json.Key("sizeClass");
+    json.Integer(frame.cell.style.sizeClass);
+    json.Key("layout");
+    json.String(LayoutName(frame.cell.style.layout));
+    json.Key("palette");
+    json.String(sheet.PaletteName(frame));
+    json.Key("blobShape");
+    json.String(BlobShapeFor(frame.cell.style.blobShape).name);
+}
+
+// The members of meta both forms share; the caller closes the object.
+void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* version) {
     json.Key("app");
     json.String("treesheet");
     json.Key("version");
@@ -120,10 +113,73 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
         json.Key("extrude");
         json.Integer(sheet.layout.extrude);
     }
-    json.EndObject();
-    json.EndObject();
+}
+
+Status Finished(JsonWriter& json, OutputStream& out) {
     if (!json.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
     return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("frames");
+    json.BeginObject();
+    for (const FrameDescription& frame : sheet.frames) {
+        json.Key(frame.name);
+        json.BeginObject();
+        FrameMembers(json, sheet, frame);
+        json.EndObject();
+    }
+    json.EndObject();
+    json.Key("meta");
+    json.BeginObject();
+    MetaMembers(json, sheet, version);
+    json.EndObject();
+    json.EndObject();
+    return Finished(json, out);
+}
+
+Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, OutputStream& out,
+                           int frameDurationMs) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("frames");
+    json.BeginArray();
+    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+        const FrameDescription& frame = sheet.frames[k];
+        json.BeginObject();
+        json.Key("filename");
+        json.String(std::to_string(k));
+        FrameMembers(json, sheet, frame);
+        json.Key("duration");
+        json.Integer(frameDurationMs);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("meta");
+    json.BeginObject();
+    MetaMembers(json, sheet, version);
+    json.Key("frameTags");
+    json.BeginArray();
+    if (!sheet.frames.empty()) {
+        json.BeginObject();
+        json.Key("name");
+        json.String("trees");
+        json.Key("from");
+        json.Integer(0);
+        json.Key("to");
+        json.Integer(static_cast<std::int64_t>(sheet.frames.size()) - 1);
+        json.Key("direction");
+        json.String("forward");
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.EndObject();
+    return Finished(json, out);
 }
 
 }  // namespace treesheet

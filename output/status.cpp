@@ -12,6 +12,7 @@ const char* StatusCodeText(StatusCode code) {
         case StatusCode::kEncode: return "PNG encoding failed";
         case StatusCode::kNoMemory: return "out of memory";
         case StatusCode::kResource: return "the system refused a resource";
+        case StatusCode::kCannotDescribe: return "the format cannot describe this sheet";
         case StatusCode::kInternal: return "internal error";
     }
     return "unknown failure";

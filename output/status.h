@@ -16,6 +16,7 @@ enum class StatusCode {
     kEncode,           // the encoder reported an error
     kNoMemory,         // memory ran out
     kResource,         // the system refused a resource (a thread, say)
+    kCannotDescribe,   // the metadata format has no way to say what the sheet holds
     kInternal,         // a program fault: the run did not go as planned
 };
 

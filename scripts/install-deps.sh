@@ -8,6 +8,7 @@ packages=(
   libpng-dev zlib1g-dev libsdl2-dev libx11-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick pngcheck time
+  tiled godot3-server
 )
 
 missing=()

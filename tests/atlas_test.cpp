@@ -1,5 +1,6 @@
 // The JSON atlas: frames that tile the sheet in row-by-row order, cells cut
-// by the sheet's edge, each frame's style, and how meta.image names the PNG.
+// by the sheet's edge, each frame's style, and how meta.image names the PNG;
+// the array form against the hash form.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "output/sheet_description.h"
 #include "generator/crown_painter.h"
 #include "generator/sheet_run.h"
+#include "tests/sheet_fixture.h"
 #include "tests/test_support.h"
 
 namespace treesheet {
@@ -234,6 +236,56 @@ TEST(AtlasTest, CellSizeIsItsShortestText) {
     ASSERT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, {}), 1u, atlas.cells, "s.png"), "test", text).ok());
     const std::string json(text.buffer.begin(), text.buffer.end());
     EXPECT_NE(json.find("\"cellSize\": 64.7,"), std::string::npos) << json.substr(json.size() - 300);
+}
+
+// The array form carries the hash form's frames in its order, each under its
+// index as filename and with a duration, and the hash's meta plus one tag.
+TEST(AtlasTest, ArrayFormIsTheHashInOrderWithTagsPhaserCanFollow) {
+    for (const testing::SheetCase& sheetCase : {testing::kPlainSheet, testing::kLaidOutSheet, testing::kCutSheet}) {
+        SCOPED_TRACE(sheetCase.name);
+        const SheetDescription sheet = testing::MakeFixtureSheet(sheetCase, 21u, "trees.png").description;
+        MemoryStream hashText, arrayText;
+        ASSERT_TRUE(WriteJsonHashAtlas(sheet, "test", hashText).ok());
+        ASSERT_TRUE(WriteJsonArrayAtlas(sheet, "test", arrayText, 40).ok());
+        const Json hash = Json::parse(hashText.buffer);
+        const Json array = Json::parse(arrayText.buffer);
+
+        const Json& frames = array.at("frames");
+        ASSERT_TRUE(frames.is_array());
+        ASSERT_EQ(frames.size(), sheet.frames.size());
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const FrameDescription& frame = sheet.frames[k];
+            SCOPED_TRACE(frame.name);
+            Json members = frames[k];
+            EXPECT_EQ(members.at("filename"), std::to_string(k));
+            EXPECT_EQ(members.at("duration"), 40);
+            EXPECT_EQ(members.at("frame"),
+                      (Json{{"x", frame.x}, {"y", frame.y}, {"w", frame.width}, {"h", frame.height}}));
+            members.erase("filename");
+            members.erase("duration");
+            EXPECT_EQ(members, hash.at("frames").at(frame.name));
+        }
+
+        Json meta = array.at("meta");
+        const Json expectedTags = Json::array(
+            {{{"name", "trees"}, {"from", 0}, {"to", sheet.frames.size() - 1}, {"direction", "forward"}}});
+        EXPECT_EQ(meta.at("frameTags"), expectedTags);
+        meta.erase("frameTags");
+        EXPECT_EQ(meta, hash.at("meta"));
+
+        // Phaser's createFromAseprite: for each tag, frames from..to are
+        // looked up by their index as text, which must also be the frame's
+        // name in the texture (the array form's filename).
+        for (const Json& tag : array.at("meta").at("frameTags")) {
+            for (int i = tag.at("from"); i <= tag.at("to").get<int>(); ++i) {
+                ASSERT_EQ(frames.at(static_cast<std::size_t>(i)).at("filename"), std::to_string(i));
+            }
+        }
+    }
+    // The duration defaults to 125 ms, 8 frames a second.
+    MemoryStream text;
+    ASSERT_TRUE(WriteJsonArrayAtlas(testing::MakeFixtureSheet(testing::kPlainSheet, 1u, "t.png").description, "v", text).ok());
+    EXPECT_EQ(Json::parse(text.buffer).at("frames").at(0).at("duration"), 125);
 }
 
 }  // namespace

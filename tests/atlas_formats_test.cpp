@@ -1,0 +1,100 @@
+// The atlas formats as a set: choosing one by name or by extension, the one
+// writer call, and a stream that refuses the bytes.
+#include "output/atlas_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/atlas_json.h"
+#include "output/godot_sprite_frames.h"
+#include "output/libgdx_atlas.h"
+#include "output/tiled_tileset.h"
+#include "tests/sheet_fixture.h"
+
+namespace treesheet {
+namespace {
+
+using testing::MakeFixtureSheet;
+
+std::string Text(const MemoryStream& out) { return std::string(out.buffer.begin(), out.buffer.end()); }
+
+TEST(AtlasFormatsTest, FormatsAreFoundByNameAndByExtension) {
+    const std::pair<const char*, AtlasFormat> names[] = {
+        {"json", AtlasFormat::kJsonHash},  {"json-array", AtlasFormat::kJsonArray}, {"tsx", AtlasFormat::kTiledXml},
+        {"tsj", AtlasFormat::kTiledJson},  {"godot", AtlasFormat::kGodot4},         {"godot3", AtlasFormat::kGodot3},
+        {"libgdx", AtlasFormat::kLibgdx},
+    };
+    ASSERT_EQ(AtlasFormats().size(), std::size(names));
+    for (const auto& [name, format] : names) {
+        EXPECT_EQ(AtlasFormatNamed(name), format) << name;
+        EXPECT_EQ(InfoOf(format).name, name);
+    }
+    for (const char* unknown : {"", "JSON", "godot4", "tres", "json "}) {
+        EXPECT_EQ(AtlasFormatNamed(unknown), std::nullopt) << unknown;
+    }
+
+    const std::pair<const char*, std::optional<AtlasFormat>> paths[] = {
+        {"forest.json", AtlasFormat::kJsonHash},
+        {"out/forest.JSON", AtlasFormat::kJsonHash},
+        {"forest.tsx", AtlasFormat::kTiledXml},
+        {"/a/b.c/forest.tsj", AtlasFormat::kTiledJson},
+        {"forest.Tres", AtlasFormat::kGodot4},
+        {"forest.atlas", AtlasFormat::kLibgdx},
+        {"forest.png", std::nullopt},
+        {"forest", std::nullopt},
+        {"forest.tsx/", std::nullopt},
+        {"maps.tsx/forest", std::nullopt},
+        {".tsx", std::nullopt},  // a hidden file named "tsx", no extension
+        {"forest.json.bak", std::nullopt},
+    };
+    for (const auto& [path, format] : paths) EXPECT_EQ(AtlasFormatForPath(path), format) << path;
+}
+
+// A stream that takes nothing.
+class RefusingStream : public OutputStream {
+public:
+    bool Write(const void*, std::size_t) override { return false; }
+    bool Flush() override { return false; }
+    std::string LastError() const override { return "No space left on device"; }
+};
+
+// The one call writes what each format's own writer writes, and reports a
+// stream that refuses the bytes.
+TEST(AtlasFormatsTest, WriteAtlasWritesEachFormatAndReportsARefusingStream) {
+    const SheetDescription sheet = MakeFixtureSheet(testing::kLaidOutSheet, 2u, "trees.png").description;
+    auto direct = [&](AtlasFormat format, OutputStream& out) {
+        switch (format) {
+            case AtlasFormat::kJsonHash: return WriteJsonHashAtlas(sheet, "9.9", out);
+            case AtlasFormat::kJsonArray: return WriteJsonArrayAtlas(sheet, "9.9", out);
+            case AtlasFormat::kTiledXml: return WriteTiledTilesetXml(sheet, out);
+            case AtlasFormat::kTiledJson: return WriteTiledTilesetJson(sheet, out);
+            case AtlasFormat::kGodot4: return WriteGodot4SpriteFrames(sheet, out);
+            case AtlasFormat::kGodot3: return WriteGodot3SpriteFrames(sheet, out);
+            case AtlasFormat::kLibgdx: return WriteLibgdxAtlas(sheet, out);
+        }
+        return Status(StatusCode::kInternal, "");
+    };
+    std::vector<std::string> texts;
+    for (const AtlasFormatInfo& info : AtlasFormats()) {
+        SCOPED_TRACE(info.name);
+        MemoryStream viaTable, viaWriter;
+        ASSERT_TRUE(WriteAtlas(info.format, sheet, "9.9", viaTable).ok());
+        ASSERT_TRUE(direct(info.format, viaWriter).ok());
+        EXPECT_EQ(Text(viaTable), Text(viaWriter));
+        texts.push_back(Text(viaTable));
+
+        RefusingStream refusing;
+        const Status refused = WriteAtlas(info.format, sheet, "9.9", refusing);
+        EXPECT_EQ(refused.code(), StatusCode::kStreamWrite);
+        EXPECT_NE(refused.Message().find("No space left on device"), std::string::npos);
+    }
+    // No two formats write the same text.
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) EXPECT_NE(texts[i], texts[j]) << i << " " << j;
+    }
+}
+
+}  // namespace
+}  // namespace treesheet

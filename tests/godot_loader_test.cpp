@@ -1,0 +1,196 @@
+// Our Godot 3 SpriteFrames loaded by Godot 3.2 itself, headless: the editor
+// imports the sheets as a project opened in it would, then a script loads
+// each .tres as written and checks every frame's AtlasTexture against the
+// frames we describe, its pixels against the sheet as libpng decodes it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "output/godot_sprite_frames.h"
+#include "tests/sheet_fixture.h"
+#include "tests/test_support.h"
+
+namespace treesheet {
+namespace {
+
+using testing::FixtureSheet;
+using testing::MakeFixtureSheet;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TempFolder;
+using testing::WriteFile;
+
+ProcessResult RunGodot(std::vector<std::string> args, const std::string& home) {
+    const std::string program = TREESHEET_GODOT3;
+    if (program.empty() || program.find("NOTFOUND") != std::string::npos) {
+        ADD_FAILURE() << "godot3-server is not installed: run scripts/install-deps.sh";
+        return {};
+    }
+    args.insert(args.begin(), program);
+    // The editor keeps its settings and caches under the home folder.
+    return RunProcess(args, [home] {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+    });
+}
+
+// Reads expected.txt: per resource a line "resource <path> <sheet width>
+// <sheet height> <frame count> <pixel file>", then a line "x y w h" per
+// frame. Each frame must be an AtlasTexture of the whole sheet with that
+// region, clipped, and its pixels those of the pixel file (RGBA bytes, frame
+// after frame): the same alpha everywhere and the same colour wherever the
+// pixel shows (the importer recolours transparent pixels at frame borders).
+constexpr const char* kCheckScript = R"(extends SceneTree
+
+var failures = 0
+
+func fail(what):
+	failures += 1
+	if failures <= 10:
+		print("treesheet check failed: ", what)
+
+func check_resource(fields, rects):
+	var path = fields[1]
+	var frames = load(path)
+	if not (frames is SpriteFrames):
+		fail(path + " is no SpriteFrames")
+		return 0
+	if not frames.has_animation("trees"):
+		fail(path + " has no animation trees")
+		return 0
+	if frames.get_animation_speed("trees") != 8.0 or not frames.get_animation_loop("trees"):
+		fail(path + ": speed or loop")
+	var count = int(fields[4])
+	if frames.get_frame_count("trees") != count:
+		fail(path + ": %d frames, not %d" % [frames.get_frame_count("trees"), count])
+		return 0
+	var pixels = File.new()
+	pixels.open(fields[5], File.READ)
+	for k in range(count):
+		var texture = frames.get_frame("trees", k)
+		var r = rects[k]
+		var where = "%s frame %d" % [path, k]
+		var want = pixels.get_buffer(int(r.size.x * r.size.y * 4))
+		if not (texture is AtlasTexture):
+			fail(where + " is no AtlasTexture")
+			continue
+		if texture.atlas.get_size() != Vector2(int(fields[2]), int(fields[3])):
+			fail(where + ": the atlas is " + str(texture.atlas.get_size()))
+			continue
+		if texture.region != r or not texture.filter_clip:
+			fail(where + ": region " + str(texture.region) + " instead of " + str(r))
+			continue
+		var image = texture.atlas.get_data().get_rect(texture.region)
+		image.convert(Image.FORMAT_RGBA8)
+		var got = image.get_data()
+		if got.size() != want.size():
+			fail(where + ": %d bytes of pixels, not %d" % [got.size(), want.size()])
+			continue
+		for i in range(0, want.size(), 4):
+			if got[i + 3] != want[i + 3] or (want[i + 3] != 0 and (got[i] != want[i] or got[i + 1] != want[i + 1] or got[i + 2] != want[i + 2])):
+				fail(where + ": pixel %d" % [i / 4])
+				break
+	pixels.close()
+	return count
+
+func _init():
+	var expected = File.new()
+	if expected.open("res://expected.txt", File.READ) != OK:
+		fail("no expected.txt")
+		quit(1)
+		return
+	var resources = 0
+	var checked = 0
+	while not expected.eof_reached():
+		var fields = expected.get_line().split(" ")
+		if fields[0] != "resource":
+			continue
+		var rects = []
+		for k in range(int(fields[4])):
+			var n = expected.get_line().split(" ")
+			rects.append(Rect2(int(n[0]), int(n[1]), int(n[2]), int(n[3])))
+		checked += check_resource(fields, rects)
+		resources += 1
+	print("treesheet check: %d resources, %d frames, %d failures" % [resources, checked, failures])
+	quit(1 if failures > 0 or resources == 0 else 0)
+)";
+
+struct GodotResource {
+    std::string tres;   // inside the project
+    std::string sheet;  // the sheet's file name at the project's root
+    const testing::SheetCase* sheetCase;
+    bool absolute;  // the .tres names the sheet by its absolute path
+};
+
+TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
+    TempFolder home;
+    TempFolder project;
+    WriteFile(project.File("project.godot"), "config_version=4\n\n[application]\n\nconfig/name=\"treesheet check\"\n");
+    WriteFile(project.File("check.gd"), kCheckScript);
+    ASSERT_EQ(mkdir(project.File("sprites").c_str(), 0755), 0);
+    // The laid-out sheet (whole frames, margin, spacing, bled alpha) and the
+    // cut one (frames of three sizes), each beside its .tres at the root; the
+    // cut one again from a .tres in a subfolder naming it by absolute path.
+    const GodotResource resources[] = {
+        {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false},
+        {"cut.tres", "cut.png", &testing::kCutSheet, false},
+        {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true},
+    };
+    std::string expected;
+    int frames = 0;
+    for (const GodotResource& r : resources) {
+        const std::string image = r.absolute ? project.File(r.sheet) : r.sheet;
+        const FixtureSheet fixture = MakeFixtureSheet(*r.sheetCase, 41u, image);
+        const SheetDescription& sheet = fixture.description;
+        WriteFile(project.File(r.sheet), fixture.png);
+        MemoryStream tres;
+        ASSERT_TRUE(WriteGodot3SpriteFrames(sheet, tres).ok());
+        WriteFile(project.File(r.tres), std::string(tres.buffer.begin(), tres.buffer.end()));
+
+        // The frames' pixels as libpng decodes the sheet.
+        const testing::DecodedImage decoded = testing::DecodePng(fixture.png);
+        std::string pixels;
+        for (const FrameDescription& frame : sheet.frames) {
+            for (int y = frame.y; y < frame.y + frame.height; ++y) {
+                for (int x = frame.x; x < frame.x + frame.width; ++x) {
+                    const std::uint32_t p = decoded.At(x, y);  // 0xAARRGGBB
+                    for (int shift : {16, 8, 0, 24}) pixels += static_cast<char>((p >> shift) & 0xFF);
+                }
+            }
+        }
+        const std::string pixelFile = r.tres + ".rgba";
+        WriteFile(project.File(pixelFile), pixels);
+        expected += "resource res://" + r.tres + " " + std::to_string(sheet.imageWidth) + " " +
+                    std::to_string(sheet.imageHeight) + " " + std::to_string(sheet.frames.size()) + " " +
+                    project.File(pixelFile) + "\n";
+        for (const FrameDescription& frame : sheet.frames) {
+            expected += std::to_string(frame.x) + " " + std::to_string(frame.y) + " " + std::to_string(frame.width) +
+                        " " + std::to_string(frame.height) + "\n";
+        }
+        frames += static_cast<int>(sheet.frames.size());
+    }
+    WriteFile(project.File("expected.txt"), expected);
+
+    // Opening the project in the editor imports the sheets, as it would for a user.
+    const ProcessResult import = RunGodot({"--path", project.Path(), "--editor", "--quit"}, home.Path());
+    ASSERT_EQ(import.exitStatus, 0) << import.standardOutput << import.standardError;
+    for (const char* sheet : {"laid_out.png", "cut.png"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(project.File(std::string(sheet) + ".import").c_str(), &info), 0) << sheet << " was not imported";
+    }
+
+    const ProcessResult check = RunGodot({"--path", project.Path(), "--script", "check.gd"}, home.Path());
+    EXPECT_EQ(check.exitStatus, 0) << check.standardOutput << check.standardError;
+    EXPECT_NE(check.standardOutput.find("treesheet check: 3 resources, " + std::to_string(frames) + " frames, 0 failures"),
+              std::string::npos)
+        << check.standardOutput << check.standardError;
+}
+
+}  // namespace
+}  // namespace treesheet

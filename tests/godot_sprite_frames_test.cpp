@@ -1,0 +1,234 @@
+// The Godot SpriteFrames resources, read back by a parser of the text
+// resource layout (format 3 for Godot 4, format 2 for Godot 3): the heading's
+// load steps, the sheet as the one external texture, one AtlasTexture per
+// frame with the frame's rectangle, and the animation listing them in order.
+#include "output/godot_sprite_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/sheet_fixture.h"
+
+namespace treesheet {
+namespace {
+
+using Json = nlohmann::json;
+using testing::MakeFixtureSheet;
+
+// A section: its heading "[tag key=value ...]" and its "key = value" lines.
+struct Section {
+    std::string tag;
+    std::map<std::string, std::string> fields;      // values as written
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// Removes the spaces Godot 3 writes inside brackets, so that both formats'
+// constructors read alike: "Rect2( 1, 2, 3, 4 )" -> "Rect2(1,2,3,4)".
+std::string Compact(const std::string& value) {
+    std::string out;
+    bool quoted = false;
+    for (const char c : value) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == ' ' || c == '\n')) continue;
+        out += c;
+    }
+    return out;
+}
+
+std::vector<Section> ParseResource(const std::string& text) {
+    std::vector<Section> sections;
+    std::size_t at = 0;
+    std::string* continued = nullptr;  // a value spread over several lines
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) {
+            continued = nullptr;
+            continue;
+        }
+        if (continued == nullptr && line.front() == '[') {
+            if (line.back() != ']') throw std::runtime_error("unclosed heading: " + line);
+            Section section;
+            const std::string inside = line.substr(1, line.size() - 2);
+            std::size_t p = inside.find(' ');
+            section.tag = inside.substr(0, p);
+            while (p != std::string::npos && p < inside.size()) {
+                const std::size_t eq = inside.find('=', p);
+                const std::string key = inside.substr(p + 1, eq - p - 1);
+                std::size_t next;
+                if (inside[eq + 1] == '"') {
+                    next = inside.find('"', eq + 2);
+                    while (inside[next - 1] == '\\') next = inside.find('"', next + 1);
+                    ++next;
+                } else {
+                    next = inside.find(' ', eq);
+                    if (next == std::string::npos) next = inside.size();
+                }
+                if (!section.fields.emplace(key, inside.substr(eq + 1, next - eq - 1)).second) {
+                    throw std::runtime_error("field " + key + " twice");
+                }
+                p = next;
+            }
+            sections.push_back(std::move(section));
+            continue;
+        }
+        if (sections.empty()) throw std::runtime_error("a line before any heading");
+        if (continued != nullptr) {
+            *continued += "\n" + line;
+            continue;
+        }
+        const std::size_t eq = line.find(" = ");
+        if (eq == std::string::npos) throw std::runtime_error("not key = value: " + line);
+        sections.back().properties.emplace_back(line.substr(0, eq), line.substr(eq + 3));
+        const std::string& value = sections.back().properties.back().second;
+        if (value.front() == '[' && value.back() != ']') continued = &sections.back().properties.back().second;
+    }
+    return sections;
+}
+
+// The animations value as JSON: references become strings naming them, and
+// a StringName &"x" the string "&x".
+Json AnimationsAsJson(const std::string& value) {
+    std::string text = Compact(value);
+    for (const std::string kind : {"SubResource(", "ExtResource("}) {
+        for (std::size_t p; (p = text.find(kind)) != std::string::npos;) {
+            const std::size_t close = text.find(')', p);
+            std::string id = text.substr(p + kind.size(), close - p - kind.size());
+            if (id.front() == '"') id = id.substr(1, id.size() - 2);
+            text.replace(p, close + 1 - p, "\"" + kind.substr(0, kind.size() - 1) + ":" + id + "\"");
+        }
+    }
+    for (std::size_t p; (p = text.find("&\"")) != std::string::npos;) text.replace(p, 2, "\"&");
+    return Json::parse(text);
+}
+
+std::string Unquoted(const std::string& value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return value;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\') ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+struct Layout {
+    const char* name;
+    Status (*write)(const SheetDescription&, OutputStream&, int);
+    const char* format;
+    const char* textureType;
+    const char* animationName;  // as the animation's "name" reads back
+    bool durations;             // frames as {duration, texture} rather than bare references
+};
+
+constexpr Layout kGodot4{"godot 4", WriteGodot4SpriteFrames, "3", "\"Texture2D\"", "&trees", true};
+constexpr Layout kGodot3{"godot 3", WriteGodot3SpriteFrames, "2", "\"Texture\"", "trees", false};
+
+std::string Written(const Layout& layout, const SheetDescription& sheet, int durationMs = 125) {
+    MemoryStream out;
+    const Status status = layout.write(sheet, out, durationMs);
+    EXPECT_TRUE(status.ok()) << status.Message();
+    return std::string(out.buffer.begin(), out.buffer.end());
+}
+
+TEST(GodotSpriteFramesTest, OneAtlasTexturePerFrameInOneLoopingAnimation) {
+    for (const Layout& layout : {kGodot4, kGodot3}) {
+        for (const testing::SheetCase& sheetCase : {testing::kPlainSheet, testing::kLaidOutSheet, testing::kCutSheet}) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + sheetCase.name);
+            const SheetDescription sheet = MakeFixtureSheet(sheetCase, 12u, "trees.png").description;
+            const std::vector<Section> sections = ParseResource(Written(layout, sheet));
+            ASSERT_EQ(sections.size(), sheet.frames.size() + 3);
+
+            const Section& heading = sections.front();
+            EXPECT_EQ(heading.tag, "gd_resource");
+            EXPECT_EQ(heading.fields.at("type"), "\"SpriteFrames\"");
+            EXPECT_EQ(heading.fields.at("format"), layout.format);
+            // Every resource the file loads (the sheet, each sub-resource), and itself.
+            EXPECT_EQ(heading.fields.at("load_steps"), std::to_string(sheet.frames.size() + 2));
+
+            const Section& texture = sections[1];
+            EXPECT_EQ(texture.tag, "ext_resource");
+            EXPECT_EQ(texture.fields.at("type"), layout.textureType);
+            EXPECT_EQ(Unquoted(texture.fields.at("path")), "res://trees.png");
+            const std::string textureRef = "ExtResource(" + texture.fields.at("id") + ")";
+
+            // Sub-resources come before the resource that uses them, each id once.
+            std::vector<std::string> subIds;
+            for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+                const Section& sub = sections[2 + k];
+                const FrameDescription& frame = sheet.frames[k];
+                EXPECT_EQ(sub.tag, "sub_resource");
+                EXPECT_EQ(sub.fields.at("type"), "\"AtlasTexture\"");
+                subIds.push_back(Unquoted(sub.fields.at("id")));
+                const std::vector<std::pair<std::string, std::string>> expected{
+                    {"atlas", textureRef},
+                    {"region", "Rect2(" + std::to_string(frame.x) + "," + std::to_string(frame.y) + "," +
+                                   std::to_string(frame.width) + "," + std::to_string(frame.height) + ")"},
+                    {"filter_clip", "true"}};
+                std::vector<std::pair<std::string, std::string>> got;
+                for (const auto& [key, value] : sub.properties) got.emplace_back(key, Compact(value));
+                EXPECT_EQ(got, expected) << frame.name;
+            }
+            EXPECT_EQ(std::set<std::string>(subIds.begin(), subIds.end()).size(), subIds.size());
+
+            const Section& resource = sections.back();
+            EXPECT_EQ(resource.tag, "resource");
+            EXPECT_TRUE(resource.fields.empty());
+            ASSERT_EQ(resource.properties.size(), 1u);
+            EXPECT_EQ(resource.properties[0].first, "animations");
+            const Json animations = AnimationsAsJson(resource.properties[0].second);
+            ASSERT_EQ(animations.size(), 1u);
+            const Json& animation = animations[0];
+            EXPECT_EQ(animation.at("name"), layout.animationName);
+            EXPECT_EQ(animation.at("loop"), true);
+            EXPECT_EQ(animation.at("speed"), 8.0);
+            const Json& frames = animation.at("frames");
+            ASSERT_EQ(frames.size(), sheet.frames.size());
+            for (std::size_t k = 0; k < frames.size(); ++k) {
+                const std::string reference = "SubResource:" + subIds[k];
+                if (layout.durations) {
+                    EXPECT_EQ(frames[k], (Json{{"duration", 1.0}, {"texture", reference}}));
+                } else {
+                    EXPECT_EQ(frames[k], reference);
+                }
+            }
+        }
+    }
+}
+
+TEST(GodotSpriteFramesTest, TexturePathAndSpeed) {
+    SheetDescription sheet = MakeFixtureSheet(testing::kPlainSheet, 1u, "").description;
+    struct Case {
+        std::string image;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"trees.png", "res://trees.png"},
+        // Godot maps an absolute path inside the project to its res:// path.
+        {"/srv/game/art/trees.png", "/srv/game/art/trees.png"},
+        {"say \"hi\"\\.png", "res://say \"hi\"\\.png"},
+    };
+    for (const Layout& layout : {kGodot4, kGodot3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout.name) + " " + c.image);
+            sheet.image = c.image;
+            const std::vector<Section> sections = ParseResource(Written(layout, sheet, 40));
+            EXPECT_EQ(Unquoted(sections[1].fields.at("path")), c.path);
+            EXPECT_EQ(AnimationsAsJson(sections.back().properties[0].second)[0].at("speed"), 25.0);
+        }
+        sheet.image = "two\nlines.png";
+        MemoryStream out;
+        EXPECT_EQ(layout.write(sheet, out, 125).code(), StatusCode::kCannotDescribe);
+        EXPECT_TRUE(out.buffer.empty());
+    }
+}
+
+}  // namespace
+}  // namespace treesheet

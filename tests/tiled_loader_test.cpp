@@ -1,0 +1,223 @@
+// Our Tiled tilesets read by Tiled 1.8 itself: its exporter reads the .tsx
+// and the .tsj back to the same tileset, properties and all, and its
+// rasteriser draws a map that uses them, every tile equal to its frame pixel
+// for pixel and every tree object standing on its trunk's base.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "output/tiled_tileset.h"
+#include "tests/sheet_fixture.h"
+#include "tests/test_support.h"
+
+namespace treesheet {
+namespace {
+
+using Json = nlohmann::json;
+using testing::DecodedImage;
+using testing::FixtureSheet;
+using testing::MakeFixtureSheet;
+using testing::ProcessResult;
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::TempFolder;
+using testing::WriteFile;
+
+// Tiled's programs, headless, keeping their state inside the test's folder.
+ProcessResult RunTiledTool(const char* program, std::vector<std::string> args, const TempFolder& folder) {
+    if (std::string(program).find("NOTFOUND") != std::string::npos || program[0] == '\0') {
+        ADD_FAILURE() << "Tiled is not installed: run scripts/install-deps.sh";
+        return {};
+    }
+    args.insert(args.begin(), program);
+    const std::string home = folder.Path();
+    return RunProcess(args, [home] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    });
+}
+
+std::string Written(Status (*write)(const SheetDescription&, OutputStream&), const SheetDescription& sheet) {
+    MemoryStream out;
+    const Status status = write(sheet, out);
+    EXPECT_TRUE(status.ok()) << status.Message();
+    return std::string(out.buffer.begin(), out.buffer.end());
+}
+
+// The sheet, its .tsx and its .tsj side by side in folder.
+struct WrittenTileset {
+    FixtureSheet fixture;
+    Json tsj;  // our JSON tileset, parsed
+};
+
+WrittenTileset WriteTilesets(const testing::SheetCase& sheetCase, std::uint32_t seed, const TempFolder& folder) {
+    WrittenTileset written{MakeFixtureSheet(sheetCase, seed, "trees.png"), {}};
+    WriteFile(folder.File("trees.png"), written.fixture.png);
+    WriteFile(folder.File("trees.tsx"), Written(WriteTiledTilesetXml, written.fixture.description));
+    const std::string tsj = Written(WriteTiledTilesetJson, written.fixture.description);
+    WriteFile(folder.File("trees.tsj"), tsj);
+    written.tsj = Json::parse(tsj);
+    return written;
+}
+
+TEST(TiledLoaderTest, TiledReadsBothFormsBackToTheSameTileset) {
+    struct Case {
+        testing::SheetCase sheet;
+        std::uint32_t seed;
+    };
+    // The largest seed, which Tiled's 32-bit int properties could not hold.
+    for (const Case& c : {Case{testing::kPlainSheet, 4294967295u}, Case{testing::kLaidOutSheet, 77u}}) {
+        SCOPED_TRACE(c.sheet.name);
+        TempFolder folder;
+        const WrittenTileset written = WriteTilesets(c.sheet, c.seed, folder);
+        for (const char* source : {"trees.tsx", "trees.tsj"}) {
+            SCOPED_TRACE(source);
+            const std::string exported = folder.File(std::string("exported-") + source + ".json");
+            const ProcessResult run =
+                RunTiledTool(TREESHEET_TILED, {"--export-tileset", "json", folder.File(source), exported}, folder);
+            ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+            const Json tiled = Json::parse(ReadFile(exported));
+            // Everything we say, Tiled says back: sizes, grid, image, the
+            // alignment and offset, the tileset's and every tile's typed
+            // properties (a seed above 2^31 still a string).
+            for (const auto& [key, value] : written.tsj.items()) {
+                EXPECT_EQ(tiled.value(key, Json()), value) << key;
+            }
+            EXPECT_EQ(tiled.at("tiles").size(), written.fixture.description.frames.size());
+        }
+    }
+}
+
+// Where a tree tile stands a tree: drawn with the frame's anchor on the
+// object's position. Objects sit one per map cell, the base 2 pixels right of
+// and 3 below where a plain cell would put it, so a tile offset a pixel off
+// shows.
+struct TreeObject {
+    int tile;
+    double x, y;
+};
+
+std::string MapText(const std::string& tilesetSource, int tileSize, int columns, int rows,
+                    const std::vector<int>& layerTiles, const std::vector<TreeObject>& objects) {
+    std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" +
+                      std::to_string(columns) + "\" height=\"" + std::to_string(rows) + "\" tilewidth=\"" +
+                      std::to_string(tileSize) + "\" tileheight=\"" + std::to_string(tileSize) +
+                      "\" infinite=\"0\" nextlayerid=\"3\" nextobjectid=\"" + std::to_string(objects.size() + 1) +
+                      "\">\n <tileset firstgid=\"1\" source=\"" + tilesetSource + "\"/>\n";
+    map += " <layer id=\"1\" name=\"tiles\" width=\"" + std::to_string(columns) + "\" height=\"" +
+           std::to_string(rows) + "\">\n  <data encoding=\"csv\">\n";
+    for (std::size_t i = 0; i < layerTiles.size(); ++i) {
+        map += std::to_string(layerTiles[i] + 1);  // a global id: the tileset's first is 1; 0 is empty
+        map += i + 1 < layerTiles.size() ? "," : "\n";
+    }
+    map += "</data>\n </layer>\n <objectgroup id=\"2\" name=\"trees\">\n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        map += "  <object id=\"" + std::to_string(i + 1) + "\" gid=\"" + std::to_string(objects[i].tile + 1) +
+               "\" x=\"" + std::to_string(objects[i].x) + "\" y=\"" + std::to_string(objects[i].y) + "\" width=\"" +
+               std::to_string(tileSize) + "\" height=\"" + std::to_string(tileSize) + "\"/>\n";
+    }
+    map += " </objectgroup>\n</map>\n";
+    return map;
+}
+
+// A transparent canvas with frames pasted on it, in sheet pixels.
+struct Canvas {
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+    Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0u) {}
+    void Paste(const DecodedImage& sheet, const FrameDescription& frame, int left, int top) {
+        for (int v = 0; v < frame.height; ++v) {
+            for (int u = 0; u < frame.width; ++u) {
+                const int x = left + u, y = top + v;
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                const std::uint32_t p = sheet.At(frame.x + u, frame.y + v);
+                if (p >> 24 != 0) pixels[static_cast<std::size_t>(y) * width + x] = p;
+            }
+        }
+    }
+};
+
+// Every rendered pixel as the canvas has it; a transparent one only needs to
+// be transparent (its colour is not kept).
+void ExpectRendered(const DecodedImage& rendered, const Canvas& expected) {
+    ASSERT_EQ(rendered.width, expected.width);
+    ASSERT_EQ(rendered.height, expected.height);
+    int wrong = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const std::uint32_t want = expected.pixels[static_cast<std::size_t>(y) * expected.width + x];
+            const std::uint32_t got = rendered.At(x, y);
+            const bool same = want >> 24 == 0 ? got >> 24 == 0 : got == want;
+            if (!same && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << " instead of " << want;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(TiledLoaderTest, RenderedTilesAndTreeObjectsMatchTheSheet) {
+    for (const testing::SheetCase& sheetCase : {testing::kPlainSheet, testing::kLaidOutSheet}) {
+        SCOPED_TRACE(sheetCase.name);
+        TempFolder folder;
+        const WrittenTileset written = WriteTilesets(sheetCase, 5u, folder);
+        const SheetDescription& sheet = written.fixture.description;
+        const DecodedImage image = testing::DecodePng(written.fixture.png);
+        const int tile = written.tsj.at("tilewidth");
+        const int offsetX = written.tsj.at("tileoffset").at("x");
+        const int offsetY = written.tsj.at("tileoffset").at("y");
+        const int count = static_cast<int>(sheet.frames.size());
+        // A map one cell wider and taller than the sheet's grid, so that
+        // shifted tiles and objects stay on it.
+        const int columns = sheet.columns + 1, rows = sheet.rows + 1;
+
+        // The tile layer shows the tiles in reverse order, each where the
+        // map's cell is, moved by the tileset's offset.
+        std::vector<int> layer(static_cast<std::size_t>(columns * rows), -1);
+        Canvas tiles(columns * tile, rows * tile);
+        std::vector<TreeObject> objects;
+        Canvas trees(columns * tile, rows * tile);
+        for (int k = 0; k < count; ++k) {
+            const int column = k % sheet.columns, row = k / sheet.columns;
+            const int shown = count - 1 - k;
+            layer[static_cast<std::size_t>(row * columns + column)] = shown;
+            tiles.Paste(image, sheet.frames[static_cast<std::size_t>(shown)], column * tile + offsetX,
+                        row * tile + offsetY);
+            // The object's position is the base; the frame goes where its
+            // anchor lands on it.
+            const FrameDescription& frame = sheet.frames[static_cast<std::size_t>((k * 7 + 3) % count)];
+            const TreeObject object{(k * 7 + 3) % count, column * tile + frame.anchorX * tile + 2,
+                                    row * tile + frame.anchorY * tile + 3};
+            objects.push_back(object);
+            trees.Paste(image, frame, static_cast<int>(object.x - frame.anchorX * frame.width),
+                        static_cast<int>(object.y - frame.anchorY * frame.height));
+        }
+
+        for (const char* source : {"trees.tsx", "trees.tsj"}) {
+            SCOPED_TRACE(source);
+            const std::string map = folder.File(std::string("map-") + source + ".tmx");
+            WriteFile(map, MapText(source, tile, columns, rows, layer, objects));
+            struct Render {
+                const char* hidden;
+                const Canvas& expected;
+            };
+            for (const Render& render : {Render{"trees", tiles}, Render{"tiles", trees}}) {
+                SCOPED_TRACE(std::string("hiding ") + render.hidden);
+                const std::string out = folder.File(std::string("render-") + source + "-" + render.hidden + ".png");
+                const ProcessResult run = RunTiledTool(
+                    TREESHEET_TMXRASTERIZER, {"--no-smoothing", "--hide-layer", render.hidden, map, out}, folder);
+                ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+                ExpectRendered(testing::DecodePng(ReadFile(out)), render.expected);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace treesheet
