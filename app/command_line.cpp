@@ -454,7 +454,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         PaletteColours colours;
         if (auto problem = ReadPaletteFile(option->value, colours)) return Refuse(*problem);
         for (const Rgb& colour : colours.colours) {
-            run.layout.quantize.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
+            run.quantize.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
                                           static_cast<std::uint32_t>(colour.green) << 8 |
                                           static_cast<std::uint32_t>(colour.blue));
         }

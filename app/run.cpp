@@ -144,7 +144,7 @@ ExitStatus Run(const RunOptions& options) {
     }
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
-    const SheetLayout layout(settings, options.layout);
+    const SheetLayout layout(settings, options.layout, options.quantize);
     std::vector<CellRecord> cells;
     if (window) {
         RgbaImage image;

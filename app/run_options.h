@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "generator/sheet_settings.h"
 #include "output/sheet_layout.h"
@@ -13,6 +14,7 @@ namespace treesheet {
 struct RunOptions {
     SheetSettings settings;
     LayoutOptions layout;
+    std::vector<std::uint32_t> quantize;  // colours the written sheet is snapped to
     std::optional<std::uint32_t> seed;  // none: the millisecond clock
     std::string outputPath;             // empty: Trees.png beside the executable
     std::string atlasPath;              // empty: no atlas

@@ -117,7 +117,7 @@ Status ResolveOutputTarget(const std::string& given, OutputTarget& target) {
 OutputTarget StandardOutputTarget() {
     OutputTarget target;
     target.kind = OutputTarget::Kind::kStandardOutput;
-    target.given = "-";
+    target.given.assign(1, '-');  // assign, not = "-": GCC 12 misreads the one-byte copy (-Wrestrict)
     target.name = "standard output";
     return target;
 }

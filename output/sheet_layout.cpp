@@ -18,9 +18,9 @@ std::int64_t LaidOutExtent(std::int64_t count, float cellSize, const LayoutOptio
     return 2 * std::int64_t{options.margin} + count * edge + std::max<std::int64_t>(count - 1, 0) * options.spacing;
 }
 
-SheetLayout::SheetLayout(const SheetSettings& settings, const LayoutOptions& options)
+SheetLayout::SheetLayout(const SheetSettings& settings, const LayoutOptions& options, std::vector<std::uint32_t> quantize)
     : options_(options), sheetWidth_(settings.sheetWidth), edge_(CellEdge(settings)) {
-    if (!options_.quantize.empty()) quantizer_ = std::make_unique<ColourQuantizer>(options_.quantize);
+    if (!quantize.empty()) quantizer_ = std::make_unique<ColourQuantizer>(std::move(quantize));
     const std::int32_t columns = ColumnCount(settings);
     const std::int32_t rows = RowCount(settings);
     for (std::int32_t c = 0; c < columns; ++c) {

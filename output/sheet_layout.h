@@ -25,8 +25,6 @@ struct LayoutOptions {
     std::int32_t spacing = 0;
     std::int32_t extrude = 0;
     bool alphaBleed = false;
-    // Colours (0xRRGGBB) every opaque written pixel is snapped to; empty: none.
-    std::vector<std::uint32_t> quantize;
 };
 
 // The width of whole cells: the smallest sheet edge that holds count whole
@@ -38,14 +36,16 @@ std::int64_t LaidOutExtent(std::int64_t count, float cellSize, const LayoutOptio
 
 class SheetLayout {
 public:
-    SheetLayout(const SheetSettings& settings, const LayoutOptions& options);
+    // quantize: colours (0xRRGGBB) every opaque written pixel is snapped to;
+    // empty for none.
+    SheetLayout(const SheetSettings& settings, const LayoutOptions& options, std::vector<std::uint32_t> quantize = {});
 
     int Width() const { return width_; }
     int Height() const { return height_; }
     const LayoutOptions& Options() const { return options_; }
 
     // The written image is the painted sheet keyed out, nothing more.
-    bool Plain() const { return !options_.regrid && !options_.alphaBleed && options_.quantize.empty(); }
+    bool Plain() const { return !options_.regrid && !options_.alphaBleed && !quantizer_; }
 
     // How the PNG rows are filtered: the plain sheet as it always was; a sheet
     // laid out again or bled, unfiltered, which for its long flat runs is

@@ -162,7 +162,7 @@ TEST(AtlasTest, LaidOutFramesAreWholeCellsAtAConstantPitch) {
     settings.cellSize = 64.0f;
     RgbaImage image;
     const std::vector<CellRecord> cells = GenerateSheet(settings, 3u, image).cells;
-    const LayoutOptions options{true, 1, 4, 2, true, {}};
+    const LayoutOptions options{true, 1, 4, 2, true};
     MemoryStream text;
     ASSERT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, options), 3u, cells, "s.png"),
                                    "test", text)

@@ -110,7 +110,7 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         {{"--rows", "256"}, [](RunOptions& o) { o.settings.sheetHeight = 16384; }},
         {{"--margin", "0"}, [](RunOptions& o) { o.layout.regrid = true; }},
         {{"--margin", "1", "--spacing", "4", "--extrude", "2", "--alpha-bleed"},
-         [](RunOptions& o) { o.layout = {true, 1, 4, 2, true, {}}; }},
+         [](RunOptions& o) { o.layout = {true, 1, 4, 2, true}; }},
         {{"--alpha-bleed"}, [](RunOptions& o) { o.layout.alphaBleed = true; }},
     };
     for (const Case& c : cases) {
@@ -273,9 +273,9 @@ TEST(CommandLineTest, ReproducingArgumentsReadBackAsTheSameSettings) {
     };
     const Case cases[] = {
         {SheetSettings{}, 0u, {}},
-        {SheetSettings{1000, 300, 64.3f, 2, 0, 4, 2}, 4294967295u, {true, 3, 6, 2, true, {}}},
-        {SheetSettings{7, 16384, 1.1f, 3, 2, 0, 1}, 123456u, {false, 0, 0, 0, true, {}}},
-        {SheetSettings{1024, 512, 1023.99994f, 0, 1, 2, -1}, 2147483648u, {true, 0, 0, 0, false, {}}},
+        {SheetSettings{1000, 300, 64.3f, 2, 0, 4, 2}, 4294967295u, {true, 3, 6, 2, true}},
+        {SheetSettings{7, 16384, 1.1f, 3, 2, 0, 1}, 123456u, {false, 0, 0, 0, true}},
+        {SheetSettings{1024, 512, 1023.99994f, 0, 1, 2, -1}, 2147483648u, {true, 0, 0, 0, false}},
     };
     for (const Case& c : cases) {
         const std::string text = ReproducingArguments(c.settings, c.seed, c.layout);

@@ -102,7 +102,9 @@ Json AnimationsAsJson(const std::string& value) {
             const std::size_t close = text.find(')', p);
             std::string id = text.substr(p + kind.size(), close - p - kind.size());
             if (id.front() == '"') id = id.substr(1, id.size() - 2);
-            text.replace(p, close + 1 - p, "\"" + kind.substr(0, kind.size() - 1) + ":" + id + "\"");
+            std::string quoted(1, '"');
+            quoted.append(kind, 0, kind.size() - 1).append(1, ':').append(id).append(1, '"');
+            text.replace(p, close + 1 - p, quoted);
         }
     }
     for (std::size_t p; (p = text.find("&\"")) != std::string::npos;) text.replace(p, 2, "\"&");

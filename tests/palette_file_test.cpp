@@ -126,13 +126,11 @@ TEST(PaletteFileTest, QuantizedSheetHoldsOnlyPaletteColours) {
     SheetSettings settings;
     settings.sheetWidth = 192;
     settings.sheetHeight = 128;
-    LayoutOptions options;
-    options.quantize = palette;
     RgbaImage painted;
     GenerateSheet(settings, 6, painted);
     MemoryStream png;
     std::vector<CellRecord> cells;
-    ASSERT_TRUE(WriteSheetPng(settings, PlanSheet(settings, 6), SheetLayout(settings, options), 5, png, cells));
+    ASSERT_TRUE(WriteSheetPng(settings, PlanSheet(settings, 6), SheetLayout(settings, {}, palette), 5, png, cells));
     const testing::DecodedImage written = testing::DecodePng(std::string(png.buffer.begin(), png.buffer.end()));
     ASSERT_EQ(written.width, 192);
     const std::set<std::uint32_t> allowed(palette.begin(), palette.end());

@@ -89,12 +89,12 @@ TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
         LayoutOptions layout;
     };
     const Case cases[] = {
-        {"margin 1, spacing 2", 256, 128, 64.0f, {true, 1, 2, 0, false, {}}},
-        {"extrude 2 into spacing 5 and margin 3", 256, 128, 64.0f, {true, 3, 5, 2, false, {}}},
-        {"margin only, cut last column and row", 300, 150, 64.0f, {true, 2, 0, 0, false, {}}},
-        {"fractional cells close their gaps", 200, 130, 40.5f, {true, 0, 0, 0, false, {}}},
-        {"extrude wider than the margin", 128, 64, 32.0f, {true, 1, 6, 3, false, {}}},
-        {"cut cells with extrude", 100, 70, 32.0f, {true, 4, 4, 2, false, {}}},
+        {"margin 1, spacing 2", 256, 128, 64.0f, {true, 1, 2, 0, false}},
+        {"extrude 2 into spacing 5 and margin 3", 256, 128, 64.0f, {true, 3, 5, 2, false}},
+        {"margin only, cut last column and row", 300, 150, 64.0f, {true, 2, 0, 0, false}},
+        {"fractional cells close their gaps", 200, 130, 40.5f, {true, 0, 0, 0, false}},
+        {"extrude wider than the margin", 128, 64, 32.0f, {true, 1, 6, 3, false}},
+        {"cut cells with extrude", 100, 70, 32.0f, {true, 4, 4, 2, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +132,7 @@ TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
 // then write) give the same bytes; with nothing asked, the plain sheet.
 TEST(SheetLayoutTest, BothPathsWriteTheSameBytes) {
     const LayoutOptions layouts[] = {
-        {}, {false, 0, 0, 0, true, {}}, {true, 1, 2, 1, false, {}}, {true, 2, 4, 2, true, {}}, {true, 0, 0, 0, true, {}}};
+        {}, {false, 0, 0, 0, true}, {true, 1, 2, 1, false}, {true, 2, 4, 2, true}, {true, 0, 0, 0, true}};
     SheetSettings settings;
     settings.sheetWidth = 300;
     settings.sheetHeight = 170;

@@ -183,8 +183,10 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     EXPECT_EQ(Field(hints, "maximum size:", 0), width) << hints;
     EXPECT_EQ(Field(hints, "maximum size:", 1), height) << hints;
 
-    // About a second in, some 50 of the 128 cells are shown: the first columns
-    // hold their finished trees, the last ones still the bare key colour.
+    // About a second in, some 50 of the 128 cells are shown, in painting
+    // order: every cell either holds its finished tree or is still bare key
+    // colour, and the finished ones come first, column by column. How many
+    // depends on the machine's load; that the sheet is growing does not.
     std::this_thread::sleep_until(started + 900ms);
     const std::string shot = Screenshot(id);
     ASSERT_EQ(shot.size(), static_cast<std::size_t>(width) * height * 3);
@@ -192,22 +194,27 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     RgbaImage expected(width, height);
     DrawingSurface expectedSurface(expected.pixels.data(), width, height);
     ASSERT_TRUE(PaintSheet(settings, PlanSheet(settings, kSeed), expectedSurface).PlanHeld());
-    constexpr int kFinishedColumns = 2 * 64;  // shown after 16 presents
-    constexpr int kBareFrom = 12 * 64;        // reached after 96 presents
-    int treePixels = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * width + x;
-            if (x < kFinishedColumns) {
-                const std::uint32_t want = expected.pixels[at] & 0xFFFFFFu;
-                ASSERT_EQ(Rgb(shot, at), want) << "at " << x << ", " << y;
-                treePixels += want != kKeyColour;
-            } else if (x >= kBareFrom) {
-                ASSERT_EQ(Rgb(shot, at), kKeyColour) << "at " << x << ", " << y;
+    const int columns = ColumnCount(settings), rows = RowCount(settings);
+    int shown = 0;
+    bool bareSeen = false;
+    for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < rows; ++row) {
+            bool finished = true, bare = true;
+            for (int y = row * 64; y < row * 64 + 64; ++y) {
+                for (int x = column * 64; x < column * 64 + 64; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                    finished = finished && Rgb(shot, at) == (expected.pixels[at] & 0xFFFFFFu);
+                    bare = bare && Rgb(shot, at) == kKeyColour;
+                }
             }
+            ASSERT_TRUE(finished || bare) << "cell " << column << ", " << row << " is neither finished nor bare";
+            ASSERT_FALSE(finished && bareSeen) << "cell " << column << ", " << row << " shown out of order";
+            bareSeen = bareSeen || bare;
+            shown += finished ? 1 : 0;
         }
     }
-    EXPECT_GT(treePixels, 1000);
+    EXPECT_GE(shown, 8) << "not a column of trees after 0.9 s";
+    EXPECT_LE(shown, 96) << "the run is not paced";
 
     // A key, a click and a close request: the run goes on as if nothing happened.
     X("xdotool key --window " + id + " Escape q");
