@@ -27,7 +27,7 @@ namespace {
 
 enum class OptionId {
     kSeed, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile,
-    kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kAtlas,
+    kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kAtlasFormat, kAtlas,
     kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
@@ -41,6 +41,22 @@ struct OptionSpec {
     std::string accepted;  // what a value may be
     std::string defaultText;
 };
+
+// "json, json-array, tsx, ...": every format's name.
+std::string AtlasFormatNames() {
+    std::string names;
+    for (const AtlasFormatInfo& info : AtlasFormats()) names += (names.empty() ? "" : ", ") + std::string(info.name);
+    return names;
+}
+
+// ".json, .tsx, ...": the extensions that choose a format.
+std::string AtlasExtensions() {
+    std::string extensions;
+    for (const AtlasFormatInfo& info : AtlasFormats()) {
+        if (!info.extension.empty()) extensions += (extensions.empty() ? "" : ", ") + std::string(info.extension);
+    }
+    return extensions;
+}
 
 std::string IntegerRange(std::int64_t min, std::int64_t max) {
     return "an integer from " + std::to_string(min) + " to " + std::to_string(max);
@@ -102,8 +118,11 @@ std::vector<OptionSpec> OptionSpecs() {
          IntegerRange(0, kMaxExtrude), "0"},
         {OptionId::kAlphaBleed, "--alpha-bleed", 0, false, "",
          "give transparent pixels the colour of the nearest opaque pixel (alpha stays 0)", "", ""},
-        {OptionId::kAtlas, "--atlas", 0, true, "PATH", "also write a JSON atlas of the frames", "a file path",
-         "none"},
+        {OptionId::kAtlasFormat, "--atlas-format", 0, true, "NAME",
+         "the format of the next --atlas, when its extension does not say", AtlasFormatNames(), "from the extension"},
+        {OptionId::kAtlas, "--atlas", 0, true, "PATH",
+         "also write the frames' metadata for an engine or editor; may be given more than once",
+         "a file path ending in " + AtlasExtensions() + ", or any path after --atlas-format", "none"},
         {OptionId::kVerbose, "--verbose", 'v', false, "",
          "on success, print the seed, settings, output path and time taken on standard error", "", ""},
         {OptionId::kZoom, "--zoom", 0, true, "K", "window magnification; the file is unaffected",
@@ -315,7 +334,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::array<std::vector<const GivenOption*>, static_cast<std::size_t>(OptionId::kCount)> byId;
     for (const GivenOption& given : line.options) byId[static_cast<std::size_t>(given.spec->id)].push_back(&given);
     for (const auto& occurrences : byId) {
-        if (occurrences.size() < 2) continue;
+        // Atlases come in any number, each after its own --atlas-format.
+        if (occurrences.size() < 2 || occurrences.front()->spec->id == OptionId::kAtlas ||
+            occurrences.front()->spec->id == OptionId::kAtlasFormat) {
+            continue;
+        }
         const OptionSpec& spec = *occurrences.front()->spec;
         std::string reason = std::string(spec.longName) + " given " + std::to_string(occurrences.size()) + " times";
         if (spec.takesValue) {
@@ -345,12 +368,43 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         // The seed is its 32 bits: -1 and 4294967295 are the same seed.
         run.seed = static_cast<std::uint32_t>(seed);
     }
-    for (auto [id, path] : {std::pair{OptionId::kOutput, &run.outputPath}, std::pair{OptionId::kAtlas, &run.atlasPath}}) {
-        if (const GivenOption* option = given(id)) *path = option->value;
+    if (const GivenOption* option = given(OptionId::kOutput)) run.outputPath = option->value;
+    // Each --atlas takes the format named just before it, else its extension's.
+    const GivenOption* pendingFormat = nullptr;
+    for (const GivenOption& option : line.options) {
+        if (option.spec->id == OptionId::kAtlasFormat) {
+            if (pendingFormat != nullptr) {
+                return Refuse("--atlas-format " + Quoted(pendingFormat->value) + " and " + Quoted(option.value) +
+                              " name a format for one --atlas; give one before each --atlas");
+            }
+            if (!AtlasFormatNamed(option.value)) return bad(option, ValueProblem::kUnknownName);
+            pendingFormat = &option;
+            continue;
+        }
+        if (option.spec->id != OptionId::kAtlas) continue;
+        AtlasRequest request{option.value, AtlasFormat::kJsonHash};
+        if (option.value == "-") {
+            return Refuse("bad value '-' for --atlas: standard output takes only the PNG (--output -); "
+                          "accepted: a file path");
+        }
+        if (pendingFormat != nullptr) {
+            request.format = *AtlasFormatNamed(pendingFormat->value);
+            pendingFormat = nullptr;
+        } else if (const auto format = AtlasFormatForPath(option.value)) {
+            request.format = *format;
+        } else {
+            return Refuse("--atlas " + Quoted(option.value) + ": no format goes with this extension; accepted: " +
+                          AtlasExtensions() + ", or --atlas-format NAME before it (" + AtlasFormatNames() + ")");
+        }
+        for (const AtlasRequest& earlier : run.atlases) {
+            if (earlier.path == request.path) {
+                return Refuse("--atlas " + Quoted(request.path) + " given twice; give each atlas its own file");
+            }
+        }
+        run.atlases.push_back(std::move(request));
     }
-    if (run.atlasPath == "-") {
-        return Refuse("bad value '-' for --atlas: standard output takes only the PNG (--output -); "
-                      "accepted: a file path");
+    if (pendingFormat != nullptr) {
+        return Refuse("--atlas-format " + Quoted(pendingFormat->value) + " with no --atlas after it");
     }
 
     for (auto [id, field] : {std::pair{OptionId::kWidth, &settings.sheetWidth},

@@ -19,7 +19,7 @@
 #include "display/window.h"
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
-#include "output/atlas_json.h"
+#include "output/atlas_formats.h"
 #include "output/output_file.h"
 #include "output/output_target.h"
 #include "output/png_writer.h"
@@ -100,21 +100,35 @@ ExitStatus Run(const RunOptions& options) {
         }
     }
     std::vector<PlannedOutput> atlases;
-    if (!options.atlasPath.empty()) {
-        PlannedOutput atlas{"atlas " + ShownPath(options.atlasPath), {}};
-        if (Status resolved = ResolveOutputTarget(options.atlasPath, atlas.target); !resolved) {
+    const SheetLayout layout(settings, options.layout, options.quantize);
+    for (const AtlasRequest& request : options.atlases) {
+        PlannedOutput atlas{"atlas " + ShownPath(request.path), {}};
+        if (Status resolved = ResolveOutputTarget(request.path, atlas.target); !resolved) {
             return Fail("cannot write " + atlas.what, resolved);
         }
-        // The atlas would replace the sheet it describes.
+        // An atlas would replace the sheet it describes, or another atlas.
         if (SameFile(atlas.target, png.target)) {
-            PrintError("--atlas " + ShownPath(options.atlasPath) + " names the output PNG " + png.what +
+            PrintError("--atlas " + ShownPath(request.path) + " names the output PNG " + png.what +
                        "; give them different files");
             return ExitStatus::kBadCommandLine;
         }
-        // The atlas names the image in JSON text, which holds UTF-8 only.
+        for (const PlannedOutput& earlier : atlases) {
+            if (SameFile(atlas.target, earlier.target)) {
+                PrintError("--atlas " + ShownPath(request.path) + " and --atlas " + ShownPath(earlier.target.given) +
+                           " name the same file; give each atlas its own file");
+                return ExitStatus::kBadCommandLine;
+            }
+        }
+        // The atlas names the image in text, which holds UTF-8 only.
         const std::string image = ImageReference(png.target, atlas.target);
         if (!IsValidUtf8(image)) {
             PrintError("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
+            return ExitStatus::kBadCommandLine;
+        }
+        // A format that cannot describe this sheet says so before any work.
+        if (Status describable = CanDescribe(request.format, DescribeSheet(settings, layout, 0, {}, image));
+            !describable) {
+            PrintError("--atlas " + ShownPath(request.path) + ": " + describable.Message());
             return ExitStatus::kBadCommandLine;
         }
         atlases.push_back(std::move(atlas));
@@ -144,7 +158,6 @@ ExitStatus Run(const RunOptions& options) {
     }
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
-    const SheetLayout layout(settings, options.layout, options.quantize);
     std::vector<CellRecord> cells;
     if (window) {
         RgbaImage image;
@@ -171,13 +184,14 @@ ExitStatus Run(const RunOptions& options) {
             sheet.styleFile = slash == std::string::npos ? options.styleFile : options.styleFile.substr(slash + 1);
             sheet.styleHash = options.styleHash;
         }
-        if (Status written = WriteJsonHashAtlas(sheet, TREESHEET_VERSION, *atlasFiles[i]); !written) {
+        if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlasFiles[i]);
+            !written) {
             return Fail("cannot write " + atlases[i].what, written);
         }
     }
     // The PNG and its atlases go in place together, or not at all.
     if (Status committed = outputs.CommitAll(); !committed) {
-        return Fail("cannot write " + png.what + (atlases.empty() ? "" : " and its atlas"), committed);
+        return Fail("cannot write " + png.what + (atlases.empty() ? "" : " and its atlases"), committed);
     }
 
     // One line with everything needed to make the same sheet again.

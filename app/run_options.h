@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "generator/sheet_settings.h"
+#include "output/atlas_formats.h"
 #include "output/sheet_layout.h"
 
 namespace treesheet {
+
+// One metadata file to write beside the sheet.
+struct AtlasRequest {
+    std::string path;
+    AtlasFormat format = AtlasFormat::kJsonHash;
+};
 
 struct RunOptions {
     SheetSettings settings;
@@ -17,7 +24,7 @@ struct RunOptions {
     std::vector<std::uint32_t> quantize;  // colours the written sheet is snapped to
     std::optional<std::uint32_t> seed;  // none: the millisecond clock
     std::string outputPath;             // empty: Trees.png beside the executable
-    std::string atlasPath;              // empty: no atlas
+    std::vector<AtlasRequest> atlases;  // in the order given
     bool headless = false;
     int zoom = 1;
     bool verbose = false;

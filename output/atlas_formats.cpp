@@ -64,6 +64,28 @@ std::optional<AtlasFormat> AtlasFormatForPath(std::string_view path) {
     return std::nullopt;
 }
 
+namespace {
+// Takes every byte and keeps none.
+class DiscardingStream : public OutputStream {
+public:
+    bool Write(const void*, std::size_t) override { return true; }
+    bool Flush() override { return true; }
+};
+}  // namespace
+
+Status CanDescribe(AtlasFormat format, const SheetDescription& sheet) {
+    DiscardingStream nowhere;
+    if (format == AtlasFormat::kTiledXml || format == AtlasFormat::kTiledJson) {
+        // A tileset describes the grid, which needs every frame.
+        return WriteAtlas(format, sheet, "check", nowhere);
+    }
+    // What else a format refuses (an image name it cannot hold) shows in
+    // writing one frame.
+    SheetDescription one = sheet;
+    if (one.frames.size() > 1) one.frames.resize(1);
+    return WriteAtlas(format, one, "check", nowhere);
+}
+
 Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char* version, OutputStream& out) {
     switch (format) {
         case AtlasFormat::kJsonHash: return WriteJsonHashAtlas(sheet, version, out);

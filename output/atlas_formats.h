@@ -43,6 +43,11 @@ std::optional<AtlasFormat> AtlasFormatNamed(std::string_view name);
 // extension or none.
 std::optional<AtlasFormat> AtlasFormatForPath(std::string_view path);
 
+// Whether format can describe the sheet at all (a Tiled tileset needs frames
+// on one grid; some formats cannot hold every image name), before anything
+// is painted: the sheet's frames need their places, not their trees.
+Status CanDescribe(AtlasFormat format, const SheetDescription& sheet);
+
 // Writes the sheet's metadata in format; version is the program's, for the
 // formats that record it.
 Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char* version, OutputStream& out);

@@ -29,15 +29,17 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
     sheet.columns = ColumnCount(settings);
     sheet.rows = RowCount(settings);
     const double halfCell = static_cast<double>(settings.cellSize) / 2.0;
-    const std::size_t count = cells.size();
+    // Painting order is column by column; frames go row by row. Without
+    // records (a description made before painting) a frame has only its place.
+    const std::size_t count = static_cast<std::size_t>(sheet.columns) * static_cast<std::size_t>(sheet.rows);
     sheet.frames.reserve(count);
-    // Painting order is column by column; frames go row by row.
     for (std::int32_t row = 0; row < sheet.rows; ++row) {
         for (std::int32_t column = 0; column < sheet.columns; ++column) {
             const std::size_t painted =
                 static_cast<std::size_t>(column) * static_cast<std::size_t>(sheet.rows) + static_cast<std::size_t>(row);
-            if (painted >= count) continue;
-            const CellRecord& cell = cells[painted];
+            const CellRecord cell = painted < cells.size()
+                                        ? cells[painted]
+                                        : CellRecord{column, row, MakeCellFrame(settings, column, row), {}};
             const CellFrame& frame = cell.frame;
             FrameDescription out;
             out.name = FrameName(sheet.frames.size(), count);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -89,7 +90,8 @@ TEST(CliProgramTest, UnwritableOutputOrAtlasExitsOneBeforeTheRun) {
     const Case cases[] = {
         {{"-o", earlier.folder.File("missing/x.png")}, earlier.folder.File("missing/x.png")},
         {{"-o", earlier.png, "--atlas", earlier.folder.File("missing/x.json")}, earlier.folder.File("missing/x.json")},
-        {{"-o", earlier.png, "--atlas", earlier.folder.File("dir")}, earlier.folder.File("dir")},
+        {{"-o", earlier.png, "--atlas-format", "json", "--atlas", earlier.folder.File("dir")},
+         earlier.folder.File("dir")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
@@ -200,6 +202,48 @@ TEST(CliProgramTest, StylesPaletteFilesAndQuantizing) {
     }
     const ProcessResult badStyle = RunProcess(Command({"--style", folder.File("bad.toml")}));
     EXPECT_NE(badStyle.standardError.find("bad.toml:2:"), std::string::npos) << badStyle.standardError;
+}
+
+// Several atlases in one run, each in the format its extension or
+// --atlas-format names, all describing the same frames; a format that cannot
+// describe the sheet is refused before anything is written.
+TEST(CliProgramTest, SeveralAtlasesInOneRun) {
+    TempFolder folder;
+    const ProcessResult run = RunProcess(Command(
+        {"--headless", "--seed", "3", "--columns", "3", "--rows", "2", "--margin", "1", "--spacing", "2", "-o",
+         folder.File("s.png"), "--atlas", folder.File("s.json"), "--atlas-format", "json-array", "--atlas",
+         folder.File("a.json"), "--atlas", folder.File("s.tsx"), "--atlas", folder.File("s.tsj"), "--atlas",
+         folder.File("s.tres"), "--atlas-format", "godot3", "--atlas", folder.File("s3.tres"), "--atlas",
+         folder.File("s.atlas")}));
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const nlohmann::json hash = nlohmann::json::parse(ReadFile(folder.File("s.json")));
+    const nlohmann::json array = nlohmann::json::parse(ReadFile(folder.File("a.json")));
+    ASSERT_EQ(hash.at("frames").size(), 6u);
+    ASSERT_EQ(array.at("frames").size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(array.at("frames").at(k).at("frame"), hash.at("frames").at("tree_00" + std::to_string(k)).at("frame"));
+    }
+    EXPECT_NE(ReadFile(folder.File("s.tsx")).find("tilewidth=\"64\""), std::string::npos);
+    EXPECT_NE(ReadFile(folder.File("s.tsj")).find("\"tilecount\": 6"), std::string::npos);
+    EXPECT_NE(ReadFile(folder.File("s.tres")).find("format=3"), std::string::npos);
+    EXPECT_NE(ReadFile(folder.File("s3.tres")).find("format=2"), std::string::npos);
+    EXPECT_NE(ReadFile(folder.File("s.atlas")).find("xy: 67, 1"), std::string::npos) << ReadFile(folder.File("s.atlas"));
+
+    // A sheet cut by its edge has no grid for a Tiled tileset.
+    const ProcessResult cut = RunProcess(
+        Command({"--headless", "--width", "100", "--height", "64", "-o", folder.File("c.png"), "--atlas",
+                 folder.File("c.json"), "--atlas", folder.File("c.tsx")}));
+    EXPECT_EQ(cut.exitStatus, 2);
+    EXPECT_EQ(CountLines(cut.standardError), 1) << cut.standardError;
+    EXPECT_NE(cut.standardError.find("--margin 0"), std::string::npos) << cut.standardError;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("c.png")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("c.json")));
+    // Two atlases at one file, through a folder spelled two ways.
+    const ProcessResult twice = RunProcess(Command({"--headless", "-o", folder.File("t.png"), "--atlas",
+                                                    folder.File("t.json"), "--atlas-format", "json-array", "--atlas",
+                                                    folder.File("./t.json")}));
+    EXPECT_EQ(twice.exitStatus, 2);
+    EXPECT_NE(twice.standardError.find("same file"), std::string::npos) << twice.standardError;
 }
 
 TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {

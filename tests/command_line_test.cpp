@@ -32,7 +32,11 @@ std::string Joined(const std::vector<std::string>& args) {
 void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(actual.seed, expected.seed);
     EXPECT_EQ(actual.outputPath, expected.outputPath);
-    EXPECT_EQ(actual.atlasPath, expected.atlasPath);
+    ASSERT_EQ(actual.atlases.size(), expected.atlases.size());
+    for (std::size_t i = 0; i < actual.atlases.size(); ++i) {
+        EXPECT_EQ(actual.atlases[i].path, expected.atlases[i].path);
+        EXPECT_EQ(actual.atlases[i].format, expected.atlases[i].format);
+    }
     EXPECT_EQ(actual.headless, expected.headless);
     EXPECT_EQ(actual.zoom, expected.zoom);
     EXPECT_EQ(actual.verbose, expected.verbose);
@@ -70,7 +74,7 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         {{"-o", "out dir/x.png", "--atlas", "./-frames.json", "--headless", "-v", "--zoom", "4"},
          [](RunOptions& o) {
              o.outputPath = "out dir/x.png";
-             o.atlasPath = "./-frames.json";
+             o.atlases = {{"./-frames.json", AtlasFormat::kJsonHash}};
              o.headless = true;
              o.verbose = true;
              o.zoom = 4;
@@ -112,6 +116,16 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         {{"--margin", "1", "--spacing", "4", "--extrude", "2", "--alpha-bleed"},
          [](RunOptions& o) { o.layout = {true, 1, 4, 2, true}; }},
         {{"--alpha-bleed"}, [](RunOptions& o) { o.layout.alphaBleed = true; }},
+        // Atlases in any number: the extension chooses, or --atlas-format before one.
+        {{"--atlas", "a.json", "--atlas", "b.TSX", "--atlas-format", "json-array", "--atlas", "c.json", "--atlas",
+          "d.tres", "--atlas-format", "godot3", "--atlas", "e.tres", "--atlas", "f.atlas", "--atlas-format", "tsj",
+          "--atlas", "tiles.txt"},
+         [](RunOptions& o) {
+             o.atlases = {{"a.json", AtlasFormat::kJsonHash},   {"b.TSX", AtlasFormat::kTiledXml},
+                          {"c.json", AtlasFormat::kJsonArray},  {"d.tres", AtlasFormat::kGodot4},
+                          {"e.tres", AtlasFormat::kGodot3},     {"f.atlas", AtlasFormat::kLibgdx},
+                          {"tiles.txt", AtlasFormat::kTiledJson}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -143,7 +157,12 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--output", "--atlas", "x.json"}, {"missing value", "--output", "'--atlas'"}},
         {{"-s", "-v"}, {"missing value", "--seed", "'-v'"}},
         {{"-s", "1", "--seed", "2"}, {"--seed", "'1'", "'2'"}},
-        {{"--atlas", "a.json", "--atlas", "a.json"}, {"--atlas", "2 times"}},
+        {{"--atlas", "a.json", "--atlas", "a.json"}, {"--atlas", "'a.json'", "given twice"}},
+        {{"--atlas", "frames.txt"}, {"--atlas", "'frames.txt'", ".json", ".tsx", "--atlas-format", "json-array"}},
+        {{"--atlas", "frames"}, {"--atlas", "'frames'", "no format"}},
+        {{"--atlas-format", "xml", "--atlas", "a.json"}, {"--atlas-format", "'xml'", "json, json-array, tsx"}},
+        {{"--atlas-format", "tsx"}, {"--atlas-format", "'tsx'", "no --atlas after it"}},
+        {{"--atlas-format", "tsx", "--atlas-format", "tsj", "--atlas", "a.x"}, {"'tsx'", "'tsj'", "one --atlas"}},
         {{"--seed", "12abc"}, {"--seed", "'12abc'", "not a decimal integer", "-2147483648 to 4294967295"}},
         {{"--seed", "4294967296"}, {"--seed", "'4294967296'", "out of range"}},
         {{"--seed", "-2147483649"}, {"--seed", "'-2147483649'", "out of range"}},

@@ -370,7 +370,7 @@ TEST(OutputTrustTest, MessagesAndRefusalsBeforeTheRun) {
     };
     const Case cases[] = {
         // The same file through a linked folder, before either exists.
-        {"atlas onto the PNG through a link", Sheet("1", {"--atlas", folder.File("lk/y.png"), "-o",
+        {"atlas onto the PNG through a link", Sheet("1", {"--atlas-format", "json", "--atlas", folder.File("lk/y.png"), "-o",
                                                           folder.File("real/y.png")}),
          2, {"names the output PNG"}},
         // The atlas names the image in JSON, which holds UTF-8 only.
