@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: in a Release
-# build, again under AddressSanitizer and UBSan, the threaded paths and the
-# program under ThreadSanitizer, and the fuzzers of the command line and of the
-# style and palette readers for a bounded time.
+# build (with the engine checks), again under AddressSanitizer and UBSan, the
+# threaded paths and the program under ThreadSanitizer, and the fuzzers of the
+# command line and of the style and palette readers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -16,14 +16,14 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer and UBSan"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREESHEET_SANITIZE=address \
-  -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF >/dev/null
+  -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer: the two-thread sheet and the program"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREESHEET_SANITIZE=thread \
-  -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF >/dev/null
+  -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target treesheet_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'StreamedSheet|Program'

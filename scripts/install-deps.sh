@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages treesheet needs to build, test and benchmark,
-# asking apt only when something is missing.
+# asking apt only when something is missing. The engine checks need Chromium
+# (driven headless, with its own fonts so pages render without an X server)
+# and Node.js with npm; Node.js comes from Debian only when no `node` exists,
+# so a Node.js installed another way is left as it is.
 set -euo pipefail
 
 packages=(
@@ -8,8 +11,9 @@ packages=(
   libpng-dev zlib1g-dev libsdl2-dev libx11-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick pngcheck time
-  tiled godot3-server
+  tiled godot3-server chromium fonts-liberation
 )
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs one engine check: CHECK.mjs with the treesheet executable. Installs
+# the pinned npm packages into node_modules here first, when they are
+# missing or the lockfile has changed since they were installed.
+set -euo pipefail
+if (($# < 2)); then
+  echo "usage: $0 CHECK.mjs TREESHEET_EXECUTABLE" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+check=$1
+shift
+if ! command -v node >/dev/null 2>&1; then
+  echo "the engine checks need Node.js and npm: run scripts/install-deps.sh" >&2
+  exit 1
+fi
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
+  echo "the engine checks need Node.js 20 or newer, found $(node --version)" >&2
+  exit 1
+fi
+
+lockfile=$here/package-lock.json
+stamp=$here/node_modules/.installed-lockfile.sha256
+want=$(sha256sum "$lockfile" | cut -d ' ' -f 1)
+# ctest runs checks side by side: one installs, the others wait for it.
+exec 9<"$lockfile"
+flock 9
+if [[ ! -f $stamp || $(<"$stamp") != "$want" ]]; then
+  echo "installing the engine checks' npm packages (npm ci)" >&2
+  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) >&2
+  echo "$want" >"$stamp"
+fi
+exec 9<&-
+
+exec node "$here/$check" "$@"
