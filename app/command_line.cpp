@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/palette_file.h"
+#include "output/preview.h"
 #include "app/selectors.h"
 #include "app/style_file.h"
 #include "app/value_readers.h"
@@ -27,7 +28,7 @@ namespace {
 
 enum class OptionId {
     kSeed, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile,
-    kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kAtlasFormat, kAtlas,
+    kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas,
     kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
@@ -118,6 +119,16 @@ std::vector<OptionSpec> OptionSpecs() {
          IntegerRange(0, kMaxExtrude), "0"},
         {OptionId::kAlphaBleed, "--alpha-bleed", 0, false, "",
          "give transparent pixels the colour of the nearest opaque pixel (alpha stays 0)", "", ""},
+        {OptionId::kFrames, "--frames", 0, true, "N",
+         "make every tree sway in N looping frames, side by side in the tree's own row (frame 0 is the still tree)",
+         IntegerRange(kMinFrames, kMaxFrames), "none (a still sheet)"},
+        {OptionId::kSway, "--sway", 0, true, "PIXELS",
+         "with --frames: the largest sideways move of a crown's top, in pixels",
+         "a real number from 0 to a quarter of the cell size", ShortestText(static_cast<float>(kDefaultSway))},
+        {OptionId::kFps, "--fps", 0, true, "N", "with --frames: frames a second in every format and the preview",
+         IntegerRange(1, kMaxFps), "8"},
+        {OptionId::kPreview, "--preview", 0, true, "FILE",
+         "with --frames: also write an animated preview of the whole sheet swaying", "a .gif or .webp path", "none"},
         {OptionId::kAtlasFormat, "--atlas-format", 0, true, "NAME",
          "the format of the next --atlas, when its extension does not say", AtlasFormatNames(), "from the extension"},
         {OptionId::kAtlas, "--atlas", 0, true, "PATH",
@@ -538,6 +549,55 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         run.zoom = static_cast<int>(zoom);
     }
 
+    // Swaying trees: --sway, --fps and --preview only go with --frames.
+    if (const GivenOption* option = given(OptionId::kFrames)) {
+        std::int64_t frames = 0;
+        const ValueProblem problem = ReadInteger(option->value, kMinFrames, kMaxFrames, frames);
+        if (problem != ValueProblem::kNone) return bad(*option, problem);
+        run.frames = static_cast<int>(frames);
+        run.sway = kDefaultSway;
+    }
+    for (OptionId id : {OptionId::kSway, OptionId::kFps, OptionId::kPreview}) {
+        if (const GivenOption* option = given(id); option != nullptr && run.frames == 1) {
+            return Refuse(std::string(option->spec->longName) + " needs --frames N (" +
+                          IntegerRange(kMinFrames, kMaxFrames) + "): a still sheet does not sway");
+        }
+    }
+    if (const GivenOption* option = given(OptionId::kSway)) {
+        float sway = 0.0f;
+        const double limit = static_cast<double>(settings.cellSize) / 4.0;
+        const ValueProblem problem = ReadReal(option->value, 0.0, limit, sway);
+        if (problem != ValueProblem::kNone) {
+            return Refuse(BadValue(*option->spec, option->value, ValueProblemText(problem)) + " (here 0 to " +
+                          ShortestText(static_cast<float>(limit)) + ")");
+        }
+        run.sway = sway;
+    }
+    if (const GivenOption* option = given(OptionId::kFps)) {
+        std::int64_t fps = 0;
+        const ValueProblem problem = ReadInteger(option->value, 1, kMaxFps, fps);
+        if (problem != ValueProblem::kNone) return bad(*option, problem);
+        run.fps = static_cast<int>(fps);
+    }
+    if (const GivenOption* option = given(OptionId::kPreview)) {
+        if (!PreviewFormatForPath(option->value)) return bad(*option, ValueProblem::kUnknownName);
+        run.previewPath = option->value;
+    }
+    if (run.frames > 1) {
+        // Each tree's frames fill a row: frames wide, a row per tree.
+        const std::int64_t trees = std::int64_t{ColumnCount(settings)} * RowCount(settings);
+        LayoutOptions whole = layout;
+        const float edge = static_cast<float>(CellEdge(settings));
+        const std::int64_t width = whole.regrid ? LaidOutExtent(run.frames, edge, whole) : run.frames * std::int64_t{CellEdge(settings)};
+        const std::int64_t height = whole.regrid ? LaidOutExtent(trees, edge, whole) : trees * CellEdge(settings);
+        if (width > kMaxSheetEdge || height > kMaxSheetEdge || width * height > kMaxSheetPixels) {
+            return Refuse("--frames " + std::to_string(run.frames) + " of " + std::to_string(trees) +
+                          " trees make a sheet of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels (a row of frames per tree); accepted: edges up to " + std::to_string(kMaxSheetEdge) +
+                          ", at most " + std::to_string(kMaxSheetPixels) + " pixels: use fewer frames or trees");
+        }
+    }
+
     run.headless = given(OptionId::kHeadless) != nullptr;
     run.verbose = given(OptionId::kVerbose) != nullptr;
 
@@ -580,6 +640,10 @@ std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t se
 
 std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) {
     std::string text = ReproducingArguments(options.settings, seed, options.layout);
+    if (options.frames > 1) {
+        text += " --frames " + std::to_string(options.frames) + " --sway " +
+                ShortestText(static_cast<float>(options.sway)) + " --fps " + std::to_string(options.fps);
+    }
     if (!options.stylePath.empty()) text += " --style " + ShellWord(options.stylePath);
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);

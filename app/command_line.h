@@ -18,6 +18,10 @@ inline constexpr int kMaxZoom = 4;
 inline constexpr std::int64_t kMaxMargin = 256;
 inline constexpr std::int64_t kMaxSpacing = 256;
 inline constexpr std::int64_t kMaxExtrude = 64;
+inline constexpr std::int64_t kMinFrames = 2;
+inline constexpr std::int64_t kMaxFrames = 64;
+inline constexpr std::int64_t kMaxFps = 60;
+inline constexpr double kDefaultSway = 2.0;
 
 struct ParsedCommandLine {
     bool run = false;  // true: run with options; false: print and exit

@@ -1,5 +1,6 @@
-// The run: resolve the outputs, open the window (or not), generate the sheet,
-// write the PNG and its atlas as one unit, and report any failure as one line.
+// The run: resolve the outputs, open the window (or not), generate the sheet
+// (painted in place, or as squares of swaying frames), write the PNG, its
+// atlases and its preview as one unit, and report any failure as one line.
 #include "app/run.h"
 
 #include <unistd.h>
@@ -7,8 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -23,11 +26,14 @@
 #include "output/output_file.h"
 #include "output/output_target.h"
 #include "output/png_writer.h"
+#include "output/preview.h"
 #include "output/sheet_description.h"
+#include "output/square_sheet.h"
 #include "output/streamed_sheet.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
 #include "platform/quiet_standard_error.h"
+#include "raster/colour_quantizer.h"
 
 namespace treesheet {
 
@@ -48,6 +54,11 @@ ExitStatus Fail(const std::string& what, const Status& status) {
         PrintError(what + ": " + status.Message());
     }
     return ExitStatus::kOutputFailed;
+}
+
+ExitStatus Refuse(const std::string& line) {
+    PrintError(line);
+    return ExitStatus::kBadCommandLine;
 }
 
 // The paced run a window watches: one cell per tick, shown as it is painted.
@@ -76,19 +87,53 @@ Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Windo
 struct PlannedOutput {
     std::string what;  // "cannot write <what>"
     OutputTarget target;
+    OutputFile* file = nullptr;
 };
 
-ExitStatus Run(const RunOptions& options) {
-    const auto started = std::chrono::steady_clock::now();
-    const SheetSettings& settings = options.settings;
-
-    // Every output is found, checked and compared before anything is painted:
-    // a doomed run fails at once instead of after the window's two seconds.
+// Every output found, checked and compared before anything is painted.
+struct Outputs {
     PlannedOutput png;
+    std::vector<PlannedOutput> atlases;
+    std::optional<PlannedOutput> preview;
+    OutputSet set;
+};
+
+// The trees of a sheet of squares, row by row as the frames are listed.
+std::vector<TreeSource> TreesOf(const SheetSettings& settings, std::uint32_t seed) {
+    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+    std::vector<TreeSource> trees;
+    for (std::int32_t row = 0; row < plan->rows; ++row) {
+        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+    }
+    return trees;
+}
+
+// The sheet the run will write, described before it is painted: frames need
+// their places, not their trees. Used to refuse a format that cannot describe it.
+SheetDescription DescribeBeforePainting(const RunOptions& options, const std::string& image) {
+    const SheetSettings& settings = options.settings;
+    if (options.frames <= 1) {
+        return DescribeSheet(settings, SheetLayout(settings, options.layout), 0, {}, image);
+    }
+    const std::size_t count = static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings);
+    SquareSheet squares;
+    squares.grid = SquareGridSettings(settings, count, options.frames, ColumnCount(settings));
+    squares.frames = options.frames;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto column = static_cast<std::int32_t>(k % static_cast<std::size_t>(ColumnCount(settings)));
+        const auto row = static_cast<std::int32_t>(k / static_cast<std::size_t>(ColumnCount(settings)));
+        squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
+    }
+    return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0,
+                               ColumnCount(settings), options.fps, {}, image);
+}
+
+// Resolves and opens every output; on a refusal or failure returns the exit status.
+std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& outputs) {
+    PlannedOutput& png = outputs.png;
     if (options.outputPath == "-") {
         if (isatty(STDOUT_FILENO)) {
-            PrintError("--output -: standard output is a terminal; redirect it to a file or a pipe");
-            return ExitStatus::kBadCommandLine;
+            return Refuse("--output -: standard output is a terminal; redirect it to a file or a pipe");
         }
         png = {"standard output", StandardOutputTarget()};
     } else {
@@ -99,51 +144,97 @@ ExitStatus Run(const RunOptions& options) {
             return Fail("cannot write " + png.what, resolved);
         }
     }
-    std::vector<PlannedOutput> atlases;
-    const SheetLayout layout(settings, options.layout, options.quantize);
+    // Any two outputs at one file would overwrite each other.
+    auto clash = [&](const PlannedOutput& output, const std::string& option) -> std::optional<ExitStatus> {
+        if (SameFile(output.target, png.target)) {
+            return Refuse(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
+                          "; give them different files");
+        }
+        for (const PlannedOutput& earlier : outputs.atlases) {
+            if (&earlier != &output && SameFile(output.target, earlier.target)) {
+                return Refuse(option + " " + ShownPath(output.target.given) + " and --atlas " +
+                              ShownPath(earlier.target.given) + " name the same file; give each its own file");
+            }
+        }
+        return std::nullopt;
+    };
     for (const AtlasRequest& request : options.atlases) {
         PlannedOutput atlas{"atlas " + ShownPath(request.path), {}};
         if (Status resolved = ResolveOutputTarget(request.path, atlas.target); !resolved) {
             return Fail("cannot write " + atlas.what, resolved);
         }
-        // An atlas would replace the sheet it describes, or another atlas.
-        if (SameFile(atlas.target, png.target)) {
-            PrintError("--atlas " + ShownPath(request.path) + " names the output PNG " + png.what +
-                       "; give them different files");
-            return ExitStatus::kBadCommandLine;
-        }
-        for (const PlannedOutput& earlier : atlases) {
-            if (SameFile(atlas.target, earlier.target)) {
-                PrintError("--atlas " + ShownPath(request.path) + " and --atlas " + ShownPath(earlier.target.given) +
-                           " name the same file; give each atlas its own file");
-                return ExitStatus::kBadCommandLine;
-            }
-        }
+        if (auto refused = clash(atlas, "--atlas")) return refused;
         // The atlas names the image in text, which holds UTF-8 only.
         const std::string image = ImageReference(png.target, atlas.target);
         if (!IsValidUtf8(image)) {
-            PrintError("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
-            return ExitStatus::kBadCommandLine;
+            return Refuse("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
         // A format that cannot describe this sheet says so before any work.
-        if (Status describable = CanDescribe(request.format, DescribeSheet(settings, layout, 0, {}, image));
-            !describable) {
-            PrintError("--atlas " + ShownPath(request.path) + ": " + describable.Message());
-            return ExitStatus::kBadCommandLine;
+        if (Status describable = CanDescribe(request.format, DescribeBeforePainting(options, image)); !describable) {
+            return Refuse("--atlas " + ShownPath(request.path) + ": " + describable.Message());
         }
-        atlases.push_back(std::move(atlas));
+        outputs.atlases.push_back(std::move(atlas));
+    }
+    if (!options.previewPath.empty()) {
+        PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
+        if (Status resolved = ResolveOutputTarget(options.previewPath, preview.target); !resolved) {
+            return Fail("cannot write " + preview.what, resolved);
+        }
+        if (auto refused = clash(preview, "--preview")) return refused;
+        outputs.preview = std::move(preview);
     }
 
-    OutputSet outputs;
+    // Opened now, so that a file system that takes no file fails the run
+    // before the painting.
     Status opened;
-    OutputFile* pngFile = outputs.Add(png.target, opened);
-    if (pngFile == nullptr) return Fail("cannot write " + png.what, opened);
-    std::vector<OutputFile*> atlasFiles;
-    for (const PlannedOutput& atlas : atlases) {
-        OutputFile* file = outputs.Add(atlas.target, opened);
-        if (file == nullptr) return Fail("cannot write " + atlas.what, opened);
-        atlasFiles.push_back(file);
+    png.file = outputs.set.Add(png.target, opened);
+    if (png.file == nullptr) return Fail("cannot write " + png.what, opened);
+    for (PlannedOutput& atlas : outputs.atlases) {
+        atlas.file = outputs.set.Add(atlas.target, opened);
+        if (atlas.file == nullptr) return Fail("cannot write " + atlas.what, opened);
     }
+    if (outputs.preview) {
+        outputs.preview->file = outputs.set.Add(outputs.preview->target, opened);
+        if (outputs.preview->file == nullptr) return Fail("cannot write " + outputs.preview->what, opened);
+    }
+    return std::nullopt;
+}
+
+// The still picture of every tree at frame f: the squares put back where the
+// trees stand in the sheet.
+std::vector<RgbaImage> PreviewFrames(const SheetSettings& settings, const SquareSheet& squares,
+                                     const std::vector<std::uint32_t>& quantize) {
+    const std::int32_t edge = CellEdge(settings);
+    const std::int32_t columns = ColumnCount(settings);
+    std::unique_ptr<ColourQuantizer> quantizer;
+    if (!quantize.empty()) quantizer = std::make_unique<ColourQuantizer>(quantize);
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < squares.frames; ++f) {
+        RgbaImage frame(settings.sheetWidth, settings.sheetHeight);
+        for (std::size_t k = 0; k < squares.trees.size(); ++k) {
+            const CellFrame& cell = squares.trees[k].frame;
+            const SquarePlace place = PlaceOf(k, f, squares.frames, columns);
+            const int width = std::min(edge, settings.sheetWidth - cell.left);
+            const int height = std::min(edge, settings.sheetHeight - cell.top);
+            for (int y = 0; y < height; ++y) {
+                const std::uint32_t* from = squares.pixels.Row(place.row * edge + y) + place.column * edge;
+                std::copy(from, from + width, frame.Row(cell.top + y) + cell.left);
+            }
+        }
+        if (quantizer) quantizer->SnapRow(frame.pixels.data(), static_cast<int>(frame.pixels.size()));
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+ExitStatus Run(const RunOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
+    const SheetSettings& settings = options.settings;
+
+    // A doomed run fails at once instead of after the window's two seconds.
+    Outputs outputs;
+    if (auto stopped = PlanOutputs(options, outputs)) return *stopped;
+    const PlannedOutput& png = outputs.png;
 
     std::unique_ptr<Window> window;
     if (!options.headless) {
@@ -159,39 +250,76 @@ ExitStatus Run(const RunOptions& options) {
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
     std::vector<CellRecord> cells;
+    RgbaImage painted;
     if (window) {
-        RgbaImage image;
-        const Status generated = GenerateInWindow(settings, seed, *window, image, cells);
+        // The window shows the still sheet growing, whatever is written.
+        const Status generated = GenerateInWindow(settings, seed, *window, painted, cells);
         if (!generated) return Fail("cannot generate the sheet", generated);
         window.reset();
-        if (options.layout.alphaBleed) BleedCells(settings, image);
-        if (Status written = WriteLaidOutPng(image, layout, kPngLevel, *pngFile); !written) {
-            return Fail("cannot write " + png.what, written);
-        }
-    } else {
-        // Nobody watches: paint and encode at once. The bytes are the same.
-        const SheetPlan plan = PlanSheet(settings, seed);
-        if (Status written = WriteSheetPng(settings, plan, layout, kPngLevel, *pngFile, cells); !written) {
-            return Fail("cannot write " + png.what, written);
-        }
     }
 
-    for (std::size_t i = 0; i < atlases.size(); ++i) {
-        SheetDescription sheet =
-            DescribeSheet(settings, layout, seed, cells, ImageReference(png.target, atlases[i].target));
+    // What each atlas describes, once the sheet is written.
+    std::function<SheetDescription(const std::string& image)> describe;
+    std::optional<SquareSheet> squares;
+    std::optional<SheetLayout> layout;
+    if (options.frames > 1) {
+        // Swaying trees: each tree's frames painted as squares, side by side.
+        const std::vector<TreeSource> trees = TreesOf(settings, seed);
+        squares.emplace();
+        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, ColumnCount(settings),
+                                            *squares);
+            !sheet) {
+            return Fail("cannot generate the sheet", sheet);
+        }
+        if (outputs.preview) {
+            const auto format = PreviewFormatForPath(outputs.preview->target.given);
+            const std::vector<RgbaImage> frames = PreviewFrames(settings, *squares, options.quantize);
+            if (Status written = WritePreview(*format, frames, options.fps, *outputs.preview->file); !written) {
+                return Fail("cannot write " + outputs.preview->what, written);
+            }
+        }
+        if (options.layout.alphaBleed) BleedCells(squares->grid, squares->pixels);
+        layout.emplace(squares->grid, options.layout, options.quantize);
+        if (Status written = WriteLaidOutPng(squares->pixels, *layout, kPngLevel, *png.file); !written) {
+            return Fail("cannot write " + png.what, written);
+        }
+        describe = [&](const std::string& image) {
+            return DescribeSquareSheet(*squares, settings, *layout, seed, ColumnCount(settings), options.fps, {},
+                                       image);
+        };
+    } else {
+        layout.emplace(settings, options.layout, options.quantize);
+        if (window) {
+            if (options.layout.alphaBleed) BleedCells(settings, painted);
+            if (Status written = WriteLaidOutPng(painted, *layout, kPngLevel, *png.file); !written) {
+                return Fail("cannot write " + png.what, written);
+            }
+        } else {
+            // Nobody watches: paint and encode at once. The bytes are the same.
+            const SheetPlan plan = PlanSheet(settings, seed);
+            if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
+                return Fail("cannot write " + png.what, written);
+            }
+        }
+        describe = [&](const std::string& image) { return DescribeSheet(settings, *layout, seed, cells, image); };
+    }
+
+    for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
+        const PlannedOutput& atlas = outputs.atlases[i];
+        SheetDescription sheet = describe(ImageReference(png.target, atlas.target));
         if (!options.styleFile.empty()) {
             const auto slash = options.styleFile.find_last_of('/');
             sheet.styleFile = slash == std::string::npos ? options.styleFile : options.styleFile.substr(slash + 1);
             sheet.styleHash = options.styleHash;
         }
-        if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlasFiles[i]);
-            !written) {
-            return Fail("cannot write " + atlases[i].what, written);
+        if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas.file); !written) {
+            return Fail("cannot write " + atlas.what, written);
         }
     }
-    // The PNG and its atlases go in place together, or not at all.
-    if (Status committed = outputs.CommitAll(); !committed) {
-        return Fail("cannot write " + png.what + (atlases.empty() ? "" : " and its atlases"), committed);
+    // The PNG, its atlases and its preview go in place together, or not at all.
+    if (Status committed = outputs.set.CommitAll(); !committed) {
+        return Fail("cannot write " + png.what + (outputs.set.Size() > 1 ? " and the files that go with it" : ""),
+                    committed);
     }
 
     // One line with everything needed to make the same sheet again.
@@ -199,7 +327,8 @@ ExitStatus Run(const RunOptions& options) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::string line = "wrote " + png.what;
-        for (const PlannedOutput& atlas : atlases) line += " and " + ShownPath(atlas.target.given);
+        for (const PlannedOutput& atlas : outputs.atlases) line += " and " + ShownPath(atlas.target.given);
+        if (outputs.preview) line += " and " + ShownPath(outputs.preview->target.given);
         line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(options, seed);
         std::fprintf(stderr, "treesheet: %s\n", line.c_str());
     }

@@ -25,6 +25,12 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;  // none: the millisecond clock
     std::string outputPath;             // empty: Trees.png beside the executable
     std::vector<AtlasRequest> atlases;  // in the order given
+    // Swaying trees: frames per tree (1: a still sheet), the largest
+    // displacement at the crown's top, the frame rate, an animated preview.
+    int frames = 1;
+    double sway = 0.0;
+    int fps = 8;
+    std::string previewPath;
     bool headless = false;
     int zoom = 1;
     bool verbose = false;

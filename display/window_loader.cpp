@@ -1,9 +1,6 @@
 // Loads the window module on first use and wraps its C functions.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include "display/window.h"
-#include "platform/process_paths.h"
+#include "platform/module_loader.h"
 
 #ifndef TREESHEET_WINDOW_MODULE
 #error "the build names the window module (TREESHEET_WINDOW_MODULE)"
@@ -13,35 +10,23 @@ namespace treesheet {
 
 namespace {
 
-// Finds and loads the module: beside the executable (the build tree), or in
-// ../lib/treesheet/ (an installed tree). It stays loaded for the life of the
-// process, since the window's code must outlive every window.
+// The module's functions, loaded on first use.
 const TreesheetWindowFunctions* LoadModule(std::string& error) {
     static const TreesheetWindowFunctions* loaded = nullptr;
     if (loaded != nullptr) return loaded;
-    const std::string folder = ExecutableFolder();
-    const std::string candidates[] = {folder + "/" + TREESHEET_WINDOW_MODULE,
-                                      folder + "/../lib/treesheet/" + TREESHEET_WINDOW_MODULE};
-    for (const std::string& path : candidates) {
-        if (access(path.c_str(), F_OK) != 0) continue;
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            // Present but unloadable: usually a library it needs is missing.
-            const char* why = dlerror();
-            error = "the window module " + path + " could not be loaded: " + (why ? why : "unknown cause");
-            return nullptr;
-        }
-        auto entry = reinterpret_cast<const TreesheetWindowFunctions* (*)()>(dlsym(module, TREESHEET_WINDOW_ENTRY));
-        const TreesheetWindowFunctions* functions = entry != nullptr ? entry() : nullptr;
-        if (functions == nullptr || functions->abi != TREESHEET_WINDOW_ABI) {
-            error = "the window module " + path + " does not match this program";
-            return nullptr;
-        }
-        loaded = functions;
-        return loaded;
+    auto entry = reinterpret_cast<const TreesheetWindowFunctions* (*)()>(
+        LoadModuleEntry(TREESHEET_WINDOW_MODULE, TREESHEET_WINDOW_ENTRY, error));
+    if (entry == nullptr) {
+        error = "window support: " + error;
+        return nullptr;
     }
-    error = std::string("the window module ") + TREESHEET_WINDOW_MODULE + " was not found beside the program";
-    return nullptr;
+    const TreesheetWindowFunctions* functions = entry();
+    if (functions == nullptr || functions->abi != TREESHEET_WINDOW_ABI) {
+        error = std::string("window support: the module ") + TREESHEET_WINDOW_MODULE + " does not match this program";
+        return nullptr;
+    }
+    loaded = functions;
+    return loaded;
 }
 
 }  // namespace

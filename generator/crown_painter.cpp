@@ -99,7 +99,7 @@ std::uint64_t CrownLayerDrawCount(const CrownStyle& style, const SheetSettings& 
 }
 
 CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                      const SheetSettings& settings) {
+                      const SheetSettings& settings, double swayAtTop) {
     const double cellSize = settings.cellSize;
     CrownStyle style = ChooseCrownStyle(random, settings);
     std::int32_t radiusMin = style.radiusMin;
@@ -110,6 +110,8 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
     const Palette& palette = look.palettes[static_cast<std::size_t>(style.palette)];
 
     const std::int32_t crownCentreDepth = CrownCentreDepth(settings.cellSize);
+    // The trunk's base, as a depth below the cell's top: where swaying stops.
+    const double baseDepth = (frame.centreY - frame.top) + cellSize / 2.0 - 4.0;
     const std::int32_t depthJitter = std::max(TruncToInt(cellSize / 16.0), 2);
 
     for (std::int32_t layer = 1; layer <= 3; ++layer) {
@@ -163,7 +165,11 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
             if (style.blobShape == BlobShape::Tilted) {
                 surface.SetRotation(static_cast<float>(random.RandomInt(-25, 25)));
             }
-            surface.FillOval(static_cast<float>(frame.centreX + static_cast<double>(offsetX) - radiusX),
+            double centreX = frame.centreX + static_cast<double>(offsetX);
+            if (swayAtTop != 0.0 && baseDepth > 0.0) {
+                centreX += swayAtTop * std::clamp((baseDepth - offsetY) / baseDepth, 0.0, 1.0);
+            }
+            surface.FillOval(static_cast<float>(centreX - radiusX),
                              static_cast<float>(frame.top + static_cast<double>(offsetY) - radiusY),
                              static_cast<float>(2.0 * radiusX), static_cast<float>(2.0 * radiusY));
         }

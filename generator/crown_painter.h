@@ -52,7 +52,9 @@ void PullIntoDisc(float& offsetX, float& offsetY, std::int32_t discDepth, std::i
 
 // Continues the cell's draws after the trunk painter's; returns the style it chose.
 // A tilted blob shape leaves a rotation set; the caller resets it after the cell.
+// swayAtTop moves each blob sideways by that many pixels times its height
+// above the trunk's base (0 at the base, 1 at the cell's top); it makes no draw.
 CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                      const SheetSettings& settings);
+                      const SheetSettings& settings, double swayAtTop = 0.0);
 
 }  // namespace treesheet

@@ -13,20 +13,21 @@ void PaintBackground(DrawingSurface& surface, const SheetSettings& settings) {
 }
 
 CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
-                     std::int32_t column, std::int32_t row) {
+                     std::int32_t column, std::int32_t row, double swayAtTop) {
     const CellFrame frame = MakeCellFrame(settings, column, row);
     const std::int32_t clipEdge = CellEdge(settings);
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
     PaintTrunk(surface, random, frame, settings);
-    const CrownStyle style = PaintCrown(surface, random, frame, settings);
+    const CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
     surface.SetRotation(0.0f);
     return {column, row, frame, style};
 }
 
 std::optional<CellRecord> PaintPlannedCell(DrawingSurface& surface, const SheetSettings& settings,
-                                           const SheetPlan& plan, std::int32_t column, std::int32_t row) {
+                                           const SheetPlan& plan, std::int32_t column, std::int32_t row,
+                                           double swayAtTop) {
     RandomSource random = plan.StartOf(column, row);
-    const CellRecord record = PaintCell(surface, random, settings, column, row);
+    const CellRecord record = PaintCell(surface, random, settings, column, row, swayAtTop);
     if (!(random == plan.EndOf(column, row))) return std::nullopt;
     return record;
 }

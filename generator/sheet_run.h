@@ -35,14 +35,16 @@ struct CellRecord {
 void PaintBackground(DrawingSurface& surface, const SheetSettings& settings);
 
 // Clips to one cell and paints its tree (trunk, then crown), leaving the
-// rotation at 0. Returns what the cell holds.
+// rotation at 0. Returns what the cell holds. swayAtTop moves the crown (see
+// PaintCrown).
 CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
-                     std::int32_t column, std::int32_t row);
+                     std::int32_t column, std::int32_t row, double swayAtTop = 0.0);
 
 // Paints one cell from its planned start. Returns nothing when its draws did
 // not end where the plan says the next cell's begin: a program fault.
 std::optional<CellRecord> PaintPlannedCell(DrawingSurface& surface, const SheetSettings& settings,
-                                           const SheetPlan& plan, std::int32_t column, std::int32_t row);
+                                           const SheetPlan& plan, std::int32_t column, std::int32_t row,
+                                           double swayAtTop = 0.0);
 
 // The one line that reports a cell whose draws ended off the plan.
 std::string OffPlanText(std::int32_t column, std::int32_t row);

@@ -63,6 +63,16 @@ void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDe
     json.String(LayoutName(frame.cell.style.layout));
     json.Key("palette");
     json.String(sheet.PaletteName(frame));
+    if (sheet.framesPerTree > 1) {
+        json.Key("tree");
+        json.String(frame.treeName);
+        json.Key("animationFrame");
+        json.Integer(frame.frame);
+    }
+    if (!frame.recipe.empty()) {
+        json.Key("recipe");
+        json.String(frame.recipe);
+    }
     json.Key("blobShape");
     json.String(BlobShapeFor(frame.cell.style.blobShape).name);
 }
@@ -105,6 +115,12 @@ void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* ve
     json.Integer(sheet.columns);
     json.Key("rows");
     json.Integer(sheet.rows);
+    if (sheet.framesPerTree > 1) {
+        json.Key("framesPerTree");
+        json.Integer(sheet.framesPerTree);
+        json.Key("fps");
+        json.Integer(sheet.fps);
+    }
     if (sheet.layout.regrid) {
         json.Key("margin");
         json.Integer(sheet.layout.margin);
@@ -134,6 +150,20 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
         json.EndObject();
     }
     json.EndObject();
+    // A swaying tree's frames, in order: PixiJS makes an animation of each.
+    if (sheet.framesPerTree > 1) {
+        json.Key("animations");
+        json.BeginObject();
+        for (std::size_t k = 0; k < sheet.frames.size(); k += static_cast<std::size_t>(sheet.framesPerTree)) {
+            json.Key(sheet.frames[k].treeName);
+            json.BeginArray();
+            for (int f = 0; f < sheet.framesPerTree && k + static_cast<std::size_t>(f) < sheet.frames.size(); ++f) {
+                json.String(sheet.frames[k + static_cast<std::size_t>(f)].name);
+            }
+            json.EndArray();
+        }
+        json.EndObject();
+    }
     json.Key("meta");
     json.BeginObject();
     MetaMembers(json, sheet, version);
@@ -164,17 +194,24 @@ Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, O
     MetaMembers(json, sheet, version);
     json.Key("frameTags");
     json.BeginArray();
-    if (!sheet.frames.empty()) {
+    auto tag = [&](const std::string& name, std::size_t from, std::size_t to) {
         json.BeginObject();
         json.Key("name");
-        json.String("trees");
+        json.String(name);
         json.Key("from");
-        json.Integer(0);
+        json.Integer(static_cast<std::int64_t>(from));
         json.Key("to");
-        json.Integer(static_cast<std::int64_t>(sheet.frames.size()) - 1);
+        json.Integer(static_cast<std::int64_t>(to));
         json.Key("direction");
         json.String("forward");
         json.EndObject();
+    };
+    if (sheet.framesPerTree > 1) {
+        // One tag per swaying tree over its frames.
+        const auto frames = static_cast<std::size_t>(sheet.framesPerTree);
+        for (std::size_t k = 0; k + frames <= sheet.frames.size(); k += frames) tag(sheet.frames[k].treeName, k, k + frames - 1);
+    } else if (!sheet.frames.empty()) {
+        tag("trees", 0, sheet.frames.size() - 1);
     }
     json.EndArray();
     json.EndObject();

@@ -3,6 +3,8 @@
 // the resource itself listing the animation's frames in order.
 #include "output/godot_sprite_frames.h"
 
+#include <vector>
+
 #include <string>
 #include <string_view>
 
@@ -40,7 +42,12 @@ Status Finished(TextWriter& text, OutputStream& out) {
     return Status::Ok();
 }
 
-double Speed(int frameDurationMs) { return 1000.0 / frameDurationMs; }
+// Frames a second: the sheet's own rate when the duration is the one it
+// gives (1000 / 12 ms is no whole number), else what the duration makes.
+double Speed(const SheetDescription& sheet, int frameDurationMs) {
+    if (frameDurationMs == sheet.FrameDurationMs()) return sheet.fps;
+    return 1000.0 / frameDurationMs;
+}
 
 // Godot 4 names a sub-resource by its type and a suffix unique in the file;
 // the frame's index in base 36, at least 5 digits, as Godot's own suffixes run.
@@ -56,6 +63,26 @@ std::string Godot4SubId(std::size_t index) {
 }
 
 constexpr std::string_view kGodot4TextureId = "1_sheet";
+
+// One looping animation: every tree of a still sheet under "trees" (any
+// tree by frame index), or each swaying tree's own frames under its name.
+struct Animation {
+    std::string name;
+    std::size_t first, end;
+};
+
+std::vector<Animation> AnimationsOf(const SheetDescription& sheet) {
+    std::vector<Animation> animations;
+    if (sheet.framesPerTree <= 1) {
+        animations.push_back({"trees", 0, sheet.frames.size()});
+        return animations;
+    }
+    const auto frames = static_cast<std::size_t>(sheet.framesPerTree);
+    for (std::size_t k = 0; k + frames <= sheet.frames.size(); k += frames) {
+        animations.push_back({sheet.frames[k].treeName, k, k + frames});
+    }
+    return animations;
+}
 
 }  // namespace
 
@@ -75,14 +102,20 @@ Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
         // Filtering never samples the neighbouring frame.
         text << "filter_clip = true\n\n";
     }
-    text << "[resource]\nanimations = [{\n\"frames\": [";
-    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
-        text << (k == 0 ? "{\n" : ", {\n") << "\"duration\": 1.0,\n\"texture\": SubResource(\"" << Godot4SubId(k)
-             << "\")\n}";
+    text << "[resource]\nanimations = [";
+    bool firstAnimation = true;
+    for (const Animation& animation : AnimationsOf(sheet)) {
+        text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [";
+        firstAnimation = false;
+        for (std::size_t k = animation.first; k < animation.end; ++k) {
+            text << (k == animation.first ? "{\n" : ", {\n") << "\"duration\": 1.0,\n\"texture\": SubResource(\""
+                 << Godot4SubId(k) << "\")\n}";
+        }
+        text << "],\n\"loop\": true,\n\"name\": &" << GodotQuoted(animation.name) << ",\n\"speed\": ";
+        text.Real(Speed(sheet, frameDurationMs));
+        text << "\n}";
     }
-    text << "],\n\"loop\": true,\n\"name\": &\"trees\",\n\"speed\": ";
-    text.Real(Speed(frameDurationMs));
-    text << "\n}]\n";
+    text << "]\n";
     return Finished(text, out);
 }
 
@@ -100,13 +133,19 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
              << " )\n";
         text << "filter_clip = true\n\n";
     }
-    text << "[resource]\nanimations = [ {\n\"frames\": [ ";
-    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
-        text << (k == 0 ? "" : ", ") << "SubResource( " << k + 1 << " )";
+    text << "[resource]\nanimations = [ ";
+    bool firstAnimation = true;
+    for (const Animation& animation : AnimationsOf(sheet)) {
+        text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [ ";
+        firstAnimation = false;
+        for (std::size_t k = animation.first; k < animation.end; ++k) {
+            text << (k == animation.first ? "" : ", ") << "SubResource( " << k + 1 << " )";
+        }
+        text << " ],\n\"loop\": true,\n\"name\": " << GodotQuoted(animation.name) << ",\n\"speed\": ";
+        text.Real(Speed(sheet, frameDurationMs));
+        text << "\n}";
     }
-    text << " ],\n\"loop\": true,\n\"name\": \"trees\",\n\"speed\": ";
-    text.Real(Speed(frameDurationMs));
-    text << "\n} ]\n";
+    text << " ]\n";
     return Finished(text, out);
 }
 

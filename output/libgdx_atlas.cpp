@@ -15,14 +15,17 @@ Status WriteLibgdxAtlas(const SheetDescription& sheet, OutputStream& out) {
     text << "\n" << sheet.image << "\n";
     text << "size: " << sheet.imageWidth << "," << sheet.imageHeight << "\n";
     text << "format: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n";
+    // A swaying tree's frames share its name and count up by index, as the
+    // atlas's findRegions() returns an animation.
+    const bool animated = sheet.framesPerTree > 1;
     for (const FrameDescription& frame : sheet.frames) {
-        text << frame.name << "\n";
+        text << (animated ? frame.treeName : frame.name) << "\n";
         text << "  rotate: false\n";
         text << "  xy: " << frame.x << ", " << frame.y << "\n";
         text << "  size: " << frame.width << ", " << frame.height << "\n";
         text << "  orig: " << frame.width << ", " << frame.height << "\n";
         text << "  offset: 0, 0\n";
-        text << "  index: -1\n";
+        text << "  index: " << (animated ? frame.frame : -1) << "\n";
     }
     if (!text.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
     return Status::Ok();

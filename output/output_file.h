@@ -67,6 +67,8 @@ public:
     // rename leaves every earlier file as it was.
     Status CommitAll();
 
+    std::size_t Size() const { return files_.size(); }
+
 private:
     std::vector<std::unique_ptr<OutputFile>> files_;
 };

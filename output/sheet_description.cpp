@@ -2,8 +2,13 @@
 #include "output/sheet_description.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace treesheet {
+
+int SheetDescription::FrameDurationMs() const {
+    return std::max(1, static_cast<int>(std::lround(1000.0 / std::max(fps, 1))));
+}
 
 const std::string& SheetDescription::PaletteName(const FrameDescription& frame) const {
     return settings.Style().palettes[static_cast<std::size_t>(frame.cell.style.palette)].name;
@@ -55,6 +60,58 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
             const double trunkBottom = frame.centreY + halfCell - 4.0;
             out.anchorX = (frame.centreX - frame.left) / static_cast<double>(out.width);
             out.anchorY = (trunkBottom - frame.top) / static_cast<double>(out.height);
+            out.cell = cell;
+            out.treeName = out.name;
+            out.tree = static_cast<std::int32_t>(sheet.frames.size());
+            sheet.frames.push_back(std::move(out));
+        }
+    }
+    return sheet;
+}
+
+SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSettings& source,
+                                     const SheetLayout& layout, std::uint32_t seed, std::int32_t stillColumns,
+                                     int fps, const std::vector<std::string>& recipes, std::string image) {
+    SheetDescription sheet;
+    sheet.image = std::move(image);
+    sheet.imageWidth = layout.Width();
+    sheet.imageHeight = layout.Height();
+    sheet.layout = layout.Options();
+    sheet.seed = seed;
+    sheet.settings = source;
+    sheet.columns = ColumnCount(squares.grid);
+    sheet.rows = RowCount(squares.grid);
+    sheet.framesPerTree = squares.frames;
+    sheet.fps = fps;
+    const double halfCell = static_cast<double>(source.cellSize) / 2.0;
+    const std::size_t trees = squares.trees.size();
+    constexpr std::size_t frameDigits = 2;  // up to 64 frames: tree_000_00 .. tree_000_63
+    sheet.frames.reserve(trees * static_cast<std::size_t>(squares.frames));
+    for (std::size_t k = 0; k < trees; ++k) {
+        const CellRecord& cell = squares.trees[k];
+        const std::string treeName = FrameName(k, trees);
+        for (int f = 0; f < squares.frames; ++f) {
+            FrameDescription out;
+            out.treeName = treeName;
+            out.name = treeName;
+            if (squares.frames > 1) {
+                std::string digits = std::to_string(f);
+                digits.insert(0, frameDigits - digits.size(), '0');
+                out.name += "_" + digits;
+            }
+            out.tree = static_cast<std::int32_t>(k);
+            out.frame = f;
+            if (k < recipes.size()) out.recipe = recipes[k];
+            const SquarePlace place = PlaceOf(k, f, squares.frames, stillColumns);
+            const SheetLayout::Rect rect = layout.FrameOf(place.column, place.row);
+            out.x = rect.x;
+            out.y = rect.y;
+            out.width = rect.width;
+            out.height = rect.height;
+            // The square is the tree's cell square, its top-left corner first.
+            const double trunkBottom = cell.frame.centreY + halfCell - 4.0;
+            out.anchorX = (cell.frame.centreX - cell.frame.left) / static_cast<double>(out.width);
+            out.anchorY = (trunkBottom - cell.frame.top) / static_cast<double>(out.height);
             out.cell = cell;
             sheet.frames.push_back(std::move(out));
         }

@@ -66,12 +66,21 @@ std::vector<Property> TilesetProperties(const SheetDescription& sheet) {
 }
 
 std::vector<Property> TileProperties(const SheetDescription& sheet, const FrameDescription& frame) {
-    return {StringProperty("blobShape", std::string(BlobShapeFor(frame.cell.style.blobShape).name)),
-            IntProperty("column", frame.cell.column),
-            StringProperty("layout", std::string(LayoutName(frame.cell.style.layout))),
-            StringProperty("palette", sheet.PaletteName(frame)),
-            IntProperty("row", frame.cell.row),
-            IntProperty("sizeClass", frame.cell.style.sizeClass)};
+    std::vector<Property> properties = {
+        StringProperty("blobShape", std::string(BlobShapeFor(frame.cell.style.blobShape).name)),
+        IntProperty("column", frame.cell.column),
+        StringProperty("layout", std::string(LayoutName(frame.cell.style.layout))),
+        StringProperty("palette", sheet.PaletteName(frame))};
+    // A tree picked from another sheet says where it came from.
+    if (!frame.recipe.empty()) properties.push_back(StringProperty("recipe", frame.recipe));
+    properties.push_back(IntProperty("row", frame.cell.row));
+    properties.push_back(IntProperty("sizeClass", frame.cell.style.sizeClass));
+    return properties;
+}
+
+// The tile that carries a tree's animation: its first frame's.
+bool StartsAnimation(const SheetDescription& sheet, const FrameDescription& frame) {
+    return sheet.framesPerTree > 1 && frame.frame == 0;
 }
 
 void XmlProperties(TextWriter& text, const std::vector<Property>& properties, std::string_view indent) {
@@ -189,6 +198,15 @@ Status WriteTiledTilesetXml(const SheetDescription& sheet, OutputStream& out) {
     for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
         text << " <tile id=\"" << k << "\">\n";
         XmlProperties(text, TileProperties(sheet, sheet.frames[k]), "  ");
+        if (StartsAnimation(sheet, sheet.frames[k])) {
+            // A tile placed on a map plays the tree's frames, which follow it.
+            text << "  <animation>\n";
+            for (int f = 0; f < sheet.framesPerTree; ++f) {
+                text << "   <frame tileid=\"" << k + static_cast<std::size_t>(f) << "\" duration=\""
+                     << sheet.FrameDurationMs() << "\"/>\n";
+            }
+            text << "  </animation>\n";
+        }
         text << " </tile>\n";
     }
     text << "</tileset>\n";
@@ -244,6 +262,19 @@ Status WriteTiledTilesetJson(const SheetDescription& sheet, OutputStream& out) {
         json.Integer(static_cast<std::int64_t>(k));
         json.Key("properties");
         JsonProperties(json, TileProperties(sheet, sheet.frames[k]));
+        if (StartsAnimation(sheet, sheet.frames[k])) {
+            json.Key("animation");
+            json.BeginArray();
+            for (int f = 0; f < sheet.framesPerTree; ++f) {
+                json.BeginObject();
+                json.Key("tileid");
+                json.Integer(static_cast<std::int64_t>(k) + f);
+                json.Key("duration");
+                json.Integer(sheet.FrameDurationMs());
+                json.EndObject();
+            }
+            json.EndArray();
+        }
         json.EndObject();
     }
     json.EndArray();

@@ -9,6 +9,7 @@ set -euo pipefail
 packages=(
   g++ clang-14 libclang-rt-14-dev cmake ninja-build pkg-config
   libpng-dev zlib1g-dev libsdl2-dev libx11-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
+  libgif-dev libimagequant-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick pngcheck time
   tiled godot3-server chromium fonts-liberation

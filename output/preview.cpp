@@ -1,0 +1,67 @@
+// Hands the frames to the preview module, loaded on first use.
+#include "output/preview.h"
+
+#include <cmath>
+
+#include "output/preview_module.h"
+#include "platform/module_loader.h"
+
+#ifndef TREESHEET_PREVIEW_MODULE
+#error "the build names the preview module (TREESHEET_PREVIEW_MODULE)"
+#endif
+
+namespace treesheet {
+
+namespace {
+
+int WriteToStream(void* context, const void* data, std::size_t size) {
+    return static_cast<OutputStream*>(context)->Write(data, size) ? 1 : 0;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+}  // namespace
+
+std::optional<PreviewFormat> PreviewFormatForPath(const std::string& path) {
+    const std::string lower = Lower(path);
+    if (lower.ends_with(".gif")) return PreviewFormat::kGif;
+    if (lower.ends_with(".webp")) return PreviewFormat::kWebp;
+    return std::nullopt;
+}
+
+std::vector<int> FrameDelaysMs(int count, int fps) {
+    std::vector<int> delays;
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::lround(1000.0 * i / fps);
+        const auto end = std::lround(1000.0 * (i + 1) / fps);
+        delays.push_back(static_cast<int>(end - start));
+    }
+    return delays;
+}
+
+Status WritePreview(PreviewFormat format, const std::vector<RgbaImage>& frames, int fps, OutputStream& out) {
+    if (frames.empty()) return {StatusCode::kEncode, "no frames"};
+    std::string error;
+    auto entry = reinterpret_cast<const TreesheetPreviewFunctions* (*)()>(
+        LoadModuleEntry(TREESHEET_PREVIEW_MODULE, TREESHEET_PREVIEW_ENTRY, error));
+    const TreesheetPreviewFunctions* functions = entry != nullptr ? entry() : nullptr;
+    if (functions == nullptr || functions->abi != TREESHEET_PREVIEW_ABI) {
+        return {StatusCode::kEncode, "preview support: " + (error.empty() ? "the module does not match" : error)};
+    }
+    std::vector<const std::uint32_t*> pixels;
+    for (const RgbaImage& frame : frames) pixels.push_back(frame.pixels.data());
+    const std::vector<int> delays = FrameDelaysMs(static_cast<int>(frames.size()), fps);
+    char cause[512] = {};
+    const auto write = format == PreviewFormat::kGif ? functions->write_gif : functions->write_webp;
+    if (write(pixels.data(), static_cast<int>(frames.size()), frames.front().width, frames.front().height,
+              delays.data(), WriteToStream, &out, cause, sizeof cause) == 0) {
+        const std::string refused = out.LastError();
+        return {refused.empty() ? StatusCode::kEncode : StatusCode::kStreamWrite, refused.empty() ? cause : refused};
+    }
+    return Status::Ok();
+}
+
+}  // namespace treesheet
