@@ -44,7 +44,9 @@
     };
   }
 
-  // textures: { key: { image, atlas } }, each loaded with load.atlas.
+  // textures: { key: { image, atlas, aseprite? } }, each loaded with
+  // load.atlas, or with load.aseprite when `aseprite` is set (which also
+  // keeps the atlas's JSON for anims.createFromAseprite).
   async function open({ width, height, pixelArt, textures }) {
     close();
     await new Promise((resolve, reject) => {
@@ -63,7 +65,10 @@
         scene: {
           preload() {
             this.load.on('loaderror', (file) => reject(new Error(`could not load ${file.key} from ${file.src}`)));
-            for (const [key, files] of Object.entries(textures)) this.load.atlas(key, files.image, files.atlas);
+            for (const [key, files] of Object.entries(textures)) {
+              if (files.aseprite) this.load.aseprite(key, files.image, files.atlas);
+              else this.load.atlas(key, files.image, files.atlas);
+            }
           },
           create() {
             scene = this;
@@ -91,7 +96,48 @@
     };
   }
 
+  // Makes the animations of an atlas loaded with `aseprite` and describes
+  // each as Phaser holds it.
+  function createFromAseprite({ key }) {
+    const made = scene.anims.createFromAseprite(key);
+    return {
+      animations: made.map((anim) => ({
+        key: anim.key,
+        duration: anim.duration,
+        frameRate: anim.frameRate,
+        msPerFrame: anim.msPerFrame,
+        repeat: anim.repeat,
+        yoyo: anim.yoyo,
+        frames: anim.frames.map((f) => ({ texture: f.textureKey, frame: String(f.textureFrame), duration: f.duration })),
+      })),
+    };
+  }
+
   let readBacks = 0;
+
+  // The whole drawing buffer as WebGL holds it, rows top-down.
+  function readTopDown() {
+    const gl = game.renderer.gl;
+    if (gl.getParameter(gl.FRAMEBUFFER_BINDING) !== null) throw new Error('a framebuffer is still bound after rendering');
+    const width = gl.drawingBufferWidth;
+    const height = gl.drawingBufferHeight;
+    const bottomUp = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bottomUp);
+    const topDown = new Uint8Array(bottomUp.length);
+    const row = width * 4;
+    for (let y = 0; y < height; ++y) topDown.set(bottomUp.subarray((height - 1 - y) * row, (height - y) * row), y * row);
+    return { width, height, topDown };
+  }
+
+  // Posts the drawing buffer to the server; returns what inPage needs to
+  // collect it.
+  async function postReadBack() {
+    const { width, height, topDown } = readTopDown();
+    const upload = `shot${++readBacks}`;
+    const posted = await fetch(`/readback/${upload}`, { method: 'POST', body: new Blob([topDown]) });
+    if (!posted.ok) throw new Error(`posting the read-back failed: ${posted.status}`);
+    return { width, height, upload };
+  }
 
   // Compares two equal regions of the read-back pixels: the positions,
   // relative to the regions, where they differ (x, y pairs), and how many
@@ -113,15 +159,24 @@
     return { differing, drawn };
   }
 
-  // placements: [{ texture, frame, x, y, scale?, origin? }]; an origin left
-  // out is what Phaser chose from the frame. Steps the game twice by hand and
-  // reads the drawing buffer back; with `pairs`, compares regions of it here
-  // and sends only where they differ, otherwise posts all of it to the server.
+  // placements: [{ texture, frame, x, y, scale?, origin? }] or, for a frame
+  // of an animation, [{ anim, animFrame, x, y, ... }]: a sprite playing the
+  // animation from that frame, paused there. An origin left out is what
+  // Phaser chose from the frame. Steps the game twice by hand and reads the
+  // drawing buffer back; with `pairs`, compares regions of it here and sends
+  // only where they differ, otherwise posts all of it to the server.
   async function draw({ placements, pairs }) {
     for (const image of shown) image.destroy();
     shown = [];
     const sprites = placements.map((p) => {
-      const image = scene.add.image(p.x, p.y, p.texture, p.frame);
+      let image;
+      if (p.anim) {
+        image = scene.add.sprite(p.x, p.y);
+        image.play({ key: p.anim, startFrame: p.animFrame });
+        image.anims.pause();
+      } else {
+        image = scene.add.image(p.x, p.y, p.texture, p.frame);
+      }
       if (p.origin) image.setOrigin(p.origin[0], p.origin[1]);
       if (p.scale) image.setScale(p.scale);
       shown.push(image);
@@ -131,37 +186,70 @@
         displayOriginX: image.displayOriginX,
         displayOriginY: image.displayOriginY,
         customPivot: !!image.frame.customPivot,
+        frame: String(image.frame.name),
         width: image.width,
         height: image.height,
       };
     });
     for (let i = 0; i < 2; ++i) game.step(performance.now(), 1000 / 60);
-    const gl = game.renderer.gl;
-    if (gl.getParameter(gl.FRAMEBUFFER_BINDING) !== null) throw new Error('a framebuffer is still bound after rendering');
-    const width = gl.drawingBufferWidth;
-    const height = gl.drawingBufferHeight;
-    const bottomUp = new Uint8Array(width * height * 4);
-    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bottomUp);
-    const topDown = new Uint8Array(bottomUp.length);
-    const row = width * 4;
-    for (let y = 0; y < height; ++y) topDown.set(bottomUp.subarray((height - 1 - y) * row, (height - y) * row), y * row);
     if (pairs) {
+      const { width, topDown } = readTopDown();
       return { renderer: rendererInfo(), sprites, compared: pairs.map((pair) => comparePair(topDown, width, pair)) };
     }
-    const upload = `shot${++readBacks}`;
-    const posted = await fetch(`/readback/${upload}`, { method: 'POST', body: new Blob([topDown]) });
-    if (!posted.ok) throw new Error(`posting the read-back failed: ${posted.status}`);
-    return { renderer: rendererInfo(), sprites, pixels: { width, height, upload } };
+    return { renderer: rendererInfo(), sprites, pixels: await postReadBack() };
+  }
+
+  let player = null;
+  let clockStart = 0;
+  let clock = 0;
+
+  function describePlayer() {
+    return {
+      frame: String(player.frame.name),
+      playing: player.anims.isPlaying,
+      left: player.x - player.displayOriginX,
+      top: player.y - player.displayOriginY,
+      width: player.width,
+      height: player.height,
+    };
+  }
+
+  // Starts a sprite at (x, y), alone on the canvas, playing an animation,
+  // and draws it once without moving the game's clock.
+  function playAnimation({ anim, x, y }) {
+    for (const image of shown) image.destroy();
+    shown = [];
+    player = scene.add.sprite(x, y);
+    shown.push(player);
+    player.play(anim);
+    clockStart = performance.now();
+    clock = 0;
+    game.step(clockStart, 0);
+    return { renderer: rendererInfo(), ...describePlayer() };
+  }
+
+  // Moves the game's clock by hand, `steps` steps of `delta` ms each, as its
+  // loop would; returns the frame the sprite showed after each step and reads
+  // the drawing buffer back after the last.
+  async function advance({ steps, delta }) {
+    const shownAfter = [];
+    for (let i = 0; i < steps; ++i) {
+      clock += delta;
+      game.step(clockStart + clock, delta);
+      shownAfter.push(String(player.frame.name));
+    }
+    return { renderer: rendererInfo(), elapsed: clock, ...describePlayer(), shownAfter, pixels: await postReadBack() };
   }
 
   function close() {
     for (const image of shown) image.destroy();
     shown = [];
+    player = null;
     if (game) game.destroy(true);
     game = null;
     scene = null;
     return {};
   }
 
-  window.harness = { open, draw, close };
+  window.harness = { open, createFromAseprite, draw, playAnimation, advance, close };
 })();

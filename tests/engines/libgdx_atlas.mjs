@@ -1,0 +1,127 @@
+// libGDX's text atlas as a maintained runtime parses it, under Node: the
+// TextureAtlas of @esotericsoftware/spine-core reads our `.atlas` into one
+// page, named for the PNG beside it, and a region per frame of the JSON hash
+// atlas written in the same run, with its bounds, original size and offsets.
+// The pixels each region names, sampled from the page as a renderer does
+// (u, v to u2, v2), are the tree painted in that cell of a plain sheet of the
+// same seed and grid, so a flipped y axis or swapped sizes cannot pass.
+// Checked on a plain sheet, a laid-out one and one cut by its edge.
+import { readFile } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { TextureAtlas, TextureFilter, TextureWrap } from '@esotericsoftware/spine-core';
+import { decodePng, expect, makeSheet, runCheck } from './lib/common.mjs';
+
+const seed = '41';
+const cases = [
+  { label: 'plain 8x4', args: ['--columns', '8', '--rows', '4'] },
+  { label: 'laid out 8x4', args: ['--columns', '8', '--rows', '4', '--margin', '2', '--spacing', '4', '--extrude', '1'] },
+  { label: 'cut 1000x512', args: ['--width', '1000'] },
+];
+
+// Where the region's texture coordinates land on the page, in pixels; they
+// must be whole, or a renderer would sample between texels.
+function sampledRect(label, region, page) {
+  const rect = {
+    x: region.u * page.width,
+    y: region.v * page.height,
+    x2: region.u2 * page.width,
+    y2: region.v2 * page.height,
+  };
+  for (const [k, v] of Object.entries(rect)) {
+    expect(Math.abs(v - Math.round(v)) < 1e-6, `${label}: ${region.name}'s ${k} on the page is ${v}, not a whole pixel`);
+    rect[k] = Math.round(v);
+  }
+  return rect;
+}
+
+// Pixels of `image` in the w x h rectangle at (x, y) that differ from those
+// of `reference` at (rx, ry).
+function differingPixels(image, x, y, reference, rx, ry, w, h) {
+  let differing = 0;
+  for (let row = 0; row < h; ++row) {
+    const a = image.data.subarray(((y + row) * image.width + x) * 4, ((y + row) * image.width + x + w) * 4);
+    const b = reference.data.subarray(((ry + row) * reference.width + rx) * 4, ((ry + row) * reference.width + rx + w) * 4);
+    for (let i = 0; i < a.length; i += 4) {
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) ++differing;
+    }
+  }
+  return differing;
+}
+
+await runCheck('libgdx_atlas', async ({ exe, dir }) => {
+  const lines = [];
+  const references = new Map();
+  for (const [index, c] of cases.entries()) {
+    const atlasPath = join(dir, `sheet${index}.atlas`);
+    const sheet = await makeSheet(exe, dir, `sheet${index}`, ['--seed', seed, ...c.args, '--atlas', atlasPath]);
+    const { meta } = sheet.atlas;
+    const frames = new Map(sheet.frames);
+    const cell = meta.cellSize;
+    expect(Number.isInteger(cell), `${c.label}: the cell size is ${cell}, this check needs whole cells`);
+
+    // The trees as painted, cell (c, r) at (c * cell, r * cell).
+    const gridKey = `${meta.columns}x${meta.rows}`;
+    if (!references.has(gridKey)) {
+      references.set(gridKey, (await makeSheet(exe, dir, `plain${gridKey}`,
+        ['--seed', seed, '--columns', String(meta.columns), '--rows', String(meta.rows)])).image);
+    }
+    const reference = references.get(gridKey);
+
+    const atlas = new TextureAtlas(await readFile(atlasPath, 'utf8'));
+    expect(atlas.pages.length === 1, `${c.label}: the atlas has ${atlas.pages.length} pages, not 1`);
+    const [page] = atlas.pages;
+    // libGDX opens the page relative to the atlas's own folder.
+    const pagePath = resolve(dirname(atlasPath), page.name);
+    expect(pagePath === sheet.pngPath, `${c.label}: the page ${page.name} resolves to ${pagePath}, not ${sheet.pngPath}`);
+    const pageImage = decodePng(await readFile(pagePath));
+    expect(page.width === pageImage.width && page.height === pageImage.height,
+      `${c.label}: the page is ${page.width}x${page.height} in the atlas, its PNG ${pageImage.width}x${pageImage.height}`);
+    expect(page.minFilter === TextureFilter.Nearest && page.magFilter === TextureFilter.Nearest,
+      `${c.label}: the page's filters are ${TextureFilter[page.minFilter]}, ${TextureFilter[page.magFilter]}, not Nearest`);
+    expect(page.uWrap === TextureWrap.ClampToEdge && page.vWrap === TextureWrap.ClampToEdge && !page.pma,
+      `${c.label}: the page repeats or claims premultiplied alpha`);
+
+    expect(atlas.regions.length === frames.size,
+      `${c.label}: the parser found ${atlas.regions.length} regions, the JSON atlas has ${frames.size} frames`);
+    const names = [...frames.keys()];
+    let sampled = 0;
+    for (const [k, region] of atlas.regions.entries()) {
+      const label = `${c.label}: ${region.name}`;
+      expect(region.name === names[k], `${c.label}: region ${k} is named ${region.name}, frame ${k} ${names[k]}`);
+      expect(region.page === page, `${label} is not on the page`);
+      const f = frames.get(region.name);
+      const got = {
+        x: region.x, y: region.y, w: region.width, h: region.height,
+        origW: region.originalWidth, origH: region.originalHeight,
+        offsetX: region.offsetX, offsetY: region.offsetY, degrees: region.degrees, index: region.index,
+      };
+      // libGDX measures a trimmed frame's offset from the original's bottom
+      // left corner; the JSON from its top left.
+      const want = {
+        x: f.frame.x, y: f.frame.y, w: f.frame.w, h: f.frame.h,
+        origW: f.sourceSize.w, origH: f.sourceSize.h,
+        offsetX: f.spriteSourceSize.x, offsetY: f.sourceSize.h - f.spriteSourceSize.y - f.spriteSourceSize.h,
+        degrees: f.rotated ? 90 : 0, index: -1,
+      };
+      expect(JSON.stringify(got) === JSON.stringify(want),
+        `${label} parses as ${JSON.stringify(got)}, the JSON atlas says ${JSON.stringify(want)}`);
+
+      const rect = sampledRect(label, region, page);
+      const w = rect.x2 - rect.x;
+      const h = rect.y2 - rect.y;
+      expect(w === f.frame.w && h === f.frame.h, `${label} samples ${w}x${h} texels, not ${f.frame.w}x${f.frame.h}`);
+      const column = k % meta.columns;
+      const row = Math.floor(k / meta.columns);
+      expect(f.column === column && f.row === row, `${label} is cell (${f.column}, ${f.row}), not (${column}, ${row})`);
+      const differing = differingPixels(pageImage, rect.x, rect.y, reference, column * cell, row * cell, w, h);
+      expect(differing === 0,
+        `${label} samples (${rect.x}, ${rect.y}) ${w}x${h}, which differs from the tree of cell (${column}, ${row}) ` +
+        `in ${differing} of ${w * h} pixels`);
+      sampled += w * h;
+    }
+    const sizes = [...new Set(atlas.regions.map((r) => `${r.width}x${r.height}`))];
+    lines.push(`${c.label}: page ${page.name} ${page.width}x${page.height}, ${atlas.regions.length} regions ` +
+      `(${sizes.join(', ')}) as in the JSON atlas, ${sampled} px sampled, all equal to their painted cells`);
+  }
+  console.log(`libGDX atlas via spine-core's TextureAtlas:\n  ${lines.join('\n  ')}`);
+});
