@@ -20,6 +20,7 @@
 #include "output/output_file.h"
 #include "output/sheet_description.h"
 #include "output/png_writer.h"
+#include "output/square_sheet.h"
 #include "output/streamed_sheet.h"
 
 namespace treesheet {
@@ -296,6 +297,55 @@ void BM_StyleOverhead(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_StyleOverhead)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+// Eight swaying frames of every tree of the default sheet: their painting
+// (wall and CPU time, so the share of both processors shows) beside eight
+// times the still sheet's painting, and the PNG encode of the bigger sheet.
+void BM_SwayFrames(benchmark::State& state) {
+    constexpr int kFrames = 8;
+    const SheetSettings settings;
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    RgbaImage still(settings.sheetWidth, settings.sheetHeight);
+    DrawingSurface surface(still.pixels.data(), still.width, still.height);
+    std::vector<double> framesMs, framesCpuMs, stillMs, encodeMs;
+    for (auto _ : state) {
+        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, kSeed));
+        std::vector<TreeSource> trees;
+        for (std::int32_t row = 0; row < plan->rows; ++row)
+            for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuNow();
+        SquareSheet sheet;
+        PaintSquareSheet(settings, trees, kFrames, 2.0, plan->columns, sheet);
+        const double c1 = cpuNow();
+        const auto t1 = std::chrono::steady_clock::now();
+        PaintSheet(settings, *plan, surface);
+        const auto t2 = std::chrono::steady_clock::now();
+        CountingStream png;
+        WriteLaidOutPng(sheet.pixels, SheetLayout(sheet.grid, {}), 5, png);
+        const auto t3 = std::chrono::steady_clock::now();
+        framesMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        framesCpuMs.push_back(c1 - c0);
+        stillMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        encodeMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["frames_paint_ms"] = median(framesMs);
+    state.counters["frames_cpu_share"] = median(framesCpuMs) / median(framesMs);
+    state.counters["still_paint_ms"] = median(stillMs);
+    state.counters["big_encode_ms"] = median(encodeMs);
+    // At most 1: frames cost no more than N still paintings plus the encode.
+    state.counters["cost_ratio"] =
+        (median(framesMs) + median(encodeMs)) / (kFrames * median(stillMs) + median(encodeMs));
+}
+BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Peak resident memory of one headless run. A child spawned from this large
 // process would inherit its high-water mark through exec, so the run is

@@ -246,6 +246,68 @@ TEST(CliProgramTest, SeveralAtlasesInOneRun) {
     EXPECT_NE(twice.standardError.find("same file"), std::string::npos) << twice.standardError;
 }
 
+// Swaying trees from the command line: one row of frames per tree, frame 0
+// the still tree, an animation per tree in every format, and a preview.
+TEST(CliProgramTest, SwayingTreesInEveryFormat) {
+    TempFolder folder;
+    const std::vector<std::string> sheet = {"--headless", "--seed", "12", "--columns", "3", "--rows", "2"};
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = sheet;
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProcess(Command(all));
+    };
+    ASSERT_EQ(run({"-o", folder.File("still.png")}).exitStatus, 0);
+    const ProcessResult animated =
+        run({"--frames", "6", "--sway", "3", "--fps", "12", "-o", folder.File("a.png"), "--atlas",
+             folder.File("a.json"), "--atlas-format", "json-array", "--atlas", folder.File("array.json"), "--atlas",
+             folder.File("a.tsj"), "--atlas", folder.File("a.tres"), "--atlas", folder.File("a.atlas"), "--preview",
+             folder.File("a.gif"), "-v"});
+    ASSERT_EQ(animated.exitStatus, 0) << animated.standardError;
+    const testing::DecodedImage still = testing::DecodePng(ReadFile(folder.File("still.png")));
+    const testing::DecodedImage frames = testing::DecodePng(ReadFile(folder.File("a.png")));
+    ASSERT_EQ(frames.width, 6 * 64);
+    ASSERT_EQ(frames.height, 6 * 64);
+    // Frame 0 of tree k (row-by-row) is the still sheet's cell.
+    for (int k = 0; k < 6; ++k) {
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(frames.At(x, k * 64 + y), still.At((k % 3) * 64 + x, (k / 3) * 64 + y)) << "tree " << k;
+    }
+    const nlohmann::json hash = nlohmann::json::parse(ReadFile(folder.File("a.json")));
+    ASSERT_EQ(hash.at("frames").size(), 36u);
+    ASSERT_EQ(hash.at("animations").size(), 6u);
+    EXPECT_EQ(hash.at("animations").at("tree_004"),
+              (nlohmann::json{"tree_004_00", "tree_004_01", "tree_004_02", "tree_004_03", "tree_004_04", "tree_004_05"}));
+    EXPECT_EQ(hash.at("frames").at("tree_004_02").at("frame"),
+              (nlohmann::json{{"x", 128}, {"y", 256}, {"w", 64}, {"h", 64}}));
+    EXPECT_EQ(hash.at("meta").at("fps"), 12);
+    const nlohmann::json array = nlohmann::json::parse(ReadFile(folder.File("array.json")));
+    ASSERT_EQ(array.at("meta").at("frameTags").size(), 6u);
+    EXPECT_EQ(array.at("meta").at("frameTags").at(1), (nlohmann::json{{"name", "tree_001"}, {"from", 6}, {"to", 11},
+                                                                      {"direction", "forward"}}));
+    EXPECT_EQ(array.at("frames").at(7).at("duration"), 83);
+    const nlohmann::json tileset = nlohmann::json::parse(ReadFile(folder.File("a.tsj")));
+    EXPECT_EQ(tileset.at("tiles").at(6).at("animation").size(), 6u);
+    EXPECT_EQ(tileset.at("tiles").at(6).at("animation").at(5), (nlohmann::json{{"tileid", 11}, {"duration", 83}}));
+    const std::string godot = ReadFile(folder.File("a.tres"));
+    EXPECT_NE(godot.find("&\"tree_005\""), std::string::npos);
+    EXPECT_NE(godot.find("\"speed\": 12"), std::string::npos) << godot.substr(godot.size() - 200);
+    const std::string libgdx = ReadFile(folder.File("a.atlas"));
+    EXPECT_NE(libgdx.find("tree_002\n  rotate: false\n  xy: 320, 128\n  size: 64, 64\n  orig: 64, 64\n  offset: 0, 0\n  index: 5"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(folder.File("a.gif")).substr(0, 6), "GIF89a");
+
+    // The verbose line makes the same animated sheet again.
+    const std::string& line = animated.standardError;
+    const std::size_t with = line.find(" with ");
+    ASSERT_NE(with, std::string::npos) << line;
+    std::vector<std::string> again = {"--headless", "-o", folder.File("again.png")};
+    std::istringstream words(line.substr(with + 6));
+    for (std::string word; words >> word;) again.push_back(word);
+    ASSERT_EQ(RunProcess(Command(again)).exitStatus, 0);
+    EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("a.png")));
+}
+
 TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
     TempFolder folder;
     const std::string png = folder.File("trees.png");

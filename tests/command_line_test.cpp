@@ -54,6 +54,10 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(actual.layout.spacing, expected.layout.spacing);
     EXPECT_EQ(actual.layout.extrude, expected.layout.extrude);
     EXPECT_EQ(actual.layout.alphaBleed, expected.layout.alphaBleed);
+    EXPECT_EQ(actual.frames, expected.frames);
+    EXPECT_EQ(actual.sway, expected.sway);
+    EXPECT_EQ(actual.fps, expected.fps);
+    EXPECT_EQ(actual.previewPath, expected.previewPath);
 }
 
 TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
@@ -116,6 +120,12 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
         {{"--margin", "1", "--spacing", "4", "--extrude", "2", "--alpha-bleed"},
          [](RunOptions& o) { o.layout = {true, 1, 4, 2, true}; }},
         {{"--alpha-bleed"}, [](RunOptions& o) { o.layout.alphaBleed = true; }},
+        // Swaying trees: 2 pixels of sway at 8 frames a second unless told.
+        {{"--frames", "8"}, [](RunOptions& o) { o.frames = 8, o.sway = 2.0; }},
+        {{"--frames", "2", "--sway", "16", "--fps", "60", "--preview", "p.WEBP"},
+         [](RunOptions& o) { o.frames = 2, o.sway = 16.0, o.fps = 60, o.previewPath = "p.WEBP"; }},
+        {{"--frames", "64", "--sway", "0", "--fps", "1", "--preview", "p.gif"},
+         [](RunOptions& o) { o.frames = 64, o.sway = 0.0, o.fps = 1, o.previewPath = "p.gif"; }},
         // Atlases in any number: the extension chooses, or --atlas-format before one.
         {{"--atlas", "a.json", "--atlas", "b.TSX", "--atlas-format", "json-array", "--atlas", "c.json", "--atlas",
           "d.tres", "--atlas-format", "godot3", "--atlas", "e.tres", "--atlas", "f.atlas", "--atlas-format", "tsj",
@@ -231,6 +241,22 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--extrude", "3", "--spacing", "5"}, {"--extrude 3", "at least 6"}},
         {{"--columns", "256", "--spacing", "64"}, {"--margin", "--spacing", "32704", "16384"}},
         {{"--alpha-bleed=yes"}, {"--alpha-bleed", "takes no value"}},
+        // Swaying trees.
+        {{"--frames", "1"}, {"--frames", "'1'", "2 to 64"}},
+        {{"--frames", "0"}, {"--frames", "'0'"}},
+        {{"--frames", "65"}, {"--frames", "'65'", "out of range"}},
+        {{"--frames", "2.5"}, {"--frames", "'2.5'", "not a decimal integer"}},
+        {{"--frames", "8", "--sway", "-1"}, {"--sway", "'-1'", "out of range", "0 to 16"}},
+        {{"--frames", "8", "--sway", "nan"}, {"--sway", "'nan'", "not a finite number"}},
+        {{"--frames", "8", "--sway", "16.5"}, {"--sway", "'16.5'", "out of range"}},
+        {{"--frames", "8", "--cell-size", "8", "--sway", "2.5"}, {"--sway", "'2.5'", "0 to 2"}},
+        {{"--frames", "8", "--fps", "0"}, {"--fps", "'0'", "1 to 60"}},
+        {{"--frames", "8", "--fps", "61"}, {"--fps", "'61'"}},
+        {{"--preview", "p.gif"}, {"--preview", "needs --frames"}},
+        {{"--sway", "2"}, {"--sway", "needs --frames"}},
+        {{"--fps", "12"}, {"--fps", "needs --frames"}},
+        {{"--frames", "8", "--preview", "p.png"}, {"--preview", "'p.png'", ".gif or .webp"}},
+        {{"--frames", "64", "--rows", "16"}, {"--frames 64", "16384", "fewer frames"}},
         // After "--" every word is an argument.
         {{"--", "--width", "5"}, {"unexpected argument", "'--width'", "after --"}},
         {{"--zoom", "0"}, {"--zoom", "'0'", "1 to 4"}},

@@ -1,0 +1,230 @@
+// Swaying trees: frame 0 is the still tree, frames differ only where the
+// crown is, the loop closes like any other step, neighbours sway out of
+// step, and no crown moves further than asked; the draws are the still
+// sheet's. Previews decode to the sheet's frames.
+#include "output/square_sheet.h"
+
+#include <gtest/gtest.h>
+#include <webp/demux.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generator/sway.h"
+#include "generator/trunk_painter.h"
+#include "output/preview.h"
+#include "tests/test_support.h"
+
+namespace treesheet {
+namespace {
+
+std::vector<TreeSource> AllTrees(const SheetSettings& settings, std::uint32_t seed) {
+    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+    std::vector<TreeSource> trees;
+    for (std::int32_t row = 0; row < plan->rows; ++row)
+        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+    return trees;
+}
+
+// Square (tree k, frame f) of an animated sheet, as edge x edge pixels.
+std::vector<std::uint32_t> Square(const SquareSheet& sheet, std::size_t k, int f) {
+    const std::int32_t edge = CellEdge(sheet.grid);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < edge; ++y) {
+        const std::uint32_t* row = sheet.pixels.Row(static_cast<int>(k) * edge + y) + f * edge;
+        pixels.insert(pixels.end(), row, row + edge);
+    }
+    return pixels;
+}
+
+// The still sheet's square of a cell, transparent beyond the sheet's edge.
+std::vector<std::uint32_t> StillSquare(const RgbaImage& still, const SheetSettings& settings, const CellFrame& cell) {
+    const std::int32_t edge = CellEdge(settings);
+    std::vector<std::uint32_t> pixels;
+    for (int y = cell.top; y < cell.top + edge; ++y)
+        for (int x = cell.left; x < cell.left + edge; ++x)
+            pixels.push_back(x < still.width && y < still.height ? ReadPixel(still, x, y) : 0u);
+    return pixels;
+}
+
+TEST(SquareSheetTest, FrameZeroIsTheStillTreeAndOnlyCrownsMove) {
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        float cellSize;
+        std::int32_t shape;
+        int frames;
+        double sway;
+    };
+    const Case cases[] = {
+        {"defaults, 8 frames", 256, 128, 64.0f, -1, 8, 2.0},
+        {"fractional cells cut by the edge", 200, 100, 40.5f, -1, 5, 3.5},
+        {"tilted blobs, strong wind", 128, 64, 64.0f, 2, 4, 16.0},
+        {"small cells", 96, 48, 16.0f, 1, 3, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetSettings settings;
+        settings.sheetWidth = c.width;
+        settings.sheetHeight = c.height;
+        settings.cellSize = c.cellSize;
+        settings.blobShapeChoice = c.shape;
+        RgbaImage still;
+        const SheetRun run = GenerateSheet(settings, 41, still);
+        ASSERT_TRUE(run.PlanHeld());
+        const std::vector<TreeSource> trees = AllTrees(settings, 41);
+        SquareSheet sheet;
+        ASSERT_TRUE(PaintSquareSheet(settings, trees, c.frames, c.sway, ColumnCount(settings), sheet));
+        ASSERT_EQ(sheet.pixels.width, c.frames * CellEdge(settings));
+        ASSERT_EQ(sheet.pixels.height, static_cast<int>(trees.size()) * CellEdge(settings));
+        int moved = 0;
+        for (std::size_t k = 0; k < trees.size(); ++k) {
+            const CellFrame cell = MakeCellFrame(settings, trees[k].column, trees[k].row);
+            // The same record as the still run's: the same draws.
+            EXPECT_EQ(sheet.trees[k], run.cells[trees[k].plan->IndexOf(trees[k].column, trees[k].row)]);
+            ASSERT_EQ(Square(sheet, k, 0), StillSquare(still, settings, cell)) << "tree " << k << ": frame 0";
+            // The trunk's colour, painted alone from the tree's start.
+            std::vector<std::uint32_t> scratch(static_cast<std::size_t>(CellEdge(settings)) * CellEdge(settings));
+            DrawingSurface surface(scratch.data(), CellEdge(settings), CellEdge(settings), cell.left, cell.top);
+            RandomSource random = trees[k].plan->StartOf(trees[k].column, trees[k].row);
+            PaintTrunk(surface, random, cell, settings);
+            const std::uint32_t trunk = surface.Colour();
+            for (int f = 0; f < c.frames; ++f) {
+                const std::vector<std::uint32_t> a = Square(sheet, k, f);
+                const std::vector<std::uint32_t> b = Square(sheet, k, (f + 1) % c.frames);
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    if (a[i] == b[i]) continue;
+                    ++moved;
+                    // Where a frame differs, a crown is in one of the two.
+                    const bool crownInA = a[i] != 0 && a[i] != trunk;
+                    const bool crownInB = b[i] != 0 && b[i] != trunk;
+                    ASSERT_TRUE(crownInA || crownInB) << "tree " << k << " frame " << f << " pixel " << i;
+                }
+            }
+        }
+        EXPECT_GT(moved, 0) << "nothing swayed";
+    }
+}
+
+TEST(SquareSheetTest, SwayLoopsStaysWithinItsBoundAndNeighboursAreOutOfStep) {
+    constexpr int kFrames = 12;
+    constexpr double kPixels = 3.0;
+    std::set<int> peaks;
+    double largest = 0.0;
+    for (std::int32_t row = 0; row < 8; ++row) {
+        for (std::int32_t column = 0; column < 16; ++column) {
+            std::vector<double> d;
+            for (int f = 0; f <= kFrames; ++f) d.push_back(SwayAtTop(2026, column, row, f, kFrames, kPixels));
+            ASSERT_EQ(d[0], 0.0);
+            // One period: frame N is frame 0 again, so N - 1 flows into 0.
+            ASSERT_NEAR(d[kFrames], 0.0, 1e-12);
+            // A smooth sine: no step, the closing one included, is more than
+            // the largest a sine of this amplitude takes between frames.
+            for (int f = 0; f < kFrames; ++f) {
+                ASSERT_LE(std::abs(d[f + 1] - d[f]), 2.0 * kPixels * std::sin(std::numbers::pi / kFrames) + 1e-9);
+            }
+            int peak = 0;
+            for (int f = 0; f < kFrames; ++f) {
+                largest = std::max(largest, std::abs(d[f]));
+                if (d[f] > d[peak]) peak = f;
+            }
+            peaks.insert(peak);
+            if (column > 0) {
+                std::vector<double> left;
+                for (int f = 0; f < kFrames; ++f) left.push_back(SwayAtTop(2026, column - 1, row, f, kFrames, kPixels));
+                EXPECT_NE(std::vector<double>(d.begin(), d.end() - 1), left) << column << ", " << row;
+            }
+        }
+    }
+    EXPECT_LE(largest, kPixels);
+    EXPECT_GT(largest, 0.6 * kPixels);
+    // Trees peak at many different moments: the wind does not move them in step.
+    EXPECT_GE(peaks.size(), 6u);
+    // No sway, no movement.
+    EXPECT_EQ(SwayAtTop(2026, 3, 2, 5, kFrames, 0.0), 0.0);
+}
+
+// An independent decoder (ImageMagick) reads the preview: the GIF's frames
+// match the sheet's frames with exact transparency and a small colour
+// error, the lossless WebP's exactly.
+TEST(SquareSheetTest, PreviewsDecodeToTheFrames) {
+    SheetSettings settings;
+    settings.sheetWidth = 96;
+    settings.sheetHeight = 64;
+    settings.cellSize = 32.0f;
+    SquareSheet sheet;
+    ASSERT_TRUE(PaintSquareSheet(settings, AllTrees(settings, 8), 4, 4.0, 3, sheet));
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < 4; ++f) {
+        RgbaImage frame(96, 64);
+        for (std::size_t k = 0; k < sheet.trees.size(); ++k) {
+            const CellFrame& cell = sheet.trees[k].frame;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    WritePixel(frame, cell.left + x, cell.top + y,
+                               sheet.pixels.Row(static_cast<int>(k) * 32 + y)[f * 32 + x]);
+        }
+        frames.push_back(frame);
+    }
+    // The GIF through ImageMagick's own GIF reader.
+    testing::TempFolder folder;
+    MemoryStream gif;
+    const Status gifWritten = WritePreview(PreviewFormat::kGif, frames, 8, gif);
+    ASSERT_TRUE(gifWritten.ok()) << gifWritten.Message();
+    testing::WriteFile(folder.File("p.gif"), std::string(gif.buffer.begin(), gif.buffer.end()));
+    const testing::ProcessResult decoded =
+        testing::RunProcess({"/usr/bin/convert", folder.File("p.gif"), "-coalesce", "-depth", "8", "rgba:-"});
+    ASSERT_EQ(decoded.exitStatus, 0) << decoded.standardError;
+    ASSERT_EQ(decoded.standardOutput.size(), 4u * 96 * 64 * frames.size());
+    double worst = 0.0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (std::size_t i = 0; i < frames[f].pixels.size(); ++i) {
+            const auto* p = reinterpret_cast<const unsigned char*>(decoded.standardOutput.data()) +
+                            4 * (f * frames[f].pixels.size() + i);
+            const std::uint32_t want = frames[f].pixels[i];
+            ASSERT_EQ(p[3], want >> 24) << "alpha, frame " << f << " pixel " << i;
+            if (p[3] == 0) continue;
+            const int dr = p[0] - static_cast<int>(want >> 16 & 0xFF), dg = p[1] - static_cast<int>(want >> 8 & 0xFF),
+                      db = p[2] - static_cast<int>(want & 0xFF);
+            worst = std::max(worst, std::sqrt(double(dr * dr + dg * dg + db * db)));
+        }
+    }
+    EXPECT_LT(worst, 40.0) << "the GIF's largest colour error";
+
+    // The WebP through libwebp's animation decoder: the same frames exactly.
+    MemoryStream webp;
+    const Status webpWritten = WritePreview(PreviewFormat::kWebp, frames, 8, webp);
+    ASSERT_TRUE(webpWritten.ok()) << webpWritten.Message();
+    WebPData data{webp.buffer.data(), webp.buffer.size()};
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_BGRA;  // 0xAARRGGBB words on little-endian
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_NE(decoder, nullptr);
+    WebPAnimInfo info;
+    ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+    EXPECT_EQ(info.frame_count, frames.size());
+    EXPECT_EQ(info.loop_count, 0u);
+    int previous = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        std::uint8_t* pixels = nullptr;
+        int timestamp = 0;
+        ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &pixels, &timestamp));
+        EXPECT_EQ(timestamp - previous, 125) << "frame " << f;
+        previous = timestamp;
+        ASSERT_EQ(std::memcmp(pixels, frames[f].pixels.data(), frames[f].pixels.size() * 4), 0) << "frame " << f;
+    }
+    WebPAnimDecoderDelete(decoder);
+
+    // Delays add up to the loop's length at the frame rate.
+    const std::vector<int> delays = FrameDelaysMs(8, 12);
+    EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 667);
+}
+
+}  // namespace
+}  // namespace treesheet
