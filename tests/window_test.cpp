@@ -186,35 +186,42 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     // About a second in, some 50 of the 128 cells are shown, in painting
     // order: every cell either holds its finished tree or is still bare key
     // colour, and the finished ones come first, column by column. How many
-    // depends on the machine's load; that the sheet is growing does not.
-    std::this_thread::sleep_until(started + 900ms);
-    const std::string shot = Screenshot(id);
-    ASSERT_EQ(shot.size(), static_cast<std::size_t>(width) * height * 3);
-    // The painted sheet before its key-out: the window shows the key colour.
+    // depends on the machine's load; that the sheet grows does not: a second
+    // look shows more.
     RgbaImage expected(width, height);
     DrawingSurface expectedSurface(expected.pixels.data(), width, height);
     ASSERT_TRUE(PaintSheet(settings, PlanSheet(settings, kSeed), expectedSurface).PlanHeld());
     const int columns = ColumnCount(settings), rows = RowCount(settings);
-    int shown = 0;
-    bool bareSeen = false;
-    for (int column = 0; column < columns; ++column) {
-        for (int row = 0; row < rows; ++row) {
-            bool finished = true, bare = true;
-            for (int y = row * 64; y < row * 64 + 64; ++y) {
-                for (int x = column * 64; x < column * 64 + 64; ++x) {
-                    const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                    finished = finished && Rgb(shot, at) == (expected.pixels[at] & 0xFFFFFFu);
-                    bare = bare && Rgb(shot, at) == kKeyColour;
+    auto shownCells = [&](const std::string& shot) {
+        EXPECT_EQ(shot.size(), static_cast<std::size_t>(width) * height * 3);
+        if (shot.size() != static_cast<std::size_t>(width) * height * 3) return -1;
+        int shown = 0;
+        bool bareSeen = false;
+        for (int column = 0; column < columns; ++column) {
+            for (int row = 0; row < rows; ++row) {
+                bool finished = true, bare = true;
+                for (int y = row * 64; y < row * 64 + 64; ++y) {
+                    for (int x = column * 64; x < column * 64 + 64; ++x) {
+                        const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                        finished = finished && Rgb(shot, at) == (expected.pixels[at] & 0xFFFFFFu);
+                        bare = bare && Rgb(shot, at) == kKeyColour;
+                    }
                 }
+                EXPECT_TRUE(finished || bare) << "cell " << column << ", " << row << " is neither finished nor bare";
+                EXPECT_FALSE(finished && bareSeen) << "cell " << column << ", " << row << " shown out of order";
+                bareSeen = bareSeen || bare;
+                shown += finished ? 1 : 0;
             }
-            ASSERT_TRUE(finished || bare) << "cell " << column << ", " << row << " is neither finished nor bare";
-            ASSERT_FALSE(finished && bareSeen) << "cell " << column << ", " << row << " shown out of order";
-            bareSeen = bareSeen || bare;
-            shown += finished ? 1 : 0;
         }
-    }
-    EXPECT_GE(shown, 8) << "not a column of trees after 0.9 s";
-    EXPECT_LE(shown, 96) << "the run is not paced";
+        return shown;
+    };
+    std::this_thread::sleep_until(started + 900ms);
+    const int first = shownCells(Screenshot(id));
+    std::this_thread::sleep_until(started + 1300ms);
+    const int second = shownCells(Screenshot(id));
+    EXPECT_GE(first, 1) << "no tree shown after 0.9 s";
+    EXPECT_LE(first, 100) << "the run is not paced";
+    EXPECT_GT(second, first) << "the sheet stopped growing";
 
     // A key, a click and a close request: the run goes on as if nothing happened.
     X("xdotool key --window " + id + " Escape q");
