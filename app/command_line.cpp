@@ -8,14 +8,19 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <array>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "app/palette_file.h"
+#include "app/recipes.h"
 #include "output/preview.h"
 #include "app/selectors.h"
 #include "app/style_file.h"
@@ -27,7 +32,7 @@ namespace treesheet {
 namespace {
 
 enum class OptionId {
-    kSeed, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile,
+    kSeed, kTrees, kInteractive, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile,
     kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas,
     kVerbose, kZoom, kHelp, kVersion, kCount
 };
@@ -77,6 +82,13 @@ std::vector<OptionSpec> OptionSpecs() {
          IntegerRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()) +
              " (negative values count back from 2^32)",
          "the millisecond clock"},
+        {OptionId::kTrees, "--trees", 0, true, "LIST",
+         "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made with "
+         "the other options, laid out row by row (--columns/--rows then count squares)",
+         "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line", "none"},
+        {OptionId::kInteractive, "--interactive", 0, false, "",
+         "open a window to browse seeds and styles and pick trees; Ctrl+S writes them (press H for the keys)", "",
+         ""},
         {OptionId::kOutput, "--output", 'o', true, "PATH", "PNG file to write, replaced if it exists",
          "a file path, or - for standard output", "Trees.png beside the executable"},
         {OptionId::kHeadless, "--headless", 0, false, "", "generate without opening a window", "", ""},
@@ -434,11 +446,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
 
     // Whole cells instead of pixels: the smallest edge that holds that many
-    // whole cells as they are placed.
+    // whole cells as they are placed. With --trees they count the squares of
+    // the picked trees' sheet instead; --width and --height then give the
+    // sheet the trees come from.
+    const bool picked = given(OptionId::kTrees) != nullptr;
     for (auto [id, pixelsId, field] : {std::tuple{OptionId::kColumns, OptionId::kWidth, &settings.sheetWidth},
                                        std::tuple{OptionId::kRows, OptionId::kHeight, &settings.sheetHeight}}) {
         const GivenOption* option = given(id);
         if (option == nullptr) continue;
+        if (picked) {
+            std::int64_t count = 0;
+            const ValueProblem problem = ReadInteger(option->value, 1, kMaxSheetEdge, count);
+            if (problem != ValueProblem::kNone) return bad(*option, problem);
+            (id == OptionId::kColumns ? run.treesColumns : run.treesRows) = static_cast<std::int32_t>(count);
+            continue;
+        }
         if (given(pixelsId) != nullptr) {
             return Refuse(std::string(option->spec->longName) + " and " + given(pixelsId)->spec->longName +
                           " both set the sheet's " + (id == OptionId::kColumns ? "width" : "height") +
@@ -583,7 +605,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (!PreviewFormatForPath(option->value)) return bad(*option, ValueProblem::kUnknownName);
         run.previewPath = option->value;
     }
-    if (run.frames > 1) {
+    if (run.frames > 1 && !picked) {
         // Each tree's frames fill a row: frames wide, a row per tree.
         const std::int64_t trees = std::int64_t{ColumnCount(settings)} * RowCount(settings);
         LayoutOptions whole = layout;
@@ -600,6 +622,58 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
     run.headless = given(OptionId::kHeadless) != nullptr;
     run.verbose = given(OptionId::kVerbose) != nullptr;
+    run.interactive = given(OptionId::kInteractive) != nullptr;
+    if (run.interactive && run.headless) {
+        return Refuse("--interactive and --headless: the interactive window cannot run without a window");
+    }
+
+    if (const GivenOption* option = given(OptionId::kTrees)) {
+        if (given(OptionId::kSeed) != nullptr) {
+            return Refuse("--trees and --seed: each picked tree carries its own seed (SEED:COLUMN:ROW)");
+        }
+        if (run.interactive) return Refuse("--trees and --interactive: the window starts from a seed; pick there");
+        std::string list = option->value;
+        if (list.starts_with("@")) {
+            const std::string path = list.substr(1);
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream text;
+            if (in) text << in.rdbuf();
+            if (!in || in.bad()) {
+                return Refuse("--trees " + Quoted(option->value) + ": cannot read " + ShownPath(path) + ": " +
+                              std::strerror(errno));
+            }
+            list = text.str();
+        }
+        if (auto problem = ParseRecipes(list, ColumnCount(settings), RowCount(settings), run.trees)) {
+            return Refuse("--trees: " + *problem);
+        }
+        if (run.frames > 1 && (run.treesColumns > 0 || run.treesRows > 0)) {
+            return Refuse("--columns and --rows with --trees and --frames: each tree's frames fill a row of their own");
+        }
+        // The squares' grid: rows of the given columns, else of the source
+        // sheet's, or as many columns as the given rows need.
+        const auto count = static_cast<std::int64_t>(run.trees.size());
+        if (run.treesColumns == 0) {
+            run.treesColumns = run.treesRows > 0 ? static_cast<std::int32_t>((count + run.treesRows - 1) / run.treesRows)
+                                                 : ColumnCount(settings);
+        }
+        const std::int64_t neededRows = (count + run.treesColumns - 1) / run.treesColumns;
+        if (run.treesRows > 0 && run.treesRows < neededRows) {
+            return Refuse("--trees: " + std::to_string(count) + " trees do not fit " + std::to_string(run.treesColumns) +
+                          " x " + std::to_string(run.treesRows) + " squares; give more --rows or --columns");
+        }
+        if (run.treesRows == 0) run.treesRows = static_cast<std::int32_t>(neededRows);
+        const std::int64_t edge = CellEdge(settings);
+        const std::int64_t gridColumns = run.frames > 1 ? run.frames : run.treesColumns;
+        const std::int64_t gridRows = run.frames > 1 ? count : run.treesRows;
+        const std::int64_t width = layout.regrid ? LaidOutExtent(gridColumns, static_cast<float>(edge), layout) : gridColumns * edge;
+        const std::int64_t height = layout.regrid ? LaidOutExtent(gridRows, static_cast<float>(edge), layout) : gridRows * edge;
+        if (width > kMaxSheetEdge || height > kMaxSheetEdge || width * height > kMaxSheetPixels) {
+            return Refuse("--trees: " + std::to_string(count) + " trees make a sheet of " + std::to_string(width) +
+                          " x " + std::to_string(height) + " pixels; accepted: edges up to " +
+                          std::to_string(kMaxSheetEdge) + ", at most " + std::to_string(kMaxSheetPixels) + " pixels");
+        }
+    }
 
     // Help and version only for a line that is otherwise good.
     if (given(OptionId::kPrintStyle) != nullptr) {
@@ -639,7 +713,15 @@ std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t se
 }
 
 std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) {
-    std::string text = ReproducingArguments(options.settings, seed, options.layout);
+    std::string text;
+    if (options.trees.empty()) {
+        text = ReproducingArguments(options.settings, seed, options.layout);
+    } else {
+        // The picked trees instead of one seed; the other options as always.
+        text = ReproducingArguments(options.settings, 0, options.layout);
+        text = "--trees " + RecipeList(options.trees) + " --columns " + std::to_string(options.treesColumns) +
+               " --rows " + std::to_string(options.treesRows) + text.substr(text.find(" --width"));
+    }
     if (options.frames > 1) {
         text += " --frames " + std::to_string(options.frames) + " --sway " +
                 ShortestText(static_cast<float>(options.sway)) + " --fps " + std::to_string(options.fps);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -98,34 +99,62 @@ struct Outputs {
     OutputSet set;
 };
 
-// The trees of a sheet of squares, row by row as the frames are listed.
-std::vector<TreeSource> TreesOf(const SheetSettings& settings, std::uint32_t seed) {
-    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+// The trees of a sheet of squares, in the order their frames are listed:
+// one seed's sheet row by row, or the picked trees as given, each planned in
+// the sheet of its own seed.
+std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
     std::vector<TreeSource> trees;
-    for (std::int32_t row = 0; row < plan->rows; ++row) {
-        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+    if (options.trees.empty()) {
+        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(options.settings, seed));
+        for (std::int32_t row = 0; row < plan->rows; ++row) {
+            for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+        }
+        return trees;
+    }
+    std::map<std::uint32_t, std::shared_ptr<const SheetPlan>> plans;
+    for (const TreeRecipe& recipe : options.trees) {
+        auto& plan = plans[recipe.seed];
+        if (!plan) plan = std::make_shared<const SheetPlan>(PlanSheet(options.settings, recipe.seed));
+        trees.push_back({plan, recipe.column, recipe.row});
     }
     return trees;
 }
+
+// How many squares a row of still trees holds, and how many rows.
+std::int32_t StillColumns(const RunOptions& options) {
+    return options.trees.empty() ? ColumnCount(options.settings) : options.treesColumns;
+}
+std::int32_t StillRows(const RunOptions& options) { return options.trees.empty() ? 0 : options.treesRows; }
+
+std::vector<std::string> RecipeTexts(const RunOptions& options) {
+    std::vector<std::string> texts;
+    for (const TreeRecipe& recipe : options.trees) texts.push_back(RecipeText(recipe));
+    return texts;
+}
+
+// Whether the sheet is made of squares: swaying frames or picked trees.
+bool MadeOfSquares(const RunOptions& options) { return options.frames > 1 || !options.trees.empty(); }
 
 // The sheet the run will write, described before it is painted: frames need
 // their places, not their trees. Used to refuse a format that cannot describe it.
 SheetDescription DescribeBeforePainting(const RunOptions& options, const std::string& image) {
     const SheetSettings& settings = options.settings;
-    if (options.frames <= 1) {
+    if (!MadeOfSquares(options)) {
         return DescribeSheet(settings, SheetLayout(settings, options.layout), 0, {}, image);
     }
-    const std::size_t count = static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings);
-    SquareSheet squares;
-    squares.grid = SquareGridSettings(settings, count, options.frames, ColumnCount(settings));
-    squares.frames = options.frames;
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto column = static_cast<std::int32_t>(k % static_cast<std::size_t>(ColumnCount(settings)));
-        const auto row = static_cast<std::int32_t>(k / static_cast<std::size_t>(ColumnCount(settings)));
-        squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
+    std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+    if (options.trees.empty()) {
+        for (std::int32_t row = 0; row < RowCount(settings); ++row)
+            for (std::int32_t column = 0; column < ColumnCount(settings); ++column) cells.emplace_back(column, row);
+    } else {
+        for (const TreeRecipe& recipe : options.trees) cells.emplace_back(recipe.column, recipe.row);
     }
-    return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0,
-                               ColumnCount(settings), options.fps, {}, image);
+    SquareSheet squares;
+    squares.grid = SquareGridSettings(settings, cells.size(), options.frames, StillColumns(options), StillRows(options));
+    squares.frames = options.frames;
+    for (const auto& [column, row] : cells) squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
+    return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, StillColumns(options),
+                               options.fps, RecipeTexts(options), image);
 }
 
 // Resolves and opens every output; on a refusal or failure returns the exit status.
@@ -201,24 +230,30 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
 }
 
 // The still picture of every tree at frame f: the squares put back where the
-// trees stand in the sheet.
-std::vector<RgbaImage> PreviewFrames(const SheetSettings& settings, const SquareSheet& squares,
-                                     const std::vector<std::uint32_t>& quantize) {
+// trees stand in their sheet, or, for picked trees, in rows as they were given.
+std::vector<RgbaImage> PreviewFrames(const RunOptions& options, const SquareSheet& squares) {
+    const SheetSettings& settings = options.settings;
     const std::int32_t edge = CellEdge(settings);
-    const std::int32_t columns = ColumnCount(settings);
+    const bool picked = !options.trees.empty();
+    const SquarePlace still = GridOf(squares.trees.size(), 1, StillColumns(options), StillRows(options));
+    const int width = picked ? still.column * edge : settings.sheetWidth;
+    const int height = picked ? still.row * edge : settings.sheetHeight;
     std::unique_ptr<ColourQuantizer> quantizer;
-    if (!quantize.empty()) quantizer = std::make_unique<ColourQuantizer>(quantize);
+    if (!options.quantize.empty()) quantizer = std::make_unique<ColourQuantizer>(options.quantize);
     std::vector<RgbaImage> frames;
     for (int f = 0; f < squares.frames; ++f) {
-        RgbaImage frame(settings.sheetWidth, settings.sheetHeight);
+        RgbaImage frame(width, height);
         for (std::size_t k = 0; k < squares.trees.size(); ++k) {
             const CellFrame& cell = squares.trees[k].frame;
-            const SquarePlace place = PlaceOf(k, f, squares.frames, columns);
-            const int width = std::min(edge, settings.sheetWidth - cell.left);
-            const int height = std::min(edge, settings.sheetHeight - cell.top);
-            for (int y = 0; y < height; ++y) {
+            const SquarePlace place = PlaceOf(k, f, squares.frames, StillColumns(options));
+            const SquarePlace stand = PlaceOf(k, 0, 1, StillColumns(options));
+            const int left = picked ? stand.column * edge : cell.left;
+            const int top = picked ? stand.row * edge : cell.top;
+            const int shownWidth = std::min(edge, width - left);
+            const int shownHeight = std::min(edge, height - top);
+            for (int y = 0; y < shownHeight; ++y) {
                 const std::uint32_t* from = squares.pixels.Row(place.row * edge + y) + place.column * edge;
-                std::copy(from, from + width, frame.Row(cell.top + y) + cell.left);
+                std::copy(from, from + shownWidth, frame.Row(top + y) + left);
             }
         }
         if (quantizer) quantizer->SnapRow(frame.pixels.data(), static_cast<int>(frame.pixels.size()));
@@ -237,7 +272,8 @@ ExitStatus Run(const RunOptions& options) {
     const PlannedOutput& png = outputs.png;
 
     std::unique_ptr<Window> window;
-    if (!options.headless) {
+    // Picked trees come from many sheets: there is no one sheet to watch grow.
+    if (!options.headless && options.trees.empty()) {
         std::string cause;
         {
             // The window system's libraries talk on standard error; the one
@@ -262,18 +298,19 @@ ExitStatus Run(const RunOptions& options) {
     std::function<SheetDescription(const std::string& image)> describe;
     std::optional<SquareSheet> squares;
     std::optional<SheetLayout> layout;
-    if (options.frames > 1) {
-        // Swaying trees: each tree's frames painted as squares, side by side.
-        const std::vector<TreeSource> trees = TreesOf(settings, seed);
+    if (MadeOfSquares(options)) {
+        // Swaying trees, picked trees: each tree painted as squares where it
+        // stood in its sheet, then moved; a tree's frames side by side.
+        const std::vector<TreeSource> trees = TreesOf(options, seed);
         squares.emplace();
-        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, ColumnCount(settings),
-                                            *squares);
+        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, StillColumns(options),
+                                            *squares, StillRows(options));
             !sheet) {
             return Fail("cannot generate the sheet", sheet);
         }
         if (outputs.preview) {
             const auto format = PreviewFormatForPath(outputs.preview->target.given);
-            const std::vector<RgbaImage> frames = PreviewFrames(settings, *squares, options.quantize);
+            const std::vector<RgbaImage> frames = PreviewFrames(options, *squares);
             if (Status written = WritePreview(*format, frames, options.fps, *outputs.preview->file); !written) {
                 return Fail("cannot write " + outputs.preview->what, written);
             }
@@ -284,8 +321,8 @@ ExitStatus Run(const RunOptions& options) {
             return Fail("cannot write " + png.what, written);
         }
         describe = [&](const std::string& image) {
-            return DescribeSquareSheet(*squares, settings, *layout, seed, ColumnCount(settings), options.fps, {},
-                                       image);
+            return DescribeSquareSheet(*squares, settings, *layout, seed, StillColumns(options), options.fps,
+                                       RecipeTexts(options), image);
         };
     } else {
         layout.emplace(settings, options.layout, options.quantize);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generator/sheet_settings.h"
+#include "app/recipes.h"
 #include "output/atlas_formats.h"
 #include "output/sheet_layout.h"
 
@@ -31,6 +32,12 @@ struct RunOptions {
     double sway = 0.0;
     int fps = 8;
     std::string previewPath;
+    // A sheet of picked trees (--trees) instead of one seed's sheet, laid out
+    // in rows of treesColumns squares (treesRows rows, or as many as needed).
+    std::vector<TreeRecipe> trees;
+    std::int32_t treesColumns = 0;
+    std::int32_t treesRows = 0;
+    bool interactive = false;
     bool headless = false;
     int zoom = 1;
     bool verbose = false;

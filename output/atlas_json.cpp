@@ -96,8 +96,11 @@ void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* ve
     Size(json, sheet.imageWidth, sheet.imageHeight);
     json.Key("scale");
     json.String("1");
-    json.Key("seed");
-    json.Unsigned(sheet.seed);
+    // A sheet of picked trees has no one seed: each frame has its recipe.
+    if (!sheet.picked) {
+        json.Key("seed");
+        json.Unsigned(sheet.seed);
+    }
     json.Key("cellSize");
     json.Real32(sheet.settings.cellSize);
     json.Key("style");

@@ -83,6 +83,7 @@ SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSett
     sheet.rows = RowCount(squares.grid);
     sheet.framesPerTree = squares.frames;
     sheet.fps = fps;
+    sheet.picked = !recipes.empty();
     const double halfCell = static_cast<double>(source.cellSize) / 2.0;
     const std::size_t trees = squares.trees.size();
     constexpr std::size_t frameDigits = 2;  // up to 64 frames: tree_000_00 .. tree_000_63

@@ -32,6 +32,7 @@ struct SheetDescription {
     std::string image;  // how the metadata refers to the image
     std::int32_t imageWidth = 0, imageHeight = 0;
     std::uint32_t seed = 0;
+    bool picked = false;  // trees picked from sheets of their own seeds: no one seed
     SheetSettings settings;
     std::int32_t columns = 0, rows = 0;
     LayoutOptions layout;

@@ -20,16 +20,18 @@ SquarePlace PlaceOf(std::size_t tree, int frame, int frames, std::int32_t stillC
     return {static_cast<std::int32_t>(tree % columns), static_cast<std::int32_t>(tree / columns)};
 }
 
-SquarePlace GridOf(std::size_t count, int frames, std::int32_t stillColumns) {
+SquarePlace GridOf(std::size_t count, int frames, std::int32_t stillColumns, std::int32_t stillRows) {
     if (frames > 1) return {frames, static_cast<std::int32_t>(count)};
     const auto columns = static_cast<std::size_t>(std::max(stillColumns, 1));
-    return {static_cast<std::int32_t>(std::min(count, columns)), static_cast<std::int32_t>((count + columns - 1) / columns)};
+    const auto needed = static_cast<std::int32_t>((count + columns - 1) / columns);
+    const std::int32_t rows = std::max(needed, stillRows);
+    return {static_cast<std::int32_t>(rows > 1 ? columns : std::min(count, columns)), rows};
 }
 
 SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count, int frames,
-                                 std::int32_t stillColumns) {
+                                 std::int32_t stillColumns, std::int32_t stillRows) {
     const std::int32_t edge = CellEdge(source);
-    const SquarePlace grid = GridOf(count, frames, stillColumns);
+    const SquarePlace grid = GridOf(count, frames, stillColumns, stillRows);
     SheetSettings settings = source;
     settings.cellSize = static_cast<float>(edge);
     settings.sheetWidth = grid.column * edge;
@@ -38,9 +40,9 @@ SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count,
 }
 
 Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
-                        double swayPixels, std::int32_t stillColumns, SquareSheet& out) {
+                        double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows) {
     const std::int32_t edge = CellEdge(source);
-    out.grid = SquareGridSettings(source, trees.size(), frames, stillColumns);
+    out.grid = SquareGridSettings(source, trees.size(), frames, stillColumns, stillRows);
     out.frames = frames;
     out.pixels = RgbaImage(out.grid.sheetWidth, out.grid.sheetHeight);
     out.trees.assign(trees.size(), CellRecord{});

@@ -40,19 +40,20 @@ struct SquarePlace {
 };
 SquarePlace PlaceOf(std::size_t tree, int frame, int frames, std::int32_t stillColumns);
 
-// The grid's size for count trees of frames frames each, in squares.
-SquarePlace GridOf(std::size_t count, int frames, std::int32_t stillColumns);
+// The grid's size for count trees of frames frames each, in squares; still
+// trees fill stillRows rows, or as many as they need when that is 0.
+SquarePlace GridOf(std::size_t count, int frames, std::int32_t stillColumns, std::int32_t stillRows = 0);
 
 // The grid of squares as a sheet's settings: the source's style and
 // selectors, cells of the source's square edge, count trees of frames each.
 SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count, int frames,
-                                 std::int32_t stillColumns);
+                                 std::int32_t stillColumns, std::int32_t stillRows = 0);
 
 // Paints frames frames of every tree on both processors, frame f swaying by
 // SwayAtTop(tree's seed and cell, f, frames, swayPixels) at the crown's top
 // (frame 0 is the still tree). A tree whose draws end off its plan is
 // kInternal; a thread that cannot start is kResource.
 Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
-                        double swayPixels, std::int32_t stillColumns, SquareSheet& out);
+                        double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows = 0);
 
 }  // namespace treesheet

@@ -62,6 +62,8 @@ const char* TypeName(Property::Type type) {
 
 // Sorted by name.
 std::vector<Property> TilesetProperties(const SheetDescription& sheet) {
+    // A sheet of picked trees has no one seed: each tile has its recipe.
+    if (sheet.picked) return {FloatProperty("cellSize", sheet.settings.cellSize)};
     return {FloatProperty("cellSize", sheet.settings.cellSize), StringProperty("seed", std::to_string(sheet.seed))};
 }
 
@@ -76,6 +78,11 @@ std::vector<Property> TileProperties(const SheetDescription& sheet, const FrameD
     properties.push_back(IntProperty("row", frame.cell.row));
     properties.push_back(IntProperty("sizeClass", frame.cell.style.sizeClass));
     return properties;
+}
+
+// Tiled numbers every square of the grid, blank ones included.
+std::size_t TileCount(const SheetDescription& sheet) {
+    return static_cast<std::size_t>(sheet.columns) * static_cast<std::size_t>(sheet.rows);
 }
 
 // The tile that carries a tree's animation: its first frame's.
@@ -160,9 +167,10 @@ Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid) {
     // row; a count that differs from the sheet's would renumber them.
     const std::int64_t tiledColumns = (std::int64_t{sheet.imageWidth} - g.margin + g.spacing) / pitchX;
     const std::int64_t tiledRows = (std::int64_t{sheet.imageHeight} - g.margin + g.spacing) / pitchY;
-    if (sheet.frames.size() != static_cast<std::size_t>(sheet.columns) * static_cast<std::size_t>(sheet.rows)) {
-        return CannotDescribe("a grid tileset needs a frame in every cell of its " + std::to_string(sheet.columns) +
-                              " x " + std::to_string(sheet.rows) + " grid");
+    // Picked trees may leave the last row's end empty: those tiles are blank.
+    if (sheet.frames.size() > static_cast<std::size_t>(sheet.columns) * static_cast<std::size_t>(sheet.rows)) {
+        return CannotDescribe("a grid tileset holds at most a frame in each cell of its " +
+                              std::to_string(sheet.columns) + " x " + std::to_string(sheet.rows) + " grid");
     }
     if (tiledColumns != sheet.columns || tiledRows != sheet.rows) {
         return CannotDescribe("a margin of " + std::to_string(g.margin) +
@@ -189,7 +197,7 @@ Status WriteTiledTilesetXml(const SheetDescription& sheet, OutputStream& out) {
     text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     text << "<tileset version=\"" << kTiledFormatVersion << "\" name=\"" << XmlEscaped(ImageStem(sheet.image))
          << "\" tilewidth=\"" << grid.tileWidth << "\" tileheight=\"" << grid.tileHeight << "\" spacing=\""
-         << grid.spacing << "\" margin=\"" << grid.margin << "\" tilecount=\"" << sheet.frames.size()
+         << grid.spacing << "\" margin=\"" << grid.margin << "\" tilecount=\"" << TileCount(sheet)
          << "\" columns=\"" << sheet.columns << "\" objectalignment=\"bottom\">\n";
     text << " <tileoffset x=\"" << grid.offsetX << "\" y=\"" << grid.offsetY << "\"/>\n";
     XmlProperties(text, TilesetProperties(sheet), " ");
@@ -234,7 +242,7 @@ Status WriteTiledTilesetJson(const SheetDescription& sheet, OutputStream& out) {
     json.Key("margin");
     json.Integer(grid.margin);
     json.Key("tilecount");
-    json.Integer(static_cast<std::int64_t>(sheet.frames.size()));
+    json.Integer(static_cast<std::int64_t>(TileCount(sheet)));
     json.Key("columns");
     json.Integer(sheet.columns);
     json.Key("objectalignment");

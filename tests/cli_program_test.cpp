@@ -308,6 +308,58 @@ TEST(CliProgramTest, SwayingTreesInEveryFormat) {
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("a.png")));
 }
 
+// Picked trees through the program: each square is its tree's cell in the
+// sheet of its seed, the atlas records the recipes, and the verbose line
+// remakes the same bytes.
+TEST(CliProgramTest, PickedTreesFromAListOrAFile) {
+    TempFolder folder;
+    const std::vector<std::string> source = {"--headless", "--width", "300", "--height", "150", "--cell-size", "40.5"};
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = source;
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProcess(Command(all));
+    };
+    ASSERT_EQ(run({"--seed", "8", "-o", folder.File("s8.png")}).exitStatus, 0);
+    ASSERT_EQ(run({"--seed", "9", "-o", folder.File("s9.png")}).exitStatus, 0);
+    const std::string list = folder.File("picks.txt");
+    WriteFile(list, "# favourites\n9:7:3\n8:0:0, 9:2:1\n\n");
+    std::string fromFile(1, '@');
+    fromFile.append(list);
+    const ProcessResult picked = run({"--trees", fromFile, "--columns", "2", "-o",
+                                      folder.File("p.png"), "--atlas", folder.File("p.json"), "-v"});
+    ASSERT_EQ(picked.exitStatus, 0) << picked.standardError;
+    const testing::DecodedImage sheet = testing::DecodePng(ReadFile(folder.File("p.png")));
+    ASSERT_EQ(sheet.width, 80);
+    ASSERT_EQ(sheet.height, 80);
+    const struct {
+        const char* file;
+        int column, row;
+    } picks[] = {{"s9.png", 7, 3}, {"s8.png", 0, 0}, {"s9.png", 2, 1}};
+    for (int k = 0; k < 3; ++k) {
+        const testing::DecodedImage from = testing::DecodePng(ReadFile(folder.File(picks[k].file)));
+        const int left = static_cast<int>(picks[k].column * 40.5), top = static_cast<int>(picks[k].row * 40.5);
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const std::uint32_t want = left + x < from.width && top + y < from.height ? from.At(left + x, top + y) : 0;
+                ASSERT_EQ(sheet.At((k % 2) * 40 + x, (k / 2) * 40 + y), want) << "pick " << k << " at " << x << ", " << y;
+            }
+        }
+    }
+    const nlohmann::json atlas = nlohmann::json::parse(ReadFile(folder.File("p.json")));
+    EXPECT_EQ(atlas.at("frames").at("tree_000").at("recipe"), "9:7:3");
+    EXPECT_EQ(atlas.at("frames").at("tree_002").at("recipe"), "9:2:1");
+    EXPECT_FALSE(atlas.at("meta").contains("seed"));
+    const std::string& line = picked.standardError;
+    EXPECT_NE(line.find("--trees 9:7:3,8:0:0,9:2:1"), std::string::npos) << line;
+    const std::size_t with = line.find(" with ");
+    ASSERT_NE(with, std::string::npos) << line;
+    std::vector<std::string> again = {"--headless", "-o", folder.File("again.png")};
+    std::istringstream words(line.substr(with + 6));
+    for (std::string word; words >> word;) again.push_back(word);
+    ASSERT_EQ(RunProcess(Command(again)).exitStatus, 0);
+    EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("p.png")));
+}
+
 TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
     TempFolder folder;
     const std::string png = folder.File("trees.png");

@@ -58,6 +58,10 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(actual.sway, expected.sway);
     EXPECT_EQ(actual.fps, expected.fps);
     EXPECT_EQ(actual.previewPath, expected.previewPath);
+    EXPECT_EQ(actual.trees, expected.trees);
+    EXPECT_EQ(actual.treesColumns, expected.treesColumns);
+    EXPECT_EQ(actual.treesRows, expected.treesRows);
+    EXPECT_EQ(actual.interactive, expected.interactive);
 }
 
 TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
@@ -126,6 +130,24 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
          [](RunOptions& o) { o.frames = 2, o.sway = 16.0, o.fps = 60, o.previewPath = "p.WEBP"; }},
         {{"--frames", "64", "--sway", "0", "--fps", "1", "--preview", "p.gif"},
          [](RunOptions& o) { o.frames = 64, o.sway = 0.0, o.fps = 1, o.previewPath = "p.gif"; }},
+        // Picked trees: rows of the source sheet's columns unless told; then
+        // --columns and --rows count squares, --width and --height the source.
+        {{"--trees", "5:1:2, 4294967295:15:7 ,-1:0:0"},
+         [](RunOptions& o) {
+             o.trees = {{5, 1, 2}, {4294967295u, 15, 7}, {4294967295u, 0, 0}};
+             o.treesColumns = 16, o.treesRows = 1;
+         }},
+        {{"--trees", "1:0:0,2:0:0,3:0:0", "--columns", "2", "--width", "128", "--height", "64"},
+         [](RunOptions& o) {
+             o.trees = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+             o.treesColumns = 2, o.treesRows = 2, o.settings.sheetWidth = 128, o.settings.sheetHeight = 64;
+         }},
+        {{"--trees", "1:0:0,2:0:0,3:0:0", "--rows", "3"},
+         [](RunOptions& o) {
+             o.trees = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+             o.treesColumns = 1, o.treesRows = 3;
+         }},
+        {{"--interactive", "--seed", "4"}, [](RunOptions& o) { o.interactive = true, o.seed = 4u; }},
         // Atlases in any number: the extension chooses, or --atlas-format before one.
         {{"--atlas", "a.json", "--atlas", "b.TSX", "--atlas-format", "json-array", "--atlas", "c.json", "--atlas",
           "d.tres", "--atlas-format", "godot3", "--atlas", "e.tres", "--atlas", "f.atlas", "--atlas-format", "tsj",
@@ -241,6 +263,18 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--extrude", "3", "--spacing", "5"}, {"--extrude 3", "at least 6"}},
         {{"--columns", "256", "--spacing", "64"}, {"--margin", "--spacing", "32704", "16384"}},
         {{"--alpha-bleed=yes"}, {"--alpha-bleed", "takes no value"}},
+        // Picked trees.
+        {{"--trees", "5:1"}, {"--trees", "'5:1'", "SEED:COLUMN:ROW"}},
+        {{"--trees", "5:x:2"}, {"'5:x:2'", "bad column", "0 to 15"}},
+        {{"--trees", "5:16:0"}, {"'5:16:0'", "bad column"}},
+        {{"--trees", "5:0:8"}, {"'5:0:8'", "bad row", "0 to 7"}},
+        {{"--trees", "5:0:1:2"}, {"'5:0:1:2'", "three parts"}},
+        {{"--trees", "4294967296:0:0"}, {"'4294967296:0:0'", "bad seed"}},
+        {{"--trees", ",, ,"}, {"no trees"}},
+        {{"--trees", "1:0:0", "--seed", "3"}, {"--trees", "--seed"}},
+        {{"--trees", "1:0:0,2:0:0,3:0:0", "--columns", "1", "--rows", "2"}, {"3 trees", "1 x 2"}},
+        {{"--interactive", "--headless"}, {"--interactive", "--headless"}},
+        {{"--interactive", "--trees", "1:0:0"}, {"--trees", "--interactive"}},
         // Swaying trees.
         {{"--frames", "1"}, {"--frames", "'1'", "2 to 64"}},
         {{"--frames", "0"}, {"--frames", "'0'"}},

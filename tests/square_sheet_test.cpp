@@ -8,6 +8,7 @@
 #include <webp/demux.h>
 
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <numbers>
 #include <numeric>
@@ -108,6 +109,51 @@ TEST(SquareSheetTest, FrameZeroIsTheStillTreeAndOnlyCrownsMove) {
             }
         }
         EXPECT_GT(moved, 0) << "nothing swayed";
+    }
+}
+
+// Picked trees from sheets of several seeds, each painted where it stood and
+// moved: every square equals its tree's cell in its own sheet, for cell
+// sizes whose positions round differently at different places.
+TEST(SquareSheetTest, PickedTreesEqualTheirCellsInTheirOwnSheets) {
+    for (float cellSize : {64.0f, 40.5f, 33.3f, 17.0f}) {
+        SCOPED_TRACE(cellSize);
+        SheetSettings settings;
+        settings.sheetWidth = 300;
+        settings.sheetHeight = 170;
+        settings.cellSize = cellSize;
+        const std::uint32_t seeds[] = {5, 77, 4000000000u};
+        std::map<std::uint32_t, RgbaImage> sheets;
+        std::map<std::uint32_t, std::shared_ptr<const SheetPlan>> plans;
+        for (std::uint32_t seed : seeds) {
+            GenerateSheet(settings, seed, sheets[seed]);
+            plans[seed] = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+        }
+        const int columns = ColumnCount(settings), rows = RowCount(settings);
+        std::vector<std::pair<std::uint32_t, TreeSource>> picks = {
+            {77, {plans[77], columns - 1, rows - 1}},  // cut by both edges
+            {5, {plans[5], 0, 0}},
+            {4000000000u, {plans[4000000000u], columns / 2, rows - 1}},
+            {5, {plans[5], columns - 1, 0}},
+            {77, {plans[77], 1, 1}},
+        };
+        std::vector<TreeSource> trees;
+        for (const auto& pick : picks) trees.push_back(pick.second);
+        SquareSheet sheet;
+        ASSERT_TRUE(PaintSquareSheet(settings, trees, 1, 0.0, 2, sheet));
+        const std::int32_t edge = CellEdge(settings);
+        ASSERT_EQ(sheet.pixels.width, 2 * edge);
+        ASSERT_EQ(sheet.pixels.height, 3 * edge);
+        for (std::size_t k = 0; k < picks.size(); ++k) {
+            const TreeSource& tree = picks[k].second;
+            const CellFrame cell = MakeCellFrame(settings, tree.column, tree.row);
+            std::vector<std::uint32_t> square;
+            for (int y = 0; y < edge; ++y) {
+                const std::uint32_t* row = sheet.pixels.Row(static_cast<int>(k / 2) * edge + y) + (k % 2) * edge;
+                square.insert(square.end(), row, row + edge);
+            }
+            ASSERT_EQ(square, StillSquare(sheets[picks[k].first], settings, cell)) << "pick " << k;
+        }
     }
 }
 

@@ -1,0 +1,34 @@
+// Tree recipes: a tree is given by its sheet's settings, the seed and its
+// column and row, written SEED:COLUMN:ROW. A list of them makes a sheet of
+// hand-picked trees (--trees), each pixel-identical to its cell in its own
+// sheet.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace treesheet {
+
+struct TreeRecipe {
+    std::uint32_t seed = 0;
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    friend bool operator==(const TreeRecipe&, const TreeRecipe&) = default;
+};
+
+std::string RecipeText(const TreeRecipe& recipe);
+
+// Reads items separated by commas (and, in a file's text, line breaks);
+// blank items around them and lines starting with # are skipped. A column
+// or row outside the source sheet's columns x rows is refused. On a problem,
+// returns one line naming the item and what is accepted.
+std::optional<std::string> ParseRecipes(std::string_view text, std::int32_t columns, std::int32_t rows,
+                                        std::vector<TreeRecipe>& out);
+
+// The recipes as --trees takes them: SEED:COLUMN:ROW items joined by commas.
+std::string RecipeList(const std::vector<TreeRecipe>& recipes);
+
+}  // namespace treesheet
