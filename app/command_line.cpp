@@ -732,4 +732,14 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
     return text;
 }
 
+std::string ReproducingCommand(const std::string& program, const RunOptions& options, std::uint32_t seed) {
+    std::string text = ShellWord(program) + " --headless " + ReproducingArguments(options, seed);
+    if (!options.outputPath.empty()) text += " -o " + ShellWord(options.outputPath);
+    for (const AtlasRequest& atlas : options.atlases) {
+        text += " --atlas-format " + std::string(InfoOf(atlas.format).name) + " --atlas " + ShellWord(atlas.path);
+    }
+    if (!options.previewPath.empty()) text += " --preview " + ShellWord(options.previewPath);
+    return text;
+}
+
 }  // namespace treesheet

@@ -44,4 +44,8 @@ std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t se
 // The same for a whole run: also the style and palette files it read.
 std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed);
 
+// The whole command that writes the same files again, headless: program,
+// options, the output, each atlas with its format, the preview.
+std::string ReproducingCommand(const std::string& program, const RunOptions& options, std::uint32_t seed);
+
 }  // namespace treesheet

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/command_line.h"
+#include "app/interactive.h"
 #include "app/run.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
             }
             return treesheet::ToInt(parsed.exitStatus);
         }
+        if (parsed.options.interactive) return treesheet::ToInt(treesheet::RunInteractive(parsed.options));
         return treesheet::ToInt(treesheet::RunTreesheet(parsed.options));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "treesheet: %s\n", error.what());

@@ -347,6 +347,19 @@ void BM_SwayFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// What the interactive window waits for after a key: a new default sheet
+// planned and painted on both processors (it must show within 100 ms).
+void BM_InteractiveNewSheet(benchmark::State& state) {
+    const SheetSettings settings;
+    RgbaImage image;
+    std::vector<CellRecord> cells;
+    std::uint32_t seed = kSeed;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PaintSheetOnTwoThreads(settings, PlanSheet(settings, ++seed), image, cells).ok());
+    }
+}
+BENCHMARK(BM_InteractiveNewSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Peak resident memory of one headless run. A child spawned from this large
 // process would inherit its high-water mark through exec, so the run is
 // started by /usr/bin/time, a small process, which reports the child's own.

@@ -40,6 +40,49 @@ void BleedCells(const SheetSettings& settings, RgbaImage& sheet) {
     }
 }
 
+Status PaintSheetOnTwoThreads(const SheetSettings& settings, const SheetPlan& plan, RgbaImage& sheet,
+                              std::vector<CellRecord>& cells) {
+    sheet = RgbaImage(settings.sheetWidth, settings.sheetHeight);
+    {
+        DrawingSurface background(sheet.pixels.data(), sheet.width, sheet.height);
+        PaintBackground(background, settings);
+    }
+    cells.assign(plan.cellStarts.size(), CellRecord{});
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> offPlan{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        try {
+            DrawingSurface surface(sheet.pixels.data(), sheet.width, sheet.height);
+            for (std::size_t index; (index = next.fetch_add(1)) < cells.size() && !offPlan.load();) {
+                const auto column = static_cast<std::int32_t>(index / static_cast<std::size_t>(plan.rows));
+                const auto row = static_cast<std::int32_t>(index % static_cast<std::size_t>(plan.rows));
+                if (auto record = PaintPlannedCell(surface, settings, plan, column, row)) {
+                    cells[index] = *record;
+                } else {
+                    offPlan.store(true);
+                }
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            offPlan.store(true);
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(work);
+    } catch (const std::system_error& error) {
+        return {StatusCode::kResource, "cannot start a painting thread: " + error.code().message()};
+    }
+    work();
+    helper.join();
+    if (failure) std::rethrow_exception(failure);
+    if (offPlan.load()) return {StatusCode::kInternal, "a cell's random draws did not end where the sheet's plan says"};
+    return Status::Ok();
+}
+
 Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, int level, OutputStream& out) {
     if (layout.Plain()) return WritePng(sheet, level, out);
     std::vector<std::uint32_t> row(static_cast<std::size_t>(layout.Width()));

@@ -24,6 +24,12 @@ namespace treesheet {
 Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout, int level,
                      OutputStream& out, std::vector<CellRecord>& cells);
 
+// Paints the whole sheet into sheet (made the sheet's size; the background in
+// the key colour, not keyed out) on both processors, cells taken from a
+// shared counter; for a view that wants the sheet at once.
+Status PaintSheetOnTwoThreads(const SheetSettings& settings, const SheetPlan& plan, RgbaImage& sheet,
+                              std::vector<CellRecord>& cells);
+
 // Gives each cell's transparent pixels the colour of the nearest opaque pixel
 // of that cell, in a painted (keyed out or not) sheet.
 void BleedCells(const SheetSettings& settings, RgbaImage& sheet);

@@ -9,4 +9,8 @@ namespace treesheet {
 // changing the working directory; "." when it cannot be read.
 std::string ExecutableFolder();
 
+// The running executable's path (from /proc/self/exe); "treesheet" when it
+// cannot be read.
+std::string ExecutablePath();
+
 }  // namespace treesheet

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -30,6 +32,7 @@
 #include "display/window.h"
 #include "tests/test_support.h"
 #include "tests/xvfb_server.h"
+#include "tests/test_support.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with other code.
 #include <X11/Xlib.h>
@@ -37,6 +40,7 @@
 namespace treesheet {
 namespace {
 
+using testing::CountLines;
 using testing::ProcessResult;
 using testing::ReadFile;
 using testing::RunProcess;
@@ -118,11 +122,12 @@ protected:
     static std::string X(const std::string& command) { return Capture("DISPLAY=" + display_ + " " + command); }
 
     // Ids of the visible windows with the program's title, waiting up to `patience` for one.
-    static std::vector<std::string> FindWindows(std::chrono::milliseconds patience) {
+    static std::vector<std::string> FindWindows(std::chrono::milliseconds patience,
+                                                const std::string& title = std::string("^") + kWindowTitle + "$") {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         std::vector<std::string> ids;
         do {
-            std::string out = X(std::string("xdotool search --onlyvisible --name '^") + kWindowTitle + "$'");
+            std::string out = X("xdotool search --onlyvisible --name '" + title + "'");
             ids.clear();
             for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
                 ids.push_back(out.substr(at, end - at));
@@ -290,6 +295,133 @@ TEST_F(WindowTest, ShowsTheBufferZoomedWithNearestNeighbour) {
         window.reset();
         EXPECT_TRUE(FindWindows(0ms).empty()) << "the window outlived its object";
     }
+}
+
+// The interactive window under keys and clicks, as a user drives it: the title
+// and the shown pixels follow each key; a picked tree is framed in the view
+// and not in the file; Ctrl+S writes trees equal to their source cells and
+// prints a command that remakes the same bytes headless.
+TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
+    TempFolder folder;
+    const std::string exe = TREESHEET_EXE;
+    const std::string out = folder.File("picked.png");
+    auto session = std::async(std::launch::async, [&] {
+        return RunProcess({kEnv, "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display_, exe,
+                           "--interactive", "--seed", "7", "-o", out, "--atlas", folder.File("picked.json")});
+    });
+    const std::vector<std::string> ids = FindWindows(10s, "^treesheet - seed");
+    ASSERT_EQ(ids.size(), 1u) << "no interactive window";
+    const std::string& id = ids[0];
+    auto title = [&] {
+        std::string text = X("xdotool getwindowname " + id);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    // Waits until the title holds text; the window sets it at once on a key.
+    auto titleShows = [&](const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (title().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return title();
+    };
+    // The sheet a setting shows, painted here, as the window shows it (key colour and all).
+    auto painted = [](const SheetSettings& settings, std::uint32_t seed) {
+        RgbaImage image(settings.sheetWidth, settings.sheetHeight);
+        DrawingSurface surface(image.pixels.data(), image.width, image.height);
+        EXPECT_TRUE(PaintSheet(settings, PlanSheet(settings, seed), surface).PlanHeld());
+        return image;
+    };
+    // Waits until the window shows the image outside the given cell (or all of it).
+    auto shows = [&](const RgbaImage& image, int skipLeft, int skipTop) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        std::size_t differing = 0;
+        do {
+            const std::string shot = Screenshot(id);
+            if (shot.size() != image.pixels.size() * 3) continue;
+            differing = 0;
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const bool skipped = x >= skipLeft && x < skipLeft + 64 && y >= skipTop && y < skipTop + 64;
+                    const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
+                    if (!skipped && Rgb(shot, at) != (image.pixels[at] & 0xFFFFFFu)) ++differing;
+                }
+            if (differing == 0) return true;
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << differing << " pixels differ from the expected sheet";
+        return false;
+    };
+
+    SheetSettings settings;
+    EXPECT_NE(titleShows("seed 7 - palette random").find("0 picked"), std::string::npos) << title();
+    EXPECT_TRUE(shows(painted(settings, 7), -1000, -1000));
+
+    // P pins the first palette: title and pixels follow.
+    X("xdotool key --window " + id + " p");
+    EXPECT_NE(titleShows("palette green").find("seed 7"), std::string::npos) << title();
+    settings.paletteChoice = 0;
+    const RgbaImage green = painted(settings, 7);
+    EXPECT_TRUE(shows(green, -1000, -1000));
+
+    // A click picks the tree in cell (1, 1): framed in the view only.
+    X("xdotool mousemove --window " + id + " 100 100 click 1");
+    EXPECT_NE(titleShows("1 picked").find("1 picked"), std::string::npos) << title();
+    EXPECT_TRUE(shows(green, 64, 64));
+    const std::string framed = Screenshot(id);
+    ASSERT_EQ(framed.size(), green.pixels.size() * 3);
+    EXPECT_EQ(Rgb(framed, 64 * 1024 + 64), 0xFFD700u) << "no frame around the picked tree";
+
+    // Space moves to a new seed, Backspace back; the pick stays.
+    X("xdotool key --window " + id + " space");
+    const std::string moved = titleShows("seed ");
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (title().find("seed 7 ") != std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(title().find("seed 7 "), std::string::npos) << "space kept the seed: " << title();
+    X("xdotool key --window " + id + " BackSpace");
+    EXPECT_NE(titleShows("seed 7 ").find("1 picked"), std::string::npos) << title();
+    EXPECT_TRUE(shows(green, 64, 64));
+
+    // Ctrl+S writes the picked tree and prints the command; Escape quits.
+    X("xdotool key --window " + id + " ctrl+s");
+    const auto written = std::chrono::steady_clock::now() + 5s;
+    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < written) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(200ms);
+    // The window closes under xdotool's feet: its complaint goes with the output.
+    X("xdotool key --window " + id + " Escape 2>&1");
+    const ProcessResult result = session.get();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+
+    // The file holds the tree, unframed, equal to its cell of the sheet.
+    const testing::DecodedImage file = testing::DecodePng(ReadFile(out));
+    ASSERT_EQ(file.width, 64);
+    ASSERT_EQ(file.height, 64);
+    RgbaImage keyed = green;
+    KeyOutBackground(keyed);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(file.At(x, y), ReadPixel(keyed, 64 + x, 64 + y)) << x << ", " << y;
+
+    // The printed command remakes the same bytes headless.
+    const std::string& printed = result.standardOutput;
+    ASSERT_EQ(CountLines(printed), 1) << printed;
+    EXPECT_NE(printed.find("--trees 7:1:1"), std::string::npos) << printed;
+    std::vector<std::string> words;
+    std::istringstream split(printed);
+    for (std::string word; split >> word;) words.push_back(word);
+    const std::string first = ReadFile(out), firstAtlas = ReadFile(folder.File("picked.json"));
+    std::filesystem::remove(out);
+    const ProcessResult again = RunProcess(words);
+    ASSERT_EQ(again.exitStatus, 0) << again.standardError;
+    EXPECT_TRUE(ReadFile(out) == first) << "the printed command made other bytes";
+    EXPECT_EQ(nlohmann::json::parse(firstAtlas).at("frames").at("tree_000").at("recipe"), "7:1:1");
+}
+
+// Without a display there is nothing to interact with: one line, exit 1.
+TEST(NoWindow, InteractiveWithoutADisplayExitsOne) {
+    const ProcessResult run = RunProcess({kEnv, "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                                          TREESHEET_EXE, "--interactive"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+    EXPECT_NE(run.standardError.find("--interactive"), std::string::npos) << run.standardError;
 }
 
 // Without any display the default run still writes the sheet, unpaced,

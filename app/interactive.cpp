@@ -1,0 +1,335 @@
+// The window's loop: events are read every few milliseconds while sheets are
+// painted on other threads (the newest asked-for sheet wins), so the window
+// never stops answering; picked trees are framed in the view only.
+#include "app/interactive.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/run.h"
+#include "app/selectors.h"
+#include "app/value_readers.h"
+#include "display/window.h"
+#include "generator/sheet_plan.h"
+#include "output/streamed_sheet.h"
+#include "platform/clock.h"
+#include "platform/process_paths.h"
+#include "platform/quiet_standard_error.h"
+
+namespace treesheet {
+
+namespace {
+
+// The cell sizes + and - step through.
+constexpr float kCellSizes[] = {8, 12, 16, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256};
+constexpr int kEventWaitMs = 10;
+constexpr std::uint32_t kFrameColour = 0xFFFFD700u;  // gold: seen on green, brown and the key colour
+constexpr int kFrameWidth = 2;
+
+constexpr const char* kKeyHelp =
+    "treesheet --interactive keys:\n"
+    "  Space, N     a new random seed\n"
+    "  Backspace    back to the previous seed\n"
+    "  P, L, S, B   cycle the palette, layout, size class, blob shape (random, then each)\n"
+    "  +, -         a larger or smaller cell size\n"
+    "  Z            cycle the zoom\n"
+    "  click        pick a tree, or drop it again\n"
+    "  Ctrl+S, Enter  write the picked trees (the whole sheet when none) and print the command\n"
+    "  H            this list\n"
+    "  Escape       quit\n";
+
+// A sheet being painted, and what it was painted from.
+struct Painted {
+    SheetSettings settings;
+    std::uint32_t seed = 0;
+    RgbaImage image;
+    std::vector<CellRecord> cells;
+    Status status;
+};
+
+Painted Paint(SheetSettings settings, std::uint32_t seed) {
+    Painted painted{std::move(settings), seed, {}, {}, {}};
+    painted.status = PaintSheetOnTwoThreads(painted.settings, PlanSheet(painted.settings, seed), painted.image,
+                                            painted.cells);
+    return painted;
+}
+
+// Whether two settings make the same trees from the same seed.
+bool SameTrees(const SheetSettings& a, const SheetSettings& b) {
+    return a.sheetWidth == b.sheetWidth && a.sheetHeight == b.sheetHeight && a.cellSize == b.cellSize &&
+           a.paletteChoice == b.paletteChoice && a.crownLayoutChoice == b.crownLayoutChoice &&
+           a.crownSizeChoice == b.crownSizeChoice && ResolveBlobShape(a.blobShapeChoice) == ResolveBlobShape(b.blobShapeChoice) &&
+           a.style == b.style;
+}
+
+// The next value of a selector: random, then each value in turn.
+std::int32_t NextChoice(std::int32_t choice, std::int32_t count) {
+    if (choice < 0 || choice >= count) return 0;
+    return choice + 1 < count ? choice + 1 : -1;
+}
+
+class Session {
+public:
+    Session(const RunOptions& options, Window& window)
+        : options_(options), window_(window), settings_(options.settings), zoom_(options.zoom) {
+        random_.seed(static_cast<std::mt19937::result_type>(MillisecondsSinceBoot()) ^ 0x7265u);
+        seed_ = options.seed ? *options.seed : static_cast<std::uint32_t>(random_());
+    }
+
+    ExitStatus Loop() {
+        RequestSheet();
+        UpdateTitle();
+        for (;;) {
+            if (pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                Painted painted = pending_.get();
+                if (!painted.status) {
+                    std::fprintf(stderr, "treesheet: cannot paint the sheet: %s\n", painted.status.Message().c_str());
+                    return ExitStatus::kOutputFailed;
+                }
+                // A sheet asked for meanwhile replaces it before it is shown.
+                if (wanted_) {
+                    pending_ = std::async(std::launch::async, Paint, wanted_->first, wanted_->second);
+                    wanted_.reset();
+                } else {
+                    shown_ = std::move(painted);
+                    Show();
+                }
+            }
+            const auto event = window_.NextEvent(kEventWaitMs);
+            if (!event) continue;
+            switch (event->kind) {
+                case WindowEvent::Kind::Close: return Quit();
+                case WindowEvent::Kind::Expose: Show(); break;
+                case WindowEvent::Kind::Click: Pick(event->x, event->y); break;
+                case WindowEvent::Kind::Key:
+                    if (std::optional<ExitStatus> done = Key(*event)) return *done;
+                    break;
+            }
+        }
+    }
+
+private:
+    ExitStatus Quit() {
+        if (pending_.valid()) pending_.wait();
+        return ExitStatus::kDone;
+    }
+
+    std::optional<ExitStatus> Key(const WindowEvent& event) {
+        const bool control = (event.modifiers & TREESHEET_MOD_CTRL) != 0;
+        switch (event.key) {
+            case TREESHEET_KEY_ESCAPE: return Quit();
+            case TREESHEET_KEY_SPACE:
+            case 'n':
+                history_.push_back(seed_);
+                seed_ = static_cast<std::uint32_t>(random_());
+                break;
+            case TREESHEET_KEY_BACKSPACE:
+                if (history_.empty()) return std::nullopt;
+                seed_ = history_.back();
+                history_.pop_back();
+                break;
+            case 'p':
+                settings_.paletteChoice =
+                    NextChoice(settings_.paletteChoice, static_cast<std::int32_t>(settings_.Style().palettes.size()));
+                break;
+            case 'l':
+                settings_.crownLayoutChoice =
+                    NextChoice(settings_.crownLayoutChoice, static_cast<std::int32_t>(LayoutTable().size()));
+                break;
+            case 's':
+                if (control) {
+                    Save();
+                    return std::nullopt;
+                }
+                settings_.crownSizeChoice =
+                    NextChoice(settings_.crownSizeChoice, static_cast<std::int32_t>(SizeClassTable().size()));
+                break;
+            case 'b': {
+                // Circle, ellipse, tilted: the shapes have no random choice.
+                const auto shapes = BlobShapeTable();
+                const BlobShape current = ResolveBlobShape(settings_.blobShapeChoice);
+                std::size_t at = 0;
+                while (at < shapes.size() && shapes[at].shape != current) ++at;
+                settings_.blobShapeChoice = shapes[(at + 1) % shapes.size()].selectorValue;
+                break;
+            }
+            case TREESHEET_KEY_PLUS:
+            case TREESHEET_KEY_MINUS: {
+                const auto sizes = std::span(kCellSizes);
+                auto at = std::lower_bound(sizes.begin(), sizes.end(), settings_.cellSize);
+                if (event.key == TREESHEET_KEY_PLUS) {
+                    if (at != sizes.end() && *at == settings_.cellSize) ++at;
+                    if (at == sizes.end()) return std::nullopt;
+                } else {
+                    if (at == sizes.begin()) return std::nullopt;
+                    --at;
+                }
+                settings_.cellSize = *at;
+                break;
+            }
+            case 'z':
+                zoom_ = zoom_ % kMaxZoom + 1;
+                window_.Resize(settings_.sheetWidth, settings_.sheetHeight, zoom_);
+                UpdateTitle();
+                Show();
+                return std::nullopt;
+            case 'h':
+                std::fputs(kKeyHelp, stdout);
+                std::fflush(stdout);
+                return std::nullopt;
+            case TREESHEET_KEY_RETURN:
+                Save();
+                return std::nullopt;
+            default:
+                return std::nullopt;
+        }
+        RequestSheet();
+        UpdateTitle();
+        return std::nullopt;
+    }
+
+    void RequestSheet() {
+        if (pending_.valid()) {
+            wanted_ = {settings_, seed_};
+        } else {
+            pending_ = std::async(std::launch::async, Paint, settings_, seed_);
+        }
+    }
+
+    // Picks the tree under the click in the sheet shown, or drops it again.
+    void Pick(int x, int y) {
+        if (!shown_) return;
+        const SheetSettings& settings = shown_->settings;
+        const std::int32_t edge = CellEdge(settings);
+        std::optional<std::pair<std::int32_t, std::int32_t>> hit;
+        for (const CellRecord& cell : shown_->cells) {
+            if (x >= cell.frame.left && x < cell.frame.left + edge && y >= cell.frame.top && y < cell.frame.top + edge) {
+                hit = {cell.column, cell.row};
+            }
+        }
+        if (!hit) return;
+        // Picked trees share their sheet's settings, since one command must
+        // make them all again: picking under other settings starts afresh.
+        if (!picks_.empty() && !SameTrees(picksSettings_, settings)) {
+            std::printf("treesheet: the settings changed; %zu picked trees dropped\n", picks_.size());
+            std::fflush(stdout);
+            picks_.clear();
+        }
+        picksSettings_ = settings;
+        const TreeRecipe recipe{shown_->seed, hit->first, hit->second};
+        const auto found = std::find(picks_.begin(), picks_.end(), recipe);
+        if (found != picks_.end()) {
+            picks_.erase(found);
+        } else {
+            picks_.push_back(recipe);
+        }
+        UpdateTitle();
+        Show();
+    }
+
+    // The sheet shown, picked trees framed; nothing of the frames reaches a file.
+    void Show() {
+        if (!shown_) return;
+        view_ = shown_->image.pixels;
+        const SheetSettings& settings = shown_->settings;
+        const std::int32_t edge = CellEdge(settings);
+        if (!picks_.empty() && SameTrees(picksSettings_, settings)) {
+            for (const TreeRecipe& pick : picks_) {
+                if (pick.seed != shown_->seed) continue;
+                const CellFrame cell = MakeCellFrame(settings, pick.column, pick.row);
+                const int right = std::min(cell.left + edge, settings.sheetWidth);
+                const int bottom = std::min(cell.top + edge, settings.sheetHeight);
+                for (int y = cell.top; y < bottom; ++y) {
+                    for (int x = cell.left; x < right; ++x) {
+                        const bool border = x - cell.left < kFrameWidth || right - 1 - x < kFrameWidth ||
+                                            y - cell.top < kFrameWidth || bottom - 1 - y < kFrameWidth;
+                        if (border) view_[static_cast<std::size_t>(y) * settings.sheetWidth + x] = kFrameColour;
+                    }
+                }
+            }
+        }
+        window_.Show(view_.data(), settings.sheetWidth, settings.sheetHeight);
+    }
+
+    void UpdateTitle() {
+        const std::string title =
+            "treesheet - seed " + std::to_string(seed_) + " - palette " +
+            PaletteSelector(settings_.Style()).Spell(settings_.paletteChoice) + " - layout " +
+            LayoutSelector().Spell(settings_.crownLayoutChoice) + " - size " +
+            SizeClassSelector().Spell(settings_.crownSizeChoice) + " - blob " +
+            std::string(BlobShapeFor(ResolveBlobShape(settings_.blobShapeChoice)).name) + " - cell " +
+            ShortestText(settings_.cellSize) + " - zoom " + std::to_string(zoom_) + " - " +
+            std::to_string(picks_.size()) + " picked";
+        window_.SetTitle(title);
+    }
+
+    // Writes the picked trees through the --trees path (the sheet shown when
+    // none are picked) and prints the command that writes the same files.
+    void Save() {
+        RunOptions save = options_;
+        save.interactive = false;
+        save.headless = true;
+        save.verbose = false;
+        std::uint32_t seed = seed_;
+        if (picks_.empty()) {
+            save.settings = settings_;
+            save.seed = seed_;
+        } else {
+            save.settings = picksSettings_;
+            save.seed.reset();
+            save.trees = picks_;
+            save.treesColumns = ColumnCount(picksSettings_);
+            save.treesRows = static_cast<std::int32_t>((picks_.size() + static_cast<std::size_t>(save.treesColumns) - 1) /
+                                                       static_cast<std::size_t>(save.treesColumns));
+            seed = 0;
+        }
+        if (RunTreesheet(save) != ExitStatus::kDone) return;  // the one line is already on standard error
+        std::printf("%s\n", ReproducingCommand(ExecutablePath(), save, seed).c_str());
+        std::fflush(stdout);
+    }
+
+    const RunOptions& options_;
+    Window& window_;
+    SheetSettings settings_;
+    int zoom_;
+    std::mt19937 random_;
+    std::uint32_t seed_ = 0;
+    std::vector<std::uint32_t> history_;
+    std::vector<TreeRecipe> picks_;
+    SheetSettings picksSettings_;
+    std::future<Painted> pending_;
+    std::optional<std::pair<SheetSettings, std::uint32_t>> wanted_;
+    std::optional<Painted> shown_;
+    std::vector<std::uint32_t> view_;
+};
+
+}  // namespace
+
+ExitStatus RunInteractive(const RunOptions& options) {
+    std::string cause;
+    std::unique_ptr<Window> window;
+    {
+        // The window system's libraries talk on standard error; the one line
+        // below says what matters.
+        QuietStandardError quiet;
+        window = Window::Open(options.settings.sheetWidth, options.settings.sheetHeight, options.zoom,
+                              "treesheet", cause);
+    }
+    if (!window) {
+        std::fprintf(stderr, "treesheet: --interactive: no window could be opened (%s); there is nothing to interact with\n",
+                     OneLine(cause).c_str());
+        return ExitStatus::kOutputFailed;
+    }
+    Session session(options, *window);
+    return session.Loop();
+}
+
+}  // namespace treesheet
