@@ -147,19 +147,20 @@ bool Translate(const TreesheetWindow* handle, const SDL_Event& in, TreesheetEven
 }
 
 int NextEvent(TreesheetWindow* handle, int timeoutMs, TreesheetEvent* event) {
+    // Polled, with short sleeps, rather than SDL's waiting call: that one
+    // remembers the window it waited on and may later wake it with an X
+    // event, which fails with BadWindow (and ends the process) once the
+    // window is gone.
+    const Uint32 deadline = SDL_GetTicks() + static_cast<Uint32>(std::max(timeoutMs, 0));
     SDL_Event in;
-    // Events the program ignores are dropped here, so a wait is only cut
-    // short by one it reads.
-    while (SDL_PollEvent(&in) != 0) {
-        if (Translate(handle, in, event)) return 1;
-    }
-    if (timeoutMs <= 0) return 0;
-    const Uint32 deadline = SDL_GetTicks() + static_cast<Uint32>(timeoutMs);
     for (;;) {
-        const auto now = SDL_GetTicks();
-        if (SDL_TICKS_PASSED(now, deadline)) return 0;
-        if (SDL_WaitEventTimeout(&in, static_cast<int>(deadline - now)) == 0) return 0;
-        if (Translate(handle, in, event)) return 1;
+        // Events the program ignores are dropped here, so a wait is only cut
+        // short by one it reads.
+        while (SDL_PollEvent(&in) != 0) {
+            if (Translate(handle, in, event)) return 1;
+        }
+        if (timeoutMs <= 0 || SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) return 0;
+        SDL_Delay(2);
     }
 }
 
