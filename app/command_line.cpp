@@ -37,7 +37,7 @@ enum class OptionId {
     kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
-struct OptionSpec {
+struct OptionEntry {
     OptionId id;
     const char* longName;  // with its dashes
     char shortName;        // 0: none
@@ -73,7 +73,7 @@ std::string RealRange(double min, double max) {
            ShortestText(static_cast<float>(max));
 }
 
-std::vector<OptionSpec> OptionSpecs() {
+std::vector<OptionEntry> OptionEntries() {
     const std::string edge = IntegerRange(1, kMaxSheetEdge) + "; width x height at most " +
                              std::to_string(kMaxSheetPixels);
     return {
@@ -161,20 +161,20 @@ constexpr const char* kExitStatusText =
     "  1  the output could not be written\n"
     "  2  bad command line; nothing was written";
 
-std::string HelpText(const std::vector<OptionSpec>& specs) {
+std::string HelpText(const std::vector<OptionEntry>& entries) {
     CLI::App cli{"Generates a sprite sheet of procedurally painted trees and writes it as a PNG.", "treesheet"};
     cli.get_formatter()->column_width(24);
     cli.set_help_flag();
     cli.footer(kExitStatusText);
     std::string ignored;
-    for (const OptionSpec& spec : specs) {
-        std::string spelling = spec.longName;
-        if (spec.shortName != 0) spelling = std::string("-") + spec.shortName + "," + spelling;
-        if (spec.takesValue) {
-            cli.add_option(spelling, ignored, spec.purpose + "\n" + spec.accepted + "; default: " + spec.defaultText)
-                ->type_name(spec.typeName);
+    for (const OptionEntry& entry : entries) {
+        std::string spelling = entry.longName;
+        if (entry.shortName != 0) spelling = std::string("-") + entry.shortName + "," + spelling;
+        if (entry.takesValue) {
+            cli.add_option(spelling, ignored, entry.purpose + "\n" + entry.accepted + "; default: " + entry.defaultText)
+                ->type_name(entry.typeName);
         } else {
-            cli.add_flag(spelling, spec.purpose);
+            cli.add_flag(spelling, entry.purpose);
         }
     }
     return cli.help();
@@ -182,7 +182,7 @@ std::string HelpText(const std::vector<OptionSpec>& specs) {
 
 // One option as the line gave it.
 struct GivenOption {
-    const OptionSpec* spec;
+    const OptionEntry* entry;
     std::string value;  // empty for flags
     bool attached;      // given as --name=value
 };
@@ -199,16 +199,16 @@ ParsedCommandLine Refuse(const std::string& reason) {
     return parsed;
 }
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, std::string_view name) {
-    for (const OptionSpec& spec : specs) {
-        if (name == spec.longName) return &spec;
+const OptionEntry* FindLong(const std::vector<OptionEntry>& entries, std::string_view name) {
+    for (const OptionEntry& entry : entries) {
+        if (name == entry.longName) return &entry;
     }
     return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
-    for (const OptionSpec& spec : specs) {
-        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const OptionEntry* FindShort(const std::vector<OptionEntry>& entries, char name) {
+    for (const OptionEntry& entry : entries) {
+        if (entry.shortName != 0 && entry.shortName == name) return &entry;
     }
     return nullptr;
 }
@@ -220,14 +220,14 @@ bool LooksLikeOption(std::string_view word) {
     return word.size() > 1 && word[0] == '-' && ((word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
 }
 
-std::string MissingValue(const OptionSpec& spec) {
-    return std::string("missing value for ") + spec.longName + "; accepted: " + spec.accepted;
+std::string MissingValue(const OptionEntry& entry) {
+    return std::string("missing value for ") + entry.longName + "; accepted: " + entry.accepted;
 }
 
 // Splits the words into options and their values: "--name value",
 // "--name=value", "-x value", "-xvalue" and clusters of short flags ("-vh").
 // A bare "--" ends the options; every later word is a stray argument.
-SplitLine Split(const std::vector<OptionSpec>& specs, const std::vector<std::string>& words) {
+SplitLine Split(const std::vector<OptionEntry>& entries, const std::vector<std::string>& words) {
     SplitLine line;
     auto refuse = [&](std::string reason) {
         line.refusal = std::move(reason);
@@ -235,26 +235,26 @@ SplitLine Split(const std::vector<OptionSpec>& specs, const std::vector<std::str
     };
     // A value must be there, and must not be empty or look like an option:
     // "-o --seed=5" is a forgotten file name, not a file named "--seed=5".
-    auto accept = [&](const OptionSpec& spec, const std::string& value, bool attached) {
+    auto accept = [&](const OptionEntry& entry, const std::string& value, bool attached) {
         if (value.empty()) {
-            line.refusal = "empty value for " + std::string(spec.longName) + "; accepted: " + spec.accepted;
+            line.refusal = "empty value for " + std::string(entry.longName) + "; accepted: " + entry.accepted;
             return false;
         }
         if (LooksLikeOption(value)) {
-            line.refusal = std::string("missing value for ") + spec.longName + " (found " +
+            line.refusal = std::string("missing value for ") + entry.longName + " (found " +
                            (attached ? "the option-like value " : "the option ") + Quoted(value) +
-                           "); accepted: " + spec.accepted;
+                           "); accepted: " + entry.accepted;
             return false;
         }
-        line.options.push_back({&spec, value, attached});
+        line.options.push_back({&entry, value, attached});
         return true;
     };
-    auto takeNext = [&](const OptionSpec& spec, std::size_t& i) {
+    auto takeNext = [&](const OptionEntry& entry, std::size_t& i) {
         if (i + 1 >= words.size() || words[i + 1] == "--") {
-            line.refusal = MissingValue(spec);
+            line.refusal = MissingValue(entry);
             return false;
         }
-        return accept(spec, words[++i], false);
+        return accept(entry, words[++i], false);
     };
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -267,32 +267,32 @@ SplitLine Split(const std::vector<OptionSpec>& specs, const std::vector<std::str
         }
         if (word.starts_with("--")) {
             const std::size_t equals = word.find('=');
-            const OptionSpec* spec = FindLong(specs, std::string_view(word).substr(0, equals));
-            if (spec == nullptr) return refuse("unknown option " + Quoted(word) + "; see --help for the options");
+            const OptionEntry* entry = FindLong(entries, std::string_view(word).substr(0, equals));
+            if (entry == nullptr) return refuse("unknown option " + Quoted(word) + "; see --help for the options");
             if (equals != std::string::npos) {
                 const std::string value = word.substr(equals + 1);
-                if (!spec->takesValue) {
-                    return refuse(std::string(spec->longName) + " takes no value (given " + Quoted(value) + ")");
+                if (!entry->takesValue) {
+                    return refuse(std::string(entry->longName) + " takes no value (given " + Quoted(value) + ")");
                 }
-                if (!accept(*spec, value, true)) return line;
-            } else if (spec->takesValue) {
-                if (!takeNext(*spec, i)) return line;
+                if (!accept(*entry, value, true)) return line;
+            } else if (entry->takesValue) {
+                if (!takeNext(*entry, i)) return line;
             } else {
-                line.options.push_back({spec, {}, false});
+                line.options.push_back({entry, {}, false});
             }
             continue;
         }
         if (word.size() > 1 && word[0] == '-') {
             for (std::size_t at = 1; at < word.size(); ++at) {
-                const OptionSpec* spec = FindShort(specs, word[at]);
-                if (spec == nullptr) return refuse("unknown option " + Quoted(word) + "; see --help for the options");
-                if (!spec->takesValue) {
-                    line.options.push_back({spec, {}, false});
+                const OptionEntry* entry = FindShort(entries, word[at]);
+                if (entry == nullptr) return refuse("unknown option " + Quoted(word) + "; see --help for the options");
+                if (!entry->takesValue) {
+                    line.options.push_back({entry, {}, false});
                     continue;
                 }
                 if (at + 1 < word.size()) {
-                    if (!accept(*spec, word.substr(at + 1), true)) return line;
-                } else if (!takeNext(*spec, i)) {
+                    if (!accept(*entry, word.substr(at + 1), true)) return line;
+                } else if (!takeNext(*entry, i)) {
                     return line;
                 }
                 break;
@@ -339,32 +339,32 @@ std::string UniquePaletteName(const std::string& wanted, const TreeStyle& style)
     }
 }
 
-std::string BadValue(const OptionSpec& spec, const std::string& value, const std::string& problem) {
-    return "bad value " + Quoted(value) + " for " + spec.longName + ": " + problem + "; accepted: " + spec.accepted;
+std::string BadValue(const OptionEntry& entry, const std::string& value, const std::string& problem) {
+    return "bad value " + Quoted(value) + " for " + entry.longName + ": " + problem + "; accepted: " + entry.accepted;
 }
 
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
-    const std::vector<OptionSpec> specs = OptionSpecs();
+    const std::vector<OptionEntry> entries = OptionEntries();
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
 
-    const SplitLine line = Split(specs, words);
+    const SplitLine line = Split(entries, words);
     if (line.refusal) return Refuse(*line.refusal);
 
     // Every option at most once: a repeat would silently override.
     std::array<std::vector<const GivenOption*>, static_cast<std::size_t>(OptionId::kCount)> byId;
-    for (const GivenOption& given : line.options) byId[static_cast<std::size_t>(given.spec->id)].push_back(&given);
+    for (const GivenOption& given : line.options) byId[static_cast<std::size_t>(given.entry->id)].push_back(&given);
     for (const auto& occurrences : byId) {
         // Atlases come in any number, each after its own --atlas-format.
-        if (occurrences.size() < 2 || occurrences.front()->spec->id == OptionId::kAtlas ||
-            occurrences.front()->spec->id == OptionId::kAtlasFormat) {
+        if (occurrences.size() < 2 || occurrences.front()->entry->id == OptionId::kAtlas ||
+            occurrences.front()->entry->id == OptionId::kAtlasFormat) {
             continue;
         }
-        const OptionSpec& spec = *occurrences.front()->spec;
-        std::string reason = std::string(spec.longName) + " given " + std::to_string(occurrences.size()) + " times";
-        if (spec.takesValue) {
+        const OptionEntry& entry = *occurrences.front()->entry;
+        std::string reason = std::string(entry.longName) + " given " + std::to_string(occurrences.size()) + " times";
+        if (entry.takesValue) {
             std::string values;
             for (const GivenOption* given : occurrences) values += (values.empty() ? "" : ", ") + Quoted(given->value);
             reason += " (" + values + ")";
@@ -376,7 +376,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return occurrences.empty() ? nullptr : occurrences.front();
     };
     auto bad = [&](const GivenOption& option, ValueProblem problem) {
-        return Refuse(BadValue(*option.spec, option.value, ValueProblemText(problem)));
+        return Refuse(BadValue(*option.entry, option.value, ValueProblemText(problem)));
     };
 
     ParsedCommandLine parsed;
@@ -395,7 +395,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     // Each --atlas takes the format named just before it, else its extension's.
     const GivenOption* pendingFormat = nullptr;
     for (const GivenOption& option : line.options) {
-        if (option.spec->id == OptionId::kAtlasFormat) {
+        if (option.entry->id == OptionId::kAtlasFormat) {
             if (pendingFormat != nullptr) {
                 return Refuse("--atlas-format " + Quoted(pendingFormat->value) + " and " + Quoted(option.value) +
                               " name a format for one --atlas; give one before each --atlas");
@@ -404,7 +404,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             pendingFormat = &option;
             continue;
         }
-        if (option.spec->id != OptionId::kAtlas) continue;
+        if (option.entry->id != OptionId::kAtlas) continue;
         AtlasRequest request{option.value, AtlasFormat::kJsonHash};
         if (option.value == "-") {
             return Refuse("bad value '-' for --atlas: standard output takes only the PNG (--output -); "
@@ -462,7 +462,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             continue;
         }
         if (given(pixelsId) != nullptr) {
-            return Refuse(std::string(option->spec->longName) + " and " + given(pixelsId)->spec->longName +
+            return Refuse(std::string(option->entry->longName) + " and " + given(pixelsId)->entry->longName +
                           " both set the sheet's " + (id == OptionId::kColumns ? "width" : "height") +
                           "; give one of them");
         }
@@ -471,7 +471,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (problem != ValueProblem::kNone) return bad(*option, problem);
         const std::int64_t extent = WholeCellsExtent(count, settings.cellSize);
         if (extent > kMaxSheetEdge) {
-            return Refuse(std::string(option->spec->longName) + " " + std::to_string(count) + " of cells of " +
+            return Refuse(std::string(option->entry->longName) + " " + std::to_string(count) + " of cells of " +
                           ShortestText(settings.cellSize) + " pixels is " + std::to_string(extent) +
                           " pixels; accepted: at most " + std::to_string(kMaxSheetEdge));
         }
@@ -581,7 +581,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     for (OptionId id : {OptionId::kSway, OptionId::kFps, OptionId::kPreview}) {
         if (const GivenOption* option = given(id); option != nullptr && run.frames == 1) {
-            return Refuse(std::string(option->spec->longName) + " needs --frames N (" +
+            return Refuse(std::string(option->entry->longName) + " needs --frames N (" +
                           IntegerRange(kMinFrames, kMaxFrames) + "): a still sheet does not sway");
         }
     }
@@ -590,7 +590,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         const double limit = static_cast<double>(settings.cellSize) / 4.0;
         const ValueProblem problem = ReadReal(option->value, 0.0, limit, sway);
         if (problem != ValueProblem::kNone) {
-            return Refuse(BadValue(*option->spec, option->value, ValueProblemText(problem)) + " (here 0 to " +
+            return Refuse(BadValue(*option->entry, option->value, ValueProblemText(problem)) + " (here 0 to " +
                           ShortestText(static_cast<float>(limit)) + ")");
         }
         run.sway = sway;
@@ -683,7 +683,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (given(OptionId::kHelp) != nullptr) {
         ParsedCommandLine help;
-        help.standardOutput = HelpText(specs);
+        help.standardOutput = HelpText(entries);
         return help;
     }
     if (given(OptionId::kVersion) != nullptr) {
