@@ -1,15 +1,18 @@
 // Our Godot 3 SpriteFrames loaded by Godot 3.2 itself, headless: the editor
 // imports the sheets as a project opened in it would, then a script loads
-// each .tres as written and checks every frame's AtlasTexture against the
-// frames we describe, its pixels against the sheet as libpng decodes it.
+// each .tres as written and checks its animations (one of every tree of a
+// still sheet, one per tree of swaying trees), every frame's AtlasTexture
+// against the frames we describe, its pixels against the sheet as libpng
+// decodes it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "output/godot_sprite_frames.h"
+#include "output/atlas_formats.h"
 #include "tests/sheet_fixture.h"
 #include "tests/test_support.h"
 
@@ -18,6 +21,7 @@ namespace {
 
 using testing::FixtureSheet;
 using testing::MakeFixtureSheet;
+using testing::MakeSwayingFixtureSheet;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempFolder;
@@ -41,11 +45,14 @@ ProcessResult RunGodot(std::vector<std::string> args, const std::string& home) {
 }
 
 // Reads expected.txt: per resource a line "resource <path> <sheet width>
-// <sheet height> <frame count> <pixel file>", then a line "x y w h" per
-// frame. Each frame must be an AtlasTexture of the whole sheet with that
-// region, clipped, and its pixels those of the pixel file (RGBA bytes, frame
-// after frame): the same alpha everywhere and the same colour wherever the
-// pixel shows (the importer recolours transparent pixels at frame borders).
+// <sheet height> <animation count> <pixel file>", then per animation a line
+// "animation <name> <frame count> <speed>" and a line "x y w h" per frame.
+// The resource must hold exactly those animations, each looping at that
+// speed; each frame an AtlasTexture of the whole sheet with that region,
+// clipped, and its pixels those of the pixel file (RGBA bytes, frame after
+// frame in the order listed): the same alpha everywhere and the same colour
+// wherever the pixel shows (the importer recolours transparent pixels at
+// frame borders).
 constexpr const char* kCheckScript = R"(extends SceneTree
 
 var failures = 0
@@ -55,32 +62,26 @@ func fail(what):
 	if failures <= 10:
 		print("treesheet check failed: ", what)
 
-func check_resource(fields, rects):
-	var path = fields[1]
-	var frames = load(path)
-	if not (frames is SpriteFrames):
-		fail(path + " is no SpriteFrames")
+func check_animation(path, frames, fields, rects, pixels, sheet_size):
+	var name = fields[1]
+	var count = int(fields[2])
+	if not frames.has_animation(name):
+		fail(path + " has no animation " + name)
 		return 0
-	if not frames.has_animation("trees"):
-		fail(path + " has no animation trees")
+	if frames.get_animation_speed(name) != float(fields[3]) or not frames.get_animation_loop(name):
+		fail(path + " " + name + ": speed %s, loop %s" % [frames.get_animation_speed(name), frames.get_animation_loop(name)])
+	if frames.get_frame_count(name) != count:
+		fail(path + " " + name + ": %d frames, not %d" % [frames.get_frame_count(name), count])
 		return 0
-	if frames.get_animation_speed("trees") != 8.0 or not frames.get_animation_loop("trees"):
-		fail(path + ": speed or loop")
-	var count = int(fields[4])
-	if frames.get_frame_count("trees") != count:
-		fail(path + ": %d frames, not %d" % [frames.get_frame_count("trees"), count])
-		return 0
-	var pixels = File.new()
-	pixels.open(fields[5], File.READ)
 	for k in range(count):
-		var texture = frames.get_frame("trees", k)
+		var texture = frames.get_frame(name, k)
 		var r = rects[k]
-		var where = "%s frame %d" % [path, k]
+		var where = "%s %s frame %d" % [path, name, k]
 		var want = pixels.get_buffer(int(r.size.x * r.size.y * 4))
 		if not (texture is AtlasTexture):
 			fail(where + " is no AtlasTexture")
 			continue
-		if texture.atlas.get_size() != Vector2(int(fields[2]), int(fields[3])):
+		if texture.atlas.get_size() != sheet_size:
 			fail(where + ": the atlas is " + str(texture.atlas.get_size()))
 			continue
 		if texture.region != r or not texture.filter_clip:
@@ -96,7 +97,6 @@ func check_resource(fields, rects):
 			if got[i + 3] != want[i + 3] or (want[i + 3] != 0 and (got[i] != want[i] or got[i + 1] != want[i + 1] or got[i + 2] != want[i + 2])):
 				fail(where + ": pixel %d" % [i / 4])
 				break
-	pixels.close()
 	return count
 
 func _init():
@@ -106,18 +106,44 @@ func _init():
 		quit(1)
 		return
 	var resources = 0
+	var animations = 0
 	var checked = 0
 	while not expected.eof_reached():
 		var fields = expected.get_line().split(" ")
 		if fields[0] != "resource":
 			continue
-		var rects = []
-		for k in range(int(fields[4])):
-			var n = expected.get_line().split(" ")
-			rects.append(Rect2(int(n[0]), int(n[1]), int(n[2]), int(n[3])))
-		checked += check_resource(fields, rects)
+		var path = fields[1]
+		var frames = load(path)
+		if not (frames is SpriteFrames):
+			fail(path + " is no SpriteFrames")
+		var pixels = File.new()
+		pixels.open(fields[5], File.READ)
+		var names = []
+		for a in range(int(fields[4])):
+			var animation = expected.get_line().split(" ")
+			names.append(animation[1])
+			var rects = []
+			var start = pixels.get_position()
+			var bytes = 0
+			for k in range(int(animation[2])):
+				var n = expected.get_line().split(" ")
+				rects.append(Rect2(int(n[0]), int(n[1]), int(n[2]), int(n[3])))
+				bytes += int(n[2]) * int(n[3]) * 4
+			if frames is SpriteFrames:
+				checked += check_animation(path, frames, animation, rects, pixels, Vector2(int(fields[2]), int(fields[3])))
+			# The next animation's pixels, however far this one's check read.
+			pixels.seek(start + bytes)
+		pixels.close()
+		if frames is SpriteFrames:
+			var held = Array(frames.get_animation_names())
+			held.sort()
+			names.sort()
+			if held != names:
+				fail(path + " holds the animations " + str(held) + ", not " + str(names))
+		animations += names.size()
 		resources += 1
-	print("treesheet check: %d resources, %d frames, %d failures" % [resources, checked, failures])
+	var counts = [resources, animations, checked, failures]
+	print("treesheet check: %d resources, %d animations, %d frames, %d failures" % counts)
 	quit(1 if failures > 0 or resources == 0 else 0)
 )";
 
@@ -126,7 +152,12 @@ struct GodotResource {
     std::string sheet;  // the sheet's file name at the project's root
     const testing::SheetCase* sheetCase;
     bool absolute;  // the .tres names the sheet by its absolute path
+    int frames;     // each tree's frames when the trees sway, else 1
 };
+
+// A still sheet plays every tree under "trees" at 8 frames a second; swaying
+// trees each their own frames, under the tree's name, at the sheet's rate.
+constexpr int kSwayFps = 12;
 
 TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
     TempFolder home;
@@ -136,21 +167,27 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
     ASSERT_EQ(mkdir(project.File("sprites").c_str(), 0755), 0);
     // The laid-out sheet (whole frames, margin, spacing, bled alpha) and the
     // cut one (frames of three sizes), each beside its .tres at the root; the
-    // cut one again from a .tres in a subfolder naming it by absolute path.
+    // cut one again from a .tres in a subfolder naming it by absolute path;
+    // and the plain sheet's trees swaying in 5 frames each.
     const GodotResource resources[] = {
-        {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false},
-        {"cut.tres", "cut.png", &testing::kCutSheet, false},
-        {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true},
+        {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false, 1},
+        {"cut.tres", "cut.png", &testing::kCutSheet, false, 1},
+        {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true, 1},
+        {"sway.tres", "sway.png", &testing::kPlainSheet, false, 5},
     };
     std::string expected;
+    int animations = 0;
     int frames = 0;
     for (const GodotResource& r : resources) {
         const std::string image = r.absolute ? project.File(r.sheet) : r.sheet;
-        const FixtureSheet fixture = MakeFixtureSheet(*r.sheetCase, 41u, image);
+        const FixtureSheet fixture =
+            r.frames > 1 ? MakeSwayingFixtureSheet(*r.sheetCase, 41u, r.frames, 4.0, kSwayFps, image)
+                         : MakeFixtureSheet(*r.sheetCase, 41u, image);
         const SheetDescription& sheet = fixture.description;
         WriteFile(project.File(r.sheet), fixture.png);
         MemoryStream tres;
-        ASSERT_TRUE(WriteGodot3SpriteFrames(sheet, tres).ok());
+        // As a run writes it: at the sheet's frame rate.
+        ASSERT_TRUE(WriteAtlas(AtlasFormat::kGodot3, sheet, "test", tres).ok());
         WriteFile(project.File(r.tres), std::string(tres.buffer.begin(), tres.buffer.end()));
 
         // The frames' pixels as libpng decodes the sheet.
@@ -166,28 +203,47 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
         }
         const std::string pixelFile = r.tres + ".rgba";
         WriteFile(project.File(pixelFile), pixels);
+        const int count = static_cast<int>(sheet.frames.size());
+        const int animationCount = r.frames > 1 ? count / r.frames : 1;
+        ASSERT_EQ(count % r.frames, 0);
         expected += "resource res://" + r.tres + " " + std::to_string(sheet.imageWidth) + " " +
-                    std::to_string(sheet.imageHeight) + " " + std::to_string(sheet.frames.size()) + " " +
+                    std::to_string(sheet.imageHeight) + " " + std::to_string(animationCount) + " " +
                     project.File(pixelFile) + "\n";
-        for (const FrameDescription& frame : sheet.frames) {
-            expected += std::to_string(frame.x) + " " + std::to_string(frame.y) + " " + std::to_string(frame.width) +
-                        " " + std::to_string(frame.height) + "\n";
+        for (int a = 0; a < animationCount; ++a) {
+            const int first = r.frames > 1 ? a * r.frames : 0;
+            const int length = r.frames > 1 ? r.frames : count;
+            const FrameDescription& start = sheet.frames[static_cast<std::size_t>(first)];
+            ASSERT_TRUE(r.frames == 1 || (start.tree == a && start.frame == 0)) << start.name;
+            expected += "animation " + std::string(r.frames > 1 ? start.treeName : "trees") + " " +
+                        std::to_string(length) + " " + std::to_string(r.frames > 1 ? kSwayFps : 8) + "\n";
+            for (int k = first; k < first + length; ++k) {
+                const FrameDescription& frame = sheet.frames[static_cast<std::size_t>(k)];
+                expected += std::to_string(frame.x) + " " + std::to_string(frame.y) + " " +
+                            std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n";
+            }
         }
-        frames += static_cast<int>(sheet.frames.size());
+        animations += animationCount;
+        frames += count;
     }
     WriteFile(project.File("expected.txt"), expected);
 
     // Opening the project in the editor imports the sheets, as it would for a user.
     const ProcessResult import = RunGodot({"--path", project.Path(), "--editor", "--quit"}, home.Path());
     ASSERT_EQ(import.exitStatus, 0) << import.standardOutput << import.standardError;
-    for (const char* sheet : {"laid_out.png", "cut.png"}) {
+    for (const char* sheet : {"laid_out.png", "cut.png", "sway.png"}) {
         struct stat info {};
         ASSERT_EQ(stat(project.File(std::string(sheet) + ".import").c_str(), &info), 0) << sheet << " was not imported";
     }
 
     const ProcessResult check = RunGodot({"--path", project.Path(), "--script", "check.gd"}, home.Path());
     EXPECT_EQ(check.exitStatus, 0) << check.standardOutput << check.standardError;
-    EXPECT_NE(check.standardOutput.find("treesheet check: 3 resources, " + std::to_string(frames) + " frames, 0 failures"),
+    const std::size_t summary = check.standardOutput.find("treesheet check: ");
+    if (summary != std::string::npos) {
+        const std::size_t end = check.standardOutput.find('\n', summary);
+        std::printf("godot 3: %s\n", check.standardOutput.substr(summary, end - summary).c_str());
+    }
+    EXPECT_NE(check.standardOutput.find("treesheet check: 4 resources, " + std::to_string(animations) +
+                                        " animations, " + std::to_string(frames) + " frames, 0 failures"),
               std::string::npos)
         << check.standardOutput << check.standardError;
 }

@@ -1,11 +1,14 @@
 // Paints, lays out, encodes and describes a test sheet.
 #include "tests/sheet_fixture.h"
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "generator/sheet_run.h"
+#include "generator/sheet_plan.h"
 #include "output/png_writer.h"
+#include "output/square_sheet.h"
 #include "output/streamed_sheet.h"
 
 namespace treesheet::testing {
@@ -22,6 +25,31 @@ FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, co
     MemoryStream png;
     if (!WriteLaidOutPng(painted, layout, 5, png)) throw std::runtime_error("the test sheet could not be encoded");
     return {DescribeSheet(settings, layout, seed, cells, image), std::string(png.buffer.begin(), png.buffer.end())};
+}
+
+FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, int frames, double sway, int fps,
+                                     const std::string& image) {
+    SheetSettings settings;
+    settings.sheetWidth = sheetCase.width;
+    settings.sheetHeight = sheetCase.height;
+    settings.cellSize = sheetCase.cellSize;
+    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+    std::vector<TreeSource> trees;
+    for (std::int32_t row = 0; row < plan->rows; ++row) {
+        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+    }
+    SquareSheet squares;
+    if (!PaintSquareSheet(settings, trees, frames, sway, ColumnCount(settings), squares)) {
+        throw std::runtime_error("the swaying test sheet could not be painted");
+    }
+    if (sheetCase.layout.alphaBleed) BleedCells(squares.grid, squares.pixels);
+    const SheetLayout layout(squares.grid, sheetCase.layout);
+    MemoryStream png;
+    if (!WriteLaidOutPng(squares.pixels, layout, 5, png)) {
+        throw std::runtime_error("the swaying test sheet could not be encoded");
+    }
+    return {DescribeSquareSheet(squares, settings, layout, seed, ColumnCount(settings), fps, {}, image),
+            std::string(png.buffer.begin(), png.buffer.end())};
 }
 
 }  // namespace treesheet::testing

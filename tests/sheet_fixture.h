@@ -1,5 +1,5 @@
 // A small painted sheet for the metadata format tests: its PNG as written
-// and its description, as a run writes them.
+// and its description, as a run writes them; still or swaying.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +36,11 @@ struct FixtureSheet {
 // Paints the case's sheet with seed, writes it through its layout, and
 // describes it with image as the metadata's reference to it.
 FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, const std::string& image);
+
+// The case's trees swaying as a run paints them: each tree's frames in one
+// row of whole squares (tree k, row by row in the still sheet, in row k),
+// laid out as the case says and described with fps frames a second.
+FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, int frames, double sway, int fps,
+                                     const std::string& image);
 
 }  // namespace treesheet::testing

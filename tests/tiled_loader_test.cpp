@@ -1,14 +1,18 @@
 // Our Tiled tilesets read by Tiled 1.8 itself: its exporter reads the .tsx
 // and the .tsj back to the same tileset, properties and all, and its
 // rasteriser draws a map that uses them, every tile equal to its frame pixel
-// for pixel and every tree object standing on its trunk's base.
+// for pixel and every tree object standing on its trunk's base; swaying
+// trees placed by their first frames play their frames as time goes on.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "generator/sheet_settings.h"
 #include "output/tiled_tileset.h"
 #include "tests/sheet_fixture.h"
 #include "tests/test_support.h"
@@ -20,6 +24,7 @@ using Json = nlohmann::json;
 using testing::DecodedImage;
 using testing::FixtureSheet;
 using testing::MakeFixtureSheet;
+using testing::MakeSwayingFixtureSheet;
 using testing::ProcessResult;
 using testing::ReadFile;
 using testing::RunProcess;
@@ -55,8 +60,8 @@ struct WrittenTileset {
     Json tsj;  // our JSON tileset, parsed
 };
 
-WrittenTileset WriteTilesets(const testing::SheetCase& sheetCase, std::uint32_t seed, const TempFolder& folder) {
-    WrittenTileset written{MakeFixtureSheet(sheetCase, seed, "trees.png"), {}};
+WrittenTileset WriteTilesets(FixtureSheet fixture, const TempFolder& folder) {
+    WrittenTileset written{std::move(fixture), {}};
     WriteFile(folder.File("trees.png"), written.fixture.png);
     WriteFile(folder.File("trees.tsx"), Written(WriteTiledTilesetXml, written.fixture.description));
     const std::string tsj = Written(WriteTiledTilesetJson, written.fixture.description);
@@ -74,7 +79,7 @@ TEST(TiledLoaderTest, TiledReadsBothFormsBackToTheSameTileset) {
     for (const Case& c : {Case{testing::kPlainSheet, 4294967295u}, Case{testing::kLaidOutSheet, 77u}}) {
         SCOPED_TRACE(c.sheet.name);
         TempFolder folder;
-        const WrittenTileset written = WriteTilesets(c.sheet, c.seed, folder);
+        const WrittenTileset written = WriteTilesets(MakeFixtureSheet(c.sheet, c.seed, "trees.png"), folder);
         for (const char* source : {"trees.tsx", "trees.tsj"}) {
             SCOPED_TRACE(source);
             const std::string exported = folder.File(std::string("exported-") + source + ".json");
@@ -166,7 +171,7 @@ TEST(TiledLoaderTest, RenderedTilesAndTreeObjectsMatchTheSheet) {
     for (const testing::SheetCase& sheetCase : {testing::kPlainSheet, testing::kLaidOutSheet}) {
         SCOPED_TRACE(sheetCase.name);
         TempFolder folder;
-        const WrittenTileset written = WriteTilesets(sheetCase, 5u, folder);
+        const WrittenTileset written = WriteTilesets(MakeFixtureSheet(sheetCase, 5u, "trees.png"), folder);
         const SheetDescription& sheet = written.fixture.description;
         const DecodedImage image = testing::DecodePng(written.fixture.png);
         const int tile = written.tsj.at("tilewidth");
@@ -216,6 +221,95 @@ TEST(TiledLoaderTest, RenderedTilesAndTreeObjectsMatchTheSheet) {
                 ExpectRendered(testing::DecodePng(ReadFile(out)), render.expected);
             }
         }
+    }
+}
+
+// The frame tmxrasterizer --advance-animations shows after ms milliseconds.
+// Tiled moves a tile's animation on once the frame's time is used up, not as
+// it runs out: frame k shows from just after k durations up to and including
+// k + 1 durations.
+int TiledFrameAfter(int ms, int durationMs, int frames) {
+    if (ms == 0) return 0;
+    return (ms - 1) / durationMs % frames;
+}
+
+// Swaying trees placed on a map by their first frames' tiles, on a tile layer
+// and as tree objects, play there: advanced by any time, tmxrasterizer draws
+// every tree as its frame of that time. Rendered on both sides of every
+// frame's end and past the loop's, so a duration a millisecond off, frames in
+// the wrong order or another tree's frames show.
+TEST(TiledLoaderTest, FirstFrameTilesPlayTheirTreesFrames) {
+    constexpr int kFrames = 4;
+    constexpr int kFps = 12;
+    constexpr int kDurationMs = 83;  // 1000 / 12, rounded
+    std::vector<int> times = {0};
+    for (int k = 1; k <= kFrames; ++k) {
+        times.push_back(k * kDurationMs);
+        times.push_back(k * kDurationMs + 1);
+    }
+    for (const testing::SheetCase& sheetCase : {testing::kPlainSheet, testing::kLaidOutSheet}) {
+        SCOPED_TRACE(sheetCase.name);
+        TempFolder folder;
+        const WrittenTileset written =
+            WriteTilesets(MakeSwayingFixtureSheet(sheetCase, 29u, kFrames, 4.0, kFps, "trees.png"), folder);
+        const SheetDescription& sheet = written.fixture.description;
+        const DecodedImage image = testing::DecodePng(written.fixture.png);
+        const int tile = written.tsj.at("tilewidth");
+        const int offsetX = written.tsj.at("tileoffset").at("x");
+        const int offsetY = written.tsj.at("tileoffset").at("y");
+        // The trees as the still sheet has them; each a row of frames here.
+        const int stillColumns = ColumnCount(sheet.settings);
+        const int trees = static_cast<int>(sheet.frames.size()) / kFrames;
+        ASSERT_EQ(trees * kFrames, static_cast<int>(sheet.frames.size()));
+        for (int k = 0; k < trees; ++k) {
+            for (int f = 0; f < kFrames; ++f) {
+                const FrameDescription& frame = sheet.frames[static_cast<std::size_t>(k * kFrames + f)];
+                ASSERT_TRUE(frame.tree == k && frame.frame == f) << frame.name;
+            }
+        }
+        // Tree k's first frame on the tile layer in the still sheet's cell of
+        // tree k, and as an object standing in that cell of a second grid
+        // below, one empty row between them.
+        const int stillRows = (trees + stillColumns - 1) / stillColumns;
+        const int columns = stillColumns + 1, rows = 2 * stillRows + 2;
+        std::vector<int> layer(static_cast<std::size_t>(columns * rows), -1);
+        std::vector<TreeObject> objects;
+        for (int k = 0; k < trees; ++k) {
+            const int column = k % stillColumns, row = k / stillColumns;
+            layer[static_cast<std::size_t>(row * columns + column)] = k * kFrames;
+            const FrameDescription& first = sheet.frames[static_cast<std::size_t>(k * kFrames)];
+            objects.push_back({k * kFrames, column * tile + first.anchorX * tile + 2,
+                               (row + stillRows + 1) * tile + first.anchorY * tile + 3});
+        }
+
+        for (const char* source : {"trees.tsx", "trees.tsj"}) {
+            SCOPED_TRACE(source);
+            const std::string map = folder.File(std::string("map-") + source + ".tmx");
+            WriteFile(map, MapText(source, tile, columns, rows, layer, objects));
+            for (const int ms : times) {
+                SCOPED_TRACE("advanced by " + std::to_string(ms) + " ms");
+                const int f = TiledFrameAfter(ms, kDurationMs, kFrames);
+                Canvas expected(columns * tile, rows * tile);
+                for (int k = 0; k < trees; ++k) {
+                    const FrameDescription& frame = sheet.frames[static_cast<std::size_t>(k * kFrames + f)];
+                    expected.Paste(image, frame, k % stillColumns * tile + offsetX, k / stillColumns * tile + offsetY);
+                    const TreeObject& object = objects[static_cast<std::size_t>(k)];
+                    expected.Paste(image, frame, static_cast<int>(object.x - frame.anchorX * frame.width),
+                                   static_cast<int>(object.y - frame.anchorY * frame.height));
+                }
+                const std::string out =
+                    folder.File(std::string("render-") + source + "-" + std::to_string(ms) + ".png");
+                const ProcessResult run = RunTiledTool(
+                    TREESHEET_TMXRASTERIZER,
+                    {"--no-smoothing", "--advance-animations", std::to_string(ms), map, out}, folder);
+                ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+                ExpectRendered(testing::DecodePng(ReadFile(out)), expected);
+            }
+        }
+        std::printf("tiled %s: %d trees of %d frames, %d ms each; tiles and objects rendered after", sheetCase.name,
+                    trees, kFrames, kDurationMs);
+        for (const int ms : times) std::printf(" %d ms (frame %d)", ms, TiledFrameAfter(ms, kDurationMs, kFrames));
+        std::printf(", from the .tsx and the .tsj\n");
     }
 }
 
