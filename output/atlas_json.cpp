@@ -177,6 +177,7 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
 
 Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, OutputStream& out,
                            int frameDurationMs) {
+    if (frameDurationMs == kSheetFrameDuration) frameDurationMs = sheet.FrameDurationMs();
     JsonWriter json(out);
     json.BeginObject();
     json.Key("frames");

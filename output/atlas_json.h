@@ -12,9 +12,8 @@
 
 namespace treesheet {
 
-// How long each frame of an animation shows, in milliseconds: 8 frames a
-// second.
-inline constexpr int kDefaultFrameDurationMs = 125;
+// A frame duration of 0 stands for the sheet's own: 1000 / fps, rounded.
+inline constexpr int kSheetFrameDuration = 0;
 
 Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, OutputStream& out);
 
@@ -23,6 +22,6 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
 // texture's frames, which the array form names by "filename". One tag,
 // "trees", spans every frame, played forwards.
 Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, OutputStream& out,
-                           int frameDurationMs = kDefaultFrameDurationMs);
+                           int frameDurationMs = kSheetFrameDuration);
 
 }  // namespace treesheet

@@ -29,7 +29,8 @@ std::string TexturePath(const std::string& image) {
     return !image.empty() && image.front() == '/' ? image : "res://" + image;
 }
 
-Status Precheck(const SheetDescription& sheet, int frameDurationMs) {
+Status Precheck(const SheetDescription& sheet, int& frameDurationMs) {
+    if (frameDurationMs == kSheetFrameDuration) frameDurationMs = sheet.FrameDurationMs();
     if (frameDurationMs <= 0) return {StatusCode::kCannotDescribe, "a frame must last at least 1 ms"};
     if (HoldsControlCharacter(sheet.image)) {
         return {StatusCode::kCannotDescribe, "a Godot resource path cannot hold the control characters in the image's name"};

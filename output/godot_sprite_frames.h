@@ -18,8 +18,8 @@ namespace treesheet {
 // and fails for one outside it. The animation's speed is frames per second,
 // 1000 / frameDurationMs.
 Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
-                               int frameDurationMs = kDefaultFrameDurationMs);
+                               int frameDurationMs = kSheetFrameDuration);
 Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
-                               int frameDurationMs = kDefaultFrameDurationMs);
+                               int frameDurationMs = kSheetFrameDuration);
 
 }  // namespace treesheet
