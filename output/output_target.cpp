@@ -31,7 +31,8 @@ std::string NameOf(const std::string& path) {
 }
 
 std::string ErrnoText(int error) {
-    // The one cause the issue tracker asked to read in lower case.
+    // glibc capitalises this one message ("Too many levels..."); every other
+    // cause we print reads in lower case, so this one is spelled out to match.
     if (error == ELOOP) return "too many levels of symbolic links";
     return std::strerror(error);
 }

@@ -10,7 +10,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 check=$1
 shift
-if ! command -v node >/dev/null 2>&1; then
+if [ -z "$(command -v node)" ]; then
   echo "the engine checks need Node.js and npm: run scripts/install-deps.sh" >&2
   exit 1
 fi
