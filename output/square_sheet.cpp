@@ -3,13 +3,9 @@
 #include "output/square_sheet.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "generator/sway.h"
+#include "output/two_threads.h"
 #include "raster/drawing_surface.h"
 
 namespace treesheet {
@@ -48,58 +44,35 @@ Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSourc
     out.trees.assign(trees.size(), CellRecord{});
 
     const std::size_t squares = trees.size() * static_cast<std::size_t>(frames);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> offPlan{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto work = [&] {
-        try {
-            std::vector<std::uint32_t> scratch(static_cast<std::size_t>(edge) * edge);
-            for (std::size_t task; (task = next.fetch_add(1)) < squares && !offPlan.load();) {
-                const std::size_t k = task / static_cast<std::size_t>(frames);
-                const int frame = static_cast<int>(task % static_cast<std::size_t>(frames));
-                const TreeSource& tree = trees[k];
-                const CellFrame cell = MakeCellFrame(source, tree.column, tree.row);
-                // The scratch square is the tree's square of its source sheet.
-                DrawingSurface surface(scratch.data(), edge, edge, cell.left, cell.top);
-                PaintBackground(surface, source);
-                const double sway = SwayAtTop(tree.plan->seed, tree.column, tree.row, frame, frames, swayPixels);
-                const auto record = PaintPlannedCell(surface, source, *tree.plan, tree.column, tree.row, sway);
-                if (!record) {
-                    offPlan.store(true);
-                    break;
-                }
-                if (frame == 0) out.trees[k] = *record;
-                // Copied keyed out; what lies beyond the source sheet's edge
-                // (a cell cut there) stays transparent, as in the source.
-                const SquarePlace place = PlaceOf(k, frame, frames, stillColumns);
-                const int visibleWidth = std::min(edge, source.sheetWidth - cell.left);
-                const int visibleHeight = std::min(edge, source.sheetHeight - cell.top);
-                for (int y = 0; y < visibleHeight; ++y) {
-                    const std::uint32_t* from = scratch.data() + static_cast<std::size_t>(y) * edge;
-                    std::uint32_t* to = out.pixels.Row(place.row * edge + y) + place.column * edge;
-                    for (int x = 0; x < visibleWidth; ++x) {
-                        to[x] = (from[x] & 0xFFFFFFu) == kKeyColour ? 0u : from[x];
-                    }
+    return RunOnTwoThreads(squares, [&] {
+        return [&, scratch = std::vector<std::uint32_t>(static_cast<std::size_t>(edge) * edge)](
+                   std::size_t task) mutable {
+            const std::size_t k = task / static_cast<std::size_t>(frames);
+            const int frame = static_cast<int>(task % static_cast<std::size_t>(frames));
+            const TreeSource& tree = trees[k];
+            const CellFrame cell = MakeCellFrame(source, tree.column, tree.row);
+            // The scratch square is the tree's square of its source sheet.
+            DrawingSurface surface(scratch.data(), edge, edge, cell.left, cell.top);
+            PaintBackground(surface, source);
+            const double sway = SwayAtTop(tree.plan->seed, tree.column, tree.row, frame, frames, swayPixels);
+            const auto record = PaintPlannedCell(surface, source, *tree.plan, tree.column, tree.row, sway);
+            if (!record) return false;
+            if (frame == 0) out.trees[k] = *record;
+            // Copied keyed out; what lies beyond the source sheet's edge
+            // (a cell cut there) stays transparent, as in the source.
+            const SquarePlace place = PlaceOf(k, frame, frames, stillColumns);
+            const int visibleWidth = std::min(edge, source.sheetWidth - cell.left);
+            const int visibleHeight = std::min(edge, source.sheetHeight - cell.top);
+            for (int y = 0; y < visibleHeight; ++y) {
+                const std::uint32_t* from = scratch.data() + static_cast<std::size_t>(y) * edge;
+                std::uint32_t* to = out.pixels.Row(place.row * edge + y) + place.column * edge;
+                for (int x = 0; x < visibleWidth; ++x) {
+                    to[x] = (from[x] & 0xFFFFFFu) == kKeyColour ? 0u : from[x];
                 }
             }
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
-            offPlan.store(true);
-        }
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(work);
-    } catch (const std::system_error& error) {
-        return {StatusCode::kResource, "cannot start a painting thread: " + error.code().message()};
-    }
-    work();
-    helper.join();
-    if (failure) std::rethrow_exception(failure);
-    if (offPlan.load()) return {StatusCode::kInternal, "a tree's random draws did not end where its sheet's plan says"};
-    return Status::Ok();
+            return true;
+        };
+    }, "a tree's random draws did not end where its sheet's plan says");
 }
 
 }  // namespace treesheet

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "output/png_writer.h"
+#include "output/two_threads.h"
 #include "raster/alpha_bleed.h"
 #include "platform/cpu_affinity.h"
 #include "platform/huge_page_allocator.h"
@@ -48,39 +49,15 @@ Status PaintSheetOnTwoThreads(const SheetSettings& settings, const SheetPlan& pl
         PaintBackground(background, settings);
     }
     cells.assign(plan.cellStarts.size(), CellRecord{});
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> offPlan{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto work = [&] {
-        try {
-            DrawingSurface surface(sheet.pixels.data(), sheet.width, sheet.height);
-            for (std::size_t index; (index = next.fetch_add(1)) < cells.size() && !offPlan.load();) {
-                const auto column = static_cast<std::int32_t>(index / static_cast<std::size_t>(plan.rows));
-                const auto row = static_cast<std::int32_t>(index % static_cast<std::size_t>(plan.rows));
-                if (auto record = PaintPlannedCell(surface, settings, plan, column, row)) {
-                    cells[index] = *record;
-                } else {
-                    offPlan.store(true);
-                }
-            }
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
-            offPlan.store(true);
-        }
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(work);
-    } catch (const std::system_error& error) {
-        return {StatusCode::kResource, "cannot start a painting thread: " + error.code().message()};
-    }
-    work();
-    helper.join();
-    if (failure) std::rethrow_exception(failure);
-    if (offPlan.load()) return {StatusCode::kInternal, "a cell's random draws did not end where the sheet's plan says"};
-    return Status::Ok();
+    return RunOnTwoThreads(cells.size(), [&] {
+        return [&, surface = DrawingSurface(sheet.pixels.data(), sheet.width, sheet.height)](std::size_t index) mutable {
+            const auto column = static_cast<std::int32_t>(index / static_cast<std::size_t>(plan.rows));
+            const auto row = static_cast<std::int32_t>(index % static_cast<std::size_t>(plan.rows));
+            const auto record = PaintPlannedCell(surface, settings, plan, column, row);
+            if (record) cells[index] = *record;
+            return record.has_value();
+        };
+    }, "a cell's random draws did not end where the sheet's plan says");
 }
 
 Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, int level, OutputStream& out) {
