@@ -119,7 +119,11 @@ protected:
         ASSERT_FALSE(display_.empty()) << "could not start Xvfb (package xvfb) for the window tests";
     }
 
-    static std::string X(const std::string& command) { return Capture("DISPLAY=" + display_ + " " + command); }
+    // Bounded: a tool asked about a window that has gone (the program ended)
+    // may wait for a click that never comes.
+    static std::string X(const std::string& command) {
+        return Capture("DISPLAY=" + display_ + " timeout 10 " + command);
+    }
 
     // Ids of the visible windows with the program's title, waiting up to `patience` for one.
     static std::vector<std::string> FindWindows(std::chrono::milliseconds patience,
@@ -312,6 +316,9 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     const std::vector<std::string> ids = FindWindows(10s, "^treesheet - seed");
     ASSERT_EQ(ids.size(), 1u) << "no interactive window";
     const std::string& id = ids[0];
+    // A session that ended early (an internal error, say) fails the test at
+    // once instead of leaving every later wait to run out.
+    auto running = [&] { return session.wait_for(0s) != std::future_status::ready; };
     auto title = [&] {
         std::string text = X("xdotool getwindowname " + id);
         while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -320,7 +327,7 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     // Waits until the title holds text; the window sets it at once on a key.
     auto titleShows = [&](const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (title().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        while (running() && title().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
         return title();
     };
@@ -346,13 +353,17 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
                     if (!skipped && Rgb(shot, at) != (image.pixels[at] & 0xFFFFFFu)) ++differing;
                 }
             if (differing == 0) return true;
-        } while (std::chrono::steady_clock::now() < deadline);
+        } while (running() && std::chrono::steady_clock::now() < deadline);
         ADD_FAILURE() << differing << " pixels differ from the expected sheet";
         return false;
     };
 
     SheetSettings settings;
     EXPECT_NE(titleShows("seed 7 - palette random").find("0 picked"), std::string::npos) << title();
+    if (!running()) {
+        const ProcessResult early = session.get();
+        FAIL() << "the session ended with status " << early.exitStatus << ": " << early.standardError;
+    }
     EXPECT_TRUE(shows(painted(settings, 7), -1000, -1000));
 
     // P pins the first palette: title and pixels follow.
