@@ -137,10 +137,10 @@ bool MadeOfSquares(const RunOptions& options) { return options.frames > 1 || !op
 
 // The sheet the run will write, described before it is painted: frames need
 // their places, not their trees. Used to refuse a format that cannot describe it.
-SheetDescription DescribeBeforePainting(const RunOptions& options, const std::string& image) {
+SheetDescription DescribeBeforePainting(const RunOptions& options) {
     const SheetSettings& settings = options.settings;
     if (!MadeOfSquares(options)) {
-        return DescribeSheet(settings, SheetLayout(settings, options.layout), 0, {}, image);
+        return DescribeSheet(settings, SheetLayout(settings, options.layout), 0, {}, {});
     }
     std::vector<std::pair<std::int32_t, std::int32_t>> cells;
     if (options.trees.empty()) {
@@ -154,12 +154,18 @@ SheetDescription DescribeBeforePainting(const RunOptions& options, const std::st
     squares.frames = options.frames;
     for (const auto& [column, row] : cells) squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
     return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, StillColumns(options),
-                               options.fps, RecipeTexts(options), image);
+                               options.fps, RecipeTexts(options), {});
 }
 
 // Resolves and opens every output; on a refusal or failure returns the exit status.
 std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& outputs) {
     PlannedOutput& png = outputs.png;
+    auto resolve = [](PlannedOutput& output, const std::string& path) -> std::optional<ExitStatus> {
+        if (Status resolved = ResolveOutputTarget(path, output.target); !resolved) {
+            return Fail("cannot write " + output.what, resolved);
+        }
+        return std::nullopt;
+    };
     if (options.outputPath == "-") {
         if (isatty(STDOUT_FILENO)) {
             return Refuse("--output -: standard output is a terminal; redirect it to a file or a pipe");
@@ -169,9 +175,7 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
         const std::string path =
             options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath;
         png.what = ShownPath(path);
-        if (Status resolved = ResolveOutputTarget(path, png.target); !resolved) {
-            return Fail("cannot write " + png.what, resolved);
-        }
+        if (auto failed = resolve(png, path)) return failed;
     }
     // Any two outputs at one file would overwrite each other.
     auto clash = [&](const PlannedOutput& output, const std::string& option) -> std::optional<ExitStatus> {
@@ -187,11 +191,11 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
         }
         return std::nullopt;
     };
+    // What every format is asked to describe, made once for all of them.
+    std::optional<SheetDescription> before;
     for (const AtlasRequest& request : options.atlases) {
         PlannedOutput atlas{"atlas " + ShownPath(request.path), {}};
-        if (Status resolved = ResolveOutputTarget(request.path, atlas.target); !resolved) {
-            return Fail("cannot write " + atlas.what, resolved);
-        }
+        if (auto failed = resolve(atlas, request.path)) return failed;
         if (auto refused = clash(atlas, "--atlas")) return refused;
         // The atlas names the image in text, which holds UTF-8 only.
         const std::string image = ImageReference(png.target, atlas.target);
@@ -199,32 +203,29 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
             return Refuse("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
         // A format that cannot describe this sheet says so before any work.
-        if (Status describable = CanDescribe(request.format, DescribeBeforePainting(options, image)); !describable) {
+        if (!before) before = DescribeBeforePainting(options);
+        before->image = image;
+        if (Status describable = CanDescribe(request.format, *before); !describable) {
             return Refuse("--atlas " + ShownPath(request.path) + ": " + describable.Message());
         }
         outputs.atlases.push_back(std::move(atlas));
     }
     if (!options.previewPath.empty()) {
         PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
-        if (Status resolved = ResolveOutputTarget(options.previewPath, preview.target); !resolved) {
-            return Fail("cannot write " + preview.what, resolved);
-        }
+        if (auto failed = resolve(preview, options.previewPath)) return failed;
         if (auto refused = clash(preview, "--preview")) return refused;
         outputs.preview = std::move(preview);
     }
 
     // Opened now, so that a file system that takes no file fails the run
     // before the painting.
-    Status opened;
-    png.file = outputs.set.Add(png.target, opened);
-    if (png.file == nullptr) return Fail("cannot write " + png.what, opened);
-    for (PlannedOutput& atlas : outputs.atlases) {
-        atlas.file = outputs.set.Add(atlas.target, opened);
-        if (atlas.file == nullptr) return Fail("cannot write " + atlas.what, opened);
-    }
-    if (outputs.preview) {
-        outputs.preview->file = outputs.set.Add(outputs.preview->target, opened);
-        if (outputs.preview->file == nullptr) return Fail("cannot write " + outputs.preview->what, opened);
+    std::vector<PlannedOutput*> all{&png};
+    for (PlannedOutput& atlas : outputs.atlases) all.push_back(&atlas);
+    if (outputs.preview) all.push_back(&*outputs.preview);
+    for (PlannedOutput* output : all) {
+        Status opened;
+        output->file = outputs.set.Add(output->target, opened);
+        if (output->file == nullptr) return Fail("cannot write " + output->what, opened);
     }
     return std::nullopt;
 }
@@ -294,8 +295,8 @@ ExitStatus Run(const RunOptions& options) {
         window.reset();
     }
 
-    // What each atlas describes, once the sheet is written.
-    std::function<SheetDescription(const std::string& image)> describe;
+    // What the atlases describe, once the sheet is written.
+    std::function<SheetDescription()> describe;
     std::optional<SquareSheet> squares;
     std::optional<SheetLayout> layout;
     if (MadeOfSquares(options)) {
@@ -320,9 +321,9 @@ ExitStatus Run(const RunOptions& options) {
         if (Status written = WriteLaidOutPng(squares->pixels, *layout, kPngLevel, *png.file); !written) {
             return Fail("cannot write " + png.what, written);
         }
-        describe = [&](const std::string& image) {
+        describe = [&] {
             return DescribeSquareSheet(*squares, settings, *layout, seed, StillColumns(options), options.fps,
-                                       RecipeTexts(options), image);
+                                       RecipeTexts(options), {});
         };
     } else {
         layout.emplace(settings, options.layout, options.quantize);
@@ -338,17 +339,22 @@ ExitStatus Run(const RunOptions& options) {
                 return Fail("cannot write " + png.what, written);
             }
         }
-        describe = [&](const std::string& image) { return DescribeSheet(settings, *layout, seed, cells, image); };
+        describe = [&] { return DescribeSheet(settings, *layout, seed, cells, {}); };
     }
 
-    for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
-        const PlannedOutput& atlas = outputs.atlases[i];
-        SheetDescription sheet = describe(ImageReference(png.target, atlas.target));
+    // One description serves every atlas; only the way each names the image differs.
+    SheetDescription sheet;
+    if (!outputs.atlases.empty()) {
+        sheet = describe();
         if (!options.styleFile.empty()) {
             const auto slash = options.styleFile.find_last_of('/');
             sheet.styleFile = slash == std::string::npos ? options.styleFile : options.styleFile.substr(slash + 1);
             sheet.styleHash = options.styleHash;
         }
+    }
+    for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
+        const PlannedOutput& atlas = outputs.atlases[i];
+        sheet.image = ImageReference(png.target, atlas.target);
         if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas.file); !written) {
             return Fail("cannot write " + atlas.what, written);
         }
