@@ -111,7 +111,7 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
 
     const std::int32_t crownCentreDepth = CrownCentreDepth(settings.cellSize);
     // The trunk's base, as a depth below the cell's top: where swaying stops.
-    const double baseDepth = (frame.centreY - frame.top) + cellSize / 2.0 - 4.0;
+    const double baseDepth = TrunkBaseY(frame, settings.cellSize) - frame.top;
     const std::int32_t depthJitter = std::max(TruncToInt(cellSize / 16.0), 2);
 
     for (std::int32_t layer = 1; layer <= 3; ++layer) {

@@ -50,4 +50,8 @@ CellFrame MakeCellFrame(const SheetSettings& settings, std::int32_t column, std:
 
 std::int32_t CellEdge(const SheetSettings& settings) { return TruncToInt(settings.cellSize); }
 
+double TrunkBaseY(const CellFrame& frame, float cellSize) {
+    return frame.centreY + static_cast<double>(cellSize) / 2.0 - 4.0;
+}
+
 }  // namespace treesheet

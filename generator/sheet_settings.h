@@ -48,4 +48,9 @@ CellFrame MakeCellFrame(const SheetSettings& settings, std::int32_t column, std:
 // The edge of a cell's visible (clip) square: trunc(cellSize).
 std::int32_t CellEdge(const SheetSettings& settings);
 
+// Where the cell's trunk ends, in sheet pixels: half a cell less 4 pixels
+// below the cell's centre, on its centre line. The tree stands here; the
+// root flare reaches a few pixels lower.
+double TrunkBaseY(const CellFrame& frame, float cellSize);
+
 }  // namespace treesheet

@@ -22,8 +22,11 @@ std::string FrameName(std::size_t index, std::size_t frameCount) {
     return "tree_" + digits;
 }
 
-SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout& layout, std::uint32_t seed,
-                               const std::vector<CellRecord>& cells, std::string image) {
+namespace {
+
+// What both kinds of sheet say of the image as a whole.
+SheetDescription DescribeImage(const SheetSettings& settings, const SheetLayout& layout, std::uint32_t seed,
+                               const SheetSettings& grid, std::string image) {
     SheetDescription sheet;
     sheet.image = std::move(image);
     sheet.imageWidth = layout.Width();
@@ -31,9 +34,29 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
     sheet.layout = layout.Options();
     sheet.seed = seed;
     sheet.settings = settings;
-    sheet.columns = ColumnCount(settings);
-    sheet.rows = RowCount(settings);
-    const double halfCell = static_cast<double>(settings.cellSize) / 2.0;
+    sheet.columns = ColumnCount(grid);
+    sheet.rows = RowCount(grid);
+    return sheet;
+}
+
+// Puts the frame where the layout placed it, anchored at the trunk's base.
+// The frame holds the cell's square from its top-left corner; in a frame cut
+// by the sheet's edge the fraction may exceed 1.
+void PlaceFrame(FrameDescription& out, const SheetLayout::Rect& rect, const CellRecord& cell, float cellSize) {
+    out.x = rect.x;
+    out.y = rect.y;
+    out.width = rect.width;
+    out.height = rect.height;
+    out.anchorX = (cell.frame.centreX - cell.frame.left) / static_cast<double>(out.width);
+    out.anchorY = (TrunkBaseY(cell.frame, cellSize) - cell.frame.top) / static_cast<double>(out.height);
+    out.cell = cell;
+}
+
+}  // namespace
+
+SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout& layout, std::uint32_t seed,
+                               const std::vector<CellRecord>& cells, std::string image) {
+    SheetDescription sheet = DescribeImage(settings, layout, seed, settings, std::move(image));
     // Painting order is column by column; frames go row by row. Without
     // records (a description made before painting) a frame has only its place.
     const std::size_t count = static_cast<std::size_t>(sheet.columns) * static_cast<std::size_t>(sheet.rows);
@@ -45,22 +68,9 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
             const CellRecord cell = painted < cells.size()
                                         ? cells[painted]
                                         : CellRecord{column, row, MakeCellFrame(settings, column, row), {}};
-            const CellFrame& frame = cell.frame;
             FrameDescription out;
             out.name = FrameName(sheet.frames.size(), count);
-            const SheetLayout::Rect rect = layout.FrameOf(column, row);
-            out.x = rect.x;
-            out.y = rect.y;
-            out.width = rect.width;
-            out.height = rect.height;
-            // The trunk ends 4 pixels above the cell's bottom edge, on the
-            // cell's centre line; the frame holds the cell's square from its
-            // top-left corner. In a frame cut by the sheet's edge the
-            // fraction may exceed 1.
-            const double trunkBottom = frame.centreY + halfCell - 4.0;
-            out.anchorX = (frame.centreX - frame.left) / static_cast<double>(out.width);
-            out.anchorY = (trunkBottom - frame.top) / static_cast<double>(out.height);
-            out.cell = cell;
+            PlaceFrame(out, layout.FrameOf(column, row), cell, settings.cellSize);
             out.treeName = out.name;
             out.tree = static_cast<std::int32_t>(sheet.frames.size());
             sheet.frames.push_back(std::move(out));
@@ -72,19 +82,10 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
 SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSettings& source,
                                      const SheetLayout& layout, std::uint32_t seed, std::int32_t stillColumns,
                                      int fps, const std::vector<std::string>& recipes, std::string image) {
-    SheetDescription sheet;
-    sheet.image = std::move(image);
-    sheet.imageWidth = layout.Width();
-    sheet.imageHeight = layout.Height();
-    sheet.layout = layout.Options();
-    sheet.seed = seed;
-    sheet.settings = source;
-    sheet.columns = ColumnCount(squares.grid);
-    sheet.rows = RowCount(squares.grid);
+    SheetDescription sheet = DescribeImage(source, layout, seed, squares.grid, std::move(image));
     sheet.framesPerTree = squares.frames;
     sheet.fps = fps;
     sheet.picked = !recipes.empty();
-    const double halfCell = static_cast<double>(source.cellSize) / 2.0;
     const std::size_t trees = squares.trees.size();
     constexpr std::size_t frameDigits = 2;  // up to 64 frames: tree_000_00 .. tree_000_63
     sheet.frames.reserve(trees * static_cast<std::size_t>(squares.frames));
@@ -103,17 +104,9 @@ SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSett
             out.tree = static_cast<std::int32_t>(k);
             out.frame = f;
             if (k < recipes.size()) out.recipe = recipes[k];
-            const SquarePlace place = PlaceOf(k, f, squares.frames, stillColumns);
-            const SheetLayout::Rect rect = layout.FrameOf(place.column, place.row);
-            out.x = rect.x;
-            out.y = rect.y;
-            out.width = rect.width;
-            out.height = rect.height;
             // The square is the tree's cell square, its top-left corner first.
-            const double trunkBottom = cell.frame.centreY + halfCell - 4.0;
-            out.anchorX = (cell.frame.centreX - cell.frame.left) / static_cast<double>(out.width);
-            out.anchorY = (trunkBottom - cell.frame.top) / static_cast<double>(out.height);
-            out.cell = cell;
+            const SquarePlace place = PlaceOf(k, f, squares.frames, stillColumns);
+            PlaceFrame(out, layout.FrameOf(place.column, place.row), cell, source.cellSize);
             sheet.frames.push_back(std::move(out));
         }
     }
