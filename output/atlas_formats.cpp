@@ -89,11 +89,11 @@ Status CanDescribe(AtlasFormat format, const SheetDescription& sheet) {
 Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char* version, OutputStream& out) {
     switch (format) {
         case AtlasFormat::kJsonHash: return WriteJsonHashAtlas(sheet, version, out);
-        case AtlasFormat::kJsonArray: return WriteJsonArrayAtlas(sheet, version, out, sheet.FrameDurationMs());
+        case AtlasFormat::kJsonArray: return WriteJsonArrayAtlas(sheet, version, out);
         case AtlasFormat::kTiledXml: return WriteTiledTilesetXml(sheet, out);
         case AtlasFormat::kTiledJson: return WriteTiledTilesetJson(sheet, out);
-        case AtlasFormat::kGodot4: return WriteGodot4SpriteFrames(sheet, out, sheet.FrameDurationMs());
-        case AtlasFormat::kGodot3: return WriteGodot3SpriteFrames(sheet, out, sheet.FrameDurationMs());
+        case AtlasFormat::kGodot4: return WriteGodot4SpriteFrames(sheet, out);
+        case AtlasFormat::kGodot3: return WriteGodot3SpriteFrames(sheet, out);
         case AtlasFormat::kLibgdx: return WriteLibgdxAtlas(sheet, out);
     }
     return {StatusCode::kInternal, "unknown atlas format"};

@@ -157,12 +157,10 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
     if (sheet.framesPerTree > 1) {
         json.Key("animations");
         json.BeginObject();
-        for (std::size_t k = 0; k < sheet.frames.size(); k += static_cast<std::size_t>(sheet.framesPerTree)) {
-            json.Key(sheet.frames[k].treeName);
+        for (const TreeFrames& tree : sheet.SwayingTrees()) {
+            json.Key(tree.name);
             json.BeginArray();
-            for (int f = 0; f < sheet.framesPerTree && k + static_cast<std::size_t>(f) < sheet.frames.size(); ++f) {
-                json.String(sheet.frames[k + static_cast<std::size_t>(f)].name);
-            }
+            for (std::size_t k = tree.first; k < tree.end; ++k) json.String(sheet.frames[k].name);
             json.EndArray();
         }
         json.EndObject();
@@ -212,8 +210,7 @@ Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, O
     };
     if (sheet.framesPerTree > 1) {
         // One tag per swaying tree over its frames.
-        const auto frames = static_cast<std::size_t>(sheet.framesPerTree);
-        for (std::size_t k = 0; k + frames <= sheet.frames.size(); k += frames) tag(sheet.frames[k].treeName, k, k + frames - 1);
+        for (const TreeFrames& tree : sheet.SwayingTrees()) tag(tree.name, tree.first, tree.end - 1);
     } else if (!sheet.frames.empty()) {
         tag("trees", 0, sheet.frames.size() - 1);
     }

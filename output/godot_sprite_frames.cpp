@@ -67,22 +67,9 @@ constexpr std::string_view kGodot4TextureId = "1_sheet";
 
 // One looping animation: every tree of a still sheet under "trees" (any
 // tree by frame index), or each swaying tree's own frames under its name.
-struct Animation {
-    std::string name;
-    std::size_t first, end;
-};
-
-std::vector<Animation> AnimationsOf(const SheetDescription& sheet) {
-    std::vector<Animation> animations;
-    if (sheet.framesPerTree <= 1) {
-        animations.push_back({"trees", 0, sheet.frames.size()});
-        return animations;
-    }
-    const auto frames = static_cast<std::size_t>(sheet.framesPerTree);
-    for (std::size_t k = 0; k + frames <= sheet.frames.size(); k += frames) {
-        animations.push_back({sheet.frames[k].treeName, k, k + frames});
-    }
-    return animations;
+std::vector<TreeFrames> AnimationsOf(const SheetDescription& sheet) {
+    if (sheet.framesPerTree <= 1) return {{"trees", 0, sheet.frames.size()}};
+    return sheet.SwayingTrees();
 }
 
 }  // namespace
@@ -105,7 +92,7 @@ Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
     }
     text << "[resource]\nanimations = [";
     bool firstAnimation = true;
-    for (const Animation& animation : AnimationsOf(sheet)) {
+    for (const TreeFrames& animation : AnimationsOf(sheet)) {
         text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [";
         firstAnimation = false;
         for (std::size_t k = animation.first; k < animation.end; ++k) {
@@ -136,7 +123,7 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
     }
     text << "[resource]\nanimations = [ ";
     bool firstAnimation = true;
-    for (const Animation& animation : AnimationsOf(sheet)) {
+    for (const TreeFrames& animation : AnimationsOf(sheet)) {
         text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [ ";
         firstAnimation = false;
         for (std::size_t k = animation.first; k < animation.end; ++k) {

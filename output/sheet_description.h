@@ -28,6 +28,12 @@ struct FrameDescription {
     CellRecord cell;
 };
 
+// One swaying tree's frames: frames[first, end) in the sheet's list.
+struct TreeFrames {
+    std::string name;
+    std::size_t first = 0, end = 0;
+};
+
 struct SheetDescription {
     std::string image;  // how the metadata refers to the image
     std::int32_t imageWidth = 0, imageHeight = 0;
@@ -48,6 +54,8 @@ struct SheetDescription {
     std::vector<FrameDescription> frames;  // row by row
 
     const std::string& PaletteName(const FrameDescription& frame) const;
+    // Each swaying tree's frames, in order; none for a sheet of still trees.
+    std::vector<TreeFrames> SwayingTrees() const;
 };
 
 // The frame's name for grid index k (k = row * columns + column): "tree_"
