@@ -66,12 +66,6 @@ extern "C" void RemoveTemporaryNamesAndExit(int signal) {
     std::raise(signal);
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // A name of fixed length, whatever the target's: a target name of 255 bytes
 // still has room beside it.
 std::string TemporaryName() {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,13 +27,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ErrnoText(int error) {
-    // glibc capitalises this one message ("Too many levels..."); every other
-    // cause we print reads in lower case, so this one is spelled out to match.
-    if (error == ELOOP) return "too many levels of symbolic links";
-    return std::strerror(error);
 }
 
 Status Cannot(std::string cause) { return {StatusCode::kCannotCreate, std::move(cause)}; }
@@ -61,6 +53,12 @@ bool ReadLink(const std::string& path, std::string& target) {
 }
 
 }  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string OutputTarget::Path() const { return JoinPath(folder, name); }
 
 Status ResolveOutputTarget(const std::string& given, OutputTarget& target) {
     target = OutputTarget{};

@@ -32,8 +32,11 @@ struct OutputTarget {
     unsigned owner = 0;
     unsigned group = 0;
 
-    std::string Path() const { return folder == "/" ? "/" + name : folder + "/" + name; }
+    std::string Path() const;
 };
+
+// name in folder: "/name" in the root, "folder/name" elsewhere.
+std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Resolves given for writing: follows symbolic links (a loop or more than 40
 // links is an error), and checks that the user could write there with the

@@ -123,7 +123,7 @@ SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSett
 
 std::string ImageReference(const OutputTarget& image, const OutputTarget& metadata) {
     if (image.givenFolder == metadata.givenFolder) return image.givenName;
-    return image.givenFolder == "/" ? "/" + image.givenName : image.givenFolder + "/" + image.givenName;
+    return JoinPath(image.givenFolder, image.givenName);
 }
 
 }  // namespace treesheet

@@ -1,6 +1,9 @@
 // Texts of the status codes.
 #include "output/status.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace treesheet {
 
 const char* StatusCodeText(StatusCode code) {
@@ -16,6 +19,13 @@ const char* StatusCodeText(StatusCode code) {
         case StatusCode::kInternal: return "internal error";
     }
     return "unknown failure";
+}
+
+std::string ErrnoText(int error) {
+    // glibc capitalises this one message ("Too many levels..."); every other
+    // cause we print reads in lower case, so this one is spelled out to match.
+    if (error == ELOOP) return "too many levels of symbolic links";
+    return std::strerror(error);
 }
 
 std::string Status::Message() const {

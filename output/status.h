@@ -23,6 +23,9 @@ enum class StatusCode {
 // The fixed text of a code: "Error writing to stream" for kStreamWrite.
 const char* StatusCodeText(StatusCode code);
 
+// The system's text for an errno value, as the causes in messages read.
+std::string ErrnoText(int error);
+
 class Status {
 public:
     Status() = default;
