@@ -339,6 +339,15 @@ std::string UniquePaletteName(const std::string& wanted, const TreeStyle& style)
     }
 }
 
+// Whether a written sheet of width x height pixels stays within the limits,
+// and the limits as a refusal says them.
+bool WithinSheetLimits(std::int64_t width, std::int64_t height) {
+    return width <= kMaxSheetEdge && height <= kMaxSheetEdge && width * height <= kMaxSheetPixels;
+}
+std::string SheetLimitsText() {
+    return "edges up to " + std::to_string(kMaxSheetEdge) + ", at most " + std::to_string(kMaxSheetPixels) + " pixels";
+}
+
 std::string BadValue(const OptionEntry& entry, const std::string& value, const std::string& problem) {
     return "bad value " + Quoted(value) + " for " + entry.longName + ": " + problem + "; accepted: " + entry.accepted;
 }
@@ -506,11 +515,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (layout.regrid) {
         const std::int64_t width = LaidOutExtent(ColumnCount(settings), settings.cellSize, layout);
         const std::int64_t height = LaidOutExtent(RowCount(settings), settings.cellSize, layout);
-        if (width > kMaxSheetEdge || height > kMaxSheetEdge || width * height > kMaxSheetPixels) {
+        if (!WithinSheetLimits(width, height)) {
             return Refuse("--margin " + std::to_string(layout.margin) + " and --spacing " +
                           std::to_string(layout.spacing) + " make the written sheet " + std::to_string(width) + " x " +
-                          std::to_string(height) + " pixels; accepted: edges up to " + std::to_string(kMaxSheetEdge) +
-                          ", at most " + std::to_string(kMaxSheetPixels) + " pixels");
+                          std::to_string(height) + " pixels; accepted: " + SheetLimitsText());
         }
     }
     layout.alphaBleed = given(OptionId::kAlphaBleed) != nullptr;
@@ -606,17 +614,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         run.previewPath = option->value;
     }
     if (run.frames > 1 && !picked) {
-        // Each tree's frames fill a row: frames wide, a row per tree.
+        // Each tree's frames fill a row of whole squares: frames wide, a row
+        // per tree. Without margin or spacing the layout adds nothing.
         const std::int64_t trees = std::int64_t{ColumnCount(settings)} * RowCount(settings);
-        LayoutOptions whole = layout;
         const float edge = static_cast<float>(CellEdge(settings));
-        const std::int64_t width = whole.regrid ? LaidOutExtent(run.frames, edge, whole) : run.frames * std::int64_t{CellEdge(settings)};
-        const std::int64_t height = whole.regrid ? LaidOutExtent(trees, edge, whole) : trees * CellEdge(settings);
-        if (width > kMaxSheetEdge || height > kMaxSheetEdge || width * height > kMaxSheetPixels) {
+        const std::int64_t width = LaidOutExtent(run.frames, edge, layout);
+        const std::int64_t height = LaidOutExtent(trees, edge, layout);
+        if (!WithinSheetLimits(width, height)) {
             return Refuse("--frames " + std::to_string(run.frames) + " of " + std::to_string(trees) +
                           " trees make a sheet of " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels (a row of frames per tree); accepted: edges up to " + std::to_string(kMaxSheetEdge) +
-                          ", at most " + std::to_string(kMaxSheetPixels) + " pixels: use fewer frames or trees");
+                          " pixels (a row of frames per tree); accepted: " + SheetLimitsText() +
+                          ": use fewer frames or trees");
         }
     }
 
@@ -663,15 +671,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                           " x " + std::to_string(run.treesRows) + " squares; give more --rows or --columns");
         }
         if (run.treesRows == 0) run.treesRows = static_cast<std::int32_t>(neededRows);
-        const std::int64_t edge = CellEdge(settings);
+        const float edge = static_cast<float>(CellEdge(settings));
         const std::int64_t gridColumns = run.frames > 1 ? run.frames : run.treesColumns;
         const std::int64_t gridRows = run.frames > 1 ? count : run.treesRows;
-        const std::int64_t width = layout.regrid ? LaidOutExtent(gridColumns, static_cast<float>(edge), layout) : gridColumns * edge;
-        const std::int64_t height = layout.regrid ? LaidOutExtent(gridRows, static_cast<float>(edge), layout) : gridRows * edge;
-        if (width > kMaxSheetEdge || height > kMaxSheetEdge || width * height > kMaxSheetPixels) {
+        const std::int64_t width = LaidOutExtent(gridColumns, edge, layout);
+        const std::int64_t height = LaidOutExtent(gridRows, edge, layout);
+        if (!WithinSheetLimits(width, height)) {
             return Refuse("--trees: " + std::to_string(count) + " trees make a sheet of " + std::to_string(width) +
-                          " x " + std::to_string(height) + " pixels; accepted: edges up to " +
-                          std::to_string(kMaxSheetEdge) + ", at most " + std::to_string(kMaxSheetPixels) + " pixels");
+                          " x " + std::to_string(height) + " pixels; accepted: " + SheetLimitsText());
         }
     }
 
