@@ -8,13 +8,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <array>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -26,6 +23,7 @@
 #include "app/style_file.h"
 #include "app/value_readers.h"
 #include "platform/process_paths.h"
+#include "platform/small_file.h"
 
 namespace treesheet {
 
@@ -643,14 +641,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         std::string list = option->value;
         if (list.starts_with("@")) {
             const std::string path = list.substr(1);
-            std::ifstream in(path, std::ios::binary);
-            std::ostringstream text;
-            if (in) text << in.rdbuf();
-            if (!in || in.bad()) {
+            // A list of picked trees has no size limit of its own: the
+            // trees' sheet has.
+            int error = 0;
+            if (ReadSmallFile(path, std::numeric_limits<std::size_t>::max(), list, error) != SmallFileRead::kDone) {
                 return Refuse("--trees " + Quoted(option->value) + ": cannot read " + ShownPath(path) + ": " +
-                              std::strerror(errno));
+                              std::strerror(error));
             }
-            list = text.str();
         }
         if (auto problem = ParseRecipes(list, ColumnCount(settings), RowCount(settings), run.trees)) {
             return Refuse("--trees: " + *problem);

@@ -5,12 +5,11 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "app/value_readers.h"
+#include "platform/small_file.h"
 #include "raster/colour_quantizer.h"
 
 namespace treesheet {
@@ -151,12 +150,13 @@ std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColou
         if (out.colours.empty()) return shown + ": no opaque pixel; accepted: one opaque pixel per colour";
         if (out.colours.size() > kMaxColours) return shown + ": more than " + std::to_string(kMaxColours) + " colours";
     } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return shown + ": cannot read the palette file: " + std::strerror(errno);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::string content = text.str();
-        if (content.size() > kMaxPaletteBytes) return shown + ": larger than a palette file can be (1 MB)";
+        std::string content;
+        int error = 0;
+        switch (ReadSmallFile(path, kMaxPaletteBytes, content, error)) {
+            case SmallFileRead::kCannotRead: return shown + ": cannot read the palette file: " + std::strerror(error);
+            case SmallFileRead::kTooLarge: return shown + ": larger than a palette file can be (1 MB)";
+            case SmallFileRead::kDone: break;
+        }
         if (auto problem = ParsePaletteText(*kind, content, shown, out)) return problem;
     }
     if (out.name.empty()) out.name = BaseName(path);

@@ -5,18 +5,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <toml++/toml.h>
 #include <vector>
 
 #include "app/value_readers.h"
+#include "platform/small_file.h"
 
 namespace treesheet {
 
@@ -366,13 +365,12 @@ std::optional<std::string> ParseStyle(std::string_view text, const std::string& 
 }
 
 std::optional<std::string> ReadStyleFile(const std::string& path, TreeStyle& style, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ShownPath(path) + ": cannot read the style file: " + std::strerror(errno);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return ShownPath(path) + ": cannot read the style file: " + std::strerror(errno);
-    content = text.str();
-    if (content.size() > kMaxStyleBytes) return ShownPath(path) + ": larger than a style file can be (1 MB)";
+    int error = 0;
+    switch (ReadSmallFile(path, kMaxStyleBytes, content, error)) {
+        case SmallFileRead::kCannotRead: return ShownPath(path) + ": cannot read the style file: " + std::strerror(error);
+        case SmallFileRead::kTooLarge: return ShownPath(path) + ": larger than a style file can be (1 MB)";
+        case SmallFileRead::kDone: break;
+    }
     return ParseStyle(content, ShownPath(path), style);
 }
 

@@ -78,6 +78,43 @@ TEST(CliProgramTest, BadCommandLinesExitTwoWithOneLineAndTouchNothing) {
     }
 }
 
+// A style, palette or tree list that is a folder is an error, not an empty
+// file; a huge one is refused without being read into memory.
+TEST(CliProgramTest, InputFilesThatAreFoldersOrHugeAreRefused) {
+    EarlierOutput earlier;
+    TempFolder inputs;
+    for (const char* name : {"d.toml", "d.gpl", "d.txt"}) std::filesystem::create_directory(inputs.File(name));
+    // Sparse: 3 GB on disk costs nothing, but read whole it would.
+    for (const char* name : {"big.toml", "big.hex"}) {
+        WriteFile(inputs.File(name), "");
+        std::filesystem::resize_file(inputs.File(name), std::uintmax_t{3} << 30);
+    }
+    std::string treesList = "@";
+    treesList += inputs.File("d.txt");
+    struct Case {
+        std::vector<std::string> extra;
+        std::string mention;
+    };
+    const Case cases[] = {
+        {{"--style", inputs.File("d.toml")}, "cannot read the style file: Is a directory"},
+        {{"--palette-file", inputs.File("d.gpl")}, "cannot read the palette file: Is a directory"},
+        {{"--quantize", inputs.File("d.gpl")}, "cannot read the palette file: Is a directory"},
+        {{"--trees", treesList}, "Is a directory"},
+        {{"--style", inputs.File("big.toml")}, "larger than a style file can be"},
+        {{"--palette-file", inputs.File("big.hex")}, "larger than a palette file can be"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "-o", earlier.png, "--atlas", earlier.atlas};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SCOPED_TRACE(c.extra.back());
+        const ProcessResult run = RunProcess(Command(args));
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.mention), std::string::npos) << run.standardError;
+        earlier.ExpectUntouched();
+    }
+}
+
 // Probed before the window opens: a paced run would take over two seconds
 // and a fallback to headless would add a second line.
 TEST(CliProgramTest, UnwritableOutputOrAtlasExitsOneBeforeTheRun) {
