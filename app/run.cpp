@@ -347,8 +347,7 @@ ExitStatus Run(const RunOptions& options) {
     if (!outputs.atlases.empty()) {
         sheet = describe();
         if (!options.styleFile.empty()) {
-            const auto slash = options.styleFile.find_last_of('/');
-            sheet.styleFile = slash == std::string::npos ? options.styleFile : options.styleFile.substr(slash + 1);
+            sheet.styleFile = NameOf(options.styleFile);
             sheet.styleHash = options.styleHash;
         }
     }

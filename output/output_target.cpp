@@ -24,11 +24,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 Status Cannot(std::string cause) { return {StatusCode::kCannotCreate, std::move(cause)}; }
 
 // The folder as the kernel resolves it: links and ".." taken, absolute.
@@ -53,6 +48,11 @@ bool ReadLink(const std::string& path, std::string& target) {
 }
 
 }  // namespace
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;

@@ -35,6 +35,9 @@ struct OutputTarget {
     std::string Path() const;
 };
 
+// The last part of a path: what follows its last slash.
+std::string NameOf(const std::string& path);
+
 // name in folder: "/name" in the root, "folder/name" elsewhere.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
