@@ -70,9 +70,7 @@ SheetRun GenerateSheet(const SheetSettings& settings, std::uint32_t seed, RgbaIm
 void KeyOutBackground(RgbaImage& image) { KeyOutPixels(image.pixels.data(), image.pixels.size()); }
 
 void KeyOutPixels(std::uint32_t* pixels, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if ((pixels[i] & 0xFFFFFFu) == kKeyColour) pixels[i] = 0;
-    }
+    for (std::size_t i = 0; i < count; ++i) pixels[i] = KeyedOut(pixels[i]);
 }
 
 }  // namespace treesheet

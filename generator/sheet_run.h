@@ -74,6 +74,7 @@ SheetRun GenerateSheet(const SheetSettings& settings, std::uint32_t seed, RgbaIm
 
 // Every pixel whose red, green and blue equal the key colour becomes 0
 // (transparent black), whatever its alpha; all others keep their value.
+inline std::uint32_t KeyedOut(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == kKeyColour ? 0u : pixel; }
 void KeyOutBackground(RgbaImage& image);
 void KeyOutPixels(std::uint32_t* pixels, std::size_t count);
 

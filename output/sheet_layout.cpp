@@ -121,7 +121,6 @@ void SheetLayout::AssembleRow(int y, const std::uint32_t* sheet, std::uint32_t* 
     const Kind rowKind = rowKind_[static_cast<std::size_t>(y)];
     const std::uint32_t* source = sheet + static_cast<std::size_t>(rowSource_[static_cast<std::size_t>(y)]) * sheetWidth_;
     const bool bleed = options_.alphaBleed;
-    auto keyed = [](std::uint32_t p) { return (p & 0xFFFFFFu) == kKeyColour ? 0u : p; };
     for (const Run& run : columnRuns_) {
         std::uint32_t* to = out + run.start;
         const bool shown = rowKind != Kind::kOutside && run.kind != Kind::kOutside;
@@ -132,10 +131,10 @@ void SheetLayout::AssembleRow(int y, const std::uint32_t* sheet, std::uint32_t* 
         // Outside a frame a bled pixel keeps the colour and drops to alpha 0.
         const std::uint32_t mask = shown ? 0xFFFFFFFFu : 0x00FFFFFFu;
         if (run.step == 0) {
-            std::fill(to, to + run.length, keyed(source[run.source]) & mask);
+            std::fill(to, to + run.length, KeyedOut(source[run.source]) & mask);
         } else {
             const std::uint32_t* from = source + run.source;
-            for (int k = 0; k < run.length; ++k) to[k] = keyed(from[k]) & mask;
+            for (int k = 0; k < run.length; ++k) to[k] = KeyedOut(from[k]) & mask;
         }
     }
     if (quantizer_) quantizer_->SnapRow(out, width_);

@@ -66,9 +66,7 @@ Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSourc
             for (int y = 0; y < visibleHeight; ++y) {
                 const std::uint32_t* from = scratch.data() + static_cast<std::size_t>(y) * edge;
                 std::uint32_t* to = out.pixels.Row(place.row * edge + y) + place.column * edge;
-                for (int x = 0; x < visibleWidth; ++x) {
-                    to[x] = (from[x] & 0xFFFFFFu) == kKeyColour ? 0u : from[x];
-                }
+                std::transform(from, from + visibleWidth, to, KeyedOut);
             }
             return true;
         };
