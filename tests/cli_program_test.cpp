@@ -32,6 +32,20 @@ std::vector<std::string> Command(std::vector<std::string> args) {
     return args;
 }
 
+// Runs what the verbose line gives after " with " (the settings that remake
+// the sheet), headless, writing to out.
+ProcessResult RemakeFromVerboseLine(const std::string& line, const std::string& out) {
+    const std::size_t with = line.find(" with ");
+    if (with == std::string::npos) {
+        ADD_FAILURE() << "no settings in the verbose line: " << line;
+        return {};
+    }
+    std::vector<std::string> again = {"--headless", "-o", out};
+    std::istringstream words(line.substr(with + 6));
+    for (std::string word; words >> word;) again.push_back(word);
+    return RunProcess(Command(again));
+}
+
 // A folder holding an earlier sheet and atlas that failed runs must leave alone.
 struct EarlierOutput {
     TempFolder folder;
@@ -196,12 +210,7 @@ TEST(CliProgramTest, StylesPaletteFilesAndQuantizing) {
     EXPECT_EQ(atlas.at("frames").at("tree_003").at("palette"), "snowy-oak");
     const std::string& line = winter.standardError;
     EXPECT_NE(line.find("--style winter"), std::string::npos) << line;
-    const std::size_t with = line.find(" with ");
-    ASSERT_NE(with, std::string::npos) << line;
-    std::vector<std::string> again = {"--headless", "-o", folder.File("again.png")};
-    std::istringstream words(line.substr(with + 6));
-    for (std::string word; words >> word;) again.push_back(word);
-    ASSERT_EQ(RunProcess(Command(again)).exitStatus, 0);
+    ASSERT_EQ(RemakeFromVerboseLine(line, folder.File("again.png")).exitStatus, 0);
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("w.png")));
 
     // A palette file pinned for every tree, and a sheet snapped to another.
@@ -336,12 +345,7 @@ TEST(CliProgramTest, SwayingTreesInEveryFormat) {
 
     // The verbose line makes the same animated sheet again.
     const std::string& line = animated.standardError;
-    const std::size_t with = line.find(" with ");
-    ASSERT_NE(with, std::string::npos) << line;
-    std::vector<std::string> again = {"--headless", "-o", folder.File("again.png")};
-    std::istringstream words(line.substr(with + 6));
-    for (std::string word; words >> word;) again.push_back(word);
-    ASSERT_EQ(RunProcess(Command(again)).exitStatus, 0);
+    ASSERT_EQ(RemakeFromVerboseLine(line, folder.File("again.png")).exitStatus, 0);
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("a.png")));
 }
 
@@ -388,12 +392,7 @@ TEST(CliProgramTest, PickedTreesFromAListOrAFile) {
     EXPECT_FALSE(atlas.at("meta").contains("seed"));
     const std::string& line = picked.standardError;
     EXPECT_NE(line.find("--trees 9:7:3,8:0:0,9:2:1"), std::string::npos) << line;
-    const std::size_t with = line.find(" with ");
-    ASSERT_NE(with, std::string::npos) << line;
-    std::vector<std::string> again = {"--headless", "-o", folder.File("again.png")};
-    std::istringstream words(line.substr(with + 6));
-    for (std::string word; words >> word;) again.push_back(word);
-    ASSERT_EQ(RunProcess(Command(again)).exitStatus, 0);
+    ASSERT_EQ(RemakeFromVerboseLine(line, folder.File("again.png")).exitStatus, 0);
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("p.png")));
 }
 
@@ -421,12 +420,7 @@ TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
     for (const std::string& mention : {png, atlas, std::string(" ms"), std::string("--seed 4294967289")}) {
         EXPECT_NE(line.find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << line;
     }
-    const std::size_t with = line.find(" with ");
-    ASSERT_NE(with, std::string::npos) << line;
-    std::vector<std::string> again = {"--headless", "-o", folder.File("again.png")};
-    std::istringstream words(line.substr(with + 6));
-    for (std::string word; words >> word;) again.push_back(word);
-    const ProcessResult rerun = RunProcess(Command(again));
+    const ProcessResult rerun = RemakeFromVerboseLine(line, folder.File("again.png"));
     ASSERT_EQ(rerun.exitStatus, 0) << rerun.standardError;
     EXPECT_EQ(rerun.standardError, "");
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(png));
