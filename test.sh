@@ -38,10 +38,15 @@ for fuzzer in command_line_fuzz:tests/fuzz/corpus style_fuzz:tests/fuzz/style_co
   name=${fuzzer%%:*}
   mkdir -p "$work/$name"
   cp "${fuzzer#*:}"/* "$work/$name"/
-  if build-fuzz/"$name" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work/$name" >"$work/$name.log" 2>&1; then
+  if build-fuzz/"$name" -max_total_time="$fuzz_seconds" -print_final_stats=1 -artifact_prefix="$work/" \
+      "$work/$name" >"$work/$name.log" 2>&1; then
     echo "$name: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$name.log")"
   else
-    cat "$work/$name.log"
+    tail -n 60 "$work/$name.log"
+    # The input that failed, so that it can be replayed from the log alone.
+    for input in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+      [ -f "$input" ] && { echo "input $(basename "$input") as base64:"; base64 "$input"; }
+    done
     exit 1
   fi
 done

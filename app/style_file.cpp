@@ -53,7 +53,7 @@ public:
             if (std::none_of(accepted.begin(), accepted.end(), [text](const char* name) { return text == name; })) {
                 std::string list;
                 for (const char* name : accepted) list += (list.empty() ? "" : ", ") + std::string(name);
-                FailAt(&key.source(), "unknown key '" + std::string(key.str()) + "'" +
+                FailAt(&key.source(), "unknown key " + Quoted(key.str()) +
                                           (section.empty() ? "" : " in " + section) + "; accepted: " + list);
             }
         }
@@ -161,8 +161,8 @@ Palette ReadPalette(const Reader& reader, const toml::table& table, const toml::
     if (name == nullptr) reader.Fail(&where, "[[palette]] without a name; accepted: name = \"a-word\"");
     palette.name = reader.String(*name, "name");
     if (!UsableName(palette.name)) {
-        reader.Fail(name, "name '" + palette.name +
-                              "' cannot be typed after --palette; accepted: a word without spaces or quotes, not "
+        reader.Fail(name, "name " + Quoted(palette.name) +
+                              " cannot be typed after --palette; accepted: a word without spaces or quotes, not "
                               "\"random\" and not a number");
     }
     const toml::node* base = table.get("base");
@@ -235,7 +235,7 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
             const std::string name = reader.String(item, "random_layouts");
             const auto found = std::find_if(LayoutTable().begin(), LayoutTable().end(),
                                             [&](const LayoutEntry& entry) { return entry.name == name; });
-            if (found == LayoutTable().end()) reader.Fail(&item, "random_layouts: unknown layout '" + name + "'; accepted: " + names);
+            if (found == LayoutTable().end()) reader.Fail(&item, "random_layouts: unknown layout " + Quoted(name) + "; accepted: " + names);
             style.randomLayouts.push_back(found->layout);
         }
     }
@@ -333,7 +333,7 @@ std::optional<std::string> ParseStyle(std::string_view text, const std::string& 
             for (const toml::node& item : *array) {
                 Palette palette = ReadPalette(reader, *item.as_table(), item);
                 if (!names.insert(palette.name).second) {
-                    reader.Fail(item.as_table()->get("name"), "palette name '" + palette.name + "' given twice");
+                    reader.Fail(item.as_table()->get("name"), "palette name " + Quoted(palette.name) + " given twice");
                 }
                 read.palettes.push_back(std::move(palette));
             }
@@ -352,7 +352,7 @@ std::optional<std::string> ParseStyle(std::string_view text, const std::string& 
                 const auto found = std::find_if(read.palettes.begin(), read.palettes.end(),
                                                 [&](const Palette& palette) { return palette.name == paletteName; });
                 if (found == read.palettes.end()) {
-                    reader.Fail(&item, "random_palettes: unknown palette '" + paletteName + "'; accepted: " + names);
+                    reader.Fail(&item, "random_palettes: unknown palette " + Quoted(paletteName) + "; accepted: " + names);
                 }
                 read.randomPalettes.push_back(static_cast<std::int32_t>(found - read.palettes.begin()));
             }

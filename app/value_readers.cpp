@@ -188,9 +188,20 @@ std::string ShellWord(std::string_view word) {
 std::string OneLine(std::string_view text) {
     std::string out;
     for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         const bool space = c == '\n' || c == '\r' || c == '\t';
         if (space && (out.empty() || out.back() == ' ')) continue;
-        out += space ? ' ' : c;
+        if (space) {
+            out += ' ';
+        } else if (byte < 0x20 || byte == 0x7f) {
+            // A library may quote the byte it stumbled on; shown escaped, it
+            // cannot act on the terminal.
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;

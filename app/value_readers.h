@@ -39,7 +39,8 @@ bool IsValidUtf8(std::string_view text);
 // characters, else in single quotes.
 std::string ShellWord(std::string_view word);
 
-// Text that may span lines (a library's message) as one line.
+// Text that may span lines (a library's message) as one line, other control
+// characters escaped.
 std::string OneLine(std::string_view text);
 
 // The shortest text that reads back as the same 32-bit real: 64.7, not 64.69999694824219.

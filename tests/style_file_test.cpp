@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -176,13 +177,21 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
         {"unknown layout", "[crown]\nrandom_layouts = [\"round\"]\n", {"unknown layout 'round'", "scatter, disc, cone"}},
         {"size class 5", "[crown]\nrandom_size_classes = [5]\n", {"random_size_classes", "0 to 4"}},
         {"factor out of range", "[trunk]\nhalf_width = [0.05, 0.9]\n", {"half_width", "0 to 0.5"}},
+        // Names the file gives are shown escaped, so a line break or a terminal
+        // control sequence in them cannot break or colour the message.
+        {"line break in a key", "\"a\\nb\" = 1\n", {"unknown key 'a\\x0ab'"}},
+        {"escape in a palette name", "[[palette]]\nname = \"\\u001b[31m\"\nbase = [1,2,3]\n", {"'\\x1b[31m'"}},
+        {"line break in a layout", "[crown]\nrandom_layouts = [\"a\\rb\"]\n", {"unknown layout 'a\\x0db'"}},
+        {"control character where TOML stumbles", "[crown]\nblob_jitter =i\x1dtter = 1\n", {"s.toml:2:", "not TOML"}},
+        {"line break in a palette choice", "[crown]\nrandom_palettes = [\"a\\nb\"]\n", {"unknown palette 'a\\x0ab'"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TreeStyle style = BuiltInStyle();
         const auto problem = ParseStyle(c.text, "s.toml", style);
         ASSERT_TRUE(problem.has_value());
-        EXPECT_EQ(problem->find('\n'), std::string::npos) << *problem;
+        EXPECT_TRUE(std::none_of(problem->begin(), problem->end(), [](char ch) { return ch >= 0 && ch < ' '; }))
+            << *problem;
         for (const std::string& mention : c.mentions) {
             EXPECT_NE(problem->find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << *problem;
         }
