@@ -248,43 +248,64 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
     }
 }
 
-// Where TOML allows only ASCII (outside strings and comments), the first byte
-// that is not: its line and column. The TOML reader is never handed such a
-// text, since its whitespace tables misread some of those characters.
-std::optional<std::pair<std::size_t, std::size_t>> StrayNonAscii(std::string_view text) {
+// A character beyond ASCII where the TOML reader asks whether it is
+// whitespace: outside strings and comments (where TOML allows only ASCII
+// anyway), right after a backslash in a basic string, and first after the
+// blanks that follow a line-ending backslash. The reader's whitespace tables
+// misread some of those characters, so it is never handed such a text.
+struct StrayCharacter {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    bool afterBackslash = false;
+};
+
+std::optional<StrayCharacter> StrayNonAscii(std::string_view text) {
+    const auto beyondAscii = [&](std::size_t at) { return at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80; };
+    const auto blank = [&](std::size_t at) {
+        return at < text.size() && text[at] != '\0' && std::strchr(" \t\n\r\v\f", text[at]) != nullptr;
+    };
     std::size_t line = 1, lineStart = 0;
+    const auto newLineAt = [&](std::size_t at) {
+        if (text[at] == '\n') {
+            ++line;
+            lineStart = at + 1;
+        }
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\n') {
-            ++line;
-            lineStart = i + 1;
+            newLineAt(i);
         } else if (c == '#') {
             while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
         } else if (c == '"' || c == '\'') {
             const bool multiLine = text.substr(i, 3) == std::string(3, c);
             const std::string_view close =
-                multiLine ? std::string_view(c == '"' ? "\"\"\"" : "'''") : std::string_view(&text[i], 1);
+                multiLine ? std::string_view(c == '"' ? "\"\"\"" : "\'\'\'") : std::string_view(&text[i], 1);
             std::size_t at = i + (multiLine ? 3 : 1);
             for (; at < text.size(); ++at) {
                 if (c == '"' && text[at] == '\\' && at + 1 < text.size()) {
                     ++at;  // an escaped character, whatever it is, a line end among them
-                    if (text[at] == '\n') {
-                        ++line;
-                        lineStart = at + 1;
+                    if (beyondAscii(at)) return StrayCharacter{line, at - lineStart + 1, true};
+                    if (multiLine && blank(at)) {
+                        for (; blank(at + 1); ++at) newLineAt(at);
+                        if (beyondAscii(at + 1)) {
+                            newLineAt(at);
+                            return StrayCharacter{line, at + 1 - lineStart + 1, true};
+                        }
                     }
+                    newLineAt(at);
                     continue;
                 }
                 if (text[at] == '\n') {
                     if (!multiLine) break;  // the reader reports the unclosed string
-                    ++line;
-                    lineStart = at + 1;
+                    newLineAt(at);
                 }
                 if (text.substr(at, close.size()) == close) break;
             }
             i = std::min(at + close.size() - 1, text.size());
             if (i < text.size() && text[i] == '\n') --i;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            return std::pair{line, i - lineStart + 1};
+        } else if (beyondAscii(i)) {
+            return StrayCharacter{line, i - lineStart + 1, false};
         }
     }
     return std::nullopt;
@@ -296,8 +317,11 @@ std::optional<std::string> ParseStyle(std::string_view text, const std::string& 
     const Reader reader(name);
     try {
         if (const auto stray = StrayNonAscii(text)) {
-            return name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
-                   ": not TOML: a character that is not ASCII outside a string or comment";
+            return name + ":" + std::to_string(stray->line) + ":" + std::to_string(stray->column) +
+                   (stray->afterBackslash
+                        ? ": a character that is not ASCII right after a backslash or a line-ending backslash's "
+                          "blanks; accepted: an ASCII character there"
+                        : ": not TOML: a character that is not ASCII outside a string or comment");
         }
         toml::table root;
         try {

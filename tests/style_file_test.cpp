@@ -149,6 +149,10 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
         // Letters beyond ASCII are fine in strings and comments, and nowhere else.
         {"a letter beyond ASCII outside a string", "# B\xc3\xa4ume\nname = \"\xc3\xbc\"\n[trunk]\nblue = 7\xd0\xa2\n",
          {"s.toml:4:9:", "not ASCII"}},
+        {"a letter beyond ASCII after a backslash", "name = \"\"\"\\\xef\xbb\x84\"\"\"\n",
+         {"s.toml:1:12:", "right after a backslash"}},
+        {"a letter beyond ASCII after a line-ending backslash", "name = \"\"\"a\\  \n\n  \xc3\xa4\"\"\"\n",
+         {"s.toml:3:3:", "right after a backslash"}},
         {"unknown key", "[trunk]\ncolour = 3\n", {"s.toml:2:1:", "unknown key 'colour' in [trunk]", "accepted: green"}},
         {"unknown top-level key", "leaves = 1\n", {"s.toml:1:1:", "'leaves'"}},
         {"wrong type", "[trunk]\nblue = \"none\"\n", {"s.toml:2:8:", "blue", "not an integer"}},
@@ -197,6 +201,14 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
         }
         EXPECT_TRUE(style == BuiltInStyle()) << "a refused file changed the style";
     }
+}
+
+TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {
+    TreeStyle style;
+    const std::string text = "# F\xc3\xbcr den Winter\nname = \"\"\"B\xc3\xa4ume \\\n   im \\\"Schnee\\\" \xe2\x9d\x84\"\"\"\n";
+    const auto problem = ParseStyle(text, "s.toml", style);
+    ASSERT_FALSE(problem.has_value()) << *problem;
+    EXPECT_EQ(style.name, "B\xc3\xa4ume im \"Schnee\" \xe2\x9d\x84");
 }
 
 TEST(StyleFileTest, ShippedStylesRead) {
