@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <toml++/toml.h>
+#include <variant>
 #include <vector>
 
 #include "app/value_readers.h"
@@ -28,6 +29,102 @@ constexpr std::size_t kMaxStyleBytes = 1 << 20;
 struct StyleError {
     std::string line;
 };
+
+// The TOML reader's table of non-ASCII whitespace reaches an unreachable
+// branch for many characters between U+00A1 and U+FEFF, and it consults that
+// table wherever it looks for whitespace: between values, in a number it is
+// reading, after a backslash in a string. So it is never shown those
+// characters: before parsing, every character from U+0080 to U+FFFF moves up
+// by kLift into the last private-use plane, where the reader's tables answer
+// plainly, and every string, key and message read out of it moves back down.
+// The reader counts columns in characters, so every place it reports stays
+// right. A file holding a character of that plane itself is refused, since it
+// could not be told apart.
+constexpr char32_t kLift = 0x100000;
+
+std::size_t Utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0u) == 0xC0u) return 2;
+    if ((lead & 0xF0u) == 0xE0u) return 3;
+    if ((lead & 0xF8u) == 0xF0u) return 4;
+    return 0;
+}
+
+// The character that starts at text[at], or nullopt for a byte that does not
+// start a well-formed sequence (those are left for the reader to refuse).
+std::optional<char32_t> DecodeAt(std::string_view text, std::size_t at, std::size_t& length) {
+    length = Utf8Length(static_cast<unsigned char>(text[at]));
+    if (length == 0 || at + length > text.size()) return std::nullopt;
+    char32_t value = length == 1 ? static_cast<unsigned char>(text[at])
+                                 : static_cast<unsigned char>(text[at]) & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        if ((byte & 0xC0u) != 0x80u) return std::nullopt;
+        value = value << 6 | (byte & 0x3Fu);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    return value;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text with U+0080..U+FFFF lifted, or the line and column of a character
+// of the lifted plane that the file holds itself.
+std::variant<std::string, std::pair<std::size_t, std::size_t>> Lifted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t line = 1, column = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        const auto c = DecodeAt(text, at, length);
+        if (!c) {
+            out += text[at++];
+            continue;
+        }
+        if (*c >= kLift) return std::pair{line, column};
+        AppendUtf8(out, *c >= 0x80 && *c <= 0xFFFF ? *c + kLift : *c);
+        at += length;
+        ++column;
+        if (*c == '\n') {
+            ++line;
+            column = 1;
+        }
+    }
+    return out;
+}
+
+// Text read out of a lifted file, with its characters back where they were.
+std::string Lowered(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        const auto c = DecodeAt(text, at, length);
+        if (!c) {
+            out += text[at++];
+            continue;
+        }
+        AppendUtf8(out, *c >= kLift + 0x80 && *c <= kLift + 0xFFFF ? *c - kLift : *c);
+        at += length;
+    }
+    return out;
+}
 
 class Reader {
 public:
@@ -49,11 +146,11 @@ public:
     void OnlyKeys(const toml::table& table, const std::string& section, std::initializer_list<const char*> accepted) const {
         for (const auto& entry : table) {
             const toml::key& key = entry.first;
-            const std::string_view text = key.str();
-            if (std::none_of(accepted.begin(), accepted.end(), [text](const char* name) { return text == name; })) {
+            const std::string text = Lowered(key.str());
+            if (std::none_of(accepted.begin(), accepted.end(), [&text](const char* name) { return text == name; })) {
                 std::string list;
                 for (const char* name : accepted) list += (list.empty() ? "" : ", ") + std::string(name);
-                FailAt(&key.source(), "unknown key " + Quoted(key.str()) +
+                FailAt(&key.source(), "unknown key " + Quoted(text) +
                                           (section.empty() ? "" : " in " + section) + "; accepted: " + list);
             }
         }
@@ -82,7 +179,7 @@ public:
     std::string String(const toml::node& node, const std::string& key) const {
         const auto value = node.value_exact<std::string>();
         if (!value) Fail(&node, key + ": not a string; accepted: a quoted name");
-        return *value;
+        return Lowered(*value);
     }
 
     const toml::array& Array(const toml::node& node, const std::string& key, const std::string& accepted) const {
@@ -248,88 +345,23 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
     }
 }
 
-// A character beyond ASCII where the TOML reader asks whether it is
-// whitespace: outside strings and comments (where TOML allows only ASCII
-// anyway), right after a backslash in a basic string, and first after the
-// blanks that follow a line-ending backslash. The reader's whitespace tables
-// misread some of those characters, so it is never handed such a text.
-struct StrayCharacter {
-    std::size_t line = 0;
-    std::size_t column = 0;
-    bool afterBackslash = false;
-};
-
-std::optional<StrayCharacter> StrayNonAscii(std::string_view text) {
-    const auto beyondAscii = [&](std::size_t at) { return at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80; };
-    const auto blank = [&](std::size_t at) {
-        return at < text.size() && text[at] != '\0' && std::strchr(" \t\n\r\v\f", text[at]) != nullptr;
-    };
-    std::size_t line = 1, lineStart = 0;
-    const auto newLineAt = [&](std::size_t at) {
-        if (text[at] == '\n') {
-            ++line;
-            lineStart = at + 1;
-        }
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            newLineAt(i);
-        } else if (c == '#') {
-            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-        } else if (c == '"' || c == '\'') {
-            const bool multiLine = text.substr(i, 3) == std::string(3, c);
-            const std::string_view close =
-                multiLine ? std::string_view(c == '"' ? "\"\"\"" : "\'\'\'") : std::string_view(&text[i], 1);
-            std::size_t at = i + (multiLine ? 3 : 1);
-            for (; at < text.size(); ++at) {
-                if (c == '"' && text[at] == '\\' && at + 1 < text.size()) {
-                    ++at;  // an escaped character, whatever it is, a line end among them
-                    if (beyondAscii(at)) return StrayCharacter{line, at - lineStart + 1, true};
-                    if (multiLine && blank(at)) {
-                        for (; blank(at + 1); ++at) newLineAt(at);
-                        if (beyondAscii(at + 1)) {
-                            newLineAt(at);
-                            return StrayCharacter{line, at + 1 - lineStart + 1, true};
-                        }
-                    }
-                    newLineAt(at);
-                    continue;
-                }
-                if (text[at] == '\n') {
-                    if (!multiLine) break;  // the reader reports the unclosed string
-                    newLineAt(at);
-                }
-                if (text.substr(at, close.size()) == close) break;
-            }
-            i = std::min(at + close.size() - 1, text.size());
-            if (i < text.size() && text[i] == '\n') --i;
-        } else if (beyondAscii(i)) {
-            return StrayCharacter{line, i - lineStart + 1, false};
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> ParseStyle(std::string_view text, const std::string& name, TreeStyle& style) {
     const Reader reader(name);
     try {
-        if (const auto stray = StrayNonAscii(text)) {
-            return name + ":" + std::to_string(stray->line) + ":" + std::to_string(stray->column) +
-                   (stray->afterBackslash
-                        ? ": a character that is not ASCII right after a backslash or a line-ending backslash's "
-                          "blanks; accepted: an ASCII character there"
-                        : ": not TOML: a character that is not ASCII outside a string or comment");
+        const auto lifted = Lifted(text);
+        if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
+            return name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
+                   ": a character of the private-use plane 16; accepted: any other character in strings and comments";
         }
         toml::table root;
         try {
-            root = toml::parse(text, name);
+            root = toml::parse(std::get<std::string>(lifted), name);
         } catch (const toml::parse_error& error) {
             const auto& begin = error.source().begin;
             return name + ":" + std::to_string(begin.line) + ":" + std::to_string(begin.column) +
-                   ": not TOML: " + OneLine(error.description());
+                   ": not TOML: " + OneLine(Lowered(error.description()));
         }
         TreeStyle read = BuiltInStyle();
         reader.OnlyKeys(root, "", {"name", "trunk", "crown", "palette"});

@@ -146,13 +146,15 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
     };
     const Case cases[] = {
         {"not TOML", "[trunk\n", {"s.toml:1:", "not TOML"}},
-        // Letters beyond ASCII are fine in strings and comments, and nowhere else.
+        // Letters beyond ASCII are fine in strings and comments, and nowhere
+        // else; wherever the reader stumbles on one, it shows the letter itself.
         {"a letter beyond ASCII outside a string", "# B\xc3\xa4ume\nname = \"\xc3\xbc\"\n[trunk]\nblue = 7\xd0\xa2\n",
-         {"s.toml:4:9:", "not ASCII"}},
+         {"s.toml:4:9:", "not TOML", "saw '\xd0\xa2'"}},
+        {"a letter beyond ASCII after a number", "[[palette]]\nname = \"x\"\nbase = [30, 70, 3\"\"\"\xcd\xa2]\n",
+         {"s.toml:3:", "not TOML"}},
         {"a letter beyond ASCII after a backslash", "name = \"\"\"\\\xef\xbb\x84\"\"\"\n",
-         {"s.toml:1:12:", "right after a backslash"}},
-        {"a letter beyond ASCII after a line-ending backslash", "name = \"\"\"a\\  \n\n  \xc3\xa4\"\"\"\n",
-         {"s.toml:3:3:", "right after a backslash"}},
+         {"s.toml:1:12:", "unknown escape sequence '\\\xef\xbb\x84'"}},
+        {"a character of private-use plane 16", "# \xf4\x80\x80\x80\n", {"s.toml:1:3:", "private-use plane 16"}},
         {"unknown key", "[trunk]\ncolour = 3\n", {"s.toml:2:1:", "unknown key 'colour' in [trunk]", "accepted: green"}},
         {"unknown top-level key", "leaves = 1\n", {"s.toml:1:1:", "'leaves'"}},
         {"wrong type", "[trunk]\nblue = \"none\"\n", {"s.toml:2:8:", "blue", "not an integer"}},
@@ -205,10 +207,12 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
 
 TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {
     TreeStyle style;
-    const std::string text = "# F\xc3\xbcr den Winter\nname = \"\"\"B\xc3\xa4ume \\\n   im \\\"Schnee\\\" \xe2\x9d\x84\"\"\"\n";
+    const std::string text = "# F\xc3\xbcr den Winter \xef\xbb\x84\nname = \"\"\"B\xc3\xa4ume \\\n   im \\\"Schnee\\\" \\\n\n"
+                             "\xe2\x9d\x84 \xf0\x9f\x8c\xb2\"\"\"\n[trunk]\nblue = 7 # \xc2\xa0\xc3\xa4\n";
     const auto problem = ParseStyle(text, "s.toml", style);
     ASSERT_FALSE(problem.has_value()) << *problem;
-    EXPECT_EQ(style.name, "B\xc3\xa4ume im \"Schnee\" \xe2\x9d\x84");
+    EXPECT_EQ(style.name, "B\xc3\xa4ume im \"Schnee\" \xe2\x9d\x84 \xf0\x9f\x8c\xb2");
+    EXPECT_EQ(style.trunkBlue, 7);
 }
 
 TEST(StyleFileTest, ShippedStylesRead) {
