@@ -42,31 +42,6 @@ struct StyleError {
 // could not be told apart.
 constexpr char32_t kLift = 0x100000;
 
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0u) == 0xC0u) return 2;
-    if ((lead & 0xF0u) == 0xE0u) return 3;
-    if ((lead & 0xF8u) == 0xF0u) return 4;
-    return 0;
-}
-
-// The character that starts at text[at], or nullopt for a byte that does not
-// start a well-formed sequence (those are left for the reader to refuse).
-std::optional<char32_t> DecodeAt(std::string_view text, std::size_t at, std::size_t& length) {
-    length = Utf8Length(static_cast<unsigned char>(text[at]));
-    if (length == 0 || at + length > text.size()) return std::nullopt;
-    char32_t value = length == 1 ? static_cast<unsigned char>(text[at])
-                                 : static_cast<unsigned char>(text[at]) & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[at + i]);
-        if ((byte & 0xC0u) != 0x80u) return std::nullopt;
-        value = value << 6 | (byte & 0x3Fu);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-    return value;
-}
-
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -93,7 +68,7 @@ std::variant<std::string, std::pair<std::size_t, std::size_t>> Lifted(std::strin
     std::size_t line = 1, column = 1;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 0;
-        const auto c = DecodeAt(text, at, length);
+        const auto c = DecodeUtf8(text, at, length);
         if (!c) {
             out += text[at++];
             continue;
@@ -115,7 +90,7 @@ std::string Lowered(std::string_view text) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 0;
-        const auto c = DecodeAt(text, at, length);
+        const auto c = DecodeUtf8(text, at, length);
         if (!c) {
             out += text[at++];
             continue;

@@ -8,16 +8,11 @@
 
 namespace treesheet {
 
-namespace {
-constexpr std::size_t kMaxShownValue = 80;
-constexpr std::size_t kMaxShownPathEnd = 120;  // bytes kept at each end of a long path
-
-// The length of the UTF-8 sequence starting at text[at], or 0 when none is there.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) return 1;
+    char32_t code = 0;
+    length = 1;
+    if (lead < 0x80) return lead;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         code = lead & 0x1Fu;
@@ -28,20 +23,30 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
         length = 4;
         code = lead & 0x07u;
     } else {
-        return 0;
+        return std::nullopt;
     }
-    if (at + length > text.size()) return 0;
+    if (at + length > text.size()) return std::nullopt;
     for (std::size_t i = 1; i < length; ++i) {
         const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0u) != 0x80u) return 0;
+        if ((next & 0xC0u) != 0x80u) return std::nullopt;
         code = code << 6 | (next & 0x3Fu);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
     if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
         (code >= 0xD800 && code <= 0xDFFF)) {
-        return 0;
+        return std::nullopt;
     }
-    return length;
+    return code;
+}
+
+namespace {
+constexpr std::size_t kMaxShownValue = 80;
+constexpr std::size_t kMaxShownPathEnd = 120;  // bytes kept at each end of a long path
+
+// The length of the UTF-8 sequence starting at text[at], or 0 when none is there.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    std::size_t length = 0;
+    return DecodeUtf8(text, at, length) ? length : 0;
 }
 
 // Appends text with control characters and stray bytes as \xNN.

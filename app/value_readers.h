@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ std::string ShownPath(std::string_view path);
 std::string ShownLine(std::string_view line);
 
 bool IsValidUtf8(std::string_view text);
+
+// The character whose UTF-8 sequence starts at text[at] and that sequence's
+// length, or nullopt when no well-formed sequence starts there.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
 
 // A word as a shell reads it back: as it is when it holds only safe
 // characters, else in single quotes.
