@@ -34,6 +34,41 @@ RgbaImage FinishedSheet() {
     return image;
 }
 
+// The middle of the timings: what every figure and ratio here is taken from.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Milliseconds from spawning treesheet with args to reaping it, or -1 when it
+// cannot start or does not succeed.
+double TimedRunMs(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {TREESHEET_EXE};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1.0;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Peak resident memory of one run of treesheet with arguments. A child
+// spawned from this large process would inherit its high-water mark through
+// exec, so the run is started by /usr/bin/time, a small process, which
+// reports the child's own.
+double PeakResidentMiB(const std::string& arguments) {
+    const std::string command = "/usr/bin/time -f %M " TREESHEET_EXE " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    long kib = -1;
+    if (std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+    pclose(pipe);
+    return kib < 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
+}
+
 // The literal run sequence over every cell, plan included.
 void BM_PaintCells(benchmark::State& state) {
     const SheetSettings settings;
@@ -196,86 +231,51 @@ void BM_AtlasOf131072Frames(benchmark::State& state) {
         atlasMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         pngMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
-    std::sort(atlasMs.begin(), atlasMs.end());
-    std::sort(pngMs.begin(), pngMs.end());
     state.counters["frames"] = static_cast<double>(run.cells.size());
-    state.counters["atlas_ms"] = atlasMs[atlasMs.size() / 2];
-    state.counters["png_ms"] = pngMs[pngMs.size() / 2];
-    state.counters["atlas_to_png"] = atlasMs[atlasMs.size() / 2] / pngMs[pngMs.size() / 2];
+    state.counters["atlas_ms"] = Median(atlasMs);
+    state.counters["png_ms"] = Median(pngMs);
+    state.counters["atlas_to_png"] = Median(atlasMs) / Median(pngMs);
     state.counters["atlas_MiB"] = static_cast<double>(atlasBytes) / (1 << 20);
 
     // The same as whole processes: the PNG alone, then the PNG and its atlas.
-    const std::string seed = std::to_string(kSeed);
-    auto timedRun = [&](bool withAtlas) {
-        std::vector<const char*> argv = {TREESHEET_EXE, "--headless", "--cell-size", "2", "--seed", seed.c_str(),
-                                         "-o", "/tmp/treesheet-bench-atlas.png"};
-        if (withAtlas) {
-            argv.push_back("--atlas");
-            argv.push_back("/tmp/treesheet-bench-atlas.json");
-        }
-        argv.push_back(nullptr);
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1.0;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
+    const std::string png = "/tmp/treesheet-bench-atlas.png";
+    const std::string json = "/tmp/treesheet-bench-atlas.json";
+    const std::vector<std::string> pngOnly = {"--headless", "--cell-size", "2", "--seed", std::to_string(kSeed), "-o", png};
+    std::vector<std::string> pair = pngOnly;
+    pair.insert(pair.end(), {"--atlas", json});
     std::vector<double> pngProcess, pairProcess;
     for (int i = 0; i < 5; ++i) {
-        pngProcess.push_back(timedRun(false));
-        pairProcess.push_back(timedRun(true));
+        pngProcess.push_back(TimedRunMs(pngOnly));
+        pairProcess.push_back(TimedRunMs(pair));
     }
-    std::sort(pngProcess.begin(), pngProcess.end());
-    std::sort(pairProcess.begin(), pairProcess.end());
-    state.counters["png_process_ms"] = pngProcess[2];
-    state.counters["atlas_added_ms"] = pairProcess[2] - pngProcess[2];
-
-    const std::string command = "/usr/bin/time -f %M " TREESHEET_EXE " --headless --cell-size 2 --seed " + seed +
-                                " -o /tmp/treesheet-bench-atlas.png --atlas /tmp/treesheet-bench-atlas.json 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    long kib = -1;
-    if (pipe == nullptr || std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
-    if (pipe != nullptr) pclose(pipe);
-    state.counters["process_peak_MiB"] = static_cast<double>(kib) / 1024.0;
-    std::remove("/tmp/treesheet-bench-atlas.png");
-    std::remove("/tmp/treesheet-bench-atlas.json");
+    state.counters["png_process_ms"] = Median(pngProcess);
+    state.counters["atlas_added_ms"] = Median(pairProcess) - Median(pngProcess);
+    state.counters["process_peak_MiB"] =
+        PeakResidentMiB("--headless --cell-size 2 --seed " + std::to_string(kSeed) + " -o " + png + " --atlas " + json);
+    std::remove(png.c_str());
+    std::remove(json.c_str());
 }
 BENCHMARK(BM_AtlasOf131072Frames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // A default headless run beside the same run with extra options, alternating,
 // so their ratio is taken under the same load.
 void CompareWithDefaultRun(benchmark::State& state, const std::vector<std::string>& extra) {
-    const std::string seed = std::to_string(kSeed);
-    auto timedRun = [&](bool withExtra) {
-        std::vector<const char*> argv = {TREESHEET_EXE, "--headless", "--seed", seed.c_str(), "-o",
-                                         "/tmp/treesheet-bench-compare.png"};
-        if (withExtra) {
-            for (const std::string& arg : extra) argv.push_back(arg.c_str());
-        }
-        argv.push_back(nullptr);
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1.0;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
+    const std::vector<std::string> plainRun = {"--headless", "--seed", std::to_string(kSeed), "-o",
+                                               "/tmp/treesheet-bench-compare.png"};
+    std::vector<std::string> extraRun = plainRun;
+    extraRun.insert(extraRun.end(), extra.begin(), extra.end());
     std::vector<double> plain, withExtra;
     for (auto _ : state) {
-        plain.push_back(timedRun(false));
-        withExtra.push_back(timedRun(true));
+        plain.push_back(TimedRunMs(plainRun));
+        withExtra.push_back(TimedRunMs(extraRun));
         if (plain.back() < 0 || withExtra.back() < 0) {
             state.SkipWithError("a run failed");
             return;
         }
     }
-    std::sort(plain.begin(), plain.end());
-    std::sort(withExtra.begin(), withExtra.end());
-    state.counters["default_ms"] = plain[plain.size() / 2];
-    state.counters["with_options_ms"] = withExtra[withExtra.size() / 2];
-    state.counters["ratio"] = withExtra[withExtra.size() / 2] / plain[plain.size() / 2];
+    state.counters["default_ms"] = Median(plain);
+    state.counters["with_options_ms"] = Median(withExtra);
+    state.counters["ratio"] = Median(withExtra) / Median(plain);
     std::remove("/tmp/treesheet-bench-compare.png");
 }
 
@@ -333,17 +333,13 @@ void BM_SwayFrames(benchmark::State& state) {
         stillMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         encodeMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["frames_paint_ms"] = median(framesMs);
-    state.counters["frames_cpu_share"] = median(framesCpuMs) / median(framesMs);
-    state.counters["still_paint_ms"] = median(stillMs);
-    state.counters["big_encode_ms"] = median(encodeMs);
+    state.counters["frames_paint_ms"] = Median(framesMs);
+    state.counters["frames_cpu_share"] = Median(framesCpuMs) / Median(framesMs);
+    state.counters["still_paint_ms"] = Median(stillMs);
+    state.counters["big_encode_ms"] = Median(encodeMs);
     // At most 1: frames cost no more than N still paintings plus the encode.
     state.counters["cost_ratio"] =
-        (median(framesMs) + median(encodeMs)) / (kFrames * median(stillMs) + median(encodeMs));
+        (Median(framesMs) + Median(encodeMs)) / (kFrames * Median(stillMs) + Median(encodeMs));
 }
 BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -359,20 +355,6 @@ void BM_InteractiveNewSheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InteractiveNewSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Peak resident memory of one headless run. A child spawned from this large
-// process would inherit its high-water mark through exec, so the run is
-// started by /usr/bin/time, a small process, which reports the child's own.
-double PeakResidentMiB(const std::string& seed, const std::string& path) {
-    const std::string command = "/usr/bin/time -f %M " TREESHEET_EXE " --headless --seed " + seed +
-                                " --output " + path + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    long kib = -1;
-    if (std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
-    pclose(pipe);
-    return kib < 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
-}
 
 // The whole headless process (start, paint, key-out, save, exit), timed from
 // spawn to reaped, beside a plain libpng encode of the same finished image in
@@ -390,30 +372,18 @@ void BM_WholeProcessVersusEncode(benchmark::State& state) {
         LibpngAloneEncode(rgba, image.width, image.height, out);
         auto t1 = std::chrono::steady_clock::now();
 
-        const char* argv[] = {TREESHEET_EXE, "--headless", "--seed", seed.c_str(), "--output", path.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot start treesheet");
-            return;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        auto t2 = std::chrono::steady_clock::now();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const double ms = TimedRunMs({"--headless", "--seed", seed, "--output", path});
+        if (ms < 0) {
             state.SkipWithError("treesheet failed");
             return;
         }
         encodeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        processMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        processMs.push_back(ms);
     }
-    std::sort(processMs.begin(), processMs.end());
-    std::sort(encodeMs.begin(), encodeMs.end());
-    const double processMedian = processMs[processMs.size() / 2];
-    const double encodeMedian = encodeMs[encodeMs.size() / 2];
-    state.counters["process_ms"] = processMedian;
-    state.counters["libpng_ms"] = encodeMedian;
-    state.counters["ratio"] = processMedian / encodeMedian;
-    state.counters["peak_rss_MiB"] = PeakResidentMiB(seed, path);
+    state.counters["process_ms"] = Median(processMs);
+    state.counters["libpng_ms"] = Median(encodeMs);
+    state.counters["ratio"] = Median(processMs) / Median(encodeMs);
+    state.counters["peak_rss_MiB"] = PeakResidentMiB("--headless --seed " + seed + " --output " + path);
     std::remove(path.c_str());
 }
 BENCHMARK(BM_WholeProcessVersusEncode)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
