@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -146,7 +145,7 @@ public:
         if (node.is_integer()) value = static_cast<double>(*node.value_exact<std::int64_t>());
         if (!value) Fail(&node, key + ": not a number; accepted: a number from " + Reals(min, max));
         if (!std::isfinite(*value) || *value < min || *value > max) {
-            Fail(&node, key + ": " + Shown(*value) + " is out of range; accepted: " + Reals(min, max));
+            Fail(&node, key + ": " + ShortestText(*value) + " is out of range; accepted: " + Reals(min, max));
         }
         return *value;
     }
@@ -201,12 +200,7 @@ private:
     static std::string Range(std::int64_t min, std::int64_t max) {
         return std::to_string(min) + " to " + std::to_string(max);
     }
-    static std::string Shown(double value) {
-        char text[32] = {};
-        std::to_chars(text, text + sizeof text - 1, value);
-        return text;
-    }
-    static std::string Reals(double min, double max) { return Shown(min) + " to " + Shown(max); }
+    static std::string Reals(double min, double max) { return ShortestText(min) + " to " + ShortestText(max); }
 
     std::string name_;
 };
@@ -432,18 +426,11 @@ std::string Colour(const Rgb& colour) {
     return text;
 }
 
-std::string Real(double value) {
-    char text[32] = {};
-    std::to_chars(text, text + sizeof text - 1, value);
-    std::string shown = text;
-    if (shown.find_first_of(".e") == std::string::npos) shown += ".0";
-    return shown;
-}
-
-std::string Real32(float value) {
-    char text[32] = {};
-    std::to_chars(text, text + sizeof text - 1, value);
-    std::string shown = text;
+// A real as TOML writes it: the shortest text, with ".0" when it would
+// otherwise read back as an integer.
+template <typename Number>
+std::string Real(Number value) {
+    std::string shown = ShortestText(value);
     if (shown.find_first_of(".e") == std::string::npos) shown += ".0";
     return shown;
 }
@@ -481,7 +468,7 @@ std::string StyleToToml(const TreeStyle& style) {
     out << "# Half the trunk's width, and of each root stroke, as factors of the cell\n"
            "# size; the lower bound is raised to half_width_floor and the upper to\n"
            "# lower + half_width_gap.\n";
-    out << "half_width = [" << Real32(style.halfWidthMinFactor) << ", " << Real32(style.halfWidthMaxFactor) << "]\n";
+    out << "half_width = [" << Real(style.halfWidthMinFactor) << ", " << Real(style.halfWidthMaxFactor) << "]\n";
     out << "half_width_floor = " << style.halfWidthFloor << "\n";
     out << "half_width_gap = " << style.halfWidthGap << "\n\n";
     out << "[crown]\n"

@@ -212,10 +212,17 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-std::string ShortestText(float value) {
+namespace {
+template <typename Real>
+std::string Shortest(Real value) {
     char text[32] = {};
     std::to_chars(text, text + sizeof text - 1, value);
     return text;
 }
+}  // namespace
+
+std::string ShortestText(float value) { return Shortest(value); }
+
+std::string ShortestText(double value) { return Shortest(value); }
 
 }  // namespace treesheet

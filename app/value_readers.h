@@ -50,5 +50,7 @@ std::string OneLine(std::string_view text);
 
 // The shortest text that reads back as the same 32-bit real: 64.7, not 64.69999694824219.
 std::string ShortestText(float value);
+// The same for a 64-bit real.
+std::string ShortestText(double value);
 
 }  // namespace treesheet
