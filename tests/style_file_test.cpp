@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "generator/sheet_run.h"
 #include "output/png_writer.h"
 #include "output/streamed_sheet.h"
+#include "tests/clean_line.h"
 #include "tests/test_support.h"
 
 namespace treesheet {
@@ -196,8 +196,7 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
         TreeStyle style = BuiltInStyle();
         const auto problem = ParseStyle(c.text, "s.toml", style);
         ASSERT_TRUE(problem.has_value());
-        EXPECT_TRUE(std::none_of(problem->begin(), problem->end(), [](char ch) { return ch >= 0 && ch < ' '; }))
-            << *problem;
+        EXPECT_TRUE(testing::IsOneCleanLine(*problem)) << *problem;
         for (const std::string& mention : c.mentions) {
             EXPECT_NE(problem->find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << *problem;
         }

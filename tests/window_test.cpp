@@ -32,7 +32,6 @@
 #include "display/window.h"
 #include "tests/test_support.h"
 #include "tests/xvfb_server.h"
-#include "tests/test_support.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with other code.
 #include <X11/Xlib.h>

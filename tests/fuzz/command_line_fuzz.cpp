@@ -2,7 +2,6 @@
 // split at NUL bytes into arguments for the parser, and each argument is also
 // fed to the number readers and the selectors on its own. Nothing may crash,
 // leak or read out of bounds; every refusal must be one line.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,14 +10,7 @@
 #include "app/command_line.h"
 #include "app/selectors.h"
 #include "app/value_readers.h"
-
-namespace {
-
-bool OneCleanLine(const std::string& text) {
-    return std::none_of(text.begin(), text.end(), [](char c) { return (c >= 0 && c < ' ') || c == 0x7f; });
-}
-
-}  // namespace
+#include "tests/clean_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace treesheet;
@@ -38,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     if (!parsed.run && parsed.exitStatus == ExitStatus::kBadCommandLine &&
-        (parsed.errorLine.empty() || !OneCleanLine(parsed.errorLine))) {
+        (parsed.errorLine.empty() || !testing::IsOneCleanLine(parsed.errorLine))) {
         std::abort();  // a refusal is exactly one line, with nothing for the terminal to act on
     }
 
@@ -51,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::int32_t value = 0;
         PaletteSelector(BuiltInStyle()).Read(args[i], value);
-        if (!OneCleanLine(Quoted(args[i]))) std::abort();
+        if (!testing::IsOneCleanLine(Quoted(args[i]))) std::abort();
     }
     return 0;
 }

@@ -2,7 +2,6 @@
 // user brings: the first byte picks the reader, the rest is the file's text.
 // Nothing may crash or leak; a style that reads must paint a planned cell
 // whose draws end where the plan says.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,16 +10,7 @@
 #include "app/style_file.h"
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
-
-namespace {
-
-// A message for the terminal: no line break and no control character, however
-// the file names its keys and palettes.
-bool OneCleanLine(const std::string& text) {
-    return std::none_of(text.begin(), text.end(), [](char c) { return (c >= 0 && c < ' ') || c == 0x7f; });
-}
-
-}  // namespace
+#include "tests/clean_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace treesheet;
@@ -30,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: {
             TreeStyle style;
             if (auto problem = ParseStyle(text, "fuzz.toml", style)) {
-                if (problem->empty() || !OneCleanLine(*problem)) std::abort();
+                if (problem->empty() || !testing::IsOneCleanLine(*problem)) std::abort();
                 return 0;
             }
             // A style that reads is one the painters can use.
@@ -51,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             PaletteColours colours;
             const auto kind = data[0] % 3 == 1 ? PaletteFileKind::kGimp : PaletteFileKind::kHex;
             if (auto problem = ParsePaletteText(kind, text, "fuzz", colours)) {
-                if (problem->empty() || !OneCleanLine(*problem)) std::abort();
+                if (problem->empty() || !testing::IsOneCleanLine(*problem)) std::abort();
                 return 0;
             }
             if (colours.colours.empty()) std::abort();
