@@ -9,7 +9,7 @@
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { compareRegion, expect, makeSheet, runCheck } from './lib/common.mjs';
-import { inPage, withPhaserPage } from './lib/browser.mjs';
+import { checkPlayback, inPage, withPhaserPage } from './lib/browser.mjs';
 
 const seed = '63';
 const frameMs = 125;
@@ -105,49 +105,23 @@ await runCheck('phaser_aseprite', async ({ exe, dir }) => {
         // origin on every frame change: put its corner at (gap / 2, gap / 2).
         const [, first] = sheet.frames[0];
         const started = performance.now();
-        let state = await inPage(page, server, 'playAnimation', {
+        const state = await inPage(page, server, 'playAnimation', {
           anim: 'trees',
           x: gap / 2 + first.anchor.x * first.frame.w,
           y: gap / 2 + first.anchor.y * first.frame.h,
         });
         expect(state.frame === '0' && state.playing, `${c.label}: the sprite starts on frame ${state.frame}, not 0`);
         const durations = new Array(count).fill(frameMs);
-        let steps = 0;
-        const seen = [];
-        for (const t of sampleTimes) {
-          const target = Math.ceil(t / stepMs);
-          state = await inPage(page, server, 'advance', { steps: target - steps, delta: stepMs });
-          state.shownAfter.forEach((frame, i) => {
-            const elapsed = (steps + i + 1) * stepMs;
-            const want = expectedAt(durations, elapsed);
-            expect(frame === String(want.index),
-              `${c.label}: ${elapsed} ms into the animation the sprite shows frame ${frame}, not ${want.index}`);
-          });
-          steps = target;
-          const want = expectedAt(durations, state.elapsed);
-          expect(state.playing === want.playing,
-            `${c.label}: at ${state.elapsed} ms the animation is ${state.playing ? '' : 'not '}playing`);
-          expect(Number.isInteger(state.left) && Number.isInteger(state.top),
-            `${c.label}: the sprite's corner is at (${state.left}, ${state.top}), between pixels`);
-          const [frameName, f] = sheet.frames[want.index];
-          const { x, y, w, h } = f.frame;
-          const { differing } = compareRegion(state.pixels, state.left, state.top, sheet.image, x, y, w, h);
-          expect(differing === 0,
-            `${c.label}: at ${state.elapsed} ms the sprite's pixels differ from frame ${want.index} (${frameName}) ` +
-            `in ${differing} of ${w * h}`);
-          let drawnPx = 0;
-          for (let p = 0; p < state.pixels.width * state.pixels.height; ++p) {
-            if (state.pixels.data[p * 4 + 3] !== 0) ++drawnPx;
-          }
-          let opaque = 0;
-          for (let p = 0; p < w * h; ++p) {
-            if (sheet.image.data[((y + Math.floor(p / w)) * sheet.image.width + x + (p % w)) * 4 + 3] !== 0) ++opaque;
-          }
-          expect(drawnPx === opaque, `${c.label}: at ${state.elapsed} ms ${drawnPx - opaque} pixels were drawn besides the sprite`);
-          seen.push(`${state.elapsed} ms: ${want.index}${state.playing ? '' : ' (done)'}`);
-        }
+        const { steps, seen } = await checkPlayback(page, server, {
+          label: c.label,
+          image: sheet.image,
+          sampleTimes,
+          stepMs,
+          expected: (elapsed) => expectedAt(durations, elapsed),
+          region: (index) => sheet.frames[index][1].frame,
+        });
         line += `\n    playing, ${steps} steps of ${stepMs} ms in ${((performance.now() - started) / 1000).toFixed(1)} s, ` +
-          `every step on the right frame; read back at ${seen.join(', ')}`;
+          `every step on the right frame; read back at ${seen.map((r) => `${r.elapsed} ms: ${r.index}${r.playing ? '' : ' (done)'}`).join(', ')}`;
       }
       await inPage(page, server, 'close', {});
       lines.push(line);

@@ -8,7 +8,7 @@
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { compareRegion, expect, makeSheet, pixelAt, runCheck } from './lib/common.mjs';
-import { inPage, withPhaserPage } from './lib/browser.mjs';
+import { checkPlayback, inPage, withPhaserPage } from './lib/browser.mjs';
 
 const cell = 48;
 const trees = 6;
@@ -103,43 +103,23 @@ await runCheck('phaser_sway', async ({ exe, dir }) => {
       // Frame 0's pivot is where the sprite stands; its corner at (gap / 2, gap / 2).
       const [, first] = sheet.frames[k * frames];
       const started = performance.now();
-      let state = await inPage(page, server, 'playAnimation', {
+      const state = await inPage(page, server, 'playAnimation', {
         anim: { key: treeNames[k], repeat: -1 },
         x: gap / 2 + first.anchor.x * cell,
         y: gap / 2 + first.anchor.y * cell,
       });
       expect(state.frame === String(k * frames) && state.playing,
         `${treeNames[k]}: the sprite starts on sheet frame ${state.frame}, not ${k * frames}`);
-      let steps = 0;
-      const seen = [];
-      for (const t of sampleTimes) {
-        const target = Math.ceil(t / stepMs);
-        state = await inPage(page, server, 'advance', { steps: target - steps, delta: stepMs });
-        state.shownAfter.forEach((frame, i) => {
-          const elapsed = (steps + i + 1) * stepMs;
-          const want = k * frames + (Math.floor(elapsed / frameMs) % frames);
-          expect(frame === String(want), `${treeNames[k]}: ${elapsed} ms in, the sprite shows sheet frame ${frame}, not ${want}`);
-        });
-        steps = target;
-        expect(state.playing, `${treeNames[k]}: at ${state.elapsed} ms the animation has stopped`);
-        const f = Math.floor(state.elapsed / frameMs) % frames;
-        const { x, y, w, h } = square(k, f);
-        const { differing } = compareRegion(state.pixels, state.left, state.top, sheet.image, x, y, w, h);
-        expect(differing === 0,
-          `${treeNames[k]}: at ${state.elapsed} ms the sprite differs from frame ${f}'s square in ${differing} of ${w * h} pixels`);
-        let drawnPx = 0;
-        for (let p = 0; p < state.pixels.width * state.pixels.height; ++p) {
-          if (state.pixels.data[p * 4 + 3] !== 0) ++drawnPx;
-        }
-        let opaque = 0;
-        for (let p = 0; p < w * h; ++p) {
-          if (pixelAt(sheet.image, x + (p % w), y + Math.floor(p / w))[3] !== 0) ++opaque;
-        }
-        expect(drawnPx === opaque, `${treeNames[k]}: at ${state.elapsed} ms ${drawnPx - opaque} pixels were drawn besides the sprite`);
-        seen.push(`${state.elapsed}:${f}`);
-      }
+      const { steps, seen } = await checkPlayback(page, server, {
+        label: treeNames[k],
+        image: sheet.image,
+        sampleTimes,
+        stepMs,
+        expected: (elapsed) => ({ index: k * frames + (Math.floor(elapsed / frameMs) % frames), playing: true }),
+        region: (index) => square(k, index - k * frames),
+      });
       lines.push(`${treeNames[k]} looping, ${steps} steps of ${stepMs} ms in ${((performance.now() - started) / 1000).toFixed(1)} s, ` +
-        `every step on the right frame; read back (ms:frame) ${seen.join(' ')}`);
+        `every step on the right frame; read back (ms:frame) ${seen.map((r) => `${r.elapsed}:${r.index - k * frames}`).join(' ')}`);
     }
     await inPage(page, server, 'close', {});
   });

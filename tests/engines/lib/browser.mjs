@@ -6,7 +6,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { basename, dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { CheckFailure } from './common.mjs';
+import { CheckFailure, compareRegion, expect, pixelAt } from './common.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 // Debian's Chromium; TREESHEET_CHROMIUM names another build to try.
@@ -161,4 +161,46 @@ export async function inPage(page, server, fn, params) {
     result.value.pixels = { width: pixels.width, height: pixels.height, data };
   }
   return result.value;
+}
+
+// Moves the game's clock by hand under a sprite that 'playAnimation' started,
+// in steps of stepMs, and reads it back at each of sampleTimes (ms since it
+// started). After every step the sprite must show sheet frame
+// expected(elapsed).index; at each read-back the animation must be playing
+// as expected(elapsed).playing says, and the sprite's pixels must be exactly
+// that frame's rectangle of the sheet, region(index), with nothing drawn
+// besides. Returns the steps taken and what each read-back showed.
+export async function checkPlayback(page, server, { label, image, sampleTimes, stepMs, expected, region }) {
+  let steps = 0;
+  const seen = [];
+  for (const t of sampleTimes) {
+    const target = Math.ceil(t / stepMs);
+    const state = await inPage(page, server, 'advance', { steps: target - steps, delta: stepMs });
+    state.shownAfter.forEach((frame, i) => {
+      const elapsed = (steps + i + 1) * stepMs;
+      const want = expected(elapsed).index;
+      expect(frame === String(want), `${label}: ${elapsed} ms in, the sprite shows sheet frame ${frame}, not ${want}`);
+    });
+    steps = target;
+    const want = expected(state.elapsed);
+    expect(state.playing === want.playing,
+      `${label}: at ${state.elapsed} ms the animation is ${state.playing ? '' : 'not '}playing`);
+    expect(Number.isInteger(state.left) && Number.isInteger(state.top),
+      `${label}: the sprite's corner is at (${state.left}, ${state.top}), between pixels`);
+    const { x, y, w, h } = region(want.index);
+    const { differing } = compareRegion(state.pixels, state.left, state.top, image, x, y, w, h);
+    expect(differing === 0,
+      `${label}: at ${state.elapsed} ms the sprite's pixels differ from sheet frame ${want.index} in ${differing} of ${w * h}`);
+    let drawn = 0;
+    for (let p = 0; p < state.pixels.width * state.pixels.height; ++p) {
+      if (state.pixels.data[p * 4 + 3] !== 0) ++drawn;
+    }
+    let opaque = 0;
+    for (let p = 0; p < w * h; ++p) {
+      if (pixelAt(image, x + (p % w), y + Math.floor(p / w))[3] !== 0) ++opaque;
+    }
+    expect(drawn === opaque, `${label}: at ${state.elapsed} ms ${drawn - opaque} pixels were drawn besides the sprite`);
+    seen.push({ elapsed: state.elapsed, index: want.index, playing: state.playing });
+  }
+  return { steps, seen };
 }
