@@ -16,12 +16,13 @@
 #include <tuple>
 #include <vector>
 
-#include "app/palette_file.h"
-#include "app/recipes.h"
+#include "input/palette_file.h"
+#include "input/recipes.h"
 #include "output/preview.h"
 #include "app/selectors.h"
-#include "app/style_file.h"
-#include "app/value_readers.h"
+#include "input/style_file.h"
+#include "base/text.h"
+#include "input/value_readers.h"
 #include "platform/process_paths.h"
 #include "platform/small_file.h"
 

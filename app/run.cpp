@@ -18,19 +18,22 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/value_readers.h"
+#include "base/text.h"
 #include "display/pacer.h"
 #include "display/window.h"
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
-#include "output/atlas_formats.h"
+#include "atlas/atlas_formats.h"
 #include "output/output_file.h"
 #include "output/output_target.h"
 #include "output/png_writer.h"
 #include "output/preview.h"
-#include "output/sheet_description.h"
-#include "output/square_sheet.h"
-#include "output/streamed_sheet.h"
+#include "atlas/describe_sheet.h"
+#include "sheet/square_sheet.h"
+#include "sheet/streamed_sheet.h"
+#include "sheet/cell_bleed.h"
+#include "sheet/laid_out_png.h"
+#include "sheet/preview_frames.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
 #include "platform/quiet_standard_error.h"
@@ -230,39 +233,6 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
     return std::nullopt;
 }
 
-// The still picture of every tree at frame f: the squares put back where the
-// trees stand in their sheet, or, for picked trees, in rows as they were given.
-std::vector<RgbaImage> PreviewFrames(const RunOptions& options, const SquareSheet& squares) {
-    const SheetSettings& settings = options.settings;
-    const std::int32_t edge = CellEdge(settings);
-    const bool picked = !options.trees.empty();
-    const SquarePlace still = GridOf(squares.trees.size(), 1, StillColumns(options), StillRows(options));
-    const int width = picked ? still.column * edge : settings.sheetWidth;
-    const int height = picked ? still.row * edge : settings.sheetHeight;
-    std::unique_ptr<ColourQuantizer> quantizer;
-    if (!options.quantize.empty()) quantizer = std::make_unique<ColourQuantizer>(options.quantize);
-    std::vector<RgbaImage> frames;
-    for (int f = 0; f < squares.frames; ++f) {
-        RgbaImage frame(width, height);
-        for (std::size_t k = 0; k < squares.trees.size(); ++k) {
-            const CellFrame& cell = squares.trees[k].frame;
-            const SquarePlace place = PlaceOf(k, f, squares.frames, StillColumns(options));
-            const SquarePlace stand = PlaceOf(k, 0, 1, StillColumns(options));
-            const int left = picked ? stand.column * edge : cell.left;
-            const int top = picked ? stand.row * edge : cell.top;
-            const int shownWidth = std::min(edge, width - left);
-            const int shownHeight = std::min(edge, height - top);
-            for (int y = 0; y < shownHeight; ++y) {
-                const std::uint32_t* from = squares.pixels.Row(place.row * edge + y) + place.column * edge;
-                std::copy(from, from + shownWidth, frame.Row(top + y) + left);
-            }
-        }
-        if (quantizer) quantizer->SnapRow(frame.pixels.data(), static_cast<int>(frame.pixels.size()));
-        frames.push_back(std::move(frame));
-    }
-    return frames;
-}
-
 ExitStatus Run(const RunOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
@@ -311,7 +281,9 @@ ExitStatus Run(const RunOptions& options) {
         }
         if (outputs.preview) {
             const auto format = PreviewFormatForPath(outputs.preview->target.given);
-            const std::vector<RgbaImage> frames = PreviewFrames(options, *squares);
+            const std::vector<RgbaImage> frames =
+                PreviewFrames(*squares, settings, !options.trees.empty(), StillColumns(options), StillRows(options),
+                              options.quantize);
             if (Status written = WritePreview(*format, frames, options.fps, *outputs.preview->file); !written) {
                 return Fail("cannot write " + outputs.preview->what, written);
             }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "generator/sheet_settings.h"
-#include "app/recipes.h"
-#include "output/atlas_formats.h"
-#include "output/sheet_layout.h"
+#include "input/recipes.h"
+#include "atlas/atlas_formats.h"
+#include "sheet/sheet_layout.h"
 
 namespace treesheet {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/value_readers.h"
+#include "input/value_readers.h"
 #include "generator/style_tables.h"
 
 namespace treesheet {

@@ -14,14 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "app/style_file.h"
+#include "input/style_file.h"
 #include "generator/sheet_run.h"
-#include "output/atlas_json.h"
+#include "atlas/atlas_json.h"
 #include "output/output_file.h"
-#include "output/sheet_description.h"
+#include "atlas/describe_sheet.h"
 #include "output/png_writer.h"
-#include "output/square_sheet.h"
-#include "output/streamed_sheet.h"
+#include "sheet/square_sheet.h"
+#include "sheet/streamed_sheet.h"
+#include "sheet/cell_bleed.h"
+#include "sheet/laid_out_png.h"
+#include "sheet/sheet_painter.h"
 
 namespace treesheet {
 namespace {

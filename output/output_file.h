@@ -16,7 +16,7 @@
 
 #include "output/output_stream.h"
 #include "output/output_target.h"
-#include "output/status.h"
+#include "base/status.h"
 
 namespace treesheet {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "output/status.h"
+#include "base/status.h"
 
 namespace treesheet {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "output/output_stream.h"
-#include "output/status.h"
+#include "base/status.h"
 #include "raster/rgba_image.h"
 
 namespace treesheet {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "output/output_stream.h"
-#include "output/status.h"
+#include "base/status.h"
 #include "raster/rgba_image.h"
 
 namespace treesheet {

@@ -1,16 +1,16 @@
 // The atlas formats as a set: choosing one by name or by extension, the one
 // writer call, and a stream that refuses the bytes.
-#include "output/atlas_formats.h"
+#include "atlas/atlas_formats.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "output/atlas_json.h"
-#include "output/godot_sprite_frames.h"
-#include "output/libgdx_atlas.h"
-#include "output/tiled_tileset.h"
+#include "atlas/atlas_json.h"
+#include "atlas/godot_sprite_frames.h"
+#include "atlas/libgdx_atlas.h"
+#include "atlas/tiled_tileset.h"
 #include "tests/sheet_fixture.h"
 
 namespace treesheet {

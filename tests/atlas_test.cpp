@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "output/atlas_json.h"
+#include "atlas/atlas_json.h"
 #include "output/output_stream.h"
-#include "output/sheet_description.h"
+#include "atlas/describe_sheet.h"
 #include "generator/crown_painter.h"
 #include "generator/sheet_run.h"
 #include "tests/sheet_fixture.h"

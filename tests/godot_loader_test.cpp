@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "output/atlas_formats.h"
+#include "atlas/atlas_formats.h"
 #include "tests/sheet_fixture.h"
 #include "tests/test_support.h"
 

@@ -2,7 +2,7 @@
 // resource layout (format 3 for Godot 4, format 2 for Godot 3): the heading's
 // load steps, the sheet as the one external texture, one AtlasTexture per
 // frame with the frame's rectangle, and the animation listing them in order.
-#include "output/godot_sprite_frames.h"
+#include "atlas/godot_sprite_frames.h"
 
 #include <gtest/gtest.h>
 

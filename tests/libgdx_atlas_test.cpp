@@ -1,6 +1,6 @@
 // The libGDX atlas: one page, the sheet, and a region per frame named as in
 // the JSON atlas, with the frame's rectangle.
-#include "output/libgdx_atlas.h"
+#include "atlas/libgdx_atlas.h"
 
 #include <gtest/gtest.h>
 

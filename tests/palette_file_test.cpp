@@ -1,7 +1,7 @@
 // Palette files: GIMP, hex and PNG strips read, malformed lines refused with
 // their line; the band rule from darkest to brightest; and snapping a sheet
 // to a palette in OKLab.
-#include "app/palette_file.h"
+#include "input/palette_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "generator/sheet_run.h"
 #include "output/png_writer.h"
-#include "output/streamed_sheet.h"
+#include "sheet/streamed_sheet.h"
 #include "raster/colour_quantizer.h"
 #include "tests/test_support.h"
 

@@ -8,8 +8,10 @@
 #include "generator/sheet_run.h"
 #include "generator/sheet_plan.h"
 #include "output/png_writer.h"
-#include "output/square_sheet.h"
-#include "output/streamed_sheet.h"
+#include "sheet/square_sheet.h"
+#include "sheet/streamed_sheet.h"
+#include "sheet/cell_bleed.h"
+#include "sheet/laid_out_png.h"
 
 namespace treesheet::testing {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "output/sheet_description.h"
-#include "output/sheet_layout.h"
+#include "atlas/describe_sheet.h"
+#include "sheet/sheet_layout.h"
 #include "tests/test_support.h"
 
 namespace treesheet::testing {

@@ -2,7 +2,7 @@
 // margin, spacing and extruded edges, cut cells padded, alpha bled from the
 // nearest opaque pixel; both paths write the same bytes, and without any of
 // it the sheet is written as painted.
-#include "output/sheet_layout.h"
+#include "sheet/sheet_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@
 
 #include "generator/sheet_run.h"
 #include "output/png_writer.h"
-#include "output/streamed_sheet.h"
+#include "sheet/streamed_sheet.h"
+#include "sheet/cell_bleed.h"
+#include "sheet/laid_out_png.h"
 #include "raster/alpha_bleed.h"
 #include "tests/test_support.h"
 

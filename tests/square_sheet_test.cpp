@@ -2,7 +2,7 @@
 // crown is, the loop closes like any other step, neighbours sway out of
 // step, and no crown moves further than asked; the draws are the still
 // sheet's. Previews decode to the sheet's frames.
-#include "output/square_sheet.h"
+#include "sheet/square_sheet.h"
 
 #include <gtest/gtest.h>
 #include <webp/demux.h>

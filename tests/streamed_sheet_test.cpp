@@ -1,7 +1,7 @@
 // The headless fast path must write exactly the bytes of the literal run
 // sequence followed by the encoder, keep the records painting returned, and
 // refuse to write a sheet whose cells end off the plan.
-#include "output/streamed_sheet.h"
+#include "sheet/streamed_sheet.h"
 
 #include <gtest/gtest.h>
 

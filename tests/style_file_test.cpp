@@ -2,7 +2,7 @@
 // same bytes; a user's colours follow the band rule; the random lists and the
 // alternate set keep the plan's draws; every bad file is one line with its
 // place; the shipped styles read.
-#include "app/style_file.h"
+#include "input/style_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "generator/sheet_run.h"
 #include "output/png_writer.h"
-#include "output/streamed_sheet.h"
+#include "sheet/streamed_sheet.h"
 #include "tests/clean_line.h"
 #include "tests/test_support.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "generator/sheet_settings.h"
-#include "output/tiled_tileset.h"
+#include "atlas/tiled_tileset.h"
 #include "tests/sheet_fixture.h"
 #include "tests/test_support.h"
 

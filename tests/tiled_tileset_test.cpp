@@ -2,7 +2,7 @@
 // whose grid, as Tiled slices it, gives every frame of the sheet; the typed
 // properties; the tile offset that stands a tree object on its trunk; and the
 // sheets no grid tileset can describe.
-#include "output/tiled_tileset.h"
+#include "atlas/tiled_tileset.h"
 
 #include <gtest/gtest.h>
 

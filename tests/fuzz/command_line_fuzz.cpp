@@ -9,7 +9,8 @@
 
 #include "app/command_line.h"
 #include "app/selectors.h"
-#include "app/value_readers.h"
+#include "base/text.h"
+#include "input/value_readers.h"
 #include "tests/clean_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

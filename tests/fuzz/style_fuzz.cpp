@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/palette_file.h"
-#include "app/style_file.h"
+#include "input/palette_file.h"
+#include "input/style_file.h"
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
 #include "tests/clean_line.h"

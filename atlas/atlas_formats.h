@@ -1,0 +1,55 @@
+// The metadata formats an atlas can be written in: their names, the file
+// extensions that choose them, and one call that writes any of them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "output/output_stream.h"
+#include "atlas/sheet_description.h"
+#include "base/status.h"
+
+namespace treesheet {
+
+enum class AtlasFormat {
+    kJsonHash,      // texture-packer JSON, frames keyed by name (Phaser, PixiJS)
+    kJsonArray,     // texture-packer JSON, frames listed, with Aseprite's frame tags
+    kTiledXml,      // Tiled tileset, XML (.tsx)
+    kTiledJson,     // Tiled tileset, JSON (.tsj)
+    kGodot4,        // Godot 4 SpriteFrames (.tres, format 3)
+    kGodot3,        // Godot 3 SpriteFrames (.tres, format 2)
+    kLibgdx,        // libGDX texture atlas, legacy text (.atlas)
+};
+
+struct AtlasFormatInfo {
+    AtlasFormat format;
+    std::string_view name;       // as given to --atlas-format
+    std::string_view extension;  // the file extension that chooses it, or empty
+    std::string_view summary;    // a few words for the help text
+};
+
+// Every format, in the order above.
+std::span<const AtlasFormatInfo> AtlasFormats();
+
+const AtlasFormatInfo& InfoOf(AtlasFormat format);
+
+// The format named name exactly ("json", "json-array", "tsx", "tsj", "godot",
+// "godot3", "libgdx").
+std::optional<AtlasFormat> AtlasFormatNamed(std::string_view name);
+
+// The format a path's extension chooses, letters in either case: .json the
+// JSON hash, .tsx, .tsj, .tres Godot 4, .atlas libGDX. Nothing for any other
+// extension or none.
+std::optional<AtlasFormat> AtlasFormatForPath(std::string_view path);
+
+// Whether format can describe the sheet at all (a Tiled tileset needs frames
+// on one grid; some formats cannot hold every image name), before anything
+// is painted: the sheet's frames need their places, not their trees.
+Status CanDescribe(AtlasFormat format, const SheetDescription& sheet);
+
+// Writes the sheet's metadata in format; version is the program's, for the
+// formats that record it.
+Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char* version, OutputStream& out);
+
+}  // namespace treesheet

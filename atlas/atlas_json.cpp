@@ -1,0 +1,223 @@
+// Streams the JSON atlases frame by frame.
+#include "atlas/atlas_json.h"
+
+#include <string>
+
+#include "atlas/json_writer.h"
+
+namespace treesheet {
+
+namespace {
+
+void Rectangle(JsonWriter& json, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    json.BeginObject();
+    json.Key("x");
+    json.Integer(x);
+    json.Key("y");
+    json.Integer(y);
+    json.Key("w");
+    json.Integer(w);
+    json.Key("h");
+    json.Integer(h);
+    json.EndObject();
+}
+
+void Size(JsonWriter& json, std::int32_t w, std::int32_t h) {
+    json.BeginObject();
+    json.Key("w");
+    json.Integer(w);
+    json.Key("h");
+    json.Integer(h);
+    json.EndObject();
+}
+
+// The members both forms give a frame, after its name.
+void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDescription& frame) {
+    json.Key("frame");
+    Rectangle(json, frame.x, frame.y, frame.width, frame.height);
+    json.Key("rotated");
+    json.Bool(false);
+    json.Key("trimmed");
+    json.Bool(false);
+    json.Key("spriteSourceSize");
+    Rectangle(json, 0, 0, frame.width, frame.height);
+    json.Key("sourceSize");
+    Size(json, frame.width, frame.height);
+    // Pixi reads the anchor, Phaser either: the same point under both names.
+    for (const char* name : {"pivot", "anchor"}) {
+        json.Key(name);
+        json.BeginObject();
+        json.Key("x");
+        json.Real(frame.anchorX);
+        json.Key("y");
+        json.Real(frame.anchorY);
+        json.EndObject();
+    }
+    json.Key("column");
+    json.Integer(frame.cell.column);
+    json.Key("row");
+    json.Integer(frame.cell.row);
+    json.Key("sizeClass");
+    json.Integer(frame.cell.style.sizeClass);
+    json.Key("layout");
+    json.String(LayoutName(frame.cell.style.layout));
+    json.Key("palette");
+    json.String(sheet.PaletteName(frame));
+    if (sheet.framesPerTree > 1) {
+        json.Key("tree");
+        json.String(frame.treeName);
+        json.Key("animationFrame");
+        json.Integer(frame.frame);
+    }
+    if (!frame.recipe.empty()) {
+        json.Key("recipe");
+        json.String(frame.recipe);
+    }
+    json.Key("blobShape");
+    json.String(BlobShapeFor(frame.cell.style.blobShape).name);
+}
+
+// The members of meta both forms share; the caller closes the object.
+void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* version) {
+    json.Key("app");
+    json.String("treesheet");
+    json.Key("version");
+    json.String(version);
+    json.Key("image");
+    json.String(sheet.image);
+    json.Key("format");
+    json.String("RGBA8888");
+    // Straight alpha; with bleeding, transparent pixels carry colour.
+    json.Key("premultipliedAlpha");
+    json.Bool(false);
+    json.Key("alphaBleed");
+    json.Bool(sheet.layout.alphaBleed);
+    json.Key("size");
+    Size(json, sheet.imageWidth, sheet.imageHeight);
+    json.Key("scale");
+    json.String("1");
+    // A sheet of picked trees has no one seed: each frame has its recipe.
+    if (!sheet.picked) {
+        json.Key("seed");
+        json.Unsigned(sheet.seed);
+    }
+    json.Key("cellSize");
+    json.Real32(sheet.settings.cellSize);
+    json.Key("style");
+    json.BeginObject();
+    json.Key("name");
+    json.String(sheet.settings.Style().name);
+    if (!sheet.styleFile.empty()) {
+        json.Key("file");
+        json.String(sheet.styleFile);
+        json.Key("hash");
+        json.String(sheet.styleHash);
+    }
+    json.EndObject();
+    json.Key("columns");
+    json.Integer(sheet.columns);
+    json.Key("rows");
+    json.Integer(sheet.rows);
+    if (sheet.framesPerTree > 1) {
+        json.Key("framesPerTree");
+        json.Integer(sheet.framesPerTree);
+        json.Key("fps");
+        json.Integer(sheet.fps);
+    }
+    if (sheet.layout.regrid) {
+        json.Key("margin");
+        json.Integer(sheet.layout.margin);
+        json.Key("spacing");
+        json.Integer(sheet.layout.spacing);
+        json.Key("extrude");
+        json.Integer(sheet.layout.extrude);
+    }
+}
+
+Status Finished(JsonWriter& json, OutputStream& out) {
+    if (!json.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("frames");
+    json.BeginObject();
+    for (const FrameDescription& frame : sheet.frames) {
+        json.Key(frame.name);
+        json.BeginObject();
+        FrameMembers(json, sheet, frame);
+        json.EndObject();
+    }
+    json.EndObject();
+    // A swaying tree's frames, in order: PixiJS makes an animation of each.
+    if (sheet.framesPerTree > 1) {
+        json.Key("animations");
+        json.BeginObject();
+        for (const TreeFrames& tree : sheet.SwayingTrees()) {
+            json.Key(tree.name);
+            json.BeginArray();
+            for (std::size_t k = tree.first; k < tree.end; ++k) json.String(sheet.frames[k].name);
+            json.EndArray();
+        }
+        json.EndObject();
+    }
+    json.Key("meta");
+    json.BeginObject();
+    MetaMembers(json, sheet, version);
+    json.EndObject();
+    json.EndObject();
+    return Finished(json, out);
+}
+
+Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, OutputStream& out,
+                           int frameDurationMs) {
+    if (frameDurationMs == kSheetFrameDuration) frameDurationMs = sheet.FrameDurationMs();
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("frames");
+    json.BeginArray();
+    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+        const FrameDescription& frame = sheet.frames[k];
+        json.BeginObject();
+        json.Key("filename");
+        json.String(std::to_string(k));
+        FrameMembers(json, sheet, frame);
+        json.Key("duration");
+        json.Integer(frameDurationMs);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("meta");
+    json.BeginObject();
+    MetaMembers(json, sheet, version);
+    json.Key("frameTags");
+    json.BeginArray();
+    auto tag = [&](const std::string& name, std::size_t from, std::size_t to) {
+        json.BeginObject();
+        json.Key("name");
+        json.String(name);
+        json.Key("from");
+        json.Integer(static_cast<std::int64_t>(from));
+        json.Key("to");
+        json.Integer(static_cast<std::int64_t>(to));
+        json.Key("direction");
+        json.String("forward");
+        json.EndObject();
+    };
+    if (sheet.framesPerTree > 1) {
+        // One tag per swaying tree over its frames.
+        for (const TreeFrames& tree : sheet.SwayingTrees()) tag(tree.name, tree.first, tree.end - 1);
+    } else if (!sheet.frames.empty()) {
+        tag("trees", 0, sheet.frames.size() - 1);
+    }
+    json.EndArray();
+    json.EndObject();
+    json.EndObject();
+    return Finished(json, out);
+}
+
+}  // namespace treesheet

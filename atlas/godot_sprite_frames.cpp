@@ -1,0 +1,140 @@
+// Writes SpriteFrames in Godot's text resource formats: a heading, the sheet
+// as the one external resource, an AtlasTexture sub-resource per frame, then
+// the resource itself listing the animation's frames in order.
+#include "atlas/godot_sprite_frames.h"
+
+#include <vector>
+
+#include <string>
+#include <string_view>
+
+#include "atlas/text_writer.h"
+
+namespace treesheet {
+
+namespace {
+
+// path as a quoted Godot string.
+std::string GodotQuoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string TexturePath(const std::string& image) {
+    return !image.empty() && image.front() == '/' ? image : "res://" + image;
+}
+
+Status Precheck(const SheetDescription& sheet, int& frameDurationMs) {
+    if (frameDurationMs == kSheetFrameDuration) frameDurationMs = sheet.FrameDurationMs();
+    if (frameDurationMs <= 0) return {StatusCode::kCannotDescribe, "a frame must last at least 1 ms"};
+    if (HoldsControlCharacter(sheet.image)) {
+        return {StatusCode::kCannotDescribe, "a Godot resource path cannot hold the control characters in the image's name"};
+    }
+    return Status::Ok();
+}
+
+Status Finished(TextWriter& text, OutputStream& out) {
+    if (!text.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
+    return Status::Ok();
+}
+
+// Frames a second: the sheet's own rate when the duration is the one it
+// gives (1000 / 12 ms is no whole number), else what the duration makes.
+double Speed(const SheetDescription& sheet, int frameDurationMs) {
+    if (frameDurationMs == sheet.FrameDurationMs()) return sheet.fps;
+    return 1000.0 / frameDurationMs;
+}
+
+// Godot 4 names a sub-resource by its type and a suffix unique in the file;
+// the frame's index in base 36, at least 5 digits, as Godot's own suffixes run.
+std::string Godot4SubId(std::size_t index) {
+    constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    do {
+        suffix.insert(suffix.begin(), kDigits[index % 36]);
+        index /= 36;
+    } while (index > 0);
+    if (suffix.size() < 5) suffix.insert(0, 5 - suffix.size(), '0');
+    return "AtlasTexture_" + suffix;
+}
+
+constexpr std::string_view kGodot4TextureId = "1_sheet";
+
+// One looping animation: every tree of a still sheet under "trees" (any
+// tree by frame index), or each swaying tree's own frames under its name.
+std::vector<TreeFrames> AnimationsOf(const SheetDescription& sheet) {
+    if (sheet.framesPerTree <= 1) return {{"trees", 0, sheet.frames.size()}};
+    return sheet.SwayingTrees();
+}
+
+}  // namespace
+
+Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out, int frameDurationMs) {
+    if (Status status = Precheck(sheet, frameDurationMs); !status) return status;
+    TextWriter text(out);
+    // Every resource loaded, the sheet and each sub-resource, plus the file's own.
+    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << sheet.frames.size() + 2 << " format=3]\n\n";
+    text << "[ext_resource type=\"Texture2D\" path=" << GodotQuoted(TexturePath(sheet.image)) << " id=\""
+         << kGodot4TextureId << "\"]\n\n";
+    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+        const FrameDescription& frame = sheet.frames[k];
+        text << "[sub_resource type=\"AtlasTexture\" id=\"" << Godot4SubId(k) << "\"]\n";
+        text << "atlas = ExtResource(\"" << kGodot4TextureId << "\")\n";
+        text << "region = Rect2(" << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height
+             << ")\n";
+        // Filtering never samples the neighbouring frame.
+        text << "filter_clip = true\n\n";
+    }
+    text << "[resource]\nanimations = [";
+    bool firstAnimation = true;
+    for (const TreeFrames& animation : AnimationsOf(sheet)) {
+        text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [";
+        firstAnimation = false;
+        for (std::size_t k = animation.first; k < animation.end; ++k) {
+            text << (k == animation.first ? "{\n" : ", {\n") << "\"duration\": 1.0,\n\"texture\": SubResource(\""
+                 << Godot4SubId(k) << "\")\n}";
+        }
+        text << "],\n\"loop\": true,\n\"name\": &" << GodotQuoted(animation.name) << ",\n\"speed\": ";
+        text.Real(Speed(sheet, frameDurationMs));
+        text << "\n}";
+    }
+    text << "]\n";
+    return Finished(text, out);
+}
+
+Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out, int frameDurationMs) {
+    if (Status status = Precheck(sheet, frameDurationMs); !status) return status;
+    TextWriter text(out);
+    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << sheet.frames.size() + 2 << " format=2]\n\n";
+    // External and sub-resources number separately; each from 1.
+    text << "[ext_resource path=" << GodotQuoted(TexturePath(sheet.image)) << " type=\"Texture\" id=1]\n\n";
+    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+        const FrameDescription& frame = sheet.frames[k];
+        text << "[sub_resource type=\"AtlasTexture\" id=" << k + 1 << "]\n";
+        text << "atlas = ExtResource( 1 )\n";
+        text << "region = Rect2( " << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height
+             << " )\n";
+        text << "filter_clip = true\n\n";
+    }
+    text << "[resource]\nanimations = [ ";
+    bool firstAnimation = true;
+    for (const TreeFrames& animation : AnimationsOf(sheet)) {
+        text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [ ";
+        firstAnimation = false;
+        for (std::size_t k = animation.first; k < animation.end; ++k) {
+            text << (k == animation.first ? "" : ", ") << "SubResource( " << k + 1 << " )";
+        }
+        text << " ],\n\"loop\": true,\n\"name\": " << GodotQuoted(animation.name) << ",\n\"speed\": ";
+        text.Real(Speed(sheet, frameDurationMs));
+        text << "\n}";
+    }
+    text << " ]\n";
+    return Finished(text, out);
+}
+
+}  // namespace treesheet

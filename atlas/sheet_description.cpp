@@ -1,0 +1,33 @@
+// Frames of the painted sheet, row by row.
+#include "atlas/sheet_description.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace treesheet {
+
+int SheetDescription::FrameDurationMs() const {
+    return std::max(1, static_cast<int>(std::lround(1000.0 / std::max(fps, 1))));
+}
+
+const std::string& SheetDescription::PaletteName(const FrameDescription& frame) const {
+    return settings.Style().palettes[static_cast<std::size_t>(frame.cell.style.palette)].name;
+}
+
+std::vector<TreeFrames> SheetDescription::SwayingTrees() const {
+    std::vector<TreeFrames> trees;
+    if (framesPerTree <= 1) return trees;
+    const auto count = static_cast<std::size_t>(framesPerTree);
+    for (std::size_t k = 0; k + count <= frames.size(); k += count) trees.push_back({frames[k].treeName, k, k + count});
+    return trees;
+}
+
+std::string FrameName(std::size_t index, std::size_t frameCount) {
+    const std::size_t largest = frameCount > 0 ? frameCount - 1 : 0;
+    const std::size_t width = std::max<std::size_t>(3, std::to_string(largest).size());
+    std::string digits = std::to_string(index);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return "tree_" + digits;
+}
+
+}  // namespace treesheet

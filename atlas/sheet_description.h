@@ -1,0 +1,64 @@
+// The frames of a written sheet as every metadata format describes them:
+// where each tree lies in the image, where it stands (its anchor), and what
+// it is. Metadata writers read this and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "generator/sheet_run.h"
+#include "generator/sheet_settings.h"
+#include "sheet/layout_options.h"
+
+namespace treesheet {
+
+struct FrameDescription {
+    std::string name;  // tree_000, ... in row-by-row order; tree_000_00, ... for frames of a tree
+    std::string treeName;    // the tree's name: the frame's own for a still sheet
+    std::int32_t tree = 0;   // the tree's index
+    std::int32_t frame = 0;  // the frame's index in the tree's animation
+    std::string recipe;      // SEED:COLUMN:ROW for a tree picked from another sheet
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    // The trunk's base as a fraction of the frame: where the tree stands.
+    double anchorX = 0.0, anchorY = 0.0;
+    CellRecord cell;
+};
+
+// One swaying tree's frames: frames[first, end) in the sheet's list.
+struct TreeFrames {
+    std::string name;
+    std::size_t first = 0, end = 0;
+};
+
+struct SheetDescription {
+    std::string image;  // how the metadata refers to the image
+    std::int32_t imageWidth = 0, imageHeight = 0;
+    std::uint32_t seed = 0;
+    bool picked = false;  // trees picked from sheets of their own seeds: no one seed
+    SheetSettings settings;
+    std::int32_t columns = 0, rows = 0;
+    LayoutOptions layout;
+    // Animated: each tree's frames side by side, played framesPerTree frames
+    // at fps frames a second, looping.
+    int framesPerTree = 1;
+    int fps = 8;
+    int FrameDurationMs() const;
+    // The style the trees were painted with: its name, and when it came from
+    // a file, the file's name and a hash of its content.
+    std::string styleFile;
+    std::string styleHash;
+    std::vector<FrameDescription> frames;  // row by row
+
+    const std::string& PaletteName(const FrameDescription& frame) const;
+    // Each swaying tree's frames, in order; none for a sheet of still trees.
+    std::vector<TreeFrames> SwayingTrees() const;
+};
+
+// The frame's name for grid index k (k = row * columns + column): "tree_"
+// and k zero-padded to the width of the largest index, at least 3 digits,
+// so that sorting the names gives the row-by-row order.
+std::string FrameName(std::size_t index, std::size_t frameCount);
+
+}  // namespace treesheet

@@ -1,0 +1,199 @@
+// GIMP and hex palettes read line by line; PNG strips through libpng's
+// simplified reader.
+#include "input/palette_file.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "base/text.h"
+#include "input/value_readers.h"
+#include "platform/small_file.h"
+#include "raster/colour_quantizer.h"
+
+namespace treesheet {
+
+namespace {
+
+constexpr std::size_t kMaxColours = 4096;
+constexpr std::size_t kMaxPaletteBytes = 1 << 20;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::optional<int> HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return std::nullopt;
+}
+
+// "RRGGBB", with or without a leading '#'.
+std::optional<Rgb> HexColour(std::string_view text) {
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    if (text.size() != 6) return std::nullopt;
+    int value[6];
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto digit = HexDigit(text[i]);
+        if (!digit) return std::nullopt;
+        value[i] = *digit;
+    }
+    return Rgb{value[0] * 16 + value[1], value[2] * 16 + value[3], value[4] * 16 + value[5]};
+}
+
+}  // namespace
+
+std::optional<PaletteFileKind> PaletteFileKindOf(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+    const std::string extension = Lower(path.substr(dot));
+    if (extension == ".gpl") return PaletteFileKind::kGimp;
+    if (extension == ".hex") return PaletteFileKind::kHex;
+    if (extension == ".png") return PaletteFileKind::kPng;
+    return std::nullopt;
+}
+
+std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name,
+                                            PaletteColours& out) {
+    std::size_t number = 0;
+    bool header = kind != PaletteFileKind::kGimp;  // a GIMP palette must start with its header
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = Trimmed(text.substr(at, end - at));
+        at = end + 1;
+        ++number;
+        const std::string where = name + ":" + std::to_string(number) + ": ";
+        if (!header) {
+            if (line != "GIMP Palette") return where + "not a GIMP palette; accepted: a first line \"GIMP Palette\"";
+            header = true;
+            continue;
+        }
+        if (line.empty()) continue;
+        if (kind == PaletteFileKind::kHex) {
+            // "#RRGGBB" is a colour; any other line starting with # or ; a comment.
+            const auto colour = HexColour(line);
+            if (!colour && (line.front() == '#' || line.front() == ';')) continue;
+            if (!colour) return where + "bad colour " + Quoted(line) + "; accepted: RRGGBB in hexadecimal, one a line";
+            out.colours.push_back(*colour);
+        } else {
+            if (line.front() == '#') continue;
+            if (line.starts_with("Name:")) {
+                out.name = std::string(Trimmed(line.substr(5)));
+                continue;
+            }
+            if (line.starts_with("Columns:")) continue;
+            std::istringstream fields{std::string(line)};
+            std::string words[3];
+            int channels[3];
+            for (int i = 0; i < 3; ++i) {
+                std::int64_t value = 0;
+                if (!(fields >> words[i]) || ReadInteger(words[i], 0, 255, value) != ValueProblem::kNone) {
+                    return where + "bad colour line " + Quoted(line) +
+                           "; accepted: red, green and blue from 0 to 255, then an optional name";
+                }
+                channels[i] = static_cast<int>(value);
+            }
+            out.colours.push_back({channels[0], channels[1], channels[2]});
+        }
+        if (out.colours.size() > kMaxColours) return where + "more than " + std::to_string(kMaxColours) + " colours";
+    }
+    if (!header) return name + ":1: empty file; accepted: a GIMP palette";
+    if (out.colours.empty()) return name + ": no colours; accepted: at least one colour";
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColours& out) {
+    const std::string shown = ShownPath(path);
+    const auto kind = PaletteFileKindOf(path);
+    if (!kind) return shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png";
+    out = PaletteColours{};
+    if (*kind == PaletteFileKind::kPng) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) {
+            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
+        }
+        image.format = PNG_FORMAT_RGBA;
+        const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+        if (pixels > kMaxColours * 16) {
+            png_image_free(&image);
+            return shown + ": a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                   " image is no palette strip; accepted: one pixel per colour, at most " + std::to_string(kMaxColours);
+        }
+        std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
+        }
+        // Each distinct opaque colour once, in the order the rows give them.
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const unsigned char* p = &rgba[4 * i];
+            if (p[3] == 0) continue;
+            const Rgb colour{p[0], p[1], p[2]};
+            if (std::find(out.colours.begin(), out.colours.end(), colour) == out.colours.end()) out.colours.push_back(colour);
+        }
+        if (out.colours.empty()) return shown + ": no opaque pixel; accepted: one opaque pixel per colour";
+        if (out.colours.size() > kMaxColours) return shown + ": more than " + std::to_string(kMaxColours) + " colours";
+    } else {
+        std::string content;
+        int error = 0;
+        switch (ReadSmallFile(path, kMaxPaletteBytes, content, error)) {
+            case SmallFileRead::kCannotRead: return shown + ": cannot read the palette file: " + std::strerror(error);
+            case SmallFileRead::kTooLarge: return shown + ": larger than a palette file can be (1 MB)";
+            case SmallFileRead::kDone: break;
+        }
+        if (auto problem = ParsePaletteText(*kind, content, shown, out)) return problem;
+    }
+    if (out.name.empty()) out.name = BaseName(path);
+    return std::nullopt;
+}
+
+Palette PaletteFromColours(const PaletteColours& colours) {
+    std::vector<Rgb> sorted = colours.colours;
+    auto lightness = [](const Rgb& c) {
+        return OkLab(static_cast<std::uint32_t>(c.red) << 16 | static_cast<std::uint32_t>(c.green) << 8 |
+                     static_cast<std::uint32_t>(c.blue))[0];
+    };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Rgb& a, const Rgb& b) { return lightness(a) < lightness(b); });
+    Palette palette;
+    palette.name = colours.name;
+    const std::size_t n = sorted.size();
+    bool everyThirdHasTwo = n >= 6;
+    for (std::size_t band = 0; band < 3; ++band) {
+        // The third [begin, end) of the sorted colours; with fewer than three
+        // colours a band repeats the nearest one.
+        const std::size_t begin = band * n / 3;
+        std::size_t end = (band + 1) * n / 3;
+        if (end <= begin) end = std::min(begin + 1, n);
+        const std::size_t first = std::min(begin, n - 1);
+        const std::size_t middle = first + (end - first - 1) / 2;
+        palette.bands[band] = sorted[middle];
+        palette.alternateBands[band] = sorted[std::min(middle + 1, end - 1)];
+        everyThirdHasTwo = everyThirdHasTwo && end - first >= 2;
+    }
+    if (everyThirdHasTwo) {
+        palette.hasAlternate = true;
+        palette.alternateChance = 0.5;
+    } else {
+        palette.alternateBands = {};
+    }
+    return palette;
+}
+
+}  // namespace treesheet

@@ -1,0 +1,531 @@
+// TOML style files read with toml++ (header-only), checked key by key so
+// that every refusal names the file, the line and column, the key and what
+// is accepted.
+#include "input/style_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <toml++/toml.h>
+#include <variant>
+#include <vector>
+
+#include "base/text.h"
+#include "input/value_readers.h"
+#include "platform/small_file.h"
+
+namespace treesheet {
+
+namespace {
+
+constexpr std::size_t kMaxPalettes = 64;
+constexpr std::size_t kMaxStyleBytes = 1 << 20;
+
+// One refusal, thrown from deep in the reading and caught once.
+struct StyleError {
+    std::string line;
+};
+
+// The TOML reader's table of non-ASCII whitespace reaches an unreachable
+// branch for many characters between U+00A1 and U+FEFF, and it consults that
+// table wherever it looks for whitespace: between values, in a number it is
+// reading, after a backslash in a string. So it is never shown those
+// characters: before parsing, every character from U+0080 to U+FFFF moves up
+// by kLift into the last private-use plane, where the reader's tables answer
+// plainly, and every string, key and message read out of it moves back down.
+// The reader counts columns in characters, so every place it reports stays
+// right. A file holding a character of that plane itself is refused, since it
+// could not be told apart.
+constexpr char32_t kLift = 0x100000;
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text with U+0080..U+FFFF lifted, or the line and column of a character
+// of the lifted plane that the file holds itself.
+std::variant<std::string, std::pair<std::size_t, std::size_t>> Lifted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t line = 1, column = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        const auto c = DecodeUtf8(text, at, length);
+        if (!c) {
+            out += text[at++];
+            continue;
+        }
+        if (*c >= kLift) return std::pair{line, column};
+        AppendUtf8(out, *c >= 0x80 && *c <= 0xFFFF ? *c + kLift : *c);
+        at += length;
+        ++column;
+        if (*c == '\n') {
+            ++line;
+            column = 1;
+        }
+    }
+    return out;
+}
+
+// Text read out of a lifted file, with its characters back where they were.
+std::string Lowered(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        const auto c = DecodeUtf8(text, at, length);
+        if (!c) {
+            out += text[at++];
+            continue;
+        }
+        AppendUtf8(out, *c >= kLift + 0x80 && *c <= kLift + 0xFFFF ? *c - kLift : *c);
+        at += length;
+    }
+    return out;
+}
+
+class Reader {
+public:
+    explicit Reader(std::string name) : name_(std::move(name)) {}
+
+    [[noreturn]] void Fail(const toml::node* node, const std::string& what) const {
+        FailAt(node != nullptr ? &node->source() : nullptr, what);
+    }
+
+    [[noreturn]] void FailAt(const toml::source_region* source, const std::string& what) const {
+        std::string where = name_;
+        if (source != nullptr && source->begin) {
+            where += ":" + std::to_string(source->begin.line) + ":" + std::to_string(source->begin.column);
+        }
+        throw StyleError{where + ": " + what};
+    }
+
+    // Every key of table must be one of accepted.
+    void OnlyKeys(const toml::table& table, const std::string& section, std::initializer_list<const char*> accepted) const {
+        for (const auto& entry : table) {
+            const toml::key& key = entry.first;
+            const std::string text = Lowered(key.str());
+            if (std::none_of(accepted.begin(), accepted.end(), [&text](const char* name) { return text == name; })) {
+                std::string list;
+                for (const char* name : accepted) list += (list.empty() ? "" : ", ") + std::string(name);
+                FailAt(&key.source(), "unknown key " + Quoted(text) +
+                                          (section.empty() ? "" : " in " + section) + "; accepted: " + list);
+            }
+        }
+    }
+
+    std::int32_t Integer(const toml::node& node, const std::string& key, std::int64_t min, std::int64_t max) const {
+        const auto value = node.value_exact<std::int64_t>();
+        if (!value) Fail(&node, key + ": not an integer; accepted: an integer from " + Range(min, max));
+        if (*value < min || *value > max) {
+            Fail(&node, key + ": " + std::to_string(*value) + " is out of range; accepted: " + Range(min, max));
+        }
+        return static_cast<std::int32_t>(*value);
+    }
+
+    double Real(const toml::node& node, const std::string& key, double min, double max) const {
+        std::optional<double> value;
+        if (node.is_floating_point()) value = node.value_exact<double>();
+        if (node.is_integer()) value = static_cast<double>(*node.value_exact<std::int64_t>());
+        if (!value) Fail(&node, key + ": not a number; accepted: a number from " + Reals(min, max));
+        if (!std::isfinite(*value) || *value < min || *value > max) {
+            Fail(&node, key + ": " + ShortestText(*value) + " is out of range; accepted: " + Reals(min, max));
+        }
+        return *value;
+    }
+
+    std::string String(const toml::node& node, const std::string& key) const {
+        const auto value = node.value_exact<std::string>();
+        if (!value) Fail(&node, key + ": not a string; accepted: a quoted name");
+        return Lowered(*value);
+    }
+
+    const toml::array& Array(const toml::node& node, const std::string& key, const std::string& accepted) const {
+        const toml::array* array = node.as_array();
+        if (array == nullptr) Fail(&node, key + ": not a list; accepted: " + accepted);
+        return *array;
+    }
+
+    // [min, max], both within the bounds, min not above max.
+    IntRange IntegerRange(const toml::node& node, const std::string& key, std::int64_t low, std::int64_t high) const {
+        const std::string accepted = "[min, max], integers from " + Range(low, high) + ", min <= max";
+        const toml::array& array = Array(node, key, accepted);
+        if (array.size() != 2) Fail(&node, key + ": " + std::to_string(array.size()) + " values; accepted: " + accepted);
+        IntRange range{Integer(*array.get(0), key, low, high), Integer(*array.get(1), key, low, high)};
+        if (range.min > range.max) Fail(&node, key + ": the lower end is above the upper end; accepted: " + accepted);
+        return range;
+    }
+
+    RealRange RealPair(const toml::node& node, const std::string& key, double low, double high) const {
+        const std::string accepted = "[min, max], numbers from " + Reals(low, high) + ", min <= max";
+        const toml::array& array = Array(node, key, accepted);
+        if (array.size() != 2) Fail(&node, key + ": " + std::to_string(array.size()) + " values; accepted: " + accepted);
+        RealRange range{Real(*array.get(0), key, low, high), Real(*array.get(1), key, low, high)};
+        if (range.min > range.max) Fail(&node, key + ": the lower end is above the upper end; accepted: " + accepted);
+        return range;
+    }
+
+    Rgb Colour(const toml::node& node, const std::string& key) const {
+        const std::string accepted = "[red, green, blue], integers from 0 to 255";
+        const toml::array& array = Array(node, key, accepted);
+        if (array.size() != 3) Fail(&node, key + ": " + std::to_string(array.size()) + " values; accepted: " + accepted);
+        return {Integer(*array.get(0), key, 0, 255), Integer(*array.get(1), key, 0, 255),
+                Integer(*array.get(2), key, 0, 255)};
+    }
+
+    std::array<Rgb, 3> Bands(const toml::node& node, const std::string& key) const {
+        const std::string accepted = "three colours [[r, g, b], [r, g, b], [r, g, b]], lowest band first";
+        const toml::array& array = Array(node, key, accepted);
+        if (array.size() != 3) Fail(&node, key + ": " + std::to_string(array.size()) + " colours; accepted: " + accepted);
+        return {Colour(*array.get(0), key), Colour(*array.get(1), key), Colour(*array.get(2), key)};
+    }
+
+private:
+    static std::string Range(std::int64_t min, std::int64_t max) {
+        return std::to_string(min) + " to " + std::to_string(max);
+    }
+    static std::string Reals(double min, double max) { return ShortestText(min) + " to " + ShortestText(max); }
+
+    std::string name_;
+};
+
+// The built-in palettes' "base times band number" rule.
+std::array<Rgb, 3> TimesBand(Rgb base) {
+    return {{base, {2 * base.red, 2 * base.green, 2 * base.blue}, {3 * base.red, 3 * base.green, 3 * base.blue}}};
+}
+
+// A palette's name is a word of the command line: not empty, not "random",
+// not a number, printable without spaces.
+bool UsableName(const std::string& name) {
+    if (name.empty() || name == "random" || name.size() > 64) return false;
+    std::int64_t number = 0;
+    if (ReadInteger(name, -(std::int64_t{1} << 40), std::int64_t{1} << 40, number) == ValueProblem::kNone) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7f && c != '\'' && c != '"'; });
+}
+
+Palette ReadPalette(const Reader& reader, const toml::table& table, const toml::node& where) {
+    reader.OnlyKeys(table, "[[palette]]",
+                    {"name", "base", "bands", "alternate_base", "alternate_bands", "alternate_chance"});
+    Palette palette;
+    const toml::node* name = table.get("name");
+    if (name == nullptr) reader.Fail(&where, "[[palette]] without a name; accepted: name = \"a-word\"");
+    palette.name = reader.String(*name, "name");
+    if (!UsableName(palette.name)) {
+        reader.Fail(name, "name " + Quoted(palette.name) +
+                              " cannot be typed after --palette; accepted: a word without spaces or quotes, not "
+                              "\"random\" and not a number");
+    }
+    const toml::node* base = table.get("base");
+    const toml::node* bands = table.get("bands");
+    if ((base == nullptr) == (bands == nullptr)) {
+        reader.Fail(&where, "palette '" + palette.name +
+                                "': give exactly one of base (band L is base x L) and bands (three colours)");
+    }
+    palette.bands = base != nullptr ? TimesBand(reader.Colour(*base, "base")) : reader.Bands(*bands, "bands");
+
+    const toml::node* alternateBase = table.get("alternate_base");
+    const toml::node* alternateBands = table.get("alternate_bands");
+    const toml::node* chance = table.get("alternate_chance");
+    if (alternateBase != nullptr && alternateBands != nullptr) {
+        reader.Fail(alternateBands, "palette '" + palette.name +
+                                        "': give one of alternate_base and alternate_bands, not both");
+    }
+    if (alternateBase != nullptr || alternateBands != nullptr) {
+        palette.hasAlternate = true;
+        palette.alternateBands = alternateBase != nullptr ? TimesBand(reader.Colour(*alternateBase, "alternate_base"))
+                                                          : reader.Bands(*alternateBands, "alternate_bands");
+        if (chance == nullptr) {
+            reader.Fail(&where, "palette '" + palette.name +
+                                    "': an alternate set needs alternate_chance; accepted: a number from 0 to 1");
+        }
+        palette.alternateChance = reader.Real(*chance, "alternate_chance", 0.0, 1.0);
+    } else if (chance != nullptr) {
+        reader.Fail(chance, "alternate_chance without alternate_base or alternate_bands");
+    }
+    return palette;
+}
+
+void ReadTrunk(const Reader& reader, const toml::table& trunk, TreeStyle& style) {
+    reader.OnlyKeys(trunk, "[trunk]", {"green", "red", "blue", "half_width", "half_width_floor", "half_width_gap"});
+    if (const toml::node* node = trunk.get("green")) style.trunkGreen = reader.RealPair(*node, "green", 0.0, 256.0);
+    if (const toml::node* node = trunk.get("red")) style.trunkRed = reader.RealPair(*node, "red", 0.0, 256.0);
+    if (const toml::node* node = trunk.get("blue")) style.trunkBlue = reader.Integer(*node, "blue", 0, 255);
+    if (const toml::node* node = trunk.get("half_width")) {
+        const RealRange factors = reader.RealPair(*node, "half_width", 0.0, 0.5);
+        style.halfWidthMinFactor = static_cast<float>(factors.min);
+        style.halfWidthMaxFactor = static_cast<float>(factors.max);
+    }
+    if (const toml::node* node = trunk.get("half_width_floor")) {
+        style.halfWidthFloor = reader.Integer(*node, "half_width_floor", 1, 256);
+    }
+    if (const toml::node* node = trunk.get("half_width_gap")) {
+        style.halfWidthGap = reader.Integer(*node, "half_width_gap", 0, 256);
+    }
+}
+
+void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style, const toml::node*& randomPalettes) {
+    reader.OnlyKeys(crown, "[crown]",
+                    {"brightness_shift", "blob_jitter", "blob_jitter_step", "random_palettes", "random_layouts",
+                     "random_size_classes"});
+    if (const toml::node* node = crown.get("brightness_shift")) {
+        style.brightnessShift = reader.IntegerRange(*node, "brightness_shift", -255, 255);
+    }
+    if (const toml::node* node = crown.get("blob_jitter")) style.blobJitter = reader.IntegerRange(*node, "blob_jitter", -64, 64);
+    if (const toml::node* node = crown.get("blob_jitter_step")) {
+        style.blobJitterStep = reader.Integer(*node, "blob_jitter_step", 0, 64);
+    }
+    randomPalettes = crown.get("random_palettes");
+    if (const toml::node* node = crown.get("random_layouts")) {
+        std::string names;
+        for (const LayoutEntry& entry : LayoutTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+        const toml::array& array = reader.Array(*node, "random_layouts", "a list of layouts: " + names);
+        if (array.empty()) reader.Fail(node, "random_layouts is empty; accepted: one or more of " + names);
+        style.randomLayouts.clear();
+        for (const toml::node& item : array) {
+            const std::string name = reader.String(item, "random_layouts");
+            const auto found = std::find_if(LayoutTable().begin(), LayoutTable().end(),
+                                            [&](const LayoutEntry& entry) { return entry.name == name; });
+            if (found == LayoutTable().end()) reader.Fail(&item, "random_layouts: unknown layout " + Quoted(name) + "; accepted: " + names);
+            style.randomLayouts.push_back(found->layout);
+        }
+    }
+    if (const toml::node* node = crown.get("random_size_classes")) {
+        const std::int64_t last = static_cast<std::int64_t>(SizeClassTable().size()) - 1;
+        const toml::array& array = reader.Array(*node, "random_size_classes", "a list of size classes 0 to 4");
+        if (array.empty()) reader.Fail(node, "random_size_classes is empty; accepted: one or more of 0 to 4");
+        style.randomSizeClasses.clear();
+        for (const toml::node& item : array) style.randomSizeClasses.push_back(reader.Integer(item, "random_size_classes", 0, last));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ParseStyle(std::string_view text, const std::string& name, TreeStyle& style) {
+    const Reader reader(name);
+    try {
+        const auto lifted = Lifted(text);
+        if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
+            return name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
+                   ": a character of the private-use plane 16; accepted: any other character in strings and comments";
+        }
+        toml::table root;
+        try {
+            root = toml::parse(std::get<std::string>(lifted), name);
+        } catch (const toml::parse_error& error) {
+            const auto& begin = error.source().begin;
+            return name + ":" + std::to_string(begin.line) + ":" + std::to_string(begin.column) +
+                   ": not TOML: " + OneLine(Lowered(error.description()));
+        }
+        TreeStyle read = BuiltInStyle();
+        reader.OnlyKeys(root, "", {"name", "trunk", "crown", "palette"});
+        if (const toml::node* node = root.get("name")) read.name = reader.String(*node, "name");
+        if (const toml::node* node = root.get("trunk")) {
+            if (!node->is_table()) reader.Fail(node, "trunk: not a table; accepted: [trunk]");
+            ReadTrunk(reader, *node->as_table(), read);
+        }
+        const toml::node* randomPalettes = nullptr;
+        if (const toml::node* node = root.get("crown")) {
+            if (!node->is_table()) reader.Fail(node, "crown: not a table; accepted: [crown]");
+            ReadCrown(reader, *node->as_table(), read, randomPalettes);
+        }
+        if (const toml::node* node = root.get("palette")) {
+            const toml::array* array = node->as_array();
+            if (array == nullptr || (!array->empty() && !array->is_array_of_tables())) {
+                reader.Fail(node, "palette: accepted: one or more [[palette]] tables");
+            }
+            if (array->empty() || array->size() > kMaxPalettes) {
+                reader.Fail(node, "palette: " + std::to_string(array->size()) + " palettes; accepted: 1 to " +
+                                      std::to_string(kMaxPalettes));
+            }
+            read.palettes.clear();
+            std::set<std::string> names;
+            for (const toml::node& item : *array) {
+                Palette palette = ReadPalette(reader, *item.as_table(), item);
+                if (!names.insert(palette.name).second) {
+                    reader.Fail(item.as_table()->get("name"), "palette name " + Quoted(palette.name) + " given twice");
+                }
+                read.palettes.push_back(std::move(palette));
+            }
+            // Unless the crown says otherwise, a random cell draws over all of them.
+            read.randomPalettes.clear();
+            for (std::size_t i = 0; i < read.palettes.size(); ++i) read.randomPalettes.push_back(static_cast<std::int32_t>(i));
+        }
+        if (randomPalettes != nullptr) {
+            std::string names;
+            for (const Palette& palette : read.palettes) names += (names.empty() ? "" : ", ") + palette.name;
+            const toml::array& array = reader.Array(*randomPalettes, "random_palettes", "a list of palette names: " + names);
+            if (array.empty()) reader.Fail(randomPalettes, "random_palettes is empty; accepted: one or more of " + names);
+            read.randomPalettes.clear();
+            for (const toml::node& item : array) {
+                const std::string paletteName = reader.String(item, "random_palettes");
+                const auto found = std::find_if(read.palettes.begin(), read.palettes.end(),
+                                                [&](const Palette& palette) { return palette.name == paletteName; });
+                if (found == read.palettes.end()) {
+                    reader.Fail(&item, "random_palettes: unknown palette " + Quoted(paletteName) + "; accepted: " + names);
+                }
+                read.randomPalettes.push_back(static_cast<std::int32_t>(found - read.palettes.begin()));
+            }
+        }
+        style = std::move(read);
+        return std::nullopt;
+    } catch (const StyleError& error) {
+        return error.line;
+    }
+}
+
+std::optional<std::string> ReadStyleFile(const std::string& path, TreeStyle& style, std::string& content) {
+    int error = 0;
+    switch (ReadSmallFile(path, kMaxStyleBytes, content, error)) {
+        case SmallFileRead::kCannotRead: return ShownPath(path) + ": cannot read the style file: " + std::strerror(error);
+        case SmallFileRead::kTooLarge: return ShownPath(path) + ": larger than a style file can be (1 MB)";
+        case SmallFileRead::kDone: break;
+    }
+    return ParseStyle(content, ShownPath(path), style);
+}
+
+namespace {
+
+// A TOML basic string: quoted, with backslash, quote and control characters escaped.
+std::string TomlString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Colour(const Rgb& colour) {
+    char text[48];
+    std::snprintf(text, sizeof text, "[%d, %d, %d]", colour.red, colour.green, colour.blue);
+    return text;
+}
+
+// A real as TOML writes it: the shortest text, with ".0" when it would
+// otherwise read back as an integer.
+template <typename Number>
+std::string Real(Number value) {
+    std::string shown = ShortestText(value);
+    if (shown.find_first_of(".e") == std::string::npos) shown += ".0";
+    return shown;
+}
+
+// A palette written as a "times band" rule when it is one, else its three colours.
+std::optional<Rgb> BaseOf(const std::array<Rgb, 3>& bands) {
+    if (TimesBand(bands[0]) == bands) return bands[0];
+    return std::nullopt;
+}
+
+std::string BandsText(const std::array<Rgb, 3>& bands) {
+    std::string text = "[";
+    text += Colour(bands[0]);
+    text += ", ";
+    text += Colour(bands[1]);
+    text += ", ";
+    text += Colour(bands[2]);
+    text += "]";
+    return text;
+}
+
+}  // namespace
+
+std::string StyleToToml(const TreeStyle& style) {
+    std::ostringstream out;
+    out << "# A treesheet style: everything that shapes a tree's look. Give it with\n"
+           "# --style FILE; keys left out keep the built-in values shown here.\n\n";
+    out << "name = " << TomlString(style.name) << "\n\n";
+    out << "[trunk]\n"
+           "# The trunk's colour: green, then red, each the whole part of a number drawn\n"
+           "# from [min, max); blue is fixed. Red 60..79 and green 30..49 is a dark brown.\n";
+    out << "green = [" << Real(style.trunkGreen.min) << ", " << Real(style.trunkGreen.max) << "]\n";
+    out << "red = [" << Real(style.trunkRed.min) << ", " << Real(style.trunkRed.max) << "]\n";
+    out << "blue = " << style.trunkBlue << "\n";
+    out << "# Half the trunk's width, and of each root stroke, as factors of the cell\n"
+           "# size; the lower bound is raised to half_width_floor and the upper to\n"
+           "# lower + half_width_gap.\n";
+    out << "half_width = [" << Real(style.halfWidthMinFactor) << ", " << Real(style.halfWidthMaxFactor) << "]\n";
+    out << "half_width_floor = " << style.halfWidthFloor << "\n";
+    out << "half_width_gap = " << style.halfWidthGap << "\n\n";
+    out << "[crown]\n"
+           "# Added to every channel of every blob of a tree: how much brighter or darker it is.\n";
+    out << "brightness_shift = [" << style.brightnessShift.min << ", " << style.brightnessShift.max << "]\n";
+    out << "# Each blob's own brightness: blob_jitter_step times a whole number from the range.\n";
+    out << "blob_jitter = [" << style.blobJitter.min << ", " << style.blobJitter.max << "]\n";
+    out << "blob_jitter_step = " << style.blobJitterStep << "\n";
+    out << "# What a cell left to chance may choose from, in the order drawn.\n";
+    out << "random_palettes = [";
+    for (std::size_t i = 0; i < style.randomPalettes.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << TomlString(style.palettes[static_cast<std::size_t>(style.randomPalettes[i])].name);
+    }
+    out << "]\nrandom_layouts = [";
+    for (std::size_t i = 0; i < style.randomLayouts.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << TomlString(std::string(LayoutName(style.randomLayouts[i])));
+    }
+    out << "]\nrandom_size_classes = [";
+    for (std::size_t i = 0; i < style.randomSizeClasses.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << style.randomSizeClasses[i];
+    }
+    out << "]\n";
+    out << "\n# Palettes: the base colour of each of the crown's three bands, lowest first,\n"
+           "# before the blob's jitter and the tree's shift. base = [r, g, b] makes band L\n"
+           "# base x L (band 3 brightest); bands = [[r, g, b], [r, g, b], [r, g, b]] gives\n"
+           "# them one by one. An alternate set (alternate_base or alternate_bands) is taken\n"
+           "# by a blob with alternate_chance, which costs one more draw per blob.\n";
+    for (const Palette& palette : style.palettes) {
+        out << "\n[[palette]]\nname = " << TomlString(palette.name) << "\n";
+        if (const auto base = BaseOf(palette.bands)) {
+            out << "base = " << Colour(*base) << "\n";
+        } else {
+            out << "bands = " << BandsText(palette.bands) << "\n";
+        }
+        if (palette.hasAlternate) {
+            if (const auto base = BaseOf(palette.alternateBands)) {
+                out << "alternate_base = " << Colour(*base) << "\n";
+            } else {
+                out << "alternate_bands = " << BandsText(palette.alternateBands) << "\n";
+            }
+            out << "alternate_chance = " << Real(palette.alternateChance) << "\n";
+        }
+    }
+    return out.str();
+}
+
+std::string ContentHash(std::string_view content) {
+    // FNV-1a, 64 bits: stable across runs and machines.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : content) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17] = {};
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace treesheet

@@ -1,0 +1,59 @@
+// Sheets made of whole tree squares rather than painted in place: the frames
+// of swaying trees, and trees picked from other sheets. Each tree is painted
+// where it stood in its source sheet, into a buffer of its own square's size
+// (shapes are worked out in sheet coordinates, so every pixel is the one the
+// source sheet has), then moved to its square of the new sheet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "generator/sheet_plan.h"
+#include "generator/sheet_run.h"
+#include "generator/sheet_settings.h"
+#include "base/status.h"
+#include "raster/rgba_image.h"
+
+namespace treesheet {
+
+// A tree: its cell in a source sheet, whose plan gives its draws.
+struct TreeSource {
+    std::shared_ptr<const SheetPlan> plan;
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+};
+
+struct SquareSheet {
+    // The squares as cells of a sheet: cell size the square's edge, so
+    // layouts, bleeding and metadata treat them like any painted sheet.
+    SheetSettings grid;
+    RgbaImage pixels;               // keyed out
+    std::vector<CellRecord> trees;  // each tree as painted in its source sheet
+    int frames = 1;
+};
+
+// Where tree k's frame f goes: with several frames, tree k's frames fill grid
+// row k from the left; with one, the trees fill rows of stillColumns squares.
+struct SquarePlace {
+    std::int32_t column, row;
+};
+SquarePlace PlaceOf(std::size_t tree, int frame, int frames, std::int32_t stillColumns);
+
+// The grid's size for count trees of frames frames each, in squares; still
+// trees fill stillRows rows, or as many as they need when that is 0.
+SquarePlace GridOf(std::size_t count, int frames, std::int32_t stillColumns, std::int32_t stillRows = 0);
+
+// The grid of squares as a sheet's settings: the source's style and
+// selectors, cells of the source's square edge, count trees of frames each.
+SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count, int frames,
+                                 std::int32_t stillColumns, std::int32_t stillRows = 0);
+
+// Paints frames frames of every tree on both processors, frame f swaying by
+// SwayAtTop(tree's seed and cell, f, frames, swayPixels) at the crown's top
+// (frame 0 is the still tree). A tree whose draws end off its plan is
+// kInternal; a thread that cannot start is kResource.
+Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
+                        double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows = 0);
+
+}  // namespace treesheet

@@ -1,0 +1,56 @@
+// Shares a list of independent tasks between this thread and one helper.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "base/status.h"
+
+namespace treesheet {
+
+// Runs tasks 0 .. count-1, each thread taking the next index from a shared
+// counter. `makeWorker` runs once on each thread and returns that thread's
+// worker, so scratch state is never shared; a worker returns false when its
+// task's random draws left the plan, which stops both threads and makes the
+// result `offPlanText`. The first exception on either thread is rethrown here
+// once both have finished.
+template <class MakeWorker>
+Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, const std::string& offPlanText) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        try {
+            auto worker = makeWorker();
+            for (std::size_t task; (task = next.fetch_add(1)) < count && !stopped.load();) {
+                if (!worker(task)) {
+                    stopped.store(true);
+                    break;
+                }
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            stopped.store(true);
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(work);
+    } catch (const std::system_error& error) {
+        return {StatusCode::kResource, "cannot start a painting thread: " + error.code().message()};
+    }
+    work();
+    helper.join();
+    if (failure) std::rethrow_exception(failure);
+    if (stopped.load()) return {StatusCode::kInternal, offPlanText};
+    return Status::Ok();
+}
+
+}  // namespace treesheet
