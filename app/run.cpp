@@ -100,6 +100,13 @@ struct Outputs {
     std::vector<PlannedOutput> atlases;
     std::optional<PlannedOutput> preview;
     OutputSet set;
+
+    std::vector<PlannedOutput*> All() {
+        std::vector<PlannedOutput*> all{&png};
+        for (PlannedOutput& atlas : atlases) all.push_back(&atlas);
+        if (preview) all.push_back(&*preview);
+        return all;
+    }
 };
 
 // The trees of a sheet of squares, in the order their frames are listed:
@@ -222,10 +229,7 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
 
     // Opened now, so that a file system that takes no file fails the run
     // before the painting.
-    std::vector<PlannedOutput*> all{&png};
-    for (PlannedOutput& atlas : outputs.atlases) all.push_back(&atlas);
-    if (outputs.preview) all.push_back(&*outputs.preview);
-    for (PlannedOutput* output : all) {
+    for (PlannedOutput* output : outputs.All()) {
         Status opened;
         output->file = outputs.set.Add(output->target, opened);
         if (output->file == nullptr) return Fail("cannot write " + output->what, opened);
@@ -332,8 +336,14 @@ ExitStatus Run(const RunOptions& options) {
     }
     // The PNG, its atlases and its preview go in place together, or not at all.
     if (Status committed = outputs.set.CommitAll(); !committed) {
-        return Fail("cannot write " + png.what + (outputs.set.Size() > 1 ? " and the files that go with it" : ""),
-                    committed);
+        // Named for the file whose step failed; every file is as it was.
+        std::string what = png.what;
+        if (const OutputTarget* failed = outputs.set.FailedTarget()) {
+            for (const PlannedOutput* output : outputs.All()) {
+                if (&output->file->Target() == failed) what = output->what;
+            }
+        }
+        return Fail("cannot write " + what, committed);
     }
 
     // One line with everything needed to make the same sheet again.

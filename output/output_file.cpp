@@ -3,6 +3,7 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -14,8 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
+#include "platform/processes.h"
 #include "platform/signals.h"
 
 namespace treesheet {
@@ -66,19 +69,60 @@ extern "C" void RemoveTemporaryNamesAndExit(int signal) {
     std::raise(signal);
 }
 
-// A name of fixed length, whatever the target's: a target name of 255 bytes
-// still has room beside it.
+// Hidden names are ".treesheet-PID-RANDOM.tmp": the process that made one
+// is in its name, so a later run can tell a live run's file from one left by
+// a run that was killed (kill -9 during its final step). The random part has
+// a fixed length, so a target name of 255 bytes still has room beside it.
+constexpr std::string_view kHiddenPrefix = ".treesheet-";
+constexpr std::string_view kHiddenSuffix = ".tmp";
+constexpr std::size_t kRandomLength = 10;
+
 std::string TemporaryName() {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[10] = {};
+    unsigned char bytes[kRandomLength] = {};
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         // Unlikely; the exclusive creation still guarantees a fresh name.
         auto seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::clock());
         for (auto& b : bytes) b = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u);
     }
-    std::string name = ".treesheet-";
+    std::string name = std::string(kHiddenPrefix) + std::to_string(getpid()) + "-";
     for (unsigned char b : bytes) name += kAlphabet[b % (sizeof kAlphabet - 1)];
-    return name + ".tmp";
+    return name + std::string(kHiddenSuffix);
+}
+
+// The process that made a hidden name, or 0 when the name is not one of ours.
+pid_t HiddenNameOwner(std::string_view name) {
+    if (!name.starts_with(kHiddenPrefix) || !name.ends_with(kHiddenSuffix)) return 0;
+    name.remove_prefix(kHiddenPrefix.size());
+    name.remove_suffix(kHiddenSuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != kRandomLength) return 0;
+    long long pid = 0;
+    for (char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9' || pid > 1'000'000'000) return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the hidden files of runs that ended without removing them: their
+// process is gone, or its number now belongs to a process started later.
+void RemoveStaleHiddenFiles(int folderFd) {
+    const int listed = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;  // a folder that cannot be listed keeps what it has
+    DIR* folder = fdopendir(listed);
+    if (folder == nullptr) {
+        close(listed);
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const pid_t owner = HiddenNameOwner(entry->d_name);
+        if (owner == 0 || owner == getpid()) continue;
+        struct stat info {};
+        if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (!ProcessRanSince(owner, info.st_mtime)) unlinkat(folderFd, entry->d_name, 0);
+    }
+    closedir(folder);
 }
 
 // Gives the unnamed file behind fd a name in the folder. The plain way needs
@@ -152,10 +196,15 @@ std::string OutputFile::LastError() const { return lastErrno_ != 0 ? ErrnoText(l
 
 Status OutputFile::Finish() {
     if (!Flush()) return {StatusCode::kStreamWrite, LastError()};
+    // On disk before any name points at it: a power loss after the swap
+    // must not leave an empty file in place of the old one.
+    if (target_.kind == OutputTarget::Kind::kFile && fsync(fd_) != 0) {
+        return {StatusCode::kStreamWrite, ErrnoText(errno)};
+    }
     return Status::Ok();
 }
 
-Status OutputFile::PutInPlace() {
+Status OutputFile::Stage() {
     if (target_.kind != OutputTarget::Kind::kFile) return Status::Ok();
     if (target_.exists) {
         // As careful editors do: the new file keeps what the old one had.
@@ -164,28 +213,86 @@ Status OutputFile::PutInPlace() {
         if (geteuid() == 0) static_cast<void>(fchown(fd_, target_.owner, target_.group));
         if (fchmod(fd_, target_.mode) != 0) return {StatusCode::kCannotReplace, ErrnoText(errno)};
     }
-    if (!namedTemporary_.empty()) {
-        if (renameat(folderFd_, namedTemporary_.c_str(), folderFd_, target_.name.c_str()) != 0) {
+    if (!namedTemporary_.empty()) return Status::Ok();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName();
+        if (LinkUnnamed(fd_, folderFd_, name) == 0) {
+            namedTemporary_ = name;
+            cleanupSlot_ = RegisterForCleanup(JoinPath(target_.folder, name));
+            return Status::Ok();
+        }
+        if (errno != EEXIST) break;
+    }
+    return {StatusCode::kCannotReplace, ErrnoText(errno)};
+}
+
+Status OutputFile::Swap() {
+    if (target_.kind != OutputTarget::Kind::kFile) return Status::Ok();
+    const char* hidden = namedTemporary_.c_str();
+    const char* name = target_.name.c_str();
+    // Exchanged in one step: the target holds the new file and the hidden
+    // name the old one, which is what an undo needs.
+    if (renameat2(folderFd_, hidden, folderFd_, name, RENAME_EXCHANGE) == 0) {
+        swapped_ = true;
+        hadOldFile_ = true;
+        return Status::Ok();
+    }
+    if (errno != ENOENT && errno != EINVAL) return {StatusCode::kCannotReplace, ErrnoText(errno)};
+    if (errno == ENOENT) {
+        // No file there: a new name, which an undo removes again.
+        if (renameat2(folderFd_, hidden, folderFd_, name, RENAME_NOREPLACE) != 0) {
             return {StatusCode::kCannotReplace, ErrnoText(errno)};
         }
         namedTemporary_.clear();
+        swapped_ = true;
         return Status::Ok();
     }
-    // A new name takes the file directly; an existing one is replaced by a
-    // link made beside it and renamed over it in one step.
-    if (!target_.exists && LinkUnnamed(fd_, folderFd_, target_.name) == 0) return Status::Ok();
-    if (!target_.exists && errno != EEXIST) return {StatusCode::kCannotReplace, ErrnoText(errno)};
-    const std::string link = TemporaryName();
-    const int slot = RegisterForCleanup(JoinPath(target_.folder, link));
-    Status status;
-    if (LinkUnnamed(fd_, folderFd_, link) != 0) {
-        status = {StatusCode::kCannotReplace, ErrnoText(errno)};
-    } else if (renameat(folderFd_, link.c_str(), folderFd_, target_.name.c_str()) != 0) {
-        status = {StatusCode::kCannotReplace, ErrnoText(errno)};
-        unlinkat(folderFd_, link.c_str(), 0);
+    // A file system that cannot exchange: keep the old file under a second
+    // hidden name first, then rename over it.
+    const std::string keep = TemporaryName();
+    if (linkat(folderFd_, name, folderFd_, keep.c_str(), 0) == 0) {
+        hadOldFile_ = true;
+    } else if (errno != ENOENT) {
+        return {StatusCode::kCannotReplace, ErrnoText(errno)};
     }
-    UnregisterFromCleanup(slot);
-    return status;
+    if (renameat(folderFd_, hidden, folderFd_, name) != 0) {
+        const int error = errno;
+        if (hadOldFile_) unlinkat(folderFd_, keep.c_str(), 0);
+        hadOldFile_ = false;
+        return {StatusCode::kCannotReplace, ErrnoText(error)};
+    }
+    // The hidden name now holds the old file, as after an exchange.
+    if (hadOldFile_) {
+        UnregisterFromCleanup(cleanupSlot_);
+        namedTemporary_ = keep;
+        cleanupSlot_ = RegisterForCleanup(JoinPath(target_.folder, keep));
+    } else {
+        namedTemporary_.clear();
+    }
+    swapped_ = true;
+    return Status::Ok();
+}
+
+void OutputFile::Settle(bool kept) {
+    if (target_.kind != OutputTarget::Kind::kFile) return;
+    if (!kept && swapped_) {
+        // Back as it was: the old file to its name, or the new name gone.
+        if (hadOldFile_) {
+            const char* hidden = namedTemporary_.c_str();
+            if (renameat2(folderFd_, hidden, folderFd_, target_.name.c_str(), RENAME_EXCHANGE) != 0) {
+                renameat(folderFd_, hidden, folderFd_, target_.name.c_str());
+            }
+        } else {
+            unlinkat(folderFd_, target_.name.c_str(), 0);
+        }
+        swapped_ = false;
+    }
+    // What is left under the hidden name (the old file, or the new one never
+    // put in place) goes.
+    if (!namedTemporary_.empty()) unlinkat(folderFd_, namedTemporary_.c_str(), 0);
+    namedTemporary_.clear();
+    UnregisterFromCleanup(cleanupSlot_);
+    cleanupSlot_ = -1;
 }
 
 OutputSet::~OutputSet() = default;
@@ -242,45 +349,72 @@ OutputFile* OutputSet::Add(const OutputTarget& target, Status& status) {
 }
 
 Status OutputSet::CommitAll() {
+    failed_ = nullptr;
     for (auto& file : files_) {
-        if (Status finished = file->Finish(); !finished) return finished;
+        if (Status finished = file->Finish(); !finished) {
+            failed_ = &file->Target();
+            return finished;
+        }
     }
     // One lock per folder, taken in a fixed order so that two runs writing
     // to the same folders never wait for each other in a circle.
-    struct Lock {
+    struct Folder {
         dev_t device;
         ino_t inode;
         int fd;
     };
-    std::vector<Lock> locks;
+    std::vector<Folder> folders;
     for (auto& file : files_) {
         if (file->Target().kind != OutputTarget::Kind::kFile) continue;
         struct stat info {};
         if (fstat(file->folderFd_, &info) != 0) continue;
-        locks.push_back({info.st_dev, info.st_ino, file->folderFd_});
+        folders.push_back({info.st_dev, info.st_ino, file->folderFd_});
     }
-    std::sort(locks.begin(), locks.end(), [](const Lock& a, const Lock& b) {
+    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
         return a.device != b.device ? a.device < b.device : a.inode < b.inode;
     });
-    locks.erase(std::unique(locks.begin(), locks.end(),
-                            [](const Lock& a, const Lock& b) { return a.device == b.device && a.inode == b.inode; }),
-                locks.end());
-    for (const Lock& lock : locks) {
+    folders.erase(std::unique(folders.begin(), folders.end(),
+                              [](const Folder& a, const Folder& b) { return a.device == b.device && a.inode == b.inode; }),
+                  folders.end());
+    for (const Folder& folder : folders) {
         // Advisory only; a file system without locks still takes the files.
-        while (flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
+        while (flock(folder.fd, LOCK_EX) != 0 && errno == EINTR) {
         }
+        RemoveStaleHiddenFiles(folder.fd);
     }
+    // A folder's new names are on disk once it is flushed; one opened only
+    // to be searched cannot be, and keeps what the file system does.
+    auto flushFolders = [&] {
+        for (const Folder& folder : folders) fsync(folder.fd);
+    };
     Status status;
     {
-        // From the first rename to the last, a signal waits: the files on
-        // disk are all old or all new.
+        // From the first swap to the last, a signal waits: the files on disk
+        // are all old or all new.
         TerminationSignalsHeld held;
+        std::size_t swapped = 0;
         for (auto& file : files_) {
-            status = file->PutInPlace();
-            if (!status) break;
+            status = file->Stage();
+            if (!status) {
+                failed_ = &file->Target();
+                break;
+            }
         }
+        if (status) {
+            flushFolders();
+            for (; swapped < files_.size(); ++swapped) {
+                status = files_[swapped]->Swap();
+                if (!status) {
+                    failed_ = &files_[swapped]->Target();
+                    break;
+                }
+            }
+        }
+        // Undone in reverse, so two outputs in one folder come back in order.
+        for (auto file = files_.rbegin(); file != files_.rend(); ++file) (*file)->Settle(status.ok());
+        flushFolders();
     }
-    for (const Lock& lock : locks) flock(lock.fd, LOCK_UN);
+    for (const Folder& folder : folders) flock(folder.fd, LOCK_UN);
     return status;
 }
 

@@ -1,13 +1,14 @@
 // Writing a run's outputs so that they can be trusted: every file is written
-// completely before any is put in place, and then all are put in place
-// together. A regular file's new content is written unnamed (O_TMPFILE) in
-// the target's own folder, so a run killed at any moment leaves nothing
-// behind; only at the end is it linked in and renamed over the target,
-// keeping the old file's mode (and, for root, its owner and group). Anything
-// else (a device, a FIFO, standard output) is written through as the shell's
-// ">" would. Concurrent runs writing the same files take their final step
-// one at a time (an advisory lock on each folder), so the files on disk
-// always come from one run.
+// completely and flushed to disk before any is put in place, and then all are
+// put in place together, or none. A regular file's new content is written
+// unnamed (O_TMPFILE) in the target's own folder, so a run killed while it
+// paints leaves nothing behind; only at the end is it given a hidden name and
+// swapped with the target, keeping the old file's mode (and, for root, its
+// owner and group). When one swap fails, the files already swapped are put
+// back. Anything else (a device, a FIFO, standard output) is written through
+// as the shell's ">" would. Concurrent runs writing the same files take their
+// final step one at a time (an advisory lock on each folder), so the files on
+// disk always come from one run.
 #pragma once
 
 #include <memory>
@@ -35,16 +36,24 @@ public:
 private:
     friend class OutputSet;
     OutputFile(OutputTarget target, int fd, int folderFd, std::string namedTemporary, int cleanupSlot);
-    // Writes out what is buffered; kStreamWrite when the bytes are refused.
+    // Writes out what is buffered and, for a regular file, flushes it to
+    // disk; kStreamWrite when the bytes are refused.
     Status Finish();
-    // Gives a finished regular file its place; streams are already there.
-    Status PutInPlace();
+    // The three steps of putting a finished regular file in place (streams
+    // are already there): give it a hidden name beside its target; swap it
+    // with the target (the old file, if any, keeps the hidden name); and
+    // either drop the old file (kept) or undo the swap.
+    Status Stage();
+    Status Swap();
+    void Settle(bool kept);
 
     OutputTarget target_;
     int fd_;
     int folderFd_;                // the target's folder, for the *at calls and the lock
-    std::string namedTemporary_;  // only where the file system refuses unnamed files
+    std::string namedTemporary_;  // the hidden name, once the content has one
     int cleanupSlot_;
+    bool swapped_ = false;     // the target holds the new content now
+    bool hadOldFile_ = false;  // and the hidden name the old one
     std::vector<char> buffer_;
     int lastErrno_ = 0;
     bool failed_ = false;
@@ -62,15 +71,23 @@ public:
     // with the cause in status when it cannot.
     OutputFile* Add(const OutputTarget& target, Status& status);
 
-    // Finishes every file, then, with the termination signals held off and
-    // each folder locked, puts them all in place. A failure before the first
-    // rename leaves every earlier file as it was.
+    // Finishes every file and flushes it to disk; then, with the termination
+    // signals held off and each folder locked, puts them all in place: each
+    // is given a hidden name, the folders are flushed, and each is swapped
+    // with its target. A failure at any step leaves every earlier file as it
+    // was (the swapped ones are swapped back) and FailedTarget() names the
+    // file that failed. Hidden files left by runs that were killed during
+    // their final step (kill -9) are removed from the folders on the way.
     Status CommitAll();
+
+    // The output whose step failed in the last CommitAll, or null.
+    const OutputTarget* FailedTarget() const { return failed_; }
 
     std::size_t Size() const { return files_.size(); }
 
 private:
     std::vector<std::unique_ptr<OutputFile>> files_;
+    const OutputTarget* failed_ = nullptr;
 };
 
 // Makes the termination signals remove any named temporary file before the
