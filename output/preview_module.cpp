@@ -109,6 +109,41 @@ bool QuantiseFrame(const std::uint32_t* pixels, int width, int height, std::vect
     return true;
 }
 
+// GIF delays count hundredths of a second, and browsers play a delay below 2
+// as 10: frames are shown from the hundredth nearest their start, and a frame
+// that would show for less than 2 hundredths is left out, its time going to
+// the frame before. The loop keeps its length, to the nearest hundredth.
+struct GifFrame {
+    int frame;
+    int delayCs;
+};
+std::vector<GifFrame> GifFrames(const int* delaysMs, int count) {
+    constexpr int kShortestCs = 2;
+    std::vector<int> startCs;
+    int elapsedMs = 0;
+    for (int f = 0; f < count; ++f) {
+        startCs.push_back((elapsedMs + 5) / 10);
+        elapsedMs += delaysMs[f];
+    }
+    const int endCs = (elapsedMs + 5) / 10;
+    std::vector<GifFrame> shown;
+    int shownStart = 0;
+    for (int f = 0; f < count; ++f) {
+        if (!shown.empty() && startCs[f] - shownStart < kShortestCs) continue;
+        if (!shown.empty()) shown.back().delayCs = startCs[f] - shownStart;
+        shown.push_back({f, 0});
+        shownStart = startCs[f];
+    }
+    shown.back().delayCs = endCs - shownStart;
+    if (shown.size() > 1 && shown.back().delayCs < kShortestCs) {
+        const int rest = shown.back().delayCs;
+        shown.pop_back();
+        shown.back().delayCs += rest;
+    }
+    shown.back().delayCs = std::max(shown.back().delayCs, kShortestCs);
+    return shown;
+}
+
 int WriteGif(const std::uint32_t* const* frames, int count, int width, int height, const int* delaysMs,
              TreesheetPreviewWrite write, void* context, char* error, std::size_t errorSize) {
     GifSink sink{write, context};
@@ -126,21 +161,17 @@ int WriteGif(const std::uint32_t* const* frames, int count, int width, int heigh
          EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK &&
          EGifPutExtensionTrailer(gif) == GIF_OK;
     std::vector<GifByteType> indexes;
-    // GIF delays count hundredths of a second: each frame ends at the
-    // hundredth nearest its time, so the total stays true to the rate.
-    int elapsedMs = 0;
-    for (int f = 0; ok && f < count; ++f) {
+    const std::vector<GifFrame> shown = GifFrames(delaysMs, count);
+    for (std::size_t k = 0; ok && k < shown.size(); ++k) {
+        const int f = shown[k].frame;
         GifColorType palette[256];
         if (!QuantiseFrame(frames[f], width, height, indexes, palette, error, errorSize)) {
             EGifCloseFile(gif, &code);
             return 0;
         }
-        const int startCs = (elapsedMs + 5) / 10;
-        elapsedMs += delaysMs[f];
-        const int endCs = (elapsedMs + 5) / 10;
         // Each frame is drawn on a cleared canvas: transparent pixels show the
         // page, not the frame before.
-        GraphicsControlBlock control{DISPOSE_BACKGROUND, false, std::max(endCs - startCs, 1), kTransparentIndex};
+        GraphicsControlBlock control{DISPOSE_BACKGROUND, false, shown[k].delayCs, kTransparentIndex};
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         ColorMapObject* map = GifMakeMapObject(256, palette);
