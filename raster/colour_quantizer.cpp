@@ -30,8 +30,8 @@ ColourQuantizer::ColourQuantizer(std::vector<std::uint32_t> colours) : colours_(
     for (std::uint32_t colour : colours_) lab_.push_back(OkLab(colour));
 }
 
-std::uint32_t ColourQuantizer::Snap(std::uint32_t pixel) {
-    if ((pixel >> 24) == 0 || colours_.empty()) return pixel;
+std::uint32_t ColourQuantizer::Snap(std::uint32_t pixel, bool transparentToo) {
+    if (((pixel >> 24) == 0 && !transparentToo) || colours_.empty()) return pixel;
     const std::uint32_t rgb = pixel & 0xFFFFFFu;
     auto found = nearest_.find(rgb);
     if (found == nearest_.end()) {
@@ -51,8 +51,8 @@ std::uint32_t ColourQuantizer::Snap(std::uint32_t pixel) {
     return (pixel & 0xFF000000u) | found->second;
 }
 
-void ColourQuantizer::SnapRow(std::uint32_t* pixels, int count) {
-    for (int i = 0; i < count; ++i) pixels[i] = Snap(pixels[i]);
+void ColourQuantizer::SnapRow(std::uint32_t* pixels, int count, bool transparentToo) {
+    for (int i = 0; i < count; ++i) pixels[i] = Snap(pixels[i], transparentToo);
 }
 
 }  // namespace treesheet

@@ -16,9 +16,11 @@ public:
     explicit ColourQuantizer(std::vector<std::uint32_t> colours);
 
     // An opaque pixel (0xAARRGGBB with alpha above 0) becomes the nearest
-    // palette colour, keeping its alpha; transparent pixels stay as they are.
-    std::uint32_t Snap(std::uint32_t pixel);
-    void SnapRow(std::uint32_t* pixels, int count);
+    // palette colour, keeping its alpha; transparent pixels stay as they are,
+    // unless transparentToo: then their colour is snapped as well (a bled
+    // sheet's transparent pixels carry a colour that filtering shows).
+    std::uint32_t Snap(std::uint32_t pixel, bool transparentToo = false);
+    void SnapRow(std::uint32_t* pixels, int count, bool transparentToo = false);
 
     const std::vector<std::uint32_t>& Colours() const { return colours_; }
 

@@ -137,7 +137,7 @@ void SheetLayout::AssembleRow(int y, const std::uint32_t* sheet, std::uint32_t* 
             for (int k = 0; k < run.length; ++k) to[k] = KeyedOut(from[k]) & mask;
         }
     }
-    if (quantizer_) quantizer_->SnapRow(out, width_);
+    if (quantizer_) quantizer_->SnapRow(out, width_, bleed);
 }
 
 }  // namespace treesheet

@@ -164,5 +164,37 @@ TEST(PaletteFileTest, QuantizedSheetHoldsOnlyPaletteColours) {
     EXPECT_NEAR(OkLab(0x000000u)[0], 0.0f, 1e-6f);
 }
 
+// With bleeding, transparent pixels carry a colour that filtering shows: it
+// is snapped to the palette too, in the frames, the gutters and the margin.
+TEST(PaletteFileTest, QuantizedBledSheetHoldsOnlyPaletteColoursEvenWhereTransparent) {
+    const std::vector<std::uint32_t> palette = {0x1A1C2Cu, 0x38B764u, 0xA7F070u, 0xEF7D57u};
+    SheetSettings settings;
+    settings.sheetWidth = 128;
+    settings.sheetHeight = 64;
+    for (const bool laidOut : {false, true}) {
+        LayoutOptions options;
+        options.alphaBleed = true;
+        if (laidOut) {
+            options.regrid = true;
+            options.margin = 2;
+            options.spacing = 2;
+            options.extrude = 1;
+        }
+        MemoryStream png;
+        std::vector<CellRecord> cells;
+        ASSERT_TRUE(WriteSheetPng(settings, PlanSheet(settings, 9), SheetLayout(settings, options, palette), 5, png,
+                                  cells));
+        const testing::DecodedImage written = testing::DecodePng(std::string(png.buffer.begin(), png.buffer.end()));
+        ASSERT_GT(written.width, 0);
+        const std::set<std::uint32_t> allowed(palette.begin(), palette.end());
+        std::size_t transparent = 0;
+        for (std::uint32_t pixel : written.pixels) {
+            if (pixel >> 24 == 0) ++transparent;
+            ASSERT_TRUE(allowed.count(pixel & 0xFFFFFFu)) << std::hex << pixel << (laidOut ? " laid out" : "");
+        }
+        EXPECT_GT(transparent, 1000u);
+    }
+}
+
 }  // namespace
 }  // namespace treesheet
