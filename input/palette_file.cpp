@@ -1,10 +1,12 @@
-// GIMP and hex palettes read line by line; PNG strips through libpng's
-// simplified reader.
+// GIMP and hex palettes read line by line; PNG strips through libpng.
 #include "input/palette_file.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -56,6 +58,64 @@ std::optional<Rgb> HexColour(std::string_view text) {
         value[i] = *digit;
     }
     return Rgb{value[0] * 16 + value[1], value[2] * 16 + value[3], value[4] * 16 + value[5]};
+}
+
+// Reads a PNG strip as 8-bit RGBA with no colour conversion: palettes, grey
+// and low bit depths expanded, 16-bit samples scaled to 8 bits as PNG defines
+// it (v * 255 / 65535, rounded), and no gamma applied, since a palette's
+// numbers are the colours the artist chose. An image of more than maxPixels
+// is refused before its rows are read.
+struct PngReadState {
+    char message[200] = {};
+};
+
+void OnPngError(png_structp png, png_const_charp text) {
+    auto* state = static_cast<PngReadState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+std::optional<std::string> ReadPngStrip(const std::string& path, std::size_t maxPixels, std::vector<unsigned char>& rgba,
+                                        std::size_t& pixels) {
+    FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr) return "cannot read the PNG palette: " + std::string(std::strerror(errno));
+    PngReadState state;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows;
+    std::optional<std::string> problem;
+    // Everything the error path must release lives above this line.
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        problem = "cannot read the PNG palette: " + OneLine(png == nullptr || info == nullptr ? "out of memory" : state.message);
+    } else {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        const png_uint_32 width = png_get_image_width(png, info);
+        const png_uint_32 height = png_get_image_height(png, info);
+        pixels = static_cast<std::size_t>(width) * height;
+        if (pixels > maxPixels) {
+            problem = "a " + std::to_string(width) + " x " + std::to_string(height) +
+                      " image is no palette strip; accepted: one pixel per colour, at most " +
+                      std::to_string(kMaxColours);
+        } else {
+            png_set_expand(png);
+            png_set_scale_16(png);
+            png_set_gray_to_rgb(png);
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            rgba.resize(4 * pixels);
+            rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + 4 * static_cast<std::size_t>(width) * y;
+            png_read_image(png, rows.data());
+            png_read_end(png, nullptr);
+        }
+    }
+    png_destroy_read_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return problem;
 }
 
 }  // namespace
@@ -125,22 +185,9 @@ std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColou
     if (!kind) return shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png";
     out = PaletteColours{};
     if (*kind == PaletteFileKind::kPng) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) {
-            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
-        }
-        image.format = PNG_FORMAT_RGBA;
-        const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-        if (pixels > kMaxColours * 16) {
-            png_image_free(&image);
-            return shown + ": a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                   " image is no palette strip; accepted: one pixel per colour, at most " + std::to_string(kMaxColours);
-        }
-        std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
-        }
+        std::vector<unsigned char> rgba;
+        std::size_t pixels = 0;
+        if (auto problem = ReadPngStrip(path, kMaxColours * 16, rgba, pixels)) return shown + ": " + *problem;
         // Each distinct opaque colour once, in the order the rows give them.
         for (std::size_t i = 0; i < pixels; ++i) {
             const unsigned char* p = &rgba[4 * i];

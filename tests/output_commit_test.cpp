@@ -27,7 +27,9 @@ OutputFile* AddWritten(OutputSet& set, const std::string& path, const std::strin
     Status status;
     OutputFile* file = set.Add(target, status);
     EXPECT_NE(file, nullptr) << status.Message();
-    if (file != nullptr) EXPECT_TRUE(file->Write(bytes.data(), bytes.size()));
+    if (file != nullptr) {
+        EXPECT_TRUE(file->Write(bytes.data(), bytes.size()));
+    }
     return file;
 }
 
@@ -114,8 +116,9 @@ TEST(OutputCommitTest, HiddenFilesOfEndedRunsAreRemovedAndOthersKept) {
 }
 
 TEST(OutputCommitTest, TheProgramNamesTheAtlasThatCouldNotBeWritten) {
-    // A small sheet with a large atlas: a file-size limit between the two
-    // lets the PNG through and stops the atlas in the final step.
+    // A small sheet with a larger atlas, small enough to wait in the write
+    // buffer: a file-size limit between the two lets the PNG through and
+    // stops the atlas only when the final step flushes it.
     TempFolder folder;
     const std::string png = folder.File("t.png");
     const std::string atlas = folder.File("t.json");

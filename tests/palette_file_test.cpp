@@ -4,6 +4,7 @@
 #include "input/palette_file.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <limits>
@@ -34,6 +35,16 @@ TEST(PaletteFileTest, ReadsEachKind) {
     MemoryStream png;
     ASSERT_TRUE(WritePng(strip, 5, png));
     WriteFile(folder.File("c.png"), std::string(png.buffer.begin(), png.buffer.end()));
+    // 16-bit samples become 8-bit ones as PNG scales them, v * 255 / 65535
+    // rounded, with no gamma applied: (16000, 49279, 1000) is (62, 192, 4).
+    // The file is written with a gAMA of 1, which a reader must not act on.
+    const std::uint16_t deep[] = {16000, 49279, 1000, 65535, 65535, 0, 32896, 65535};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
+    ASSERT_TRUE(png_image_write_to_file(&image, folder.File("d.png").c_str(), 0, deep, 0, nullptr)) << image.message;
 
     struct Case {
         std::string file;
@@ -44,6 +55,7 @@ TEST(PaletteFileTest, ReadsEachKind) {
         {"a.gpl", "Forest Night", {{0, 0, 0}, {255, 128, 1}, {12, 34, 56}}},
         {"b.HEX", "b", {{255, 128, 1}, {12, 34, 56}, {0, 0, 0}}},
         {"c.png", "c", {{255, 128, 1}, {12, 34, 56}}},
+        {"d.png", "d", {{62, 192, 4}, {255, 0, 128}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
