@@ -101,6 +101,113 @@ std::string Lowered(std::string_view text) {
     return out;
 }
 
+// Where the reading must stop before the TOML reader sees the text: a key
+// of more dotted parts than kMaxKeyParts (the reader nests a table per part
+// and recurses as deep, so a few hundred thousand parts overflow its stack),
+// or an escape that names a character of the plane the text is lifted into
+// (read back, it would come out as some other character). The scan knows
+// strings, comments and dotted runs of key parts well enough for both: a
+// number such as 1.5 counts as two parts, which no limit here is near.
+constexpr std::size_t kMaxKeyParts = 32;
+
+struct RawProblem {
+    std::size_t line = 0, column = 0;
+    std::string what;
+};
+
+std::optional<RawProblem> ScanRaw(std::string_view text) {
+    std::size_t line = 1, column = 1;
+    std::size_t at = 0;
+    auto advance = [&] {
+        std::size_t length = 1;
+        DecodeUtf8(text, at, length);
+        if (text[at] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+        at += std::max<std::size_t>(length, 1);
+    };
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    auto isBare = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '+';
+    };
+    // Skips a string that starts at `at`; reports an escape into the lifted plane.
+    auto skipString = [&]() -> std::optional<RawProblem> {
+        const char quote = text[at];
+        const bool multi = text.substr(at, 3) == std::string_view(quote == '"' ? "\"\"\"" : "'''");
+        for (int i = 0; i < (multi ? 3 : 1); ++i) advance();
+        while (at < text.size()) {
+            if (multi ? text.substr(at, 3) == std::string_view(quote == '"' ? "\"\"\"" : "'''") : text[at] == quote) {
+                for (int i = 0; i < (multi ? 3 : 1); ++i) advance();
+                return std::nullopt;
+            }
+            if (!multi && text[at] == '\n') return std::nullopt;
+            if (quote == '"' && text[at] == '\\' && at + 1 < text.size()) {
+                if (text[at + 1] == 'U' && at + 10 <= text.size() &&
+                    std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
+                                text.begin() + static_cast<std::ptrdiff_t>(at) + 10, isHex)) {
+                    const unsigned long code = std::stoul(std::string(text.substr(at + 2, 8)), nullptr, 16);
+                    if (code >= kLift && code <= 0x10FFFF) {
+                        return RawProblem{line, column, "the escape " + Quoted(text.substr(at, 10)) +
+                                                            " names a character of the private-use plane 16; "
+                                                            "accepted: any other character in strings and comments"};
+                    }
+                }
+                advance();  // the backslash; the escaped character below
+            }
+            advance();
+        }
+        return std::nullopt;
+    };
+    std::size_t parts = 0;         // parts of the dotted run being read
+    bool afterPart = false;        // a part just ended: a dot continues the run
+    std::size_t runLine = 0, runColumn = 0;
+    auto part = [&]() -> std::optional<RawProblem> {
+        if (parts == 0) {
+            runLine = line;
+            runColumn = column;
+        }
+        if (++parts > kMaxKeyParts) {
+            return RawProblem{runLine, runColumn, "a key of more than " + std::to_string(kMaxKeyParts) +
+                                                      " dotted parts; accepted: keys of at most " +
+                                                      std::to_string(kMaxKeyParts) + " parts"};
+        }
+        return std::nullopt;
+    };
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '#') {
+            while (at < text.size() && text[at] != '\n') advance();
+        } else if (c == '"' || c == '\'') {
+            if (auto problem = part()) return problem;
+            if (auto problem = skipString()) return problem;
+            afterPart = true;
+        } else if (isBare(c)) {
+            if (auto problem = part()) return problem;
+            while (at < text.size() && isBare(text[at])) advance();
+            afterPart = true;
+        } else if (c == '.' && afterPart) {
+            afterPart = false;
+            advance();
+        } else if (c == ' ' || c == '\t') {
+            advance();
+        } else {
+            parts = 0;
+            afterPart = false;
+            advance();
+        }
+        // Two parts side by side with no dot between them start a new run.
+        if (afterPart && at < text.size() && text[at] != '.' && text[at] != ' ' && text[at] != '\t') {
+            parts = 0;
+            afterPart = false;
+        }
+    }
+    return std::nullopt;
+}
+
 class Reader {
 public:
     explicit Reader(std::string name) : name_(std::move(name)) {}
@@ -324,6 +431,9 @@ std::optional<std::string> ParseStyle(std::string_view text, const std::string& 
         if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
             return name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
                    ": a character of the private-use plane 16; accepted: any other character in strings and comments";
+        }
+        if (const auto raw = ScanRaw(text)) {
+            return name + ":" + std::to_string(raw->line) + ":" + std::to_string(raw->column) + ": " + raw->what;
         }
         toml::table root;
         try {

@@ -190,6 +190,32 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
         {"line break in a layout", "[crown]\nrandom_layouts = [\"a\\rb\"]\n", {"unknown layout 'a\\x0db'"}},
         {"control character where TOML stumbles", "[crown]\nblob_jitter =i\x1dtter = 1\n", {"s.toml:2:", "not TOML"}},
         {"line break in a palette choice", "[crown]\nrandom_palettes = [\"a\\nb\"]\n", {"unknown palette 'a\\x0ab'"}},
+        // Escapes read as written: one that names a character of plane 16
+        // could not be told from a lifted letter, so it is refused.
+        {"escape into plane 16", "name = \"x\\U001000E9\"\n", {"s.toml:1:10:", "'\\U001000E9'", "plane 16"}},
+        {"escape into plane 16 in a key", "\"\\U0010ffff\" = 1\n", {"s.toml:1:2:", "plane 16"}},
+        // Keys deep enough to overflow the reader's stack are refused before it
+        // reads them, with their place: dotted keys, quoted parts, headers.
+        {"deep dotted key", "name = \"x\"\n" + [] {
+             std::string key = "a";
+             for (int i = 0; i < 180000; ++i) key += ".a";
+             return key + " = 1\n";
+         }(), {"s.toml:2:1:", "more than 32 dotted parts"}},
+        {"deep quoted key", "[trunk]\n" + [] {
+             std::string key = "\"a\"";
+             for (int i = 0; i < 40; ++i) key += " . \"a\"";
+             return key + " = 1\n";
+         }(), {"s.toml:2:1:", "dotted parts"}},
+        {"deep header", [] {
+             std::string key = "[a";
+             for (int i = 0; i < 30000; ++i) key += ".a";
+             return key + "]\n";
+         }(), {"s.toml:1:2:", "dotted parts"}},
+        {"deep array of tables header", "[[" + std::string(40, 'b') + [] {
+             std::string key;
+             for (int i = 0; i < 33; ++i) key += ".b";
+             return key + "]]\n";
+         }(), {"s.toml:1:3:", "dotted parts"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +238,13 @@ TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {
     ASSERT_FALSE(problem.has_value()) << *problem;
     EXPECT_EQ(style.name, "B\xc3\xa4ume im \"Schnee\" \xe2\x9d\x84 \xf0\x9f\x8c\xb2");
     EXPECT_EQ(style.trunkBlue, 7);
+    // Escaped characters read as they are written, beyond plane 16's
+    // neighbours too; dotted keys and numbers within the limit are fine.
+    const auto escaped = ParseStyle("name = \"\\u00e9\\U000F0000 a.b\"\n\"trunk\" . blue = 7 # x.y.z\n[crown]\n"
+                                    "brightness_shift = [-1, 1]\n",
+                                    "s.toml", style);
+    ASSERT_FALSE(escaped.has_value()) << *escaped;
+    EXPECT_EQ(style.name, "\xc3\xa9\xf3\xb0\x80\x80 a.b");
 }
 
 TEST(StyleFileTest, ShippedStylesRead) {
