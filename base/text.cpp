@@ -50,16 +50,36 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
     return DecodeUtf8(text, at, length) ? length : 0;
 }
 
-// Appends text with control characters and stray bytes as \xNN.
+// Characters that show nothing, or turn the text around them, on a terminal:
+// C1 controls, the soft hyphen, zero-width spaces and joiners, direction
+// marks, embeddings and isolates, word joiners and invisible operators, the
+// byte-order mark. In a message they would hide what a name really holds.
+bool IsInvisible(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF;
+}
+
+void AppendCodePoint(std::string& out, char32_t c) {
+    char escaped[16];
+    std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+    out += escaped;
+}
+
+// Appends text with control characters and stray bytes as \xNN, and
+// invisible characters as \uXXXX.
 void AppendEscaped(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const std::size_t length = Utf8Length(text, i);
-        if (length == 0 || byte < 0x20 || byte == 0x7f) {
+        std::size_t length = 0;
+        const auto code = DecodeUtf8(text, i, length);
+        if (!code || byte < 0x20 || byte == 0x7f) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             out += escaped;
             ++i;
+        } else if (IsInvisible(*code)) {
+            AppendCodePoint(out, *code);
+            i += length;
         } else {
             out.append(text.substr(i, length));
             i += length;
@@ -70,18 +90,27 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 std::string Quoted(std::string_view text) {
     std::string out = "'";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == kMaxShownValue) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (i >= kMaxShownValue) {
             out += "...";
             break;
         }
         const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        const auto code = DecodeUtf8(text, i, length);
         if (byte < 0x20 || byte == 0x7f) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             out += escaped;
+            ++i;
+        } else if (code && IsInvisible(*code)) {
+            AppendCodePoint(out, *code);
+            i += length;
         } else {
-            out += text[i];
+            // Anything else as it was typed.
+            const std::size_t taken = code ? length : 1;
+            out.append(text.substr(i, taken));
+            i += taken;
         }
     }
     return out + "'";
@@ -139,20 +168,31 @@ std::string ShellWord(std::string_view word) {
 
 std::string OneLine(std::string_view text) {
     std::string out;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         const bool space = c == '\n' || c == '\r' || c == '\t';
-        if (space && (out.empty() || out.back() == ' ')) continue;
-        if (space) {
+        std::size_t length = 0;
+        const auto code = DecodeUtf8(text, i, length);
+        if (space && (out.empty() || out.back() == ' ')) {
+            ++i;
+        } else if (space) {
             out += ' ';
+            ++i;
         } else if (byte < 0x20 || byte == 0x7f) {
             // A library may quote the byte it stumbled on; shown escaped, it
             // cannot act on the terminal.
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             out += escaped;
+            ++i;
+        } else if (code && IsInvisible(*code)) {
+            AppendCodePoint(out, *code);
+            i += length;
         } else {
-            out += c;
+            const std::size_t taken = code ? length : 1;
+            out.append(text.substr(i, taken));
+            i += taken;
         }
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
