@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/limits.h"
 #include "base/text.h"
 #include "input/value_readers.h"
 #include "platform/small_file.h"
@@ -17,8 +18,9 @@ namespace treesheet {
 
 namespace {
 
-constexpr std::size_t kMaxColours = 4096;
-constexpr std::size_t kMaxPaletteBytes = 1 << 20;
+constexpr std::size_t kMaxColours = kMaxPaletteColours;
+
+Status Refuse(std::string line) { return {StatusCode::kBadInput, std::move(line)}; }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -60,18 +62,26 @@ std::optional<Rgb> HexColour(std::string_view text) {
 
 }  // namespace
 
+std::span<const PaletteFileKindInfo> PaletteFileKinds() {
+    static constexpr PaletteFileKindInfo kKinds[] = {
+        {PaletteFileKind::kGimp, ".gpl"},
+        {PaletteFileKind::kHex, ".hex"},
+        {PaletteFileKind::kPng, ".png"},
+    };
+    return kKinds;
+}
+
 std::optional<PaletteFileKind> PaletteFileKindOf(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
     const std::string extension = Lower(path.substr(dot));
-    if (extension == ".gpl") return PaletteFileKind::kGimp;
-    if (extension == ".hex") return PaletteFileKind::kHex;
-    if (extension == ".png") return PaletteFileKind::kPng;
+    for (const PaletteFileKindInfo& info : PaletteFileKinds()) {
+        if (extension == info.extension) return info.kind;
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name,
-                                            PaletteColours& out) {
+Status ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name, PaletteColours& out) {
     std::size_t number = 0;
     bool header = kind != PaletteFileKind::kGimp;  // a GIMP palette must start with its header
     for (std::size_t at = 0; at <= text.size();) {
@@ -81,7 +91,7 @@ std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_vi
         ++number;
         const std::string where = name + ":" + std::to_string(number) + ": ";
         if (!header) {
-            if (line != "GIMP Palette") return where + "not a GIMP palette; accepted: a first line \"GIMP Palette\"";
+            if (line != "GIMP Palette") return Refuse(where + "not a GIMP palette; accepted: a first line \"GIMP Palette\"");
             header = true;
             continue;
         }
@@ -90,7 +100,7 @@ std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_vi
             // "#RRGGBB" is a colour; any other line starting with # or ; a comment.
             const auto colour = HexColour(line);
             if (!colour && (line.front() == '#' || line.front() == ';')) continue;
-            if (!colour) return where + "bad colour " + Quoted(line) + "; accepted: RRGGBB in hexadecimal, one a line";
+            if (!colour) return Refuse(where + "bad colour " + Quoted(line) + "; accepted: RRGGBB in hexadecimal, one a line");
             out.colours.push_back(*colour);
         } else {
             if (line.front() == '#') continue;
@@ -104,42 +114,43 @@ std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_vi
             int channels[3];
             for (int i = 0; i < 3; ++i) {
                 std::int64_t value = 0;
-                if (!(fields >> words[i]) || ReadInteger(words[i], 0, 255, value) != ValueProblem::kNone) {
-                    return where + "bad colour line " + Quoted(line) +
-                           "; accepted: red, green and blue from 0 to 255, then an optional name";
+                if (!(fields >> words[i]) || !ReadInteger(words[i], 0, 255, value)) {
+                    return Refuse(where + "bad colour line " + Quoted(line) +
+                                  "; accepted: red, green and blue from 0 to 255, then an optional name");
                 }
                 channels[i] = static_cast<int>(value);
             }
             out.colours.push_back({channels[0], channels[1], channels[2]});
         }
-        if (out.colours.size() > kMaxColours) return where + "more than " + std::to_string(kMaxColours) + " colours";
+        if (out.colours.size() > kMaxColours) return Refuse(where + "more than " + std::to_string(kMaxColours) + " colours");
     }
-    if (!header) return name + ":1: empty file; accepted: a GIMP palette";
-    if (out.colours.empty()) return name + ": no colours; accepted: at least one colour";
-    return std::nullopt;
+    if (!header) return Refuse(name + ":1: empty file; accepted: a GIMP palette");
+    if (out.colours.empty()) return Refuse(name + ": no colours; accepted: at least one colour");
+    return Status::Ok();
 }
 
-std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColours& out) {
+Status ReadPaletteFile(const std::string& path, PaletteColours& out) {
     const std::string shown = ShownPath(path);
     const auto kind = PaletteFileKindOf(path);
-    if (!kind) return shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png";
+    if (!kind) return Refuse(shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png");
     out = PaletteColours{};
     if (*kind == PaletteFileKind::kPng) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_file(&image, path.c_str())) {
-            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
+            return {StatusCode::kCannotRead, shown + ": cannot read the PNG palette: " + OneLine(image.message)};
         }
         image.format = PNG_FORMAT_RGBA;
         const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
         if (pixels > kMaxColours * 16) {
             png_image_free(&image);
-            return shown + ": a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                   " image is no palette strip; accepted: one pixel per colour, at most " + std::to_string(kMaxColours);
+            return Refuse(shown + ": a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                          " image is no palette strip; accepted: one pixel per colour, at most " +
+                          std::to_string(kMaxColours));
         }
         std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
         if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
+            return {StatusCode::kCannotRead, shown + ": cannot read the PNG palette: " + OneLine(image.message)};
         }
         // Each distinct opaque colour once, in the order the rows give them.
         for (std::size_t i = 0; i < pixels; ++i) {
@@ -148,20 +159,21 @@ std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColou
             const Rgb colour{p[0], p[1], p[2]};
             if (std::find(out.colours.begin(), out.colours.end(), colour) == out.colours.end()) out.colours.push_back(colour);
         }
-        if (out.colours.empty()) return shown + ": no opaque pixel; accepted: one opaque pixel per colour";
-        if (out.colours.size() > kMaxColours) return shown + ": more than " + std::to_string(kMaxColours) + " colours";
+        if (out.colours.empty()) return Refuse(shown + ": no opaque pixel; accepted: one opaque pixel per colour");
+        if (out.colours.size() > kMaxColours) return Refuse(shown + ": more than " + std::to_string(kMaxColours) + " colours");
     } else {
         std::string content;
-        int error = 0;
-        switch (ReadSmallFile(path, kMaxPaletteBytes, content, error)) {
-            case SmallFileRead::kCannotRead: return shown + ": cannot read the palette file: " + std::strerror(error);
-            case SmallFileRead::kTooLarge: return shown + ": larger than a palette file can be (1 MB)";
-            case SmallFileRead::kDone: break;
+        if (Status read = ReadSmallFile(path, kMaxPaletteBytes, content); !read) {
+            if (read.code() == StatusCode::kTooLarge) {
+                return {StatusCode::kTooLarge, shown + ": larger than a palette file can be (" +
+                                                   std::to_string(kMaxPaletteBytes >> 20) + " MB)"};
+            }
+            return read.Within(shown + ": cannot read the palette file");
         }
-        if (auto problem = ParsePaletteText(*kind, content, shown, out)) return problem;
+        if (Status parsed = ParsePaletteText(*kind, content, shown, out); !parsed) return parsed;
     }
     if (out.name.empty()) out.name = BaseName(path);
-    return std::nullopt;
+    return Status::Ok();
 }
 
 Palette PaletteFromColours(const PaletteColours& colours) {

@@ -147,6 +147,15 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
              o.trees = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
              o.treesColumns = 1, o.treesRows = 3;
          }},
+        // The limits hold for the sheet written: one picked tree laid out
+        // with spacing is small, however wide its source sheet.
+        {{"--trees", "1:0:0", "--width", "16384", "--height", "64", "--spacing", "64"},
+         [](RunOptions& o) {
+             o.trees = {{1, 0, 0}};
+             o.treesColumns = 256, o.treesRows = 1;
+             o.settings.sheetWidth = 16384, o.settings.sheetHeight = 64;
+             o.layout = {true, 0, 64, 0, false};
+         }},
         {{"--interactive", "--seed", "4"}, [](RunOptions& o) { o.interactive = true, o.seed = 4u; }},
         // Atlases in any number: the extension chooses, or --atlas-format before one.
         {{"--atlas", "a.json", "--atlas", "b.TSX", "--atlas-format", "json-array", "--atlas", "c.json", "--atlas",
@@ -273,6 +282,9 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--trees", ",, ,"}, {"no trees"}},
         {{"--trees", "1:0:0", "--seed", "3"}, {"--trees", "--seed"}},
         {{"--trees", "1:0:0,2:0:0,3:0:0", "--columns", "1", "--rows", "2"}, {"3 trees", "1 x 2"}},
+        {{"--trees", "1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0",
+          "--cell-size", "1024", "--columns", "17"},
+         {"--trees: 17 trees make a sheet of 17408 x 1024 pixels", "edges up to 16384"}},
         {{"--interactive", "--headless"}, {"--interactive", "--headless"}},
         {{"--interactive", "--trees", "1:0:0"}, {"--trees", "--interactive"}},
         // Swaying trees.
