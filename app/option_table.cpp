@@ -254,7 +254,7 @@ std::string HelpText() {
     std::string ignored;
     for (const OptionSpec& option : OptionTable()) {
         std::string spelling = option.longName;
-        if (option.shortName != 0) spelling = std::string("-") + option.shortName + "," + spelling;
+        if (option.shortName != 0) spelling = std::string{'-', option.shortName} + "," + spelling;
         if (option.TakesValue()) {
             cli.add_option(spelling, ignored, option.purpose + "\n" + option.accepted + "; default: " + option.defaultText)
                 ->type_name(option.valueName);
@@ -263,6 +263,25 @@ std::string HelpText() {
         }
     }
     return cli.help();
+}
+
+const std::vector<UsageExample>& UsageExamples() {
+    static const std::vector<UsageExample> examples = {
+        {{"--headless", "-o", "trees.png"}, "A sheet of 16 x 8 trees in cells of 64 pixels, from the clock's seed."},
+        {{"--headless", "--seed", "42", "--columns", "8", "--rows", "4", "--cell-size", "48", "-o", "forest.png",
+          "--atlas", "forest.json"},
+         "The same 8 x 4 trees every time, with a JSON atlas naming each frame."},
+        {{"--headless", "--style", "winter", "--palette", "snowy-oak", "-o", "winter.png"},
+         "A shipped style, every tree in one of its palettes."},
+        {{"--headless", "--frames", "8", "--sway", "3", "--preview", "sway.gif", "-o", "sway.png", "--atlas",
+          "sway.tsj"},
+         "Every tree swaying in 8 frames, an animated preview, and a Tiled tileset with the animations."},
+        {{"--headless", "--margin", "1", "--spacing", "2", "--extrude", "1", "--alpha-bleed", "-o", "padded.png"},
+         "Whole frames with gutters, edges extruded and transparent pixels bled, for filtered sampling."},
+        {{"--interactive"}, "Browse seeds and styles in a window, click trees to pick them, and press Ctrl+S to write them."},
+        {{"--print-style"}, "The built-in style as a commented TOML file, a starting point for your own."},
+    };
+    return examples;
 }
 
 }  // namespace treesheet

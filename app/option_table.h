@@ -66,4 +66,12 @@ std::string RealRangeText(double min, double max);
 // default, and the exit statuses.
 std::string HelpText();
 
+// Commands worth showing a newcomer, for the manual: the arguments after the
+// program's name, and what they make.
+struct UsageExample {
+    std::vector<std::string> arguments;
+    std::string what;
+};
+const std::vector<UsageExample>& UsageExamples();
+
 }  // namespace treesheet

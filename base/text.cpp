@@ -189,7 +189,8 @@ std::optional<std::string> ClosestWord(std::string_view given, const std::vector
     std::size_t bestDistance = allowed + 1;
     for (const std::string& word : known) {
         const std::size_t distance = EditDistance(given, word);
-        if (distance > 0 && distance < bestDistance) {
+        // A word changed whole is no misspelling of it ("x" is not "0").
+        if (distance > 0 && distance < given.size() && distance < bestDistance) {
             best = word;
             bestDistance = distance;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/option_table.h"
 #include "generator/sheet_run.h"
 
 namespace treesheet {
@@ -387,6 +388,63 @@ TEST(CommandLineTest, ReproducingArgumentsReadBackAsTheSameSettings) {
     EXPECT_NE(text.find("--palette random --layout random --size-class random --blob-shape circle"),
               std::string::npos)
         << text;
+}
+
+// A misspelt name gets the nearest known one, and only when it is near: an
+// option, a selector's word, an atlas format or extension, a preview
+// extension, a shipped style (whose refusal also lists every shipped style).
+TEST(CommandLineTest, MisspeltNamesGetTheNearestKnownOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string suggestion;  // empty: none may be made
+    };
+    const Case cases[] = {
+        {{"--colums", "4"}, "unknown option '--colums'; did you mean --columns? see --help for the options"},
+        {{"--colmuns=4"}, "'--colmuns=4'; did you mean --columns?"},
+        {{"--palete", "autumn"}, "did you mean --palette?"},
+        {{"--bogus"}, ""},
+        {{"--x"}, ""},
+        {{"--layout", "con"}, "for --layout: unknown name; accepted: random, scatter, disc, cone, or 0..2 (-1 = random); "
+                              "did you mean cone?"},
+        {{"--palette", "Autumn"}, "did you mean autumn?"},
+        {{"--blob-shape", "square"}, ""},
+        {{"--size-class", "x"}, ""},
+        {{"--atlas-format", "jsn", "--atlas", "a.x"}, "json, json-array, tsx, tsj, godot, godot3, libgdx; did you mean json?"},
+        {{"--atlas", "a.jsno"}, ", or --atlas-format NAME before it (json, json-array, tsx, tsj, godot, godot3, libgdx); "
+                                "did you mean .json?"},
+        {{"--atlas", "a.txt"}, ""},
+        {{"--frames", "8", "--preview", "p.GFI"}, "accepted: a .gif or .webp path; did you mean .gif?"},
+        {{"--frames", "8", "--preview", "p.png"}, ""},
+        {{"--style", "wintr"},
+         "wintr: cannot read the style file: No such file or directory; did you mean winter? shipped styles: winter, "
+         "cherry-blossom, dry-summer, dark-forest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, ExitStatus::kBadCommandLine);
+        if (c.suggestion.empty()) {
+            EXPECT_EQ(parsed.errorLine.find("did you mean"), std::string::npos) << parsed.errorLine;
+        } else {
+            EXPECT_NE(parsed.errorLine.find(c.suggestion), std::string::npos) << parsed.errorLine;
+        }
+    }
+    // A style name too far from any shipped one still lists them.
+    const ParsedCommandLine summer = Parse({"--style", "summer"});
+    EXPECT_EQ(summer.errorLine, "treesheet: summer: cannot read the style file: No such file or directory; shipped "
+                                "styles: winter, cherry-blossom, dry-summer, dark-forest");
+}
+
+// The manual's examples are lines the program takes.
+TEST(CommandLineTest, UsageExamplesAreAccepted) {
+    ASSERT_FALSE(UsageExamples().empty());
+    for (const UsageExample& example : UsageExamples()) {
+        SCOPED_TRACE(Joined(example.arguments));
+        const ParsedCommandLine parsed = Parse(example.arguments);
+        EXPECT_TRUE(parsed.refusal.ok()) << parsed.errorLine;
+        EXPECT_EQ(parsed.exitStatus, ExitStatus::kDone);
+    }
 }
 
 // "--palette autumn" is the same run as the built-in palette choice 2, and
