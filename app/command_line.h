@@ -6,34 +6,22 @@
 
 #include "app/exit_status.h"
 #include "app/run_options.h"
+#include "base/status.h"
 
 namespace treesheet {
-
-// Limits of the values the command line accepts.
-inline constexpr std::int64_t kMaxSheetEdge = 16384;
-inline constexpr std::int64_t kMaxSheetPixels = 64'000'000;
-inline constexpr double kMinCellSize = 1.0;
-inline constexpr double kMaxCellSize = 1024.0;
-inline constexpr int kMaxZoom = 4;
-inline constexpr std::int64_t kMaxMargin = 256;
-inline constexpr std::int64_t kMaxSpacing = 256;
-inline constexpr std::int64_t kMaxExtrude = 64;
-inline constexpr std::int64_t kMinFrames = 2;
-inline constexpr std::int64_t kMaxFrames = 64;
-inline constexpr std::int64_t kMaxFps = 60;
-inline constexpr double kDefaultSway = 2.0;
 
 struct ParsedCommandLine {
     bool run = false;  // true: run with options; false: print and exit
     RunOptions options;
     ExitStatus exitStatus = ExitStatus::kDone;
     std::string standardOutput;  // help or version text
-    std::string errorLine;       // one line for standard error, without newline
+    Status refusal;              // why the line is refused
+    std::string errorLine;       // the refusal as the program prints it, without newline
 };
 
 // Reads the arguments without printing anything. Bad input yields run false,
-// exit status 2 and one error line that names the option, the value given
-// and what is accepted.
+// exit status 2 and a refusal that names the option, the value given and
+// what is accepted.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The options that make the same sheet again: seed, size, cell size, the

@@ -1,4 +1,5 @@
-// The program's exit statuses.
+// The program's exit statuses, and what each means as the help and the
+// manual say it.
 #pragma once
 
 namespace treesheet {
@@ -10,5 +11,16 @@ enum class ExitStatus : int {
 };
 
 inline int ToInt(ExitStatus status) { return static_cast<int>(status); }
+
+struct ExitStatusMeaning {
+    ExitStatus status;
+    const char* meaning;
+};
+
+inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+    {ExitStatus::kDone, "done: the sheet (and the atlas, if asked for) was written"},
+    {ExitStatus::kOutputFailed, "the output could not be written"},
+    {ExitStatus::kBadCommandLine, "bad command line; nothing was written"},
+};
 
 }  // namespace treesheet

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/report.h"
 #include "app/run.h"
 #include "app/selectors.h"
+#include "base/limits.h"
 #include "base/text.h"
 #include "display/window.h"
 #include "generator/sheet_plan.h"
@@ -91,10 +93,7 @@ public:
         for (;;) {
             if (pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
                 Painted painted = pending_.get();
-                if (!painted.status) {
-                    std::fprintf(stderr, "treesheet: cannot paint the sheet: %s\n", painted.status.Message().c_str());
-                    return ExitStatus::kOutputFailed;
-                }
+                if (!painted.status) return Report(painted.status.Within("cannot paint the sheet"));
                 // A sheet asked for meanwhile replaces it before it is shown.
                 if (wanted_) {
                     pending_ = std::async(std::launch::async, Paint, wanted_->first, wanted_->second);
@@ -220,7 +219,9 @@ private:
         // Picked trees share their sheet's settings, since one command must
         // make them all again: picking under other settings starts afresh.
         if (!picks_.empty() && !SameTrees(picksSettings_, settings)) {
-            std::printf("treesheet: the settings changed; %zu picked trees dropped\n", picks_.size());
+            std::printf("%s\n",
+                        ProgramLine("the settings changed; " + std::to_string(picks_.size()) + " picked trees dropped")
+                            .c_str());
             std::fflush(stdout);
             picks_.clear();
         }
@@ -315,19 +316,18 @@ private:
 }  // namespace
 
 ExitStatus RunInteractive(const RunOptions& options) {
-    std::string cause;
     std::unique_ptr<Window> window;
+    Status opened;
     {
         // The window system's libraries talk on standard error; the one line
         // below says what matters.
         QuietStandardError quiet;
-        window = Window::Open(options.settings.sheetWidth, options.settings.sheetHeight, options.zoom,
-                              "treesheet", cause);
+        opened = Window::Open(options.settings.sheetWidth, options.settings.sheetHeight, options.zoom, kProgramName,
+                              window);
     }
-    if (!window) {
-        std::fprintf(stderr, "treesheet: --interactive: no window could be opened (%s); there is nothing to interact with\n",
-                     OneLine(cause).c_str());
-        return ExitStatus::kOutputFailed;
+    if (!opened) {
+        return Report(Status::Said(opened.code(), "--interactive: no window could be opened (" +
+                                                      OneLine(opened.Message()) + "); there is nothing to interact with"));
     }
     Session session(options, *window);
     return session.Loop();

@@ -6,19 +6,24 @@
 
 #include "app/command_line.h"
 #include "app/interactive.h"
+#include "app/report.h"
 #include "app/run.h"
 
 namespace {
 
+using treesheet::ExitStatus;
+using treesheet::Status;
+using treesheet::StatusCode;
+
 // Help and version go to standard output; a full device or a closed stream
 // there is a failure, not a silent success.
-treesheet::ExitStatus Print(const std::string& text) {
+Status Print(const std::string& text) {
     errno = 0;
     const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (written) return treesheet::ExitStatus::kDone;
-    std::fprintf(stderr, "treesheet: cannot write to standard output: %s\n",
-                 errno != 0 ? std::strerror(errno) : "the stream refused the text");
-    return treesheet::ExitStatus::kOutputFailed;
+    if (written) return Status::Ok();
+    return Status::Said(StatusCode::kStreamWrite,
+                        std::string("cannot write to standard output: ") +
+                            (errno != 0 ? std::strerror(errno) : "the stream refused the text"));
 }
 
 }  // namespace
@@ -27,17 +32,17 @@ int main(int argc, char** argv) {
     try {
         const treesheet::ParsedCommandLine parsed = treesheet::ParseCommandLine(argc, argv);
         if (!parsed.run) {
-            if (!parsed.errorLine.empty()) std::fprintf(stderr, "%s\n", parsed.errorLine.c_str());
+            if (!parsed.refusal) return treesheet::ToInt(treesheet::Report(parsed.refusal));
             if (!parsed.standardOutput.empty()) {
-                const treesheet::ExitStatus printed = Print(parsed.standardOutput);
-                if (printed != treesheet::ExitStatus::kDone) return treesheet::ToInt(printed);
+                if (const Status printed = Print(parsed.standardOutput); !printed) {
+                    return treesheet::ToInt(treesheet::Report(printed));
+                }
             }
-            return treesheet::ToInt(parsed.exitStatus);
+            return treesheet::ToInt(ExitStatus::kDone);
         }
         if (parsed.options.interactive) return treesheet::ToInt(treesheet::RunInteractive(parsed.options));
         return treesheet::ToInt(treesheet::RunTreesheet(parsed.options));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "treesheet: %s\n", error.what());
-        return treesheet::ToInt(treesheet::ExitStatus::kOutputFailed);
+        return treesheet::ToInt(treesheet::Report(Status::Said(StatusCode::kInternal, error.what())));
     }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/report.h"
 #include "base/text.h"
 #include "display/pacer.h"
 #include "display/window.h"
@@ -47,22 +48,22 @@ constexpr int kPngLevel = 5;
 constexpr const char* kDefaultOutputName = "Trees.png";
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
-// Paths inside the line were shortened where they were put in; a cause may
-// still name a folder, so the whole line is made one safe line too.
-void PrintError(const std::string& line) { std::fprintf(stderr, "treesheet: %s\n", ShownLine(line).c_str()); }
-
-ExitStatus Fail(const std::string& what, const Status& status) {
-    if (status.code() == StatusCode::kInternal) {
-        PrintError(status.Message());
-    } else {
-        PrintError(what + ": " + status.Message());
-    }
-    return ExitStatus::kOutputFailed;
+// A failure while doing what: "cannot write x.png: Permission denied". A
+// program fault says what it is on its own.
+Status Fail(const std::string& what, const Status& status) {
+    return status.code() == StatusCode::kInternal ? status : status.Within(what);
 }
 
-ExitStatus Refuse(const std::string& line) {
-    PrintError(line);
-    return ExitStatus::kBadCommandLine;
+// Options that together ask for what cannot be done.
+Status Refuse(std::string line) { return {StatusCode::kBadRequest, std::move(line)}; }
+
+// The sheet goes beside the program unless -o says otherwise; an installed
+// program's folder is seldom the user's to write, so a failure there says
+// where the file was going and what to do instead.
+Status DefaultPlaceHint(const RunOptions& options, const Status& failed) {
+    if (!options.outputPath.empty()) return failed;
+    return Status::Said(failed.code(), failed.Message() + "; without -o the sheet goes beside the program: "
+                                                          "give -o PATH to write it elsewhere");
 }
 
 // The paced run a window watches: one cell per tick, shown as it is painted.
@@ -167,14 +168,14 @@ SheetDescription DescribeBeforePainting(const RunOptions& options) {
                                options.fps, RecipeTexts(options), {});
 }
 
-// Resolves and opens every output; on a refusal or failure returns the exit status.
-std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& outputs) {
+// Resolves and opens every output; fails on a refusal or a failure.
+Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     PlannedOutput& png = outputs.png;
-    auto resolve = [](PlannedOutput& output, const std::string& path) -> std::optional<ExitStatus> {
+    auto resolve = [](PlannedOutput& output, const std::string& path) {
         if (Status resolved = ResolveOutputTarget(path, output.target); !resolved) {
             return Fail("cannot write " + output.what, resolved);
         }
-        return std::nullopt;
+        return Status::Ok();
     };
     if (options.outputPath == "-") {
         if (isatty(STDOUT_FILENO)) {
@@ -185,10 +186,10 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
         const std::string path =
             options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath;
         png.what = ShownPath(path);
-        if (auto failed = resolve(png, path)) return failed;
+        if (Status resolved = resolve(png, path); !resolved) return DefaultPlaceHint(options, resolved);
     }
     // Any two outputs at one file would overwrite each other.
-    auto clash = [&](const PlannedOutput& output, const std::string& option) -> std::optional<ExitStatus> {
+    auto clash = [&](const PlannedOutput& output, const std::string& option) {
         if (SameFile(output.target, png.target)) {
             return Refuse(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
                           "; give them different files");
@@ -199,14 +200,14 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
                               ShownPath(earlier.target.given) + " name the same file; give each its own file");
             }
         }
-        return std::nullopt;
+        return Status::Ok();
     };
     // What every format is asked to describe, made once for all of them.
     std::optional<SheetDescription> before;
     for (const AtlasRequest& request : options.atlases) {
         PlannedOutput atlas{"atlas " + ShownPath(request.path), {}};
-        if (auto failed = resolve(atlas, request.path)) return failed;
-        if (auto refused = clash(atlas, "--atlas")) return refused;
+        if (Status resolved = resolve(atlas, request.path); !resolved) return resolved;
+        if (Status distinct = clash(atlas, "--atlas"); !distinct) return distinct;
         // The atlas names the image in text, which holds UTF-8 only.
         const std::string image = ImageReference(png.target, atlas.target);
         if (!IsValidUtf8(image)) {
@@ -222,8 +223,8 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
     }
     if (!options.previewPath.empty()) {
         PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
-        if (auto failed = resolve(preview, options.previewPath)) return failed;
-        if (auto refused = clash(preview, "--preview")) return refused;
+        if (Status resolved = resolve(preview, options.previewPath); !resolved) return resolved;
+        if (Status distinct = clash(preview, "--preview"); !distinct) return distinct;
         outputs.preview = std::move(preview);
     }
 
@@ -232,31 +233,37 @@ std::optional<ExitStatus> PlanOutputs(const RunOptions& options, Outputs& output
     for (PlannedOutput* output : outputs.All()) {
         Status opened;
         output->file = outputs.set.Add(output->target, opened);
-        if (output->file == nullptr) return Fail("cannot write " + output->what, opened);
+        if (output->file == nullptr) {
+            const Status failed = Fail("cannot write " + output->what, opened);
+            return output == &png ? DefaultPlaceHint(options, failed) : failed;
+        }
     }
-    return std::nullopt;
+    return Status::Ok();
 }
 
-ExitStatus Run(const RunOptions& options) {
+Status Run(const RunOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
 
     // A doomed run fails at once instead of after the window's two seconds.
     Outputs outputs;
-    if (auto stopped = PlanOutputs(options, outputs)) return *stopped;
+    if (Status planned = PlanOutputs(options, outputs); !planned) return planned;
     const PlannedOutput& png = outputs.png;
 
     std::unique_ptr<Window> window;
     // Picked trees come from many sheets: there is no one sheet to watch grow.
     if (!options.headless && options.trees.empty()) {
-        std::string cause;
+        Status opened;
         {
             // The window system's libraries talk on standard error; the one
             // line below says what matters.
             QuietStandardError quiet;
-            window = Window::Open(settings.sheetWidth, settings.sheetHeight, options.zoom, kWindowTitle, cause);
+            opened = Window::Open(settings.sheetWidth, settings.sheetHeight, options.zoom, kWindowTitle, window);
         }
-        if (!window) PrintError("no window could be opened (" + OneLine(cause) + "); generating headless");
+        if (!opened) {
+            PrintFailure(Status::Said(opened.code(), "no window could be opened (" + OneLine(opened.Message()) +
+                                                         "); generating headless"));
+        }
     }
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
@@ -354,9 +361,9 @@ ExitStatus Run(const RunOptions& options) {
         for (const PlannedOutput& atlas : outputs.atlases) line += " and " + ShownPath(atlas.target.given);
         if (outputs.preview) line += " and " + ShownPath(outputs.preview->target.given);
         line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(options, seed);
-        std::fprintf(stderr, "treesheet: %s\n", line.c_str());
+        PrintNote(line);
     }
-    return ExitStatus::kDone;
+    return Status::Ok();
 }
 
 }  // namespace
@@ -365,17 +372,19 @@ ExitStatus RunTreesheet(const RunOptions& options) {
     InstallOutputCleanup();
     // Every failure is one line and exit status 1: the outputs are unnamed
     // files until the end, so nothing is left behind and nothing replaced.
+    Status ran;
     try {
-        return Run(options);
+        ran = Run(options);
     } catch (const std::bad_alloc&) {
-        PrintError("cannot generate the sheet: out of memory (" + std::to_string(options.settings.sheetWidth) +
-                   " x " + std::to_string(options.settings.sheetHeight) + " pixels)");
+        ran = Status{StatusCode::kNoMemory, std::to_string(options.settings.sheetWidth) + " x " +
+                                                std::to_string(options.settings.sheetHeight) + " pixels"}
+                  .Within("cannot generate the sheet");
     } catch (const std::system_error& error) {
-        PrintError("cannot generate the sheet: " + OneLine(error.code().message()));
+        ran = Status::Said(StatusCode::kResource, "cannot generate the sheet: " + OneLine(error.code().message()));
     } catch (const std::exception& error) {
-        PrintError("cannot generate the sheet: " + OneLine(error.what()));
+        ran = Status::Said(StatusCode::kInternal, "cannot generate the sheet: " + OneLine(error.what()));
     }
-    return ExitStatus::kOutputFailed;
+    return ran ? ExitStatus::kDone : Report(ran);
 }
 
 }  // namespace treesheet

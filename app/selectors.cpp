@@ -8,19 +8,24 @@ constexpr std::int32_t kRandom = -1;
 constexpr const char* kRandomWord = "random";
 }  // namespace
 
-ValueProblem Selector::Read(std::string_view text, std::int32_t& out) const {
+Status Selector::Read(std::string_view text, std::int32_t& out) const {
     for (const SelectorWord& entry : words) {
         if (text == entry.word) {
             out = entry.value;
-            return ValueProblem::kNone;
+            return Status::Ok();
         }
     }
+    if (!numbers || !IsDecimalInteger(text)) return UnknownName();
     std::int64_t number = 0;
-    const ValueProblem problem = ReadInteger(text, kRandom, maxNumber, number);
-    if (problem == ValueProblem::kNotInteger || !numbers) return ValueProblem::kUnknownName;
-    if (problem != ValueProblem::kNone) return problem;
+    if (Status read = ReadInteger(text, kRandom, maxNumber, number); !read) return read;
     out = static_cast<std::int32_t>(number);
-    return ValueProblem::kNone;
+    return Status::Ok();
+}
+
+std::vector<std::string> Selector::Words() const {
+    std::vector<std::string> list;
+    for (const SelectorWord& entry : words) list.push_back(entry.word);
+    return list;
 }
 
 std::string Selector::Accepted() const {

@@ -24,7 +24,11 @@ struct Selector {
     bool numbers = false;
     std::int32_t maxNumber = 0;
 
-    ValueProblem Read(std::string_view text, std::int32_t& out) const;
+    // The value a text names; an unknown word or a number out of range is a
+    // kBadValue status saying so.
+    Status Read(std::string_view text, std::int32_t& out) const;
+    // Every word, for suggestions and completions.
+    std::vector<std::string> Words() const;
     // What the selector accepts, for messages and the help.
     std::string Accepted() const;
     // The word for a value; "random" for a value that pins nothing.

@@ -1,6 +1,8 @@
 // Frames of a written sheet, row by row, where its layout put them.
 #include "atlas/describe_sheet.h"
 
+#include "base/limits.h"
+
 namespace treesheet {
 
 namespace {
@@ -68,7 +70,6 @@ SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSett
     sheet.fps = fps;
     sheet.picked = !recipes.empty();
     const std::size_t trees = squares.trees.size();
-    constexpr std::size_t frameDigits = 2;  // up to 64 frames: tree_000_00 .. tree_000_63
     sheet.frames.reserve(trees * static_cast<std::size_t>(squares.frames));
     for (std::size_t k = 0; k < trees; ++k) {
         const CellRecord& cell = squares.trees[k];
@@ -79,7 +80,7 @@ SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSett
             out.name = treeName;
             if (squares.frames > 1) {
                 std::string digits = std::to_string(f);
-                digits.insert(0, frameDigits - digits.size(), '0');
+                digits.insert(0, static_cast<std::size_t>(kFrameNameDigits) - digits.size(), '0');
                 out.name += "_" + digits;
             }
             out.tree = static_cast<std::int32_t>(k);

@@ -1,5 +1,5 @@
-// How values, paths and lines are shown in one-line messages, UTF-8, and
-// the shortest text of a real number.
+// How values, paths and lines are shown in one-line messages, UTF-8, the
+// shortest text of a real number, and suggestions for misspelt words.
 #include "base/text.h"
 
 #include <algorithm>
@@ -197,6 +197,45 @@ std::string OneLine(std::string_view text) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    // Three rows of the optimal-string-alignment table: the one before the
+    // previous is needed for a swap of neighbours.
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                current[j] = std::min(current[j], before[j - 2] + 1);
+            }
+        }
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+std::optional<std::string> ClosestWord(std::string_view given, const std::vector<std::string>& known) {
+    // Words longer than any we know are not misspellings of them, and the
+    // table grows with both lengths.
+    constexpr std::size_t kLongestCompared = 64;
+    if (given.empty() || given.size() > kLongestCompared) return std::nullopt;
+    const std::size_t allowed = std::max<std::size_t>(1, given.size() / 3);
+    std::optional<std::string> best;
+    std::size_t bestDistance = allowed + 1;
+    for (const std::string& word : known) {
+        const std::size_t distance = EditDistance(given, word);
+        // A word changed whole is no misspelling of it ("x" is not "0").
+        if (distance > 0 && distance < given.size() && distance < bestDistance) {
+            best = word;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 namespace {

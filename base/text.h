@@ -1,11 +1,13 @@
 // How a value, a path or a line is shown inside a one-line message, UTF-8
-// checks, shell words, and the shortest text of a real number.
+// checks, shell words, the shortest text of a real number, and the closest
+// of some known words to a misspelt one.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace treesheet {
 
@@ -34,6 +36,15 @@ std::string ShellWord(std::string_view word);
 // Text that may span lines (a library's message) as one line, other control
 // characters escaped.
 std::string OneLine(std::string_view text);
+
+// The number of single-character insertions, deletions, substitutions and
+// swaps of neighbours that turn a into b.
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
+// The known word nearest to a misspelt one, when it is near enough to be
+// what was meant: at most one edit for short words, up to a third of the
+// word's length for longer ones. Ties go to the first in the list.
+std::optional<std::string> ClosestWord(std::string_view given, const std::vector<std::string>& known);
 
 // The shortest text that reads back as the same 32-bit real: 64.7, not 64.69999694824219.
 std::string ShortestText(float value);

@@ -56,11 +56,9 @@ void BM_WindowedPresents(benchmark::State& state) {
     double worstPacedErrorMs = 0;
     double pacedSum = 0, firstToLastSum = 0, cpuShareMax = 0;
     for (auto _ : state) {
-        std::string error;
-        std::unique_ptr<Window> window =
-            Window::Open(settings.sheetWidth, settings.sheetHeight, 1, kWindowTitle, error);
-        if (!window) {
-            state.SkipWithError(("no window: " + error).c_str());
+        std::unique_ptr<Window> window;
+        if (Status opened = Window::Open(settings.sheetWidth, settings.sheetHeight, 1, kWindowTitle, window); !opened) {
+            state.SkipWithError(("no window: " + opened.Message()).c_str());
             return;
         }
         RgbaImage image(settings.sheetWidth, settings.sheetHeight);

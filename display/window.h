@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
 #include "display/window_module.h"
 
 namespace treesheet {
@@ -24,10 +25,10 @@ struct WindowEvent {
 class Window {
 public:
     // Opens a visible, fixed-size window centred on the desktop whose client
-    // area is width * zoom by height * zoom. Null, with the cause in error,
-    // when no window can be made (no display, no module, a library missing).
-    static std::unique_ptr<Window> Open(int width, int height, int zoom, const std::string& title,
-                                        std::string& error);
+    // area is width * zoom by height * zoom. Fails with kNoWindow and the
+    // cause when no window can be made (no display, no module, a library
+    // missing); window is then null.
+    static Status Open(int width, int height, int zoom, const std::string& title, std::unique_ptr<Window>& window);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

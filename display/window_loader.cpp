@@ -11,37 +11,35 @@ namespace treesheet {
 namespace {
 
 // The module's functions, loaded on first use.
-const TreesheetWindowFunctions* LoadModule(std::string& error) {
+Status LoadModule(const TreesheetWindowFunctions*& functions) {
     static const TreesheetWindowFunctions* loaded = nullptr;
-    if (loaded != nullptr) return loaded;
-    auto entry = reinterpret_cast<const TreesheetWindowFunctions* (*)()>(
-        LoadModuleEntry(TREESHEET_WINDOW_MODULE, TREESHEET_WINDOW_ENTRY, error));
-    if (entry == nullptr) {
-        error = "window support: " + error;
-        return nullptr;
+    functions = loaded;
+    if (loaded != nullptr) return Status::Ok();
+    void* address = nullptr;
+    if (Status found = LoadModuleEntry(TREESHEET_WINDOW_MODULE, TREESHEET_WINDOW_ENTRY, address); !found) {
+        return Status::Said(StatusCode::kNoWindow, "window support: " + found.Message());
     }
-    const TreesheetWindowFunctions* functions = entry();
-    if (functions == nullptr || functions->abi != TREESHEET_WINDOW_ABI) {
-        error = std::string("window support: the module ") + TREESHEET_WINDOW_MODULE + " does not match this program";
-        return nullptr;
+    const TreesheetWindowFunctions* module = reinterpret_cast<const TreesheetWindowFunctions* (*)()>(address)();
+    if (module == nullptr || module->abi != TREESHEET_WINDOW_ABI) {
+        return Status::Said(StatusCode::kNoWindow, std::string("window support: the module ") +
+                                                       TREESHEET_WINDOW_MODULE + " does not match this program");
     }
-    loaded = functions;
-    return loaded;
+    loaded = functions = module;
+    return Status::Ok();
 }
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(int width, int height, int zoom, const std::string& title,
-                                     std::string& error) {
-    const TreesheetWindowFunctions* functions = LoadModule(error);
-    if (functions == nullptr) return nullptr;
+Status Window::Open(int width, int height, int zoom, const std::string& title, std::unique_ptr<Window>& window) {
+    window.reset();
+    const TreesheetWindowFunctions* functions = nullptr;
+    if (Status loaded = LoadModule(functions); !loaded) return loaded;
     char cause[512] = {};
     TreesheetWindow* handle = functions->open(width, height, zoom, title.c_str(), cause, sizeof cause);
-    if (handle == nullptr) {
-        error = cause;
-        return nullptr;
-    }
-    return std::unique_ptr<Window>(new Window(functions, handle));
+    // The cause as the window system gave it; the caller shows it in its line.
+    if (handle == nullptr) return Status::Said(StatusCode::kNoWindow, cause);
+    window.reset(new Window(functions, handle));
+    return Status::Ok();
 }
 
 Window::~Window() { functions_->close(handle_); }

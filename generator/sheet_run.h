@@ -46,7 +46,8 @@ std::optional<CellRecord> PaintPlannedCell(DrawingSurface& surface, const SheetS
                                            const SheetPlan& plan, std::int32_t column, std::int32_t row,
                                            double swayAtTop = 0.0);
 
-// The one line that reports a cell whose draws ended off the plan.
+// The one line that reports a cell whose draws ended off the plan, whichever
+// painter found it: a program fault, never the user's.
 std::string OffPlanText(std::int32_t column, std::int32_t row);
 
 // Called after each cell with the record and the surface it was painted on.

@@ -23,6 +23,10 @@ struct SheetSettings {
     std::shared_ptr<const TreeStyle> style = BuiltInStylePointer();
 
     const TreeStyle& Style() const { return *style; }
+
+    // Field by field; the style by which loaded style it is (one file read
+    // once), not by its content.
+    friend bool operator==(const SheetSettings&, const SheetSettings&) = default;
 };
 
 // One cell's position in sheet pixels, handed to both painters.

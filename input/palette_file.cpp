@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/limits.h"
 #include "base/text.h"
 #include "input/value_readers.h"
 #include "platform/small_file.h"
@@ -19,8 +20,9 @@ namespace treesheet {
 
 namespace {
 
-constexpr std::size_t kMaxColours = 4096;
-constexpr std::size_t kMaxPaletteBytes = 1 << 20;
+constexpr std::size_t kMaxColours = kMaxPaletteColours;
+
+Status Refuse(std::string line) { return {StatusCode::kBadInput, std::move(line)}; }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -77,18 +79,20 @@ void OnPngError(png_structp png, png_const_charp text) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-std::optional<std::string> ReadPngStrip(const std::string& path, std::size_t maxPixels, std::vector<unsigned char>& rgba,
-                                        std::size_t& pixels) {
+Status ReadPngStrip(const std::string& path, const std::string& shown, std::size_t maxPixels,
+                    std::vector<unsigned char>& rgba, std::size_t& pixels) {
     FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file == nullptr) return "cannot read the PNG palette: " + std::string(std::strerror(errno));
+    if (file == nullptr) return {StatusCode::kCannotRead, shown + ": cannot read the PNG palette: " + ErrnoText(errno)};
     PngReadState state;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows;
-    std::optional<std::string> problem;
+    Status problem;
     // Everything the error path must release lives above this line.
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        problem = "cannot read the PNG palette: " + OneLine(png == nullptr || info == nullptr ? "out of memory" : state.message);
+        problem = {StatusCode::kCannotRead,
+                   shown + ": cannot read the PNG palette: " +
+                       OneLine(png == nullptr || info == nullptr ? "out of memory" : state.message)};
     } else {
         png_init_io(png, file);
         png_read_info(png, info);
@@ -96,9 +100,9 @@ std::optional<std::string> ReadPngStrip(const std::string& path, std::size_t max
         const png_uint_32 height = png_get_image_height(png, info);
         pixels = static_cast<std::size_t>(width) * height;
         if (pixels > maxPixels) {
-            problem = "a " + std::to_string(width) + " x " + std::to_string(height) +
-                      " image is no palette strip; accepted: one pixel per colour, at most " +
-                      std::to_string(kMaxColours);
+            problem = Refuse(shown + ": a " + std::to_string(width) + " x " + std::to_string(height) +
+                             " image is no palette strip; accepted: one pixel per colour, at most " +
+                             std::to_string(kMaxColours));
         } else {
             png_set_expand(png);
             png_set_scale_16(png);
@@ -120,18 +124,26 @@ std::optional<std::string> ReadPngStrip(const std::string& path, std::size_t max
 
 }  // namespace
 
+std::span<const PaletteFileKindInfo> PaletteFileKinds() {
+    static constexpr PaletteFileKindInfo kKinds[] = {
+        {PaletteFileKind::kGimp, ".gpl"},
+        {PaletteFileKind::kHex, ".hex"},
+        {PaletteFileKind::kPng, ".png"},
+    };
+    return kKinds;
+}
+
 std::optional<PaletteFileKind> PaletteFileKindOf(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
     const std::string extension = Lower(path.substr(dot));
-    if (extension == ".gpl") return PaletteFileKind::kGimp;
-    if (extension == ".hex") return PaletteFileKind::kHex;
-    if (extension == ".png") return PaletteFileKind::kPng;
+    for (const PaletteFileKindInfo& info : PaletteFileKinds()) {
+        if (extension == info.extension) return info.kind;
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name,
-                                            PaletteColours& out) {
+Status ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name, PaletteColours& out) {
     std::size_t number = 0;
     bool header = kind != PaletteFileKind::kGimp;  // a GIMP palette must start with its header
     for (std::size_t at = 0; at <= text.size();) {
@@ -141,7 +153,7 @@ std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_vi
         ++number;
         const std::string where = name + ":" + std::to_string(number) + ": ";
         if (!header) {
-            if (line != "GIMP Palette") return where + "not a GIMP palette; accepted: a first line \"GIMP Palette\"";
+            if (line != "GIMP Palette") return Refuse(where + "not a GIMP palette; accepted: a first line \"GIMP Palette\"");
             header = true;
             continue;
         }
@@ -150,7 +162,7 @@ std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_vi
             // "#RRGGBB" is a colour; any other line starting with # or ; a comment.
             const auto colour = HexColour(line);
             if (!colour && (line.front() == '#' || line.front() == ';')) continue;
-            if (!colour) return where + "bad colour " + Quoted(line) + "; accepted: RRGGBB in hexadecimal, one a line";
+            if (!colour) return Refuse(where + "bad colour " + Quoted(line) + "; accepted: RRGGBB in hexadecimal, one a line");
             out.colours.push_back(*colour);
         } else {
             if (line.front() == '#') continue;
@@ -164,30 +176,30 @@ std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_vi
             int channels[3];
             for (int i = 0; i < 3; ++i) {
                 std::int64_t value = 0;
-                if (!(fields >> words[i]) || ReadInteger(words[i], 0, 255, value) != ValueProblem::kNone) {
-                    return where + "bad colour line " + Quoted(line) +
-                           "; accepted: red, green and blue from 0 to 255, then an optional name";
+                if (!(fields >> words[i]) || !ReadInteger(words[i], 0, 255, value)) {
+                    return Refuse(where + "bad colour line " + Quoted(line) +
+                                  "; accepted: red, green and blue from 0 to 255, then an optional name");
                 }
                 channels[i] = static_cast<int>(value);
             }
             out.colours.push_back({channels[0], channels[1], channels[2]});
         }
-        if (out.colours.size() > kMaxColours) return where + "more than " + std::to_string(kMaxColours) + " colours";
+        if (out.colours.size() > kMaxColours) return Refuse(where + "more than " + std::to_string(kMaxColours) + " colours");
     }
-    if (!header) return name + ":1: empty file; accepted: a GIMP palette";
-    if (out.colours.empty()) return name + ": no colours; accepted: at least one colour";
-    return std::nullopt;
+    if (!header) return Refuse(name + ":1: empty file; accepted: a GIMP palette");
+    if (out.colours.empty()) return Refuse(name + ": no colours; accepted: at least one colour");
+    return Status::Ok();
 }
 
-std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColours& out) {
+Status ReadPaletteFile(const std::string& path, PaletteColours& out) {
     const std::string shown = ShownPath(path);
     const auto kind = PaletteFileKindOf(path);
-    if (!kind) return shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png";
+    if (!kind) return Refuse(shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png");
     out = PaletteColours{};
     if (*kind == PaletteFileKind::kPng) {
         std::vector<unsigned char> rgba;
         std::size_t pixels = 0;
-        if (auto problem = ReadPngStrip(path, kMaxColours * 16, rgba, pixels)) return shown + ": " + *problem;
+        if (Status read = ReadPngStrip(path, shown, kMaxColours * 16, rgba, pixels); !read) return read;
         // Each distinct opaque colour once, in the order the rows give them.
         for (std::size_t i = 0; i < pixels; ++i) {
             const unsigned char* p = &rgba[4 * i];
@@ -195,20 +207,21 @@ std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColou
             const Rgb colour{p[0], p[1], p[2]};
             if (std::find(out.colours.begin(), out.colours.end(), colour) == out.colours.end()) out.colours.push_back(colour);
         }
-        if (out.colours.empty()) return shown + ": no opaque pixel; accepted: one opaque pixel per colour";
-        if (out.colours.size() > kMaxColours) return shown + ": more than " + std::to_string(kMaxColours) + " colours";
+        if (out.colours.empty()) return Refuse(shown + ": no opaque pixel; accepted: one opaque pixel per colour");
+        if (out.colours.size() > kMaxColours) return Refuse(shown + ": more than " + std::to_string(kMaxColours) + " colours");
     } else {
         std::string content;
-        int error = 0;
-        switch (ReadSmallFile(path, kMaxPaletteBytes, content, error)) {
-            case SmallFileRead::kCannotRead: return shown + ": cannot read the palette file: " + std::strerror(error);
-            case SmallFileRead::kTooLarge: return shown + ": larger than a palette file can be (1 MB)";
-            case SmallFileRead::kDone: break;
+        if (Status read = ReadSmallFile(path, kMaxPaletteBytes, content); !read) {
+            if (read.code() == StatusCode::kTooLarge) {
+                return {StatusCode::kTooLarge, shown + ": larger than a palette file can be (" +
+                                                   std::to_string(kMaxPaletteBytes >> 20) + " MB)"};
+            }
+            return read.Within(shown + ": cannot read the palette file");
         }
-        if (auto problem = ParsePaletteText(*kind, content, shown, out)) return problem;
+        if (Status parsed = ParsePaletteText(*kind, content, shown, out); !parsed) return parsed;
     }
     if (out.name.empty()) out.name = BaseName(path);
-    return std::nullopt;
+    return Status::Ok();
 }
 
 Palette PaletteFromColours(const PaletteColours& colours) {

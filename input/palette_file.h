@@ -5,15 +5,25 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "generator/style_tables.h"
 
 namespace treesheet {
 
 enum class PaletteFileKind { kGimp, kHex, kPng };
+
+struct PaletteFileKindInfo {
+    PaletteFileKind kind;
+    std::string_view extension;  // lower case; any case is accepted
+};
+
+// Every kind: GIMP, hex, PNG strip.
+std::span<const PaletteFileKindInfo> PaletteFileKinds();
 
 struct PaletteColours {
     std::string name;
@@ -24,12 +34,13 @@ struct PaletteColours {
 std::optional<PaletteFileKind> PaletteFileKindOf(const std::string& path);
 
 // Reads the colours of a GIMP or hex palette from its text. On a problem,
-// returns one line naming the file (name), the line and what is accepted.
-std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name,
-                                            PaletteColours& out);
+// fails with kBadInput and one line naming the file (name), the line and
+// what is accepted.
+Status ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name, PaletteColours& out);
 
 // Reads a palette file of any kind; name defaults to the file's base name.
-std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColours& out);
+// kCannotRead when it cannot be read, kTooLarge past the palette size limit.
+Status ReadPaletteFile(const std::string& path, PaletteColours& out);
 
 // The crown palette a list of colours makes: sorted by lightness (OKLab L),
 // split into three thirds as equal as can be, darkest to the lowest band and

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/status.h"
 
 namespace treesheet {
 
@@ -24,8 +25,8 @@ std::string RecipeText(const TreeRecipe& recipe);
 // Reads items separated by commas (and, in a file's text, line breaks);
 // blank items around them and lines starting with # are skipped. A column
 // or row outside the source sheet's columns x rows is refused. On a problem,
-// returns one line naming the item and what is accepted.
-std::optional<std::string> ParseRecipes(std::string_view text, std::int32_t columns, std::int32_t rows,
+// fails with kBadInput and one line naming the item and what is accepted.
+Status ParseRecipes(std::string_view text, std::int32_t columns, std::int32_t rows,
                                         std::vector<TreeRecipe>& out);
 
 // The recipes as --trees takes them: SEED:COLUMN:ROW items joined by commas.

@@ -7,13 +7,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <toml++/toml.h>
 #include <variant>
 #include <vector>
 
+#include "base/limits.h"
 #include "base/text.h"
 #include "input/value_readers.h"
 #include "platform/small_file.h"
@@ -21,9 +22,6 @@
 namespace treesheet {
 
 namespace {
-
-constexpr std::size_t kMaxPalettes = 64;
-constexpr std::size_t kMaxStyleBytes = 1 << 20;
 
 // One refusal, thrown from deep in the reading and caught once.
 struct StyleError {
@@ -108,8 +106,6 @@ std::string Lowered(std::string_view text) {
 // (read back, it would come out as some other character). The scan knows
 // strings, comments and dotted runs of key parts well enough for both: a
 // number such as 1.5 counts as two parts, which no limit here is near.
-constexpr std::size_t kMaxKeyParts = 32;
-
 struct RawProblem {
     std::size_t line = 0, column = 0;
     std::string what;
@@ -323,7 +319,7 @@ std::array<Rgb, 3> TimesBand(Rgb base) {
 bool UsableName(const std::string& name) {
     if (name.empty() || name == "random" || name.size() > 64) return false;
     std::int64_t number = 0;
-    if (ReadInteger(name, -(std::int64_t{1} << 40), std::int64_t{1} << 40, number) == ValueProblem::kNone) return false;
+    if (ReadInteger(name, -(std::int64_t{1} << 40), std::int64_t{1} << 40, number)) return false;
     return std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7f && c != '\'' && c != '"'; });
 }
 
@@ -424,24 +420,26 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
 
 }  // namespace
 
-std::optional<std::string> ParseStyle(std::string_view text, const std::string& name, TreeStyle& style) {
+Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& style) {
     const Reader reader(name);
+    auto refuse = [](std::string line) { return Status{StatusCode::kBadInput, std::move(line)}; };
     try {
         const auto lifted = Lifted(text);
         if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
-            return name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
-                   ": a character of the private-use plane 16; accepted: any other character in strings and comments";
+            return refuse(name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
+                          ": a character of the private-use plane 16; accepted: any other character in strings and "
+                          "comments");
         }
         if (const auto raw = ScanRaw(text)) {
-            return name + ":" + std::to_string(raw->line) + ":" + std::to_string(raw->column) + ": " + raw->what;
+            return refuse(name + ":" + std::to_string(raw->line) + ":" + std::to_string(raw->column) + ": " + raw->what);
         }
         toml::table root;
         try {
             root = toml::parse(std::get<std::string>(lifted), name);
         } catch (const toml::parse_error& error) {
             const auto& begin = error.source().begin;
-            return name + ":" + std::to_string(begin.line) + ":" + std::to_string(begin.column) +
-                   ": not TOML: " + OneLine(Lowered(error.description()));
+            return refuse(name + ":" + std::to_string(begin.line) + ":" + std::to_string(begin.column) +
+                          ": not TOML: " + OneLine(Lowered(error.description())));
         }
         TreeStyle read = BuiltInStyle();
         reader.OnlyKeys(root, "", {"name", "trunk", "crown", "palette"});
@@ -494,18 +492,19 @@ std::optional<std::string> ParseStyle(std::string_view text, const std::string& 
             }
         }
         style = std::move(read);
-        return std::nullopt;
+        return Status::Ok();
     } catch (const StyleError& error) {
-        return error.line;
+        return refuse(error.line);
     }
 }
 
-std::optional<std::string> ReadStyleFile(const std::string& path, TreeStyle& style, std::string& content) {
-    int error = 0;
-    switch (ReadSmallFile(path, kMaxStyleBytes, content, error)) {
-        case SmallFileRead::kCannotRead: return ShownPath(path) + ": cannot read the style file: " + std::strerror(error);
-        case SmallFileRead::kTooLarge: return ShownPath(path) + ": larger than a style file can be (1 MB)";
-        case SmallFileRead::kDone: break;
+Status ReadStyleFile(const std::string& path, TreeStyle& style, std::string& content) {
+    if (Status read = ReadSmallFile(path, kMaxStyleBytes, content); !read) {
+        if (read.code() == StatusCode::kTooLarge) {
+            return {StatusCode::kTooLarge, ShownPath(path) + ": larger than a style file can be (" +
+                                               std::to_string(kMaxStyleBytes >> 20) + " MB)"};
+        }
+        return read.Within(ShownPath(path) + ": cannot read the style file");
     }
     return ParseStyle(content, ShownPath(path), style);
 }

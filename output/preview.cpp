@@ -14,6 +14,11 @@ namespace treesheet {
 
 namespace {
 
+constexpr PreviewFormatInfo kFormats[] = {
+    {PreviewFormat::kGif, ".gif"},
+    {PreviewFormat::kWebp, ".webp"},
+};
+
 int WriteToStream(void* context, const void* data, std::size_t size) {
     return static_cast<OutputStream*>(context)->Write(data, size) ? 1 : 0;
 }
@@ -25,10 +30,13 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+std::span<const PreviewFormatInfo> PreviewFormats() { return kFormats; }
+
 std::optional<PreviewFormat> PreviewFormatForPath(const std::string& path) {
     const std::string lower = Lower(path);
-    if (lower.ends_with(".gif")) return PreviewFormat::kGif;
-    if (lower.ends_with(".webp")) return PreviewFormat::kWebp;
+    for (const PreviewFormatInfo& info : kFormats) {
+        if (lower.ends_with(info.extension)) return info.format;
+    }
     return std::nullopt;
 }
 
@@ -44,12 +52,12 @@ std::vector<int> FrameDelaysMs(int count, int fps) {
 
 Status WritePreview(PreviewFormat format, const std::vector<RgbaImage>& frames, int fps, OutputStream& out) {
     if (frames.empty()) return {StatusCode::kEncode, "no frames"};
-    std::string error;
-    auto entry = reinterpret_cast<const TreesheetPreviewFunctions* (*)()>(
-        LoadModuleEntry(TREESHEET_PREVIEW_MODULE, TREESHEET_PREVIEW_ENTRY, error));
-    const TreesheetPreviewFunctions* functions = entry != nullptr ? entry() : nullptr;
+    void* address = nullptr;
+    const Status found = LoadModuleEntry(TREESHEET_PREVIEW_MODULE, TREESHEET_PREVIEW_ENTRY, address);
+    const TreesheetPreviewFunctions* functions =
+        found ? reinterpret_cast<const TreesheetPreviewFunctions* (*)()>(address)() : nullptr;
     if (functions == nullptr || functions->abi != TREESHEET_PREVIEW_ABI) {
-        return {StatusCode::kEncode, "preview support: " + (error.empty() ? "the module does not match" : error)};
+        return {StatusCode::kEncode, "preview support: " + (found ? "the module does not match" : found.Message())};
     }
     std::vector<const std::uint32_t*> pixels;
     for (const RgbaImage& frame : frames) pixels.push_back(frame.pixels.data());

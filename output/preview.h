@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/output_stream.h"
@@ -14,6 +16,14 @@
 namespace treesheet {
 
 enum class PreviewFormat { kGif, kWebp };
+
+struct PreviewFormatInfo {
+    PreviewFormat format;
+    std::string_view extension;  // the file extension that chooses it
+};
+
+// Every format, GIF first.
+std::span<const PreviewFormatInfo> PreviewFormats();
 
 // The format a path's extension names (.gif, .webp, any case), or nothing.
 std::optional<PreviewFormat> PreviewFormatForPath(const std::string& path);

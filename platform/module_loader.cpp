@@ -8,7 +8,8 @@
 
 namespace treesheet {
 
-void* LoadModuleEntry(const std::string& fileName, const char* entry, std::string& error) {
+Status LoadModuleEntry(const std::string& fileName, const char* entry, void*& address) {
+    address = nullptr;
     const std::string folder = ExecutableFolder();
     const std::string candidates[] = {folder + "/" + fileName, folder + "/../lib/treesheet/" + fileName};
     for (const std::string& path : candidates) {
@@ -17,15 +18,14 @@ void* LoadModuleEntry(const std::string& fileName, const char* entry, std::strin
         if (module == nullptr) {
             // Present but unloadable: usually a library it needs is missing.
             const char* why = dlerror();
-            error = "the module " + path + " could not be loaded: " + (why != nullptr ? why : "unknown cause");
-            return nullptr;
+            return {StatusCode::kResource,
+                    "the module " + path + " could not be loaded: " + (why != nullptr ? why : "unknown cause")};
         }
-        void* address = dlsym(module, entry);
-        if (address == nullptr) error = "the module " + path + " does not match this program";
-        return address;
+        address = dlsym(module, entry);
+        if (address == nullptr) return {StatusCode::kResource, "the module " + path + " does not match this program"};
+        return Status::Ok();
     }
-    error = "the module " + fileName + " was not found beside the program";
-    return nullptr;
+    return {StatusCode::kResource, "the module " + fileName + " was not found beside the program"};
 }
 
 }  // namespace treesheet

@@ -6,38 +6,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace treesheet {
 
-SmallFileRead ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& content, int& error) {
+Status ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& content) {
     content.clear();
     int fd;
     do {
         fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = errno;
-        return SmallFileRead::kCannotRead;
-    }
+    if (fd < 0) return {StatusCode::kCannotRead, std::strerror(errno)};
     char buffer[65536];
-    SmallFileRead result = SmallFileRead::kDone;
+    Status result;
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            error = errno;
-            result = SmallFileRead::kCannotRead;
+            result = {StatusCode::kCannotRead, std::strerror(errno)};
             break;
         }
         if (got == 0) break;
         content.append(buffer, static_cast<std::size_t>(got));
         if (content.size() > maxBytes) {
-            result = SmallFileRead::kTooLarge;
+            result = {StatusCode::kTooLarge, ""};
             break;
         }
     }
     close(fd);
-    if (result != SmallFileRead::kDone) content.clear();
+    if (!result) content.clear();
     return result;
 }
 

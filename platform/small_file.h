@@ -4,17 +4,15 @@
 #include <cstddef>
 #include <string>
 
-namespace treesheet {
+#include "base/status.h"
 
-enum class SmallFileRead {
-    kDone,
-    kCannotRead,  // error holds the errno value (a missing file, a folder, ...)
-    kTooLarge,    // the file holds more than maxBytes
-};
+namespace treesheet {
 
 // Reads the file at path into content. Reading stops as soon as more than
 // maxBytes have come, so a huge file or an endless stream is refused without
-// being held in memory.
-SmallFileRead ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& content, int& error);
+// being held in memory. Fails with kCannotRead and the system's cause as the
+// message (a missing file, a folder, ...), or with kTooLarge; content is then
+// empty.
+Status ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& content);
 
 }  // namespace treesheet

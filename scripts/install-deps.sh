@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick pngcheck time
   tiled godot3-server chromium fonts-liberation
+  # The install check: the manual page (man, groff) and the zsh and fish completions.
+  man-db groff-base zsh fish
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 

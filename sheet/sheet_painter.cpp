@@ -22,7 +22,10 @@ Status PaintSheetOnTwoThreads(const SheetSettings& settings, const SheetPlan& pl
             if (record) cells[index] = *record;
             return record.has_value();
         };
-    }, "a cell's random draws did not end where the sheet's plan says");
+    }, [&](std::size_t index) {
+        return OffPlanText(static_cast<std::int32_t>(index / static_cast<std::size_t>(plan.rows)),
+                           static_cast<std::int32_t>(index % static_cast<std::size_t>(plan.rows)));
+    });
 }
 
 }  // namespace treesheet

@@ -70,7 +70,10 @@ Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSourc
             }
             return true;
         };
-    }, "a tree's random draws did not end where its sheet's plan says");
+    }, [&](std::size_t task) {
+        const TreeSource& tree = trees[task / static_cast<std::size_t>(frames)];
+        return OffPlanText(tree.column, tree.row);
+    });
 }
 
 }  // namespace treesheet

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -17,11 +18,14 @@ namespace treesheet {
 // counter. `makeWorker` runs once on each thread and returns that thread's
 // worker, so scratch state is never shared; a worker returns false when its
 // task's random draws left the plan, which stops both threads and makes the
-// result `offPlanText`. The first exception on either thread is rethrown here
+// result an internal error of the text `offPlanText(task)` gives for the
+// lowest such task. The first exception on either thread is rethrown here
 // once both have finished.
-template <class MakeWorker>
-Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, const std::string& offPlanText) {
+template <class MakeWorker, class OffPlanText>
+Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, OffPlanText offPlanText) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> offPlan{kNone};
     std::atomic<bool> stopped{false};
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -30,6 +34,8 @@ Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, const std::stri
             auto worker = makeWorker();
             for (std::size_t task; (task = next.fetch_add(1)) < count && !stopped.load();) {
                 if (!worker(task)) {
+                    for (std::size_t seen = offPlan.load(); task < seen && !offPlan.compare_exchange_weak(seen, task);) {
+                    }
                     stopped.store(true);
                     break;
                 }
@@ -49,7 +55,7 @@ Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, const std::stri
     work();
     helper.join();
     if (failure) std::rethrow_exception(failure);
-    if (stopped.load()) return {StatusCode::kInternal, offPlanText};
+    if (const std::size_t task = offPlan.load(); task != kNone) return {StatusCode::kInternal, offPlanText(task)};
     return Status::Ok();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/option_table.h"
 #include "generator/sheet_run.h"
 
 namespace treesheet {
@@ -147,6 +148,15 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
              o.trees = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
              o.treesColumns = 1, o.treesRows = 3;
          }},
+        // The limits hold for the sheet written: one picked tree laid out
+        // with spacing is small, however wide its source sheet.
+        {{"--trees", "1:0:0", "--width", "16384", "--height", "64", "--spacing", "64"},
+         [](RunOptions& o) {
+             o.trees = {{1, 0, 0}};
+             o.treesColumns = 256, o.treesRows = 1;
+             o.settings.sheetWidth = 16384, o.settings.sheetHeight = 64;
+             o.layout = {true, 0, 64, 0, false};
+         }},
         {{"--interactive", "--seed", "4"}, [](RunOptions& o) { o.interactive = true, o.seed = 4u; }},
         // Atlases in any number: the extension chooses, or --atlas-format before one.
         {{"--atlas", "a.json", "--atlas", "b.TSX", "--atlas-format", "json-array", "--atlas", "c.json", "--atlas",
@@ -273,6 +283,9 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--trees", ",, ,"}, {"no trees"}},
         {{"--trees", "1:0:0", "--seed", "3"}, {"--trees", "--seed"}},
         {{"--trees", "1:0:0,2:0:0,3:0:0", "--columns", "1", "--rows", "2"}, {"3 trees", "1 x 2"}},
+        {{"--trees", "1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0,1:0:0",
+          "--cell-size", "1024", "--columns", "17"},
+         {"--trees: 17 trees make a sheet of 17408 x 1024 pixels", "edges up to 16384"}},
         {{"--interactive", "--headless"}, {"--interactive", "--headless"}},
         {{"--interactive", "--trees", "1:0:0"}, {"--trees", "--interactive"}},
         // Swaying trees.
@@ -375,6 +388,63 @@ TEST(CommandLineTest, ReproducingArgumentsReadBackAsTheSameSettings) {
     EXPECT_NE(text.find("--palette random --layout random --size-class random --blob-shape circle"),
               std::string::npos)
         << text;
+}
+
+// A misspelt name gets the nearest known one, and only when it is near: an
+// option, a selector's word, an atlas format or extension, a preview
+// extension, a shipped style (whose refusal also lists every shipped style).
+TEST(CommandLineTest, MisspeltNamesGetTheNearestKnownOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string suggestion;  // empty: none may be made
+    };
+    const Case cases[] = {
+        {{"--colums", "4"}, "unknown option '--colums'; did you mean --columns? see --help for the options"},
+        {{"--colmuns=4"}, "'--colmuns=4'; did you mean --columns?"},
+        {{"--palete", "autumn"}, "did you mean --palette?"},
+        {{"--bogus"}, ""},
+        {{"--x"}, ""},
+        {{"--layout", "con"}, "for --layout: unknown name; accepted: random, scatter, disc, cone, or 0..2 (-1 = random); "
+                              "did you mean cone?"},
+        {{"--palette", "Autumn"}, "did you mean autumn?"},
+        {{"--blob-shape", "square"}, ""},
+        {{"--size-class", "x"}, ""},
+        {{"--atlas-format", "jsn", "--atlas", "a.x"}, "json, json-array, tsx, tsj, godot, godot3, libgdx; did you mean json?"},
+        {{"--atlas", "a.jsno"}, ", or --atlas-format NAME before it (json, json-array, tsx, tsj, godot, godot3, libgdx); "
+                                "did you mean .json?"},
+        {{"--atlas", "a.txt"}, ""},
+        {{"--frames", "8", "--preview", "p.GFI"}, "accepted: a .gif or .webp path; did you mean .gif?"},
+        {{"--frames", "8", "--preview", "p.png"}, ""},
+        {{"--style", "wintr"},
+         "wintr: cannot read the style file: No such file or directory; did you mean winter? shipped styles: winter, "
+         "cherry-blossom, dry-summer, dark-forest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, ExitStatus::kBadCommandLine);
+        if (c.suggestion.empty()) {
+            EXPECT_EQ(parsed.errorLine.find("did you mean"), std::string::npos) << parsed.errorLine;
+        } else {
+            EXPECT_NE(parsed.errorLine.find(c.suggestion), std::string::npos) << parsed.errorLine;
+        }
+    }
+    // A style name too far from any shipped one still lists them.
+    const ParsedCommandLine summer = Parse({"--style", "summer"});
+    EXPECT_EQ(summer.errorLine, "treesheet: summer: cannot read the style file: No such file or directory; shipped "
+                                "styles: winter, cherry-blossom, dry-summer, dark-forest");
+}
+
+// The manual's examples are lines the program takes.
+TEST(CommandLineTest, UsageExamplesAreAccepted) {
+    ASSERT_FALSE(UsageExamples().empty());
+    for (const UsageExample& example : UsageExamples()) {
+        SCOPED_TRACE(Joined(example.arguments));
+        const ParsedCommandLine parsed = Parse(example.arguments);
+        EXPECT_TRUE(parsed.refusal.ok()) << parsed.errorLine;
+        EXPECT_EQ(parsed.exitStatus, ExitStatus::kDone);
+    }
 }
 
 // "--palette autumn" is the same run as the built-in palette choice 2, and

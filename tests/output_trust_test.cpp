@@ -194,6 +194,37 @@ TEST(OutputTrustTest, ReplacingKeepsModeAndOwnerAndRespectsWhoMayWrite) {
     EXPECT_EQ(shared.Entries(), std::vector<std::string>{"readonly.png"});
 }
 
+// Without -o the sheet goes beside the program, a folder an installed
+// program's user seldom may write: the one line says where the sheet was
+// going and how to write it elsewhere, and nothing is left there. Given -o,
+// the same user's run writes where it is told.
+TEST(OutputTrustTest, ADefaultPlaceThatCannotBeWrittenSuggestsAnOutput) {
+    const testing::ReachableProgram program;
+    const std::string folder = program.Path().substr(0, program.Path().rfind('/'));
+    // Read-only for everyone: an unprivileged user, or the test's own user
+    // when the tests run unprivileged, is refused.
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const std::vector<std::string> sheet = {program.Path(), "--headless", "--seed", "4", "--width", "128",
+                                            "--height", "64"};
+    const ProcessResult refused = RunProcess(sheet, testing::BecomeUnprivileged);
+    TempFolder elsewhere;
+    chmod(elsewhere.Path().c_str(), 0777);
+    std::vector<std::string> told = sheet;
+    told.insert(told.end(), {"-o", elsewhere.File("trees.png")});
+    const ProcessResult written = RunProcess(told, testing::BecomeUnprivileged);
+    chmod(folder.c_str(), 0755);
+
+    ASSERT_NE(refused.exitStatus, 127) << "the unprivileged user could not start " << program.Path();
+    EXPECT_EQ(refused.exitStatus, 1);
+    ExpectOneLine(refused, {"cannot write " + folder + "/Trees.png: ",
+                            "Permission denied; without -o the sheet goes beside the program: give -o PATH to write "
+                            "it elsewhere"});
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Trees.png"));
+    EXPECT_EQ(written.exitStatus, 0) << written.standardError;
+    EXPECT_EQ(written.standardError, "");
+    EXPECT_GT(testing::DecodePng(ReadFile(elsewhere.File("trees.png"))).width, 0);
+}
+
 // A file system with room for the PNG and not for its atlas: neither is
 // replaced, and nothing is left there.
 TEST(OutputTrustTest, APairThatDoesNotFitLeavesTheEarlierPair) {

@@ -60,8 +60,8 @@ TEST(PaletteFileTest, ReadsEachKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PaletteColours colours;
-        const auto problem = ReadPaletteFile(folder.File(c.file), colours);
-        ASSERT_FALSE(problem.has_value()) << *problem;
+        const Status problem = ReadPaletteFile(folder.File(c.file), colours);
+        ASSERT_TRUE(problem.ok()) << problem.Message();
         EXPECT_EQ(colours.name, c.name);
         EXPECT_EQ(colours.colours, c.colours);
     }
@@ -86,19 +86,21 @@ TEST(PaletteFileTest, MalformedFilesNameTheirLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         PaletteColours colours;
-        const auto problem = ParsePaletteText(c.kind, c.text, "p", colours);
-        ASSERT_TRUE(problem.has_value());
-        EXPECT_EQ(problem->find('\n'), std::string::npos);
+        const Status problem = ParsePaletteText(c.kind, c.text, "p", colours);
+        ASSERT_FALSE(problem.ok());
+        EXPECT_EQ(problem.Message().find('\n'), std::string::npos);
         for (const std::string& mention : c.mentions) {
-            EXPECT_NE(problem->find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << *problem;
+            EXPECT_NE(problem.Message().find(mention), std::string::npos)
+                << "missing \"" << mention << "\" in: " << problem.Message();
         }
     }
     TempFolder folder;
     PaletteColours colours;
-    EXPECT_NE(ReadPaletteFile(folder.File("p.txt"), colours)->find(".gpl"), std::string::npos);
-    EXPECT_NE(ReadPaletteFile(folder.File("missing.gpl"), colours)->find("No such file"), std::string::npos);
+    EXPECT_NE(ReadPaletteFile(folder.File("p.txt"), colours).Message().find(".gpl"), std::string::npos);
+    EXPECT_NE(ReadPaletteFile(folder.File("missing.gpl"), colours).Message().find("No such file"), std::string::npos);
     WriteFile(folder.File("clear.png"), "not a png");
-    EXPECT_NE(ReadPaletteFile(folder.File("clear.png"), colours)->find("cannot read the PNG palette"), std::string::npos);
+    EXPECT_NE(ReadPaletteFile(folder.File("clear.png"), colours).Message().find("cannot read the PNG palette"),
+              std::string::npos);
 }
 
 // Darkest colours go to the lowest band, brightest to the top; each band

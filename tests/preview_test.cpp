@@ -52,7 +52,9 @@ TEST(PreviewTest, GifFramesLastAtLeastTwoHundredthsAndTheLoopKeepsItsLength) {
         const int loop = std::max(2, (loopMs + 5) / 10);
         EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), loop);
         // Up to 50 frames a second every frame is shown.
-        if (c.fps <= 50) EXPECT_EQ(static_cast<int>(delays.size()), c.frames);
+        if (c.fps <= 50) {
+            EXPECT_EQ(static_cast<int>(delays.size()), c.frames);
+        }
     }
 }
 

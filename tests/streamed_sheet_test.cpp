@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "output/png_writer.h"
+#include "sheet/sheet_painter.h"
+#include "sheet/square_sheet.h"
 
 namespace treesheet {
 namespace {
@@ -89,6 +91,31 @@ TEST(StreamedSheetTest, ACellOffThePlanIsAnInternalError) {
     ASSERT_FALSE(run.PlanHeld());
     EXPECT_EQ(run.offPlan->column, 0);
     EXPECT_EQ(run.offPlan->row, 1);
+}
+
+// Every painter that checks the seam reports an off-plan cell in the same
+// words, naming the lowest such cell: the streamed writer, the whole sheet
+// on two threads, and a sheet of squares (whose tree is cell (1, 0), whose
+// start the changed plan moved).
+TEST(StreamedSheetTest, EveryPainterTellsOfACellOffThePlanInOneWording) {
+    const SheetSettings settings = With(256, 128, 64.0f);
+    auto plan = std::make_shared<SheetPlan>(PlanSheet(settings, 21));
+    plan->cellStarts[2].Step();
+
+    std::vector<CellRecord> cells;
+    MemoryStream out;
+    const Status streamed = WriteSheetPng(settings, *plan, SheetLayout(settings, {}), 5, out, cells);
+    RgbaImage image;
+    const Status whole = PaintSheetOnTwoThreads(settings, *plan, image, cells);
+    SquareSheet squares;
+    const Status square = PaintSquareSheet(settings, {{plan, 1, 0}}, 4, 2.0, 4, squares);
+
+    for (const Status* status : {&streamed, &whole}) {
+        EXPECT_EQ(status->code(), StatusCode::kInternal);
+        EXPECT_EQ(status->Message(), "internal error (" + OffPlanText(0, 1) + ")");
+    }
+    EXPECT_EQ(square.code(), StatusCode::kInternal);
+    EXPECT_EQ(square.Message(), "internal error (" + OffPlanText(1, 0) + ")");
 }
 
 }  // namespace

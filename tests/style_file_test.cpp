@@ -21,8 +21,8 @@ namespace {
 
 TreeStyle Parsed(const std::string& text) {
     TreeStyle style;
-    const auto problem = ParseStyle(text, "s.toml", style);
-    EXPECT_FALSE(problem.has_value()) << *problem;
+    const Status problem = ParseStyle(text, "s.toml", style);
+    EXPECT_TRUE(problem.ok()) << problem.Message();
     return style;
 }
 
@@ -220,11 +220,12 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TreeStyle style = BuiltInStyle();
-        const auto problem = ParseStyle(c.text, "s.toml", style);
-        ASSERT_TRUE(problem.has_value());
-        EXPECT_TRUE(testing::IsOneCleanLine(*problem)) << *problem;
+        const Status problem = ParseStyle(c.text, "s.toml", style);
+        ASSERT_FALSE(problem.ok());
+        EXPECT_TRUE(testing::IsOneCleanLine(problem.Message())) << problem.Message();
         for (const std::string& mention : c.mentions) {
-            EXPECT_NE(problem->find(mention), std::string::npos) << "missing \"" << mention << "\" in: " << *problem;
+            EXPECT_NE(problem.Message().find(mention), std::string::npos)
+                << "missing \"" << mention << "\" in: " << problem.Message();
         }
         EXPECT_TRUE(style == BuiltInStyle()) << "a refused file changed the style";
     }
@@ -234,8 +235,8 @@ TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {
     TreeStyle style;
     const std::string text = "# F\xc3\xbcr den Winter \xef\xbb\x84\nname = \"\"\"B\xc3\xa4ume \\\n   im \\\"Schnee\\\" \\\n\n"
                              "\xe2\x9d\x84 \xf0\x9f\x8c\xb2\"\"\"\n[trunk]\nblue = 7 # \xc2\xa0\xc3\xa4\n";
-    const auto problem = ParseStyle(text, "s.toml", style);
-    ASSERT_FALSE(problem.has_value()) << *problem;
+    const Status problem = ParseStyle(text, "s.toml", style);
+    ASSERT_TRUE(problem.ok()) << problem.Message();
     EXPECT_EQ(style.name, "B\xc3\xa4ume im \"Schnee\" \xe2\x9d\x84 \xf0\x9f\x8c\xb2");
     EXPECT_EQ(style.trunkBlue, 7);
     // Escaped characters read as they are written, beyond plane 16's
@@ -243,7 +244,7 @@ TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {
     const auto escaped = ParseStyle("name = \"\\u00e9\\U000F0000 a.b\"\n\"trunk\" . blue = 7 # x.y.z\n[crown]\n"
                                     "brightness_shift = [-1, 1]\n",
                                     "s.toml", style);
-    ASSERT_FALSE(escaped.has_value()) << *escaped;
+    ASSERT_TRUE(escaped.ok()) << escaped.Message();
     EXPECT_EQ(style.name, "\xc3\xa9\xf3\xb0\x80\x80 a.b");
 }
 
@@ -252,8 +253,8 @@ TEST(StyleFileTest, ShippedStylesRead) {
         SCOPED_TRACE(name);
         TreeStyle style;
         std::string content;
-        const auto problem = ReadStyleFile(std::string(TREESHEET_SOURCE_DIR) + "/styles/" + name + ".toml", style, content);
-        ASSERT_FALSE(problem.has_value()) << *problem;
+        const Status problem = ReadStyleFile(std::string(TREESHEET_SOURCE_DIR) + "/styles/" + name + ".toml", style, content);
+        ASSERT_TRUE(problem.ok()) << problem.Message();
         EXPECT_EQ(style.name, name);
         EXPECT_FALSE(style == BuiltInStyle());
         EXPECT_EQ(ContentHash(content).size(), 16u);

@@ -42,9 +42,9 @@ TEST(TextTest, ALibrarysMessageIsOneVisibleLine) {
 TEST(TextTest, APaletteFileWithAByteOrderMarkSaysSo) {
     PaletteColours colours;
     const auto problem = ParsePaletteText(PaletteFileKind::kHex, "\xef\xbb\xbf" "ff0000\n", "p.hex", colours);
-    ASSERT_TRUE(problem.has_value());
-    EXPECT_NE(problem->find("'\\uFEFFff0000'"), std::string::npos) << *problem;
-    EXPECT_TRUE(testing::IsOneCleanLine(*problem)) << *problem;
+    ASSERT_FALSE(problem.ok());
+    EXPECT_NE(problem.Message().find("'\\uFEFFff0000'"), std::string::npos) << problem.Message();
+    EXPECT_TRUE(testing::IsOneCleanLine(problem.Message())) << problem.Message();
 }
 
 }  // namespace

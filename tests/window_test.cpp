@@ -274,9 +274,9 @@ TEST_F(WindowTest, ShowsTheBufferZoomedWithNearestNeighbour) {
 
     for (int zoom : {1, 3}) {
         SCOPED_TRACE("zoom " + std::to_string(zoom));
-        std::string error;
-        std::unique_ptr<Window> window = Window::Open(kWidth, kHeight, zoom, kWindowTitle, error);
-        ASSERT_NE(window, nullptr) << error;
+        std::unique_ptr<Window> window;
+        const auto opened = Window::Open(kWidth, kHeight, zoom, kWindowTitle, window);
+        ASSERT_NE(window, nullptr) << opened.Message();
         window->Show(pixels.data(), kWidth, kHeight);
 
         const std::vector<std::string> ids = FindWindows(2s);

@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::int64_t integer = 0;
-        if (ReadInteger(args[i], -5, 5, integer) == ValueProblem::kNone && (integer < -5 || integer > 5)) std::abort();
+        if (ReadInteger(args[i], -5, 5, integer) && (integer < -5 || integer > 5)) std::abort();
         float real = 0;
-        if (ReadReal(args[i], 1.0, 1024.0, real) == ValueProblem::kNone && !(real >= 1.0f && real <= 1024.0f)) {
+        if (ReadReal(args[i], 1.0, 1024.0, real) && !(real >= 1.0f && real <= 1024.0f)) {
             std::abort();
         }
         std::int32_t value = 0;

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
         case 0: {
             TreeStyle style;
-            if (auto problem = ParseStyle(text, "fuzz.toml", style)) {
-                if (problem->empty() || !testing::IsOneCleanLine(*problem)) std::abort();
+            if (const Status problem = ParseStyle(text, "fuzz.toml", style); !problem) {
+                if (problem.Message().empty() || !testing::IsOneCleanLine(problem.Message())) std::abort();
                 return 0;
             }
             // A style that reads is one the painters can use.
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             settings.cellSize = 16.0f;
             settings.style = std::make_shared<const TreeStyle>(style);
             TreeStyle again;
-            if (ParseStyle(StyleToToml(style), "again.toml", again) || !(again == style)) std::abort();
+            if (!ParseStyle(StyleToToml(style), "again.toml", again) || !(again == style)) std::abort();
             RgbaImage image(16, 16);
             DrawingSurface surface(image.pixels.data(), 16, 16);
             if (!PaintPlannedCell(surface, settings, PlanSheet(settings, 1), 0, 0)) std::abort();
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: {
             PaletteColours colours;
             const auto kind = data[0] % 3 == 1 ? PaletteFileKind::kGimp : PaletteFileKind::kHex;
-            if (auto problem = ParsePaletteText(kind, text, "fuzz", colours)) {
-                if (problem->empty() || !testing::IsOneCleanLine(*problem)) std::abort();
+            if (const Status problem = ParsePaletteText(kind, text, "fuzz", colours); !problem) {
+                if (problem.Message().empty() || !testing::IsOneCleanLine(problem.Message())) std::abort();
                 return 0;
             }
             if (colours.colours.empty()) std::abort();

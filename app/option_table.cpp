@@ -1,0 +1,287 @@
+// The option table, built once from the limits and the style, layout, atlas
+// and preview vocabularies, and the help CLI11 formats from it.
+#include "app/option_table.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <limits>
+
+#include "app/exit_status.h"
+#include "app/report.h"
+#include "app/selectors.h"
+#include "atlas/atlas_formats.h"
+#include "base/limits.h"
+#include "base/text.h"
+#include "input/palette_file.h"
+#include "output/preview.h"
+
+#ifndef TREESHEET_SHIPPED_STYLES
+#error "the build names the shipped styles (TREESHEET_SHIPPED_STYLES)"
+#endif
+
+namespace treesheet {
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& words, const std::string& last = ", ") {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? last : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+OptionSpec Spec(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
+                std::string purpose, std::string accepted, std::string defaultText) {
+    OptionSpec spec;
+    spec.id = id;
+    spec.longName = std::move(longName);
+    spec.shortName = shortName;
+    spec.kind = kind;
+    spec.valueName = std::move(valueName);
+    spec.purpose = std::move(purpose);
+    spec.accepted = std::move(accepted);
+    spec.defaultText = std::move(defaultText);
+    return spec;
+}
+
+OptionSpec Flag(OptionId id, std::string longName, char shortName, std::string purpose) {
+    return Spec(id, std::move(longName), shortName, ValueKind::kNone, "", std::move(purpose), "", "");
+}
+
+OptionSpec Integer(OptionId id, std::string longName, char shortName, std::string valueName, std::string purpose,
+                   std::int64_t min, std::int64_t max, std::string defaultText, const std::string& note = "") {
+    OptionSpec spec = Spec(id, std::move(longName), shortName, ValueKind::kInteger, std::move(valueName),
+                           std::move(purpose), IntegerRangeText(min, max) + note, std::move(defaultText));
+    spec.min = min;
+    spec.max = max;
+    return spec;
+}
+
+OptionSpec Word(OptionId id, std::string longName, std::string valueName, std::string purpose, std::string accepted,
+                std::string defaultText, std::vector<std::string> words) {
+    OptionSpec spec = Spec(id, std::move(longName), 0, ValueKind::kWord, std::move(valueName), std::move(purpose),
+                           std::move(accepted), std::move(defaultText));
+    spec.words = std::move(words);
+    return spec;
+}
+
+OptionSpec File(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
+                std::string purpose, std::string accepted, std::string defaultText,
+                std::vector<std::string> extensions = {}) {
+    OptionSpec spec = Spec(id, std::move(longName), shortName, kind, std::move(valueName), std::move(purpose),
+                           std::move(accepted), std::move(defaultText));
+    spec.extensions = std::move(extensions);
+    return spec;
+}
+
+// A selector's words and, when it takes numbers, each number it takes.
+std::vector<std::string> Spellings(const Selector& selector) {
+    std::vector<std::string> words = selector.Words();
+    if (selector.numbers) {
+        for (std::int32_t n = 0; n <= selector.maxNumber; ++n) words.push_back(std::to_string(n));
+    }
+    return words;
+}
+
+std::vector<std::string> AtlasFormatNames() {
+    std::vector<std::string> names;
+    for (const AtlasFormatInfo& info : AtlasFormats()) names.emplace_back(info.name);
+    return names;
+}
+
+std::vector<std::string> AtlasExtensions() {
+    std::vector<std::string> extensions;
+    for (const AtlasFormatInfo& info : AtlasFormats()) {
+        if (!info.extension.empty()) extensions.emplace_back(info.extension);
+    }
+    return extensions;
+}
+
+std::vector<std::string> PreviewExtensions() {
+    std::vector<std::string> extensions;
+    for (const PreviewFormatInfo& info : PreviewFormats()) extensions.emplace_back(info.extension);
+    return extensions;
+}
+
+std::vector<std::string> PaletteFileExtensions() {
+    std::vector<std::string> extensions;
+    for (const PaletteFileKindInfo& info : PaletteFileKinds()) extensions.emplace_back(info.extension);
+    return extensions;
+}
+
+std::vector<OptionSpec> MakeTable() {
+    const std::string edgeNote = "; width x height at most " + std::to_string(kMaxSheetPixels);
+    const std::string paletteFiles = "a " + Joined(PaletteFileExtensions(), " or ") + " file";
+    std::vector<OptionSpec> table = {
+        Integer(OptionId::kSeed, "--seed", 's', "N",
+                "seed of the random source; the same seed and settings make the same sheet",
+                std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(),
+                "the millisecond clock", " (negative values count back from 2^32)"),
+        File(OptionId::kTrees, "--trees", 0, ValueKind::kTreeList, "LIST",
+             "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made with "
+             "the other options, laid out row by row (--columns/--rows then count squares)",
+             "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line", "none"),
+        Flag(OptionId::kInteractive, "--interactive", 0,
+             "open a window to browse seeds and styles and pick trees; Ctrl+S writes them (press H for the keys)"),
+        File(OptionId::kOutput, "--output", 'o', ValueKind::kOutputFile, "PATH", "PNG file to write, replaced if it exists",
+             "a file path, or - for standard output", "Trees.png beside the executable"),
+        Flag(OptionId::kHeadless, "--headless", 0, "generate without opening a window"),
+        Integer(OptionId::kWidth, "--width", 0, "W", "sheet width in pixels", 1, kMaxSheetEdge, "1024", edgeNote),
+        Integer(OptionId::kHeight, "--height", 0, "H", "sheet height in pixels", 1, kMaxSheetEdge, "512", edgeNote),
+        Integer(OptionId::kColumns, "--columns", 0, "C", "sheet width as this many whole cells (instead of --width)", 1,
+                kMaxSheetEdge, "from --width"),
+        Integer(OptionId::kRows, "--rows", 0, "R", "sheet height as this many whole cells (instead of --height)", 1,
+                kMaxSheetEdge, "from --height"),
+        [] {
+            OptionSpec spec = Spec(OptionId::kCellSize, "--cell-size", 0, ValueKind::kReal, "C",
+                                   "edge of one square cell in pixels", RealRangeText(kMinCellSize, kMaxCellSize), "64");
+            spec.realMin = kMinCellSize;
+            spec.realMax = kMaxCellSize;
+            return spec;
+        }(),
+        [] {
+            OptionSpec spec = File(OptionId::kStyle, "--style", 0, ValueKind::kInputFile, "FILE",
+                                   "the trees' look from a TOML style file (see --print-style), or a shipped style by name",
+                                   "a style file, or " + Joined(ShippedStyles()), "the built-in style", {".toml"});
+            spec.words = ShippedStyles();
+            return spec;
+        }(),
+        Flag(OptionId::kPrintStyle, "--print-style", 0,
+             "print the style in use (the built-in one unless --style) as a commented TOML file and exit"),
+        File(OptionId::kPaletteFile, "--palette-file", 0, ValueKind::kInputFile, "FILE",
+             "a crown palette from a GIMP (.gpl), hex (.hex) or PNG strip (.png) palette; every tree takes it unless "
+             "--palette says otherwise",
+             paletteFiles, "none", PaletteFileExtensions()),
+        Word(OptionId::kPalette, "--palette", "NAME", "crown colours of every tree",
+             PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file", "random",
+             Spellings(PaletteSelector(BuiltInStyle()))),
+        Word(OptionId::kLayout, "--layout", "NAME", "crown outline of every tree", LayoutSelector().Accepted(), "random",
+             Spellings(LayoutSelector())),
+        Word(OptionId::kSizeClass, "--size-class", "N", "crown size class of every tree", SizeClassSelector().Accepted(),
+             "random", Spellings(SizeClassSelector())),
+        Word(OptionId::kBlobShape, "--blob-shape", "NAME", "shape of the crown's blobs", BlobShapeSelector().Accepted(),
+             std::string(BlobShapeFor(BlobShape::Circle).name), Spellings(BlobShapeSelector())),
+        File(OptionId::kQuantize, "--quantize", 0, ValueKind::kInputFile, "FILE",
+             "snap every opaque pixel of the written sheet to the nearest colour of this palette (OKLab)", paletteFiles,
+             "none", PaletteFileExtensions()),
+        Integer(OptionId::kMargin, "--margin", 0, "M",
+                "lay the cells out again as whole frames, with M transparent pixels around the sheet", 0, kMaxMargin,
+                "0"),
+        Integer(OptionId::kSpacing, "--spacing", 0, "S", "lay the cells out again, S pixels apart", 0, kMaxSpacing, "0"),
+        Integer(OptionId::kExtrude, "--extrude", 0, "E",
+                "lay the cells out again and repeat each frame's edge pixels E times outwards (needs spacing >= 2E)", 0,
+                kMaxExtrude, "0"),
+        Flag(OptionId::kAlphaBleed, "--alpha-bleed", 0,
+             "give transparent pixels the colour of the nearest opaque pixel (alpha stays 0)"),
+        Integer(OptionId::kFrames, "--frames", 0, "N",
+                "make every tree sway in N looping frames, side by side in the tree's own row (frame 0 is the still tree)",
+                kMinFrames, kMaxFrames, "none (a still sheet)"),
+        // The largest sway depends on the cell size, so its range is checked
+        // once the cell size is known.
+        Spec(OptionId::kSway, "--sway", 0, ValueKind::kReal, "PIXELS",
+             "with --frames: the largest sideways move of a crown's top, in pixels",
+             "a real number from 0 to a quarter of the cell size", ShortestText(static_cast<float>(kDefaultSway))),
+        Integer(OptionId::kFps, "--fps", 0, "N", "with --frames: frames a second in every format and the preview", 1,
+                kMaxFps, "8"),
+        File(OptionId::kPreview, "--preview", 0, ValueKind::kOutputFile, "FILE",
+             "with --frames: also write an animated preview of the whole sheet swaying",
+             "a " + Joined(PreviewExtensions(), " or ") + " path", "none", PreviewExtensions()),
+        Word(OptionId::kAtlasFormat, "--atlas-format", "NAME", "the format of the next --atlas, when its extension does not say",
+             Joined(AtlasFormatNames()), "from the extension", AtlasFormatNames()),
+        File(OptionId::kAtlas, "--atlas", 0, ValueKind::kOutputFile, "PATH",
+             "also write the frames' metadata for an engine or editor; may be given more than once",
+             "a file path ending in " + Joined(AtlasExtensions()) + ", or any path after --atlas-format", "none",
+             AtlasExtensions()),
+        Flag(OptionId::kVerbose, "--verbose", 'v',
+             "on success, print the seed, settings, output path and time taken on standard error"),
+        Integer(OptionId::kZoom, "--zoom", 0, "K", "window magnification; the file is unaffected", 1, kMaxZoom, "1"),
+        Flag(OptionId::kHelp, "--help", 'h', "print this help and exit"),
+        Flag(OptionId::kVersion, "--version", 0, "print the version and exit"),
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string IntegerRangeText(std::int64_t min, std::int64_t max) {
+    return "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+}
+
+std::string RealRangeText(double min, double max) {
+    return "a real number from " + ShortestText(static_cast<float>(min)) + " to " +
+           ShortestText(static_cast<float>(max));
+}
+
+const std::vector<std::string>& ShippedStyles() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        std::string_view all = TREESHEET_SHIPPED_STYLES;
+        while (!all.empty()) {
+            const std::size_t comma = std::min(all.find(','), all.size());
+            if (comma > 0) list.emplace_back(all.substr(0, comma));
+            all.remove_prefix(std::min(comma + 1, all.size()));
+        }
+        return list;
+    }();
+    return names;
+}
+
+const std::vector<OptionSpec>& OptionTable() {
+    static const std::vector<OptionSpec> table = [] {
+        std::vector<OptionSpec> made = MakeTable();
+        // The table is indexed by id: each option at its id's place.
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            if (made[i].id != static_cast<OptionId>(i)) std::abort();
+        }
+        return made;
+    }();
+    return table;
+}
+
+const OptionSpec& OptionOf(OptionId id) { return OptionTable()[static_cast<std::size_t>(id)]; }
+
+std::string HelpText() {
+    CLI::App cli{kProgramSummary, kProgramName};
+    cli.get_formatter()->column_width(24);
+    cli.set_help_flag();
+    std::string footer = "Exit status:";
+    for (const ExitStatusMeaning& line : kExitStatusMeanings) {
+        footer += "\n  " + std::to_string(ToInt(line.status)) + "  " + line.meaning;
+    }
+    cli.footer(footer);
+    std::string ignored;
+    for (const OptionSpec& option : OptionTable()) {
+        std::string spelling = option.longName;
+        if (option.shortName != 0) spelling = std::string{'-', option.shortName} + "," + spelling;
+        if (option.TakesValue()) {
+            cli.add_option(spelling, ignored, option.purpose + "\n" + option.accepted + "; default: " + option.defaultText)
+                ->type_name(option.valueName);
+        } else {
+            cli.add_flag(spelling, option.purpose);
+        }
+    }
+    return cli.help();
+}
+
+const std::vector<UsageExample>& UsageExamples() {
+    static const std::vector<UsageExample> examples = {
+        {{"--headless", "-o", "trees.png"}, "A sheet of 16 x 8 trees in cells of 64 pixels, from the clock's seed."},
+        {{"--headless", "--seed", "42", "--columns", "8", "--rows", "4", "--cell-size", "48", "-o", "forest.png",
+          "--atlas", "forest.json"},
+         "The same 8 x 4 trees every time, with a JSON atlas naming each frame."},
+        {{"--headless", "--style", "winter", "--palette", "snowy-oak", "-o", "winter.png"},
+         "A shipped style, every tree in one of its palettes."},
+        {{"--headless", "--frames", "8", "--sway", "3", "--preview", "sway.gif", "-o", "sway.png", "--atlas",
+          "sway.tsj"},
+         "Every tree swaying in 8 frames, an animated preview, and a Tiled tileset with the animations."},
+        {{"--headless", "--margin", "1", "--spacing", "2", "--extrude", "1", "--alpha-bleed", "-o", "padded.png"},
+         "Whole frames with gutters, edges extruded and transparent pixels bled, for filtered sampling."},
+        {{"--interactive"}, "Browse seeds and styles in a window, click trees to pick them, and press Ctrl+S to write them."},
+        {{"--print-style"}, "The built-in style as a commented TOML file, a starting point for your own."},
+    };
+    return examples;
+}
+
+}  // namespace treesheet

@@ -1,0 +1,77 @@
+// The command line's options as data: each option's spelling, the kind of
+// value it takes, what it accepts, its help text and its default. The
+// parser, the help, the man page and the shell completions all read this
+// one table, so none of them can drift from the others.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace treesheet {
+
+enum class OptionId {
+    kSeed, kTrees, kInteractive, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle,
+    kPaletteFile, kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed,
+    kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas, kVerbose, kZoom, kHelp, kVersion, kCount
+};
+
+// What an option's value is: how it is read, and how a shell completes it.
+enum class ValueKind {
+    kNone,        // a flag
+    kInteger,     // a decimal integer from min to max
+    kReal,        // a decimal real from realMin to realMax
+    kWord,        // one of words
+    kInputFile,   // a file to read; words name files shipped with the program
+    kOutputFile,  // a file to write
+    kTreeList,    // SEED:COLUMN:ROW items, or @FILE
+};
+
+struct OptionSpec {
+    OptionId id = OptionId::kCount;
+    std::string longName;   // with its dashes
+    char shortName = 0;     // 0: none
+    ValueKind kind = ValueKind::kNone;
+    std::string valueName;  // what the help calls the value: N, FILE, NAME
+    std::string purpose;    // what the option does
+    std::string accepted;   // what a value may be, as the help and every refusal say it
+    std::string defaultText;
+    std::int64_t min = 0, max = 0;     // kInteger
+    double realMin = 0, realMax = 0;   // kReal
+    std::vector<std::string> words;       // kWord: every accepted word; kInputFile: shipped names
+    std::vector<std::string> extensions;  // file endings that are accepted (".gpl"), any case
+
+    bool TakesValue() const { return kind != ValueKind::kNone; }
+};
+
+// Every option, in the order the help lists them.
+const std::vector<OptionSpec>& OptionTable();
+const OptionSpec& OptionOf(OptionId id);
+
+// The styles shipped with the program, by name (winter, ...), as the build
+// installs them: styles/NAME.toml beside the program, or
+// ../share/treesheet/styles/NAME.toml in an installed tree.
+const std::vector<std::string>& ShippedStyles();
+
+// What the program does, in one sentence.
+inline constexpr const char* kProgramSummary =
+    "Generates a sprite sheet of procedurally painted trees and writes it as a PNG.";
+
+// "an integer from 1 to 16384", "a real number from 1 to 1024": how a range
+// reads in the help and in refusals.
+std::string IntegerRangeText(std::int64_t min, std::int64_t max);
+std::string RealRangeText(double min, double max);
+
+// The --help text: usage, every option with what it accepts and its
+// default, and the exit statuses.
+std::string HelpText();
+
+// Commands worth showing a newcomer, for the manual: the arguments after the
+// program's name, and what they make.
+struct UsageExample {
+    std::vector<std::string> arguments;
+    std::string what;
+};
+const std::vector<UsageExample>& UsageExamples();
+
+}  // namespace treesheet
