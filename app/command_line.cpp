@@ -32,7 +32,7 @@ namespace {
 
 enum class OptionId {
     kSeed, kTrees, kInteractive, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile,
-    kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas,
+    kLook, kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas,
     kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
@@ -61,6 +61,13 @@ std::string AtlasExtensions() {
         if (!info.extension.empty()) extensions += (extensions.empty() ? "" : ", ") + std::string(info.extension);
     }
     return extensions;
+}
+
+// "default, pixel": every look's name.
+std::string LookNames() {
+    std::string names;
+    for (const LookEntry& entry : LookTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return names;
 }
 
 std::string IntegerRange(std::int64_t min, std::int64_t max) {
@@ -109,6 +116,10 @@ std::vector<OptionEntry> OptionEntries() {
          "a crown palette from a GIMP (.gpl), hex (.hex) or PNG strip (.png) palette; every tree takes it unless "
          "--palette says otherwise",
          "a .gpl, .hex or .png file", "none"},
+        {OptionId::kLook, "--look", 0, true, "NAME",
+         "how the trees are painted: soft blobs, or pixel art (a few clumps lit from one side, few colours, an "
+         "outline)",
+         LookNames(), "the style's look (default)"},
         {OptionId::kPalette, "--palette", 0, true, "NAME", "crown colours of every tree",
          PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file", "random"},
         {OptionId::kLayout, "--layout", 0, true, "NAME", "crown outline of every tree", LayoutSelector().Accepted(),
@@ -554,6 +565,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
         run.quantizePath = option->value;
     }
+    // --look paints the style's trees in another look.
+    if (const GivenOption* option = given(OptionId::kLook)) {
+        const auto look = LookNamed(option->value);
+        if (!look) return bad(*option, ValueProblem::kUnknownName);
+        TreeStyle style = settings.Style();
+        style.look = *look;
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    }
     if (pinFilePalette && given(OptionId::kPalette) == nullptr) {
         settings.paletteChoice = static_cast<std::int32_t>(settings.Style().palettes.size()) - 1;
     }
@@ -714,6 +733,7 @@ std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t se
                 " --extrude " + std::to_string(layout.extrude);
     }
     if (layout.alphaBleed) text += " --alpha-bleed";
+    if (settings.Style().look != TreeLook::Default) text += " --look " + std::string(LookName(settings.Style().look));
     return text;
 }
 
@@ -731,7 +751,11 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         text += " --frames " + std::to_string(options.frames) + " --sway " +
                 ShortestText(static_cast<float>(options.sway)) + " --fps " + std::to_string(options.fps);
     }
-    if (!options.stylePath.empty()) text += " --style " + ShellWord(options.stylePath);
+    if (!options.stylePath.empty()) {
+        text += " --style " + ShellWord(options.stylePath);
+        // The style file may name a look of its own; the one painted is said.
+        if (options.settings.Style().look == TreeLook::Default) text += " --look default";
+    }
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);
     return text;

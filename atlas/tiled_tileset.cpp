@@ -63,8 +63,9 @@ const char* TypeName(Property::Type type) {
 // Sorted by name.
 std::vector<Property> TilesetProperties(const SheetDescription& sheet) {
     // A sheet of picked trees has no one seed: each tile has its recipe.
-    if (sheet.picked) return {FloatProperty("cellSize", sheet.settings.cellSize)};
-    return {FloatProperty("cellSize", sheet.settings.cellSize), StringProperty("seed", std::to_string(sheet.seed))};
+    const Property look = StringProperty("look", std::string(LookName(sheet.settings.Style().look)));
+    if (sheet.picked) return {FloatProperty("cellSize", sheet.settings.cellSize), look};
+    return {FloatProperty("cellSize", sheet.settings.cellSize), look, StringProperty("seed", std::to_string(sheet.seed))};
 }
 
 std::vector<Property> TileProperties(const SheetDescription& sheet, const FrameDescription& frame) {
