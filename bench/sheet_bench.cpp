@@ -84,6 +84,32 @@ void BM_PaintCells(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintCells)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The default sheet painted in each look, one after the other in every
+// iteration (same seeds, plan included); the counter is the pixel look's
+// time over the default look's, which the pixel look keeps at most 1.5.
+void BM_PaintLooks(benchmark::State& state) {
+    const SheetSettings plain;
+    SheetSettings pixel = plain;
+    TreeStyle style = plain.Style();
+    style.look = TreeLook::Pixel;
+    pixel.style = std::make_shared<const TreeStyle>(std::move(style));
+    RgbaImage image(plain.sheetWidth, plain.sheetHeight);
+    DrawingSurface surface(image.pixels.data(), image.width, image.height);
+    std::chrono::duration<double> plainTime{0}, pixelTime{0};
+    for (auto _ : state) {
+        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(PaintSheet(plain, PlanSheet(plain, seed), surface).PlanHeld());
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(PaintSheet(pixel, PlanSheet(pixel, seed), surface).PlanHeld());
+        const auto end = std::chrono::steady_clock::now();
+        plainTime += middle - start;
+        pixelTime += end - middle;
+    }
+    state.counters["pixel_over_default"] = pixelTime.count() / plainTime.count();
+}
+BENCHMARK(BM_PaintLooks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_KeyOut(benchmark::State& state) {
     RgbaImage painted(1024, 512);
     DrawingSurface surface(painted.pixels.data(), 1024, 512);

@@ -80,10 +80,11 @@ std::vector<std::uint32_t> TrunkRamp(const Rgb& trunk, std::int32_t count) {
     return colours;
 }
 
-// An outline a good deal darker and a little cooler than the part's darkest tone.
-std::uint32_t OutlineOf(std::uint32_t darkest) {
+// An outline in the hue of the part's darkest tone, a little cooler, and
+// darker than every part's darkest tone (an outline pixel may border two parts).
+std::uint32_t OutlineOf(std::uint32_t darkest, float darkestOfAll) {
     Lab lab = OkLab(darkest & 0xFFFFFFu);
-    lab[0] *= 0.55f;
+    lab[0] = std::min(lab[0] * 0.55f, darkestOfAll * 0.8f);
     lab[1] *= 0.8f;
     lab[2] = lab[2] * 0.8f - 0.015f;
     return Opaque(lab);
@@ -117,8 +118,8 @@ ToneBudget TonesFor(std::int32_t edge, bool hasAlternate) {
 float Lambert(const SurfaceNormal& normal, const std::array<double, 2>& light) {
     const double length = std::hypot(light[0], light[1]);
     const double x = length > 0.0 ? light[0] / length : -0.7071, y = length > 0.0 ? light[1] / length : -0.7071;
-    // About 45 degrees above the picture: the flat face (0, 0, 1) gets 0.7.
-    constexpr double kUp = 1.0;
+    // About 40 degrees above the picture: the flat face (0, 0, 1) gets 0.62.
+    constexpr double kUp = 0.8;
     const double norm = std::sqrt(1.0 + kUp * kUp);
     return static_cast<float>((normal.x * x + normal.y * y + normal.z * kUp) / norm);
 }
@@ -152,8 +153,12 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     const std::uint8_t trunkFirst = add(trunkRamp, Family::Trunk);
     std::uint8_t crownOutline = 0, trunkOutline = 0;
     if (request.outline) {
-        crownOutline = add({OutlineOf(crownRamp.front())}, Family::Outline);
-        trunkOutline = add({OutlineOf(trunkRamp.front())}, Family::Outline);
+        const float darkest = std::min(OkLab(crownRamp.front() & 0xFFFFFFu)[0], OkLab(trunkRamp.front() & 0xFFFFFFu)[0]);
+        const std::uint32_t crownLine = OutlineOf(crownRamp.front(), darkest);
+        // Under the crown beside the trunk the crown's outline lies inside
+        // the trunk's: the trunk's is the darker of the two.
+        crownOutline = add({crownLine}, Family::Outline);
+        trunkOutline = add({OutlineOf(trunkRamp.front(), 0.9f * OkLab(crownLine & 0xFFFFFFu)[0] / 0.8f)}, Family::Outline);
     }
 
     // Tones by light level. The crown's levels run from its shadowed

@@ -35,7 +35,6 @@ struct ClumpGeometry {
     float centreX = 0, centreY = 0, radiusX = 1, radiusY = 1, cosTurn = 1, sinTurn = 0;
     float top = 0, bottom = 0, halfTop = 0, halfBottom = 0;
     float shadowBelow = -1e9f;  // a tier's rows above this lie under the tier above it
-    float shift = 0;            // whole pixels of sway
 };
 
 SurfaceNormal Normalised(float x, float y, float z) {
@@ -46,7 +45,6 @@ SurfaceNormal Normalised(float x, float y, float z) {
 
 // Whether the pixel centre (px, py) lies in the clump, and its surface normal there.
 bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& normal) {
-    px -= clump.shift;
     if (clump.tier) {
         if (py < clump.top || py > clump.bottom) return false;
         const float v = (py - clump.top) / std::max(clump.bottom - clump.top, 1.0f);
@@ -257,16 +255,10 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
         case CrownLayout::Cone: clumps = ConeClumps(box, request); break;
         case CrownLayout::Scatter: clumps = ScatterClumps(box, request); break;
     }
-    // Each clump sways as a whole, by the share of the move at its height
-    // above the trunk's base, cut to the room kept beside the crown.
-    const double base = request.baseDepth > 0.0 ? request.baseDepth : 1.0;
     for (std::size_t i = 0; i < clumps.size(); ++i) {
-        ClumpGeometry& clump = clumps[i];
-        const double share = std::clamp((base - clump.centreY) / base, 0.0, 1.0);
-        clump.shift = static_cast<float>(std::clamp<long>(std::lround(request.swayAtTop * share), -room, room));
         Clump record;
-        record.centreX = clump.centreX + clump.shift;
-        record.centreY = clump.centreY;
+        record.centreX = clumps[i].centreX;
+        record.centreY = clumps[i].centreY;
         // A golden-ratio walk from one draw: evenly spread unit values, one per clump.
         record.alternateDraw = static_cast<float>(
             std::fmod(d[kAlternateDraw] + 0.6180339887498949 * static_cast<double>(i), 1.0));
@@ -274,37 +266,44 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
     }
 
     // Crown pixels: the last clump that holds a pixel owns it. The crown as
-    // a whole is a dome over the box.
+    // a whole is a dome over the box. The sway shears the crown row by row:
+    // each row moves by the share of the move at its height above the
+    // trunk's base, in whole pixels, cut to the room kept beside the crown;
+    // a row keeps its shading, so the light stays where it was. Below 24 px
+    // a crown is too few pixels to bend: it moves as one, by its centre's share.
+    constexpr std::int32_t kBendsFrom = 24;
+    const double base = request.baseDepth > 0.0 ? request.baseDepth : 1.0;
     const float crownCentreY = box.top + 0.5f * box.height;
     const std::int32_t rowBegin = std::max(margin, static_cast<std::int32_t>(std::floor(box.top)));
     const std::int32_t rowEnd = std::min(crownBottom + 1, edge);
-    const std::int32_t columnBegin = std::max(margin, static_cast<std::int32_t>(std::floor(box.left)) - room);
-    const std::int32_t columnEnd = std::min(edge - margin, static_cast<std::int32_t>(std::ceil(box.left + box.width)) + room);
+    const std::int32_t columnBegin = std::max(margin + room, static_cast<std::int32_t>(std::floor(box.left)));
+    const std::int32_t columnEnd = std::min(edge - margin - room, static_cast<std::int32_t>(std::ceil(box.left + box.width)));
     for (std::int32_t y = rowBegin; y < rowEnd; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
+        const double share = std::clamp((base - (edge < kBendsFrom ? crownCentreY : py)) / base, 0.0, 1.0);
+        const auto sway = static_cast<std::int32_t>(std::clamp<long>(std::lround(request.swayAtTop * share), -room, room));
         for (std::int32_t x = columnBegin; x < columnEnd; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
             SurfaceNormal normal, found;
             std::int32_t owner = -1;
             for (std::size_t i = 0; i < clumps.size(); ++i) {
-                const ClumpGeometry& clump = clumps[i];
-                // Every clump keeps to the box, moved with its sway.
-                if (px - clump.shift < box.left || px - clump.shift > box.left + box.width || py < box.top) continue;
-                if (ClumpAt(clump, px, py, normal)) {
+                // Every clump keeps to the box.
+                if (px < box.left || px > box.left + box.width || py < box.top) continue;
+                if (ClumpAt(clumps[i], px, py, normal)) {
                     owner = static_cast<std::int32_t>(i);
                     found = normal;
                 }
             }
             if (owner < 0) continue;
-            const float gx = std::clamp((px - clumps[static_cast<std::size_t>(owner)].shift - trunkAxis) / (0.5f * box.width), -1.0f, 1.0f);
+            const float gx = std::clamp((px - trunkAxis) / (0.5f * box.width), -1.0f, 1.0f);
             const float gy = std::clamp((py - crownCentreY) / (0.5f * box.height), -1.0f, 1.0f);
-            const float gz = std::sqrt(std::max(0.1f, 1.0f - 0.5f * (gx * gx + gy * gy)));
+            const float gz = std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy)));
             const SurfaceNormal whole = Normalised(gx, gy, gz);
-            const std::size_t at = shape.At(x, y);
+            const std::size_t at = shape.At(x + sway, y);
             shape.parts[at] = TreePart::Crown;
             shape.clumpIds[at] = static_cast<std::uint8_t>(owner);
-            shape.normals[at] = Normalised(0.55f * found.x + 0.45f * whole.x, 0.55f * found.y + 0.45f * whole.y,
-                                           0.55f * found.z + 0.45f * whole.z);
+            shape.normals[at] = Normalised(0.4f * found.x + 0.6f * whole.x, 0.4f * found.y + 0.6f * whole.y,
+                                           0.4f * found.z + 0.6f * whole.z);
         }
     }
 
