@@ -297,13 +297,17 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
             if (owner < 0) continue;
             const float gx = std::clamp((px - trunkAxis) / (0.5f * box.width), -1.0f, 1.0f);
             const float gy = std::clamp((py - crownCentreY) / (0.5f * box.height), -1.0f, 1.0f);
+            // The whole crown's dome turns sideways faster than it turns up
+            // or down, so its sides part clearly into lit and shadowed; it
+            // leads the shading in small cells, where clumps are a few pixels.
             const float gz = std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy)));
-            const SurfaceNormal whole = Normalised(gx, gy, gz);
+            const SurfaceNormal whole = Normalised(1.6f * gx, gy, gz);
+            const float wholeShare = edge >= 32 ? 0.5f : 0.6f;
             const std::size_t at = shape.At(x + sway, y);
             shape.parts[at] = TreePart::Crown;
             shape.clumpIds[at] = static_cast<std::uint8_t>(owner);
-            shape.normals[at] = Normalised(0.4f * found.x + 0.6f * whole.x, 0.4f * found.y + 0.6f * whole.y,
-                                           0.4f * found.z + 0.6f * whole.z);
+            shape.normals[at] = Normalised((1 - wholeShare) * found.x + wholeShare * whole.x, (1 - wholeShare) * found.y + wholeShare * whole.y,
+                                           (1 - wholeShare) * found.z + wholeShare * whole.z);
         }
     }
 
