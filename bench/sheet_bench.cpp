@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,15 @@ BENCHMARK(BM_PaintCells)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The default sheet painted in each look, one after the other in every
 // iteration (same seeds, plan included); the counter is the pixel look's
-// time over the default look's, which the pixel look keeps at most 1.5.
+// time over the default look's, which the pixel look keeps at most 1.5. Both
+// are timed in this thread's processor time, which other programs on a
+// shared machine do not stretch.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 void BM_PaintLooks(benchmark::State& state) {
     const SheetSettings plain;
     SheetSettings pixel = plain;
@@ -95,18 +104,17 @@ void BM_PaintLooks(benchmark::State& state) {
     pixel.style = std::make_shared<const TreeStyle>(std::move(style));
     RgbaImage image(plain.sheetWidth, plain.sheetHeight);
     DrawingSurface surface(image.pixels.data(), image.width, image.height);
-    std::chrono::duration<double> plainTime{0}, pixelTime{0};
+    double plainTime = 0.0, pixelTime = 0.0;
     for (auto _ : state) {
         const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(plain, PlanSheet(plain, seed), surface).PlanHeld());
-        const auto middle = std::chrono::steady_clock::now();
+        const double middle = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(pixel, PlanSheet(pixel, seed), surface).PlanHeld());
-        const auto end = std::chrono::steady_clock::now();
+        pixelTime += ThreadSeconds() - middle;
         plainTime += middle - start;
-        pixelTime += end - middle;
     }
-    state.counters["pixel_over_default"] = pixelTime.count() / plainTime.count();
+    state.counters["pixel_over_default"] = pixelTime / plainTime;
 }
 BENCHMARK(BM_PaintLooks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

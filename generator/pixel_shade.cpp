@@ -96,6 +96,9 @@ std::int32_t ToneOf(float level, float low, float high, std::int32_t count) {
     return std::clamp(static_cast<std::int32_t>(std::floor(t * static_cast<float>(count))), 0, count - 1);
 }
 
+// The colour table's size: nothing, 5 crown tones, 2 alternate, 3 trunk, 2 outlines.
+constexpr std::size_t kMostColours = 13;
+
 // Which family a colour belongs to: pixels join only their own family's tones.
 enum class Family : std::uint8_t { None, Crown, Trunk, Outline };
 
@@ -115,13 +118,14 @@ ToneBudget TonesFor(std::int32_t edge, bool hasAlternate) {
     return budget;
 }
 
-float Lambert(const SurfaceNormal& normal, const std::array<double, 2>& light) {
-    const double length = std::hypot(light[0], light[1]);
-    const double x = length > 0.0 ? light[0] / length : -0.7071, y = length > 0.0 ? light[1] / length : -0.7071;
+LightVector LightFrom(const std::array<double, 2>& direction) {
+    const double length = std::hypot(direction[0], direction[1]);
+    const double x = length > 0.0 ? direction[0] / length : -std::sqrt(0.5);
+    const double y = length > 0.0 ? direction[1] / length : -std::sqrt(0.5);
     // About 40 degrees above the picture: the flat face (0, 0, 1) gets 0.62.
     constexpr double kUp = 0.8;
     const double norm = std::sqrt(1.0 + kUp * kUp);
-    return static_cast<float>((normal.x * x + normal.y * y + normal.z * kUp) / norm);
+    return {static_cast<float>(x / norm), static_cast<float>(y / norm), static_cast<float>(kUp / norm)};
 }
 
 void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels) {
@@ -141,6 +145,7 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
         }
         return first;
     };
+    static_assert(kMostColours >= 1 + 5 + 2 + 3 + 2);
     const std::vector<std::uint32_t> crownRamp = CrownRamp(request.bands, budget.crown, 0.0f, 1.0f);
     const std::uint8_t crownFirst = add(crownRamp, Family::Crown);
     std::uint8_t alternateFirst = 0;
@@ -161,6 +166,8 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
         trunkOutline = add({OutlineOf(trunkRamp.front(), 0.9f * OkLab(crownLine & 0xFFFFFFu)[0] / 0.8f)}, Family::Outline);
     }
 
+    const LightVector light = LightFrom(request.light);
+
     // Tones by light level. The crown's levels run from its shadowed
     // underside (about -0.2) to a face turned to the light (about 1).
     std::vector<std::uint8_t> index(shape.parts.size(), 0);
@@ -169,7 +176,7 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
             const std::size_t at = shape.At(x, y);
             const TreePart part = shape.parts[at];
             if (part == TreePart::None) continue;
-            const float level = Lambert(shape.normals[at], request.light);
+            const float level = Lambert(shape.normals[at], light);
             if (part == TreePart::Crown) {
                 const std::int32_t tone = ToneOf(level, -0.1f, 1.0f, budget.crown);
                 const Clump& clump = shape.clumps[shape.clumpIds[at]];
@@ -193,25 +200,26 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     auto joinLonePixels = [&] {
         for (std::int32_t y = 0; y < edge; ++y) {
             for (std::int32_t x = 0; x < edge; ++x) {
-                const std::size_t at = shape.At(x, y);
-                const std::uint8_t own = index[at];
+                const std::uint8_t own = index[shape.At(x, y)];
                 if (own == 0) continue;
-                std::array<std::int32_t, 32> votes{};
                 bool alone = true;
                 for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
-                    for (std::int32_t dx = -1; dx <= 1; ++dx) {
-                        if ((dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy)) continue;
-                        const std::uint8_t other = index[shape.At(x + dx, y + dy)];
-                        if (other == own) {
-                            alone = false;
-                            break;
-                        }
-                        if (other != 0 && families[other] == families[own] && other < votes.size()) ++votes[other];
+                    for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
+                        alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) ||
+                                index[shape.At(x + dx, y + dy)] != own;
                     }
                 }
                 if (!alone) continue;
+                std::array<std::int32_t, kMostColours> votes{};
+                for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                    for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                        if (!shape.Inside(x + dx, y + dy)) continue;
+                        const std::uint8_t other = index[shape.At(x + dx, y + dy)];
+                        if (other != 0 && families[other] == families[own]) ++votes[other];
+                    }
+                }
                 const auto best = std::max_element(votes.begin(), votes.end());
-                if (*best > 0) index[at] = static_cast<std::uint8_t>(best - votes.begin());
+                if (*best > 0) index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
             }
         }
     };

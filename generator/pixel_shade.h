@@ -29,9 +29,17 @@ struct ToneBudget {
 };
 ToneBudget TonesFor(std::int32_t edge, bool hasAlternate);
 
-// The light level of a surface facing normal: the cosine to the light, which
-// comes from the given picture direction at about 45 degrees above it.
-float Lambert(const SurfaceNormal& normal, const std::array<double, 2>& light);
+// A unit vector towards the light, which comes from the given picture
+// direction (x right, y down) at about 40 degrees above the picture.
+struct LightVector {
+    float x = 0.0f, y = 0.0f, z = 1.0f;
+};
+LightVector LightFrom(const std::array<double, 2>& direction);
+
+// The light level of a surface facing normal: the cosine to the light.
+inline float Lambert(const SurfaceNormal& normal, const LightVector& light) {
+    return normal.x * light.x + normal.y * light.y + normal.z * light.z;
+}
 
 // Writes the tree's edge x edge pixels (0xAARRGGBB, 0 where nothing is).
 void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels);

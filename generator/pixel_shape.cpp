@@ -180,7 +180,8 @@ std::int32_t SwayRoom(std::int32_t edge) { return std::max(1, (edge + 8) / 16); 
 TreeShape ShapeBroadleaf(const ShapeRequest& request) {
     const std::int32_t edge = request.edge;
     TreeShape shape(edge);
-    if (edge < 6) return shape;
+    // Below 8 pixels there is no room for a crown, a trunk and the margins: nothing is painted.
+    if (edge < 8) return shape;
     const PixelDraws& d = request.draws;
 
     // Bands from the bottom up. The ground row holds the root flare just
@@ -284,16 +285,12 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
         const auto sway = static_cast<std::int32_t>(std::clamp<long>(std::lround(request.swayAtTop * share), -room, room));
         for (std::int32_t x = columnBegin; x < columnEnd; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
-            SurfaceNormal normal, found;
-            std::int32_t owner = -1;
-            for (std::size_t i = 0; i < clumps.size(); ++i) {
-                // Every clump keeps to the box.
-                if (px < box.left || px > box.left + box.width || py < box.top) continue;
-                if (ClumpAt(clumps[i], px, py, normal)) {
-                    owner = static_cast<std::int32_t>(i);
-                    found = normal;
-                }
-            }
+            // Every clump keeps to the box; the frontmost (last) clump that
+            // holds the pixel owns it.
+            if (px < box.left || px > box.left + box.width || py < box.top) continue;
+            SurfaceNormal found;
+            std::int32_t owner = static_cast<std::int32_t>(clumps.size()) - 1;
+            while (owner >= 0 && !ClumpAt(clumps[static_cast<std::size_t>(owner)], px, py, found)) --owner;
             if (owner < 0) continue;
             const float gx = std::clamp((px - trunkAxis) / (0.5f * box.width), -1.0f, 1.0f);
             const float gy = std::clamp((py - crownCentreY) / (0.5f * box.height), -1.0f, 1.0f);
