@@ -153,6 +153,29 @@ TEST(PixelLookTest, SharesTheDefaultLooksStylesAndPlan) {
     EXPECT_LE(PixelLookDrawCount(style, SheetSettings{}), kFewestCrownLayerDraws);
 }
 
+// A picked or swaying tree's square (frame 0) is its cell of the still sheet,
+// pixel for pixel, also where cells start at fractional places.
+TEST(PixelLookTest, SquaresAreTheirCellsOfTheStillSheet) {
+    for (float cellSize : {24.0f, 33.3f}) {
+        SCOPED_TRACE(cellSize);
+        const SheetSettings settings = PixelSettings(cellSize, 5, 2);
+        RgbaImage still;
+        ASSERT_TRUE(GenerateSheet(settings, 404, still).PlanHeld());
+        const SquareSheet sheet = SwayingTrees(settings, 404, 3, 2.0);
+        const std::int32_t edge = CellEdge(settings);
+        for (std::int32_t tree = 0; tree < 10; ++tree) {
+            const CellFrame cell = MakeCellFrame(settings, tree % 5, tree / 5);
+            for (std::int32_t y = 0; y < edge; ++y) {
+                for (std::int32_t x = 0; x < edge; ++x) {
+                    const std::uint32_t expected =
+                        cell.left + x < still.width && cell.top + y < still.height ? still.Row(cell.top + y)[cell.left + x] : 0u;
+                    ASSERT_EQ(sheet.pixels.Row(tree * edge + y)[x], expected) << "tree " << tree << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 // A cell whose draws were taken out of line is caught by the plan's check.
 TEST(PixelLookTest, OffPlanCellIsCaught) {
     const SheetSettings settings = PixelSettings(32.0f, 4, 2);
