@@ -491,6 +491,14 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
         }
         run.quantizePath = option->value;
     }
+    // --look paints the style's trees in another look.
+    if (const GivenOption* option = given(OptionId::kLook)) {
+        const auto look = LookNamed(option->value);
+        if (!look) return BadValue(*option, UnknownName(), option->option->words);
+        TreeStyle style = settings.Style();
+        style.look = *look;
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    }
     if (const GivenOption* option = given(OptionId::kTrees)) {
         std::string list = option->value;
         if (list.starts_with("@")) {
@@ -667,6 +675,7 @@ std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t se
                 " --extrude " + std::to_string(layout.extrude);
     }
     if (layout.alphaBleed) text += " --alpha-bleed";
+    if (settings.Style().look != TreeLook::Default) text += " --look " + std::string(LookName(settings.Style().look));
     return text;
 }
 
@@ -684,7 +693,11 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         text += " --frames " + std::to_string(options.frames) + " --sway " +
                 ShortestText(static_cast<float>(options.sway)) + " --fps " + std::to_string(options.fps);
     }
-    if (!options.stylePath.empty()) text += " --style " + ShellWord(options.stylePath);
+    if (!options.stylePath.empty()) {
+        text += " --style " + ShellWord(options.stylePath);
+        // The style file may name a look of its own; the one painted is said.
+        if (options.settings.Style().look == TreeLook::Default) text += " --look default";
+    }
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);
     return text;

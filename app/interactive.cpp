@@ -42,6 +42,7 @@ constexpr const char* kKeyHelp =
     "  Space, N     a new random seed\n"
     "  Backspace    back to the previous seed\n"
     "  P, L, S, B   cycle the palette, layout, size class, blob shape (random, then each)\n"
+    "  K            cycle the look (default, pixel)\n"
     "  +, -         a larger or smaller cell size\n"
     "  Z            cycle the zoom\n"
     "  click        pick a tree, or drop it again\n"
@@ -161,6 +162,15 @@ private:
                 settings_.blobShapeChoice = shapes[(at + 1) % shapes.size()].selectorValue;
                 break;
             }
+            case 'k': {
+                const auto looks = LookTable();
+                std::size_t at = 0;
+                while (at < looks.size() && looks[at].look != settings_.Style().look) ++at;
+                TreeStyle style = settings_.Style();
+                style.look = looks[(at + 1) % looks.size()].look;
+                settings_.style = std::make_shared<const TreeStyle>(std::move(style));
+                break;
+            }
             case TREESHEET_KEY_PLUS:
             case TREESHEET_KEY_MINUS: {
                 const auto sizes = std::span(kCellSizes);
@@ -267,7 +277,8 @@ private:
             PaletteSelector(settings_.Style()).Spell(settings_.paletteChoice) + " - layout " +
             LayoutSelector().Spell(settings_.crownLayoutChoice) + " - size " +
             SizeClassSelector().Spell(settings_.crownSizeChoice) + " - blob " +
-            std::string(BlobShapeFor(ResolveBlobShape(settings_.blobShapeChoice)).name) + " - cell " +
+            std::string(BlobShapeFor(ResolveBlobShape(settings_.blobShapeChoice)).name) + " - look " +
+            std::string(LookName(settings_.Style().look)) + " - cell " +
             ShortestText(settings_.cellSize) + " - zoom " + std::to_string(zoom_) + " - " +
             std::to_string(picks_.size()) + " picked";
         window_.SetTitle(title);

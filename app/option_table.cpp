@@ -105,6 +105,12 @@ std::vector<std::string> PreviewExtensions() {
     return extensions;
 }
 
+std::vector<std::string> LookNames() {
+    std::vector<std::string> names;
+    for (const LookEntry& entry : LookTable()) names.emplace_back(entry.name);
+    return names;
+}
+
 std::vector<std::string> PaletteFileExtensions() {
     std::vector<std::string> extensions;
     for (const PaletteFileKindInfo& info : PaletteFileKinds()) extensions.emplace_back(info.extension);
@@ -154,6 +160,10 @@ std::vector<OptionSpec> MakeTable() {
              "a crown palette from a GIMP (.gpl), hex (.hex) or PNG strip (.png) palette; every tree takes it unless "
              "--palette says otherwise",
              paletteFiles, "none", PaletteFileExtensions()),
+        Word(OptionId::kLook, "--look", "NAME",
+             "how the trees are painted: soft blobs, or pixel art (a few clumps lit from one side, few colours, an "
+             "outline)",
+             Joined(LookNames()), "the style's look (default)", LookNames()),
         Word(OptionId::kPalette, "--palette", "NAME", "crown colours of every tree",
              PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file", "random",
              Spellings(PaletteSelector(BuiltInStyle()))),

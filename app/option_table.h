@@ -12,7 +12,7 @@ namespace treesheet {
 
 enum class OptionId {
     kSeed, kTrees, kInteractive, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle,
-    kPaletteFile, kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed,
+    kPaletteFile, kLook, kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed,
     kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas, kVerbose, kZoom, kHelp, kVersion, kCount
 };
 

@@ -107,6 +107,8 @@ void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* ve
     json.BeginObject();
     json.Key("name");
     json.String(sheet.settings.Style().name);
+    json.Key("look");
+    json.String(LookName(sheet.settings.Style().look));
     if (!sheet.styleFile.empty()) {
         json.Key("file");
         json.String(sheet.styleFile);

@@ -104,6 +104,10 @@ Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
         text << "\n}";
     }
     text << "]\n";
+    // A look other than the default is kept as the resource's metadata.
+    if (sheet.settings.Style().look != TreeLook::Default) {
+        text << "metadata/look = " << GodotQuoted(LookName(sheet.settings.Style().look)) << "\n";
+    }
     return Finished(text, out);
 }
 
@@ -134,6 +138,9 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
         text << "\n}";
     }
     text << " ]\n";
+    if (sheet.settings.Style().look != TreeLook::Default) {
+        text << "__meta__ = {\n\"look\": " << GodotQuoted(LookName(sheet.settings.Style().look)) << "\n}\n";
+    }
     return Finished(text, out);
 }
 

@@ -63,8 +63,13 @@ const char* TypeName(Property::Type type) {
 // Sorted by name.
 std::vector<Property> TilesetProperties(const SheetDescription& sheet) {
     // A sheet of picked trees has no one seed: each tile has its recipe.
-    if (sheet.picked) return {FloatProperty("cellSize", sheet.settings.cellSize)};
-    return {FloatProperty("cellSize", sheet.settings.cellSize), StringProperty("seed", std::to_string(sheet.seed))};
+    // A look other than the default is a property of the tileset.
+    std::vector<Property> properties{FloatProperty("cellSize", sheet.settings.cellSize)};
+    if (sheet.settings.Style().look != TreeLook::Default) {
+        properties.push_back(StringProperty("look", std::string(LookName(sheet.settings.Style().look))));
+    }
+    if (!sheet.picked) properties.push_back(StringProperty("seed", std::to_string(sheet.seed)));
+    return properties;
 }
 
 std::vector<Property> TileProperties(const SheetDescription& sheet, const FrameDescription& frame) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,39 @@ void BM_PaintCells(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaintCells)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The default sheet painted in each look, one after the other in every
+// iteration (same seeds, plan included); the counter is the pixel look's
+// time over the default look's, which the pixel look keeps at most 1.5. Both
+// are timed in this thread's processor time, which other programs on a
+// shared machine do not stretch.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+void BM_PaintLooks(benchmark::State& state) {
+    const SheetSettings plain;
+    SheetSettings pixel = plain;
+    TreeStyle style = plain.Style();
+    style.look = TreeLook::Pixel;
+    pixel.style = std::make_shared<const TreeStyle>(std::move(style));
+    RgbaImage image(plain.sheetWidth, plain.sheetHeight);
+    DrawingSurface surface(image.pixels.data(), image.width, image.height);
+    double plainTime = 0.0, pixelTime = 0.0;
+    for (auto _ : state) {
+        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(PaintSheet(plain, PlanSheet(plain, seed), surface).PlanHeld());
+        const double middle = ThreadSeconds();
+        benchmark::DoNotOptimize(PaintSheet(pixel, PlanSheet(pixel, seed), surface).PlanHeld());
+        pixelTime += ThreadSeconds() - middle;
+        plainTime += middle - start;
+    }
+    state.counters["pixel_over_default"] = pixelTime / plainTime;
+}
+BENCHMARK(BM_PaintLooks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_KeyOut(benchmark::State& state) {
     RgbaImage painted(1024, 512);

@@ -31,6 +31,10 @@ CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings)
 // every run checks at each cell's end that the jump landed where painting did.
 std::uint64_t CrownLayerDrawCount(const CrownStyle& style, const SheetSettings& settings);
 
+// The fewest draws CrownLayerDrawCount gives: three layers of one blob of
+// five draws, each layer after its depth jitter.
+inline constexpr std::uint64_t kFewestCrownLayerDraws = 3 * (1 + 5);
+
 // A band's depth below the cell's top: trunc((4 - layer) * cellSize * 0.2f + 4)
 // plus the drawn jitter, raised to 8, then cut to trunc(cellSize * 0.75).
 std::int32_t LayerDepth(float cellSize, std::int32_t layer, std::int32_t jitter);

@@ -1,6 +1,7 @@
 // The run sequence from the plan to the keyed-out image.
 #include "generator/sheet_run.h"
 
+#include "generator/pixel_painter.h"
 #include "generator/trunk_painter.h"
 
 namespace treesheet {
@@ -17,6 +18,10 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
     const CellFrame frame = MakeCellFrame(settings, column, row);
     const std::int32_t clipEdge = CellEdge(settings);
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
+    if (settings.Style().look == TreeLook::Pixel) {
+        const CrownStyle style = PaintPixelTree(surface, random, frame, settings, swayAtTop);
+        return {column, row, frame, style};
+    }
     PaintTrunk(surface, random, frame, settings);
     const CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
     surface.SetRotation(0.0f);

@@ -34,8 +34,8 @@ struct CellRecord {
 // Clears the surface and fills the whole sheet with the key colour.
 void PaintBackground(DrawingSurface& surface, const SheetSettings& settings);
 
-// Clips to one cell and paints its tree (trunk, then crown), leaving the
-// rotation at 0. Returns what the cell holds. swayAtTop moves the crown (see
+// Clips to one cell and paints its tree in the style's look (the default
+// look: trunk, then crown), leaving the rotation at 0. Returns what the cell holds. swayAtTop moves the crown (see
 // PaintCrown).
 CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
                      std::int32_t column, std::int32_t row, double swayAtTop = 0.0);

@@ -51,7 +51,11 @@ CellFrame MakeCellFrame(const SheetSettings& settings, std::int32_t column, std:
 std::int32_t CellEdge(const SheetSettings& settings) { return TruncToInt(settings.cellSize); }
 
 double TrunkBaseY(const CellFrame& frame, float cellSize) {
-    return frame.centreY + static_cast<double>(cellSize) / 2.0 - 4.0;
+    // Below 32 px the 4 pixels above the bottom edge shrink with the cell
+    // (cellSize / 8, 4 at 32), so the tree stands near the bottom of a small cell.
+    const double size = cellSize;
+    const double lift = ScalesWithCell(cellSize) ? size / 8.0 : 4.0;
+    return frame.centreY + size / 2.0 - lift;
 }
 
 }  // namespace treesheet

@@ -52,9 +52,16 @@ CellFrame MakeCellFrame(const SheetSettings& settings, std::int32_t column, std:
 // The edge of a cell's visible (clip) square: trunc(cellSize).
 std::int32_t CellEdge(const SheetSettings& settings);
 
+// Below this cell size the trunk and its root flare are laid out scaled to
+// the cell; from it up they stand at fixed pixel distances from the cell's
+// bottom edge.
+inline constexpr float kFixedTrunkFromCellSize = 32.0f;
+inline bool ScalesWithCell(float cellSize) { return cellSize < kFixedTrunkFromCellSize; }
+
 // Where the cell's trunk ends, in sheet pixels: half a cell less 4 pixels
-// below the cell's centre, on its centre line. The tree stands here; the
-// root flare reaches a few pixels lower.
+// below the cell's centre, on its centre line (below 32 px, an eighth of the
+// cell instead of the 4 pixels). The tree stands here; the root flare reaches
+// a few pixels lower.
 double TrunkBaseY(const CellFrame& frame, float cellSize);
 
 }  // namespace treesheet

@@ -27,6 +27,16 @@ TreeStyle MakeBuiltInStyle() {
     return style;
 }
 
+constexpr LookEntry kLooks[] = {
+    {TreeLook::Default, "default"},
+    {TreeLook::Pixel, "pixel"},
+};
+
+constexpr OutlineEntry kOutlines[] = {
+    {OutlineKind::Selective, "selective"},
+    {OutlineKind::None, "none"},
+};
+
 constexpr LayoutEntry kLayouts[] = {
     {CrownLayout::Scatter, "scatter"},
     {CrownLayout::Disc, "disc"},
@@ -52,6 +62,8 @@ std::shared_ptr<const TreeStyle> BuiltInStylePointer() {
     return style;
 }
 
+std::span<const LookEntry> LookTable() { return kLooks; }
+std::span<const OutlineEntry> OutlineTable() { return kOutlines; }
 std::span<const LayoutEntry> LayoutTable() { return kLayouts; }
 std::span<const SizeClassEntry> SizeClassTable() { return kSizeClasses; }
 std::span<const BlobShapeEntry> BlobShapeTable() { return kBlobShapes; }
@@ -59,6 +71,27 @@ std::span<const BlobShapeEntry> BlobShapeTable() { return kBlobShapes; }
 std::optional<std::int32_t> PinnedChoice(std::int32_t selector, std::size_t count) {
     if (selector >= 0 && static_cast<std::size_t>(selector) < count) return selector;
     return std::nullopt;
+}
+
+std::string_view LookName(TreeLook look) {
+    for (const LookEntry& entry : kLooks) {
+        if (entry.look == look) return entry.name;
+    }
+    return kLooks[0].name;
+}
+
+std::optional<TreeLook> LookNamed(std::string_view name) {
+    for (const LookEntry& entry : kLooks) {
+        if (entry.name == name) return entry.look;
+    }
+    return std::nullopt;
+}
+
+std::string_view OutlineName(OutlineKind outline) {
+    for (const OutlineEntry& entry : kOutlines) {
+        if (entry.outline == outline) return entry.name;
+    }
+    return kOutlines[0].name;
 }
 
 std::string_view LayoutName(CrownLayout layout) {

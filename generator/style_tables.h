@@ -41,6 +41,24 @@ enum class CrownLayout : std::int32_t { Scatter = 0, Disc = 1, Cone = 2 };
 // radius draw, the tilted blob draws two more radii and a turn of up to 25 degrees.
 enum class BlobShape : std::int32_t { Circle = 0, Ellipse = 1, Tilted = 2 };
 
+// How a tree is painted: the default look's hundreds of soft blobs, or the
+// pixel-art look's few clumps shaded by a light, outlined, in few colours.
+enum class TreeLook : std::int32_t { Default = 0, Pixel = 1 };
+
+// The pixel look's outline: dark pixels around the silhouette, taken per
+// part (crown or trunk) from that part's darkest tone; or none.
+enum class OutlineKind : std::int32_t { Selective = 0, None = 1 };
+
+struct LookEntry {
+    TreeLook look;
+    std::string_view name;
+};
+
+struct OutlineEntry {
+    OutlineKind outline;
+    std::string_view name;
+};
+
 struct LayoutEntry {
     CrownLayout layout;
     std::string_view name;
@@ -89,6 +107,13 @@ struct TreeStyle {
     std::int32_t halfWidthFloor = 3;
     std::int32_t halfWidthGap = 2;
 
+    // The painting: the look, the pixel look's outline, and the direction the
+    // light comes from in the picture (x to the right, y down; not normalised,
+    // never both 0): upper left by default.
+    TreeLook look = TreeLook::Default;
+    OutlineKind outline = OutlineKind::Selective;
+    std::array<double, 2> light{-1.0, -1.0};
+
     IntRange brightnessShift{-50, 50};
     IntRange blobJitter{-3, 4};  // in steps of blobJitterStep
     std::int32_t blobJitterStep = 8;
@@ -100,6 +125,8 @@ struct TreeStyle {
 const TreeStyle& BuiltInStyle();
 std::shared_ptr<const TreeStyle> BuiltInStylePointer();
 
+std::span<const LookEntry> LookTable();
+std::span<const OutlineEntry> OutlineTable();
 std::span<const LayoutEntry> LayoutTable();
 std::span<const SizeClassEntry> SizeClassTable();
 std::span<const BlobShapeEntry> BlobShapeTable();
@@ -108,6 +135,9 @@ std::span<const BlobShapeEntry> BlobShapeTable();
 // cell: a selector pins when it lies in 0 .. count - 1.
 std::optional<std::int32_t> PinnedChoice(std::int32_t selector, std::size_t count);
 
+std::string_view LookName(TreeLook look);
+std::optional<TreeLook> LookNamed(std::string_view name);
+std::string_view OutlineName(OutlineKind outline);
 std::string_view LayoutName(CrownLayout layout);
 std::string_view SizeClassName(std::int32_t sizeClass);
 const BlobShapeEntry& BlobShapeFor(BlobShape shape);

@@ -1,6 +1,9 @@
 // The trunk: one brown rectangle hanging from the cell's centre line, and a
 // stack of small ovals down its lower part, scattered wider the lower they sit.
+// Below 32 px the same draws are laid out scaled to the cell (see SmallCellTrunk).
 #include "generator/trunk_painter.h"
+
+#include "generator/crown_painter.h"
 
 namespace treesheet {
 
@@ -11,6 +14,8 @@ std::int32_t RootStrokeCount(float cellSize) {
     if (cellSize > 96.0f) count = 24;
     return count;
 }
+
+std::int32_t SmallCellTrunkTopDepth(float cellSize) { return LayerDepth(cellSize, 2, 0); }
 
 std::uint64_t TrunkDrawCount(float cellSize) {
     // Green, red and the trunk's half-width, then three per root stroke.
@@ -34,11 +39,34 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
     if (halfWidthMax < halfWidthMin + look.halfWidthGap) halfWidthMax = halfWidthMin + look.halfWidthGap;
 
     const std::int32_t trunkHalfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
+    const std::int32_t rootStrokeCount = RootStrokeCount(settings.cellSize);
+
+    if (ScalesWithCell(settings.cellSize)) {
+        // Small cells: the widths, heights and scatter drawn for a 32 px tree,
+        // scaled by cellSize / 32 about the trunk's centre line; the trunk
+        // hangs from the middle band's depth (the crown's centre) to the base,
+        // and the root strokes step evenly over that same stretch, so nothing
+        // brown stands above the crown's centre and the flare sits at the foot.
+        const double scale = cellSize / kFixedTrunkFromCellSize;
+        const double top = frame.top + SmallCellTrunkTopDepth(settings.cellSize);
+        const double base = TrunkBaseY(frame, settings.cellSize);
+        surface.FillRect(static_cast<float>(frame.centreX - trunkHalfWidth * scale), static_cast<float>(top),
+                         static_cast<float>(2 * trunkHalfWidth * scale), static_cast<float>(base - top));
+        const double step = (base - top) / rootStrokeCount;
+        for (std::int32_t k = 0; k <= rootStrokeCount; ++k) {
+            const std::int32_t halfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
+            const std::int32_t height = random.RandomInt(halfWidthMin, halfWidthMax);
+            const std::int32_t shift = random.RandomInt(-(k / 2), k / 2);
+            surface.FillOval(static_cast<float>(frame.centreX + (shift - halfWidth) * scale),
+                             static_cast<float>(top + k * step), static_cast<float>(2 * halfWidth * scale),
+                             static_cast<float>(height * scale));
+        }
+        return;
+    }
+
     surface.FillRect(static_cast<float>(frame.centreX - trunkHalfWidth),
                      static_cast<float>(frame.centreY), static_cast<float>(2 * trunkHalfWidth),
                      static_cast<float>(cellSize / 2.0 - 4.0));
-
-    const std::int32_t rootStrokeCount = RootStrokeCount(settings.cellSize);
 
     // Stroke k's box starts k pixels below the first; its sideways scatter
     // grows by one pixel every second stroke. Strokes 0 and 1 still draw a

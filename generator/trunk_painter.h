@@ -9,6 +9,10 @@
 
 namespace treesheet {
 
+// Below 32 px: the trunk's top, as a depth below the cell's top: the middle
+// crown band's depth without its jitter, which is where the crown's centre lies.
+std::int32_t SmallCellTrunkTopDepth(float cellSize);
+
 // 16 root strokes past the first; 20 above cellSize 64, 24 above 96.
 std::int32_t RootStrokeCount(float cellSize);
 

@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "input/value_readers.h"
 #include "platform/small_file.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
@@ -418,6 +419,46 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
     }
 }
 
+// The painting keys: look = "default" | "pixel", outline = "selective" |
+// "none", light = [x, y] (towards the light, x right, y down) or an angle in
+// degrees counter-clockwise from the right (135 is the upper left).
+void ReadPainting(const Reader& reader, const toml::table& root, TreeStyle& style) {
+    if (const toml::node* node = root.get("look")) {
+        std::string names;
+        for (const LookEntry& entry : LookTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+        const std::string name = reader.String(*node, "look");
+        const auto look = LookNamed(name);
+        if (!look) reader.Fail(node, "look: unknown look " + Quoted(name) + "; accepted: " + names);
+        style.look = *look;
+    }
+    if (const toml::node* node = root.get("outline")) {
+        std::string names;
+        for (const OutlineEntry& entry : OutlineTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+        const std::string name = reader.String(*node, "outline");
+        const auto found = std::find_if(OutlineTable().begin(), OutlineTable().end(),
+                                        [&](const OutlineEntry& entry) { return entry.name == name; });
+        if (found == OutlineTable().end()) reader.Fail(node, "outline: unknown outline " + Quoted(name) + "; accepted: " + names);
+        style.outline = found->outline;
+    }
+    if (const toml::node* node = root.get("light")) {
+        constexpr double kReach = 1e6;
+        const std::string accepted = "[x, y], numbers from -1e6 to 1e6 not both 0 (x right, y down), or an angle "
+                                     "in degrees from -360 to 360 (counter-clockwise from the right)";
+        if (node->is_integer() || node->is_floating_point()) {
+            const double degrees = reader.Real(*node, "light", -360.0, 360.0);
+            style.light = {CosDeg(degrees), -SinDeg(degrees)};
+        } else {
+            const toml::array& array = reader.Array(*node, "light", accepted);
+            if (array.size() != 2) reader.Fail(node, "light: " + std::to_string(array.size()) + " values; accepted: " + accepted);
+            style.light = {reader.Real(*array.get(0), "light", -kReach, kReach),
+                           reader.Real(*array.get(1), "light", -kReach, kReach)};
+            if (style.light[0] == 0.0 && style.light[1] == 0.0) {
+                reader.Fail(node, "light: [0, 0] points nowhere; accepted: " + accepted);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& style) {
@@ -442,8 +483,9 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
                           ": not TOML: " + OneLine(Lowered(error.description())));
         }
         TreeStyle read = BuiltInStyle();
-        reader.OnlyKeys(root, "", {"name", "trunk", "crown", "palette"});
+        reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "trunk", "crown", "palette"});
         if (const toml::node* node = root.get("name")) read.name = reader.String(*node, "name");
+        ReadPainting(reader, root, read);
         if (const toml::node* node = root.get("trunk")) {
             if (!node->is_table()) reader.Fail(node, "trunk: not a table; accepted: [trunk]");
             ReadTrunk(reader, *node->as_table(), read);
@@ -569,6 +611,15 @@ std::string StyleToToml(const TreeStyle& style) {
     out << "# A treesheet style: everything that shapes a tree's look. Give it with\n"
            "# --style FILE; keys left out keep the built-in values shown here.\n\n";
     out << "name = " << TomlString(style.name) << "\n\n";
+    out << "# How the trees are painted: \"default\" (soft blobs) or \"pixel\" (pixel art:\n"
+           "# a few clumps lit from one side, few colours, an outline).\n";
+    out << "look = " << TomlString(std::string(LookName(style.look))) << "\n";
+    out << "# The pixel look's outline: \"selective\" (each part's own dark colour) or \"none\".\n";
+    out << "outline = " << TomlString(std::string(OutlineName(style.outline))) << "\n";
+    out << "# Where the pixel look's light comes from: [x, y] with x to the right and y\n"
+           "# down ([-1.0, -1.0] is the upper left), or an angle in degrees\n"
+           "# counter-clockwise from the right (135 is the upper left).\n";
+    out << "light = [" << Real(style.light[0]) << ", " << Real(style.light[1]) << "]\n\n";
     out << "[trunk]\n"
            "# The trunk's colour: green, then red, each the whole part of a number drawn\n"
            "# from [min, max); blue is fixed. Red 60..79 and green 30..49 is a dark brown.\n";

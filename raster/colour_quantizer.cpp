@@ -2,6 +2,7 @@
 // colour seen (a sheet has a few thousand distinct colours at most).
 #include "raster/colour_quantizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,7 +15,23 @@ float Linear(std::uint32_t channel) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
+std::uint32_t Encoded(float linear) {
+    const float c = std::clamp(linear, 0.0f, 1.0f);
+    const float v = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
 }  // namespace
+
+std::uint32_t SrgbFromOkLab(const std::array<float, 3>& lab) {
+    const float l = lab[0] + 0.3963377774f * lab[1] + 0.2158037573f * lab[2];
+    const float m = lab[0] - 0.1055613458f * lab[1] - 0.0638541728f * lab[2];
+    const float s = lab[0] - 0.0894841775f * lab[1] - 1.2914855480f * lab[2];
+    const float l3 = l * l * l, m3 = m * m * m, s3 = s * s * s;
+    return Encoded(4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * s3) << 16 |
+           Encoded(-1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * s3) << 8 |
+           Encoded(-0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * s3);
+}
 
 std::array<float, 3> OkLab(std::uint32_t rgb) {
     const float r = Linear(rgb >> 16 & 0xFF), g = Linear(rgb >> 8 & 0xFF), b = Linear(rgb & 0xFF);

@@ -33,4 +33,7 @@ private:
 // OKLab (L, a, b) of an sRGB colour 0xRRGGBB.
 std::array<float, 3> OkLab(std::uint32_t rgb);
 
+// The sRGB colour 0xRRGGBB nearest an OKLab colour, each channel clamped to 0..255.
+std::uint32_t SrgbFromOkLab(const std::array<float, 3>& lab);
+
 }  // namespace treesheet

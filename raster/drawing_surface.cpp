@@ -68,6 +68,17 @@ void DrawingSurface::Clear() {
     }
 }
 
+void DrawingSurface::PutRow(int x, int y, const std::uint32_t* pixels, int count) {
+    if (y < clipY0_ || y >= clipY1_) return;
+    const int begin = std::max(x, clipX0_);
+    const int end = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, clipX1_));
+    std::uint32_t* row = BufferRow(y) - originX_;
+    for (int c = begin; c < end; ++c) {
+        const std::uint32_t pixel = pixels[c - x];
+        if (pixel != 0) row[c] = pixel;
+    }
+}
+
 void DrawingSurface::SetColour(int red, int green, int blue) {
     auto clamp = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
     colour_ = kOpaqueBlack | clamp(red) << 16 | clamp(green) << 8 | clamp(blue);

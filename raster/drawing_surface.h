@@ -47,6 +47,11 @@ public:
     // with rx = w / 2, ry = h / 2 and n = trunc(|rx| + |ry|), at least 12, a multiple of 4.
     void FillOval(float x, float y, float w, float h);
 
+    // Writes count pixels of row y from column x on (sheet coordinates),
+    // within the clip, as given: each non-zero entry is stored as it is,
+    // each zero entry leaves the pixel under it. The colour is not used.
+    void PutRow(int x, int y, const std::uint32_t* pixels, int count);
+
     // Copies a w x h region of the buffer (its own coordinates) with alpha
     // 255, ignoring the clip; pixels outside the buffer read as opaque black.
     RgbaImage ReadBack(int x, int y, int w, int h) const;

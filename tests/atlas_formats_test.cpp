@@ -98,3 +98,35 @@ TEST(AtlasFormatsTest, WriteAtlasWritesEachFormatAndReportsARefusingStream) {
 
 }  // namespace
 }  // namespace treesheet
+
+namespace treesheet {
+namespace {
+
+// The look the trees were painted in: the JSON's style always names it; the
+// Tiled tileset and the Godot resources keep a look other than the default
+// as a property or metadata, so a default sheet's files stay as they were.
+TEST(AtlasFormatsTest, TheLookIsRecorded) {
+    testing::FixtureSheet fixture = testing::MakeFixtureSheet(testing::kPlainSheet, 5, "trees.png");
+    auto written = [&](AtlasFormat format) {
+        MemoryStream out;
+        EXPECT_TRUE(WriteAtlas(format, fixture.description, "1.0.0", out));
+        return Text(out);
+    };
+    EXPECT_NE(written(AtlasFormat::kJsonHash).find("\"look\": \"default\""), std::string::npos);
+    EXPECT_EQ(written(AtlasFormat::kTiledXml).find("look"), std::string::npos);
+    EXPECT_EQ(written(AtlasFormat::kGodot4).find("look"), std::string::npos);
+
+    TreeStyle pixel = fixture.description.settings.Style();
+    pixel.look = TreeLook::Pixel;
+    fixture.description.settings.style = std::make_shared<const TreeStyle>(pixel);
+    EXPECT_NE(written(AtlasFormat::kJsonHash).find("\"look\": \"pixel\""), std::string::npos);
+    EXPECT_NE(written(AtlasFormat::kJsonArray).find("\"look\": \"pixel\""), std::string::npos);
+    EXPECT_NE(written(AtlasFormat::kTiledXml).find("<property name=\"look\" value=\"pixel\"/>"), std::string::npos)
+        << written(AtlasFormat::kTiledXml);
+    EXPECT_NE(written(AtlasFormat::kTiledJson).find("\"look\""), std::string::npos);
+    EXPECT_NE(written(AtlasFormat::kGodot4).find("metadata/look = \"pixel\"\n"), std::string::npos);
+    EXPECT_NE(written(AtlasFormat::kGodot3).find("__meta__ = {\n\"look\": \"pixel\"\n}\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace treesheet

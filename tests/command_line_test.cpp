@@ -471,3 +471,30 @@ TEST(CommandLineTest, PaletteByNameMakesTheSameSheetAsTheSetting) {
 
 }  // namespace
 }  // namespace treesheet
+
+namespace treesheet {
+namespace {
+
+// --look paints the style's trees in a look; the reproducing arguments carry
+// it, and say it after a --style that may name a look of its own.
+TEST(CommandLineTest, LookIsReadAndReproduced) {
+    const ParsedCommandLine pixel = Parse({"--look", "pixel", "--seed", "3"});
+    ASSERT_TRUE(pixel.run) << pixel.errorLine;
+    EXPECT_EQ(pixel.options.settings.Style().look, TreeLook::Pixel);
+    const std::string text = ReproducingArguments(pixel.options, 3u);
+    EXPECT_NE(text.find(" --look pixel"), std::string::npos) << text;
+    EXPECT_EQ(Parse({"--seed", "3"}).options.settings.Style().look, TreeLook::Default);
+    EXPECT_EQ(ReproducingArguments(Parse({"--seed", "3"}).options, 3u).find("--look"), std::string::npos);
+
+    RunOptions styled = Parse({"--seed", "3"}).options;
+    styled.stylePath = "mine.toml";
+    EXPECT_NE(ReproducingArguments(styled, 3u).find("--style mine.toml --look default"), std::string::npos);
+
+    const ParsedCommandLine bad = Parse({"--look", "voxel"});
+    EXPECT_FALSE(bad.run);
+    EXPECT_NE(bad.errorLine.find("--look"), std::string::npos) << bad.errorLine;
+    EXPECT_NE(bad.errorLine.find("default, pixel"), std::string::npos) << bad.errorLine;
+}
+
+}  // namespace
+}  // namespace treesheet

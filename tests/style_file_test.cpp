@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +230,65 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
                 << "missing \"" << mention << "\" in: " << problem.Message();
         }
         EXPECT_TRUE(style == BuiltInStyle()) << "a refused file changed the style";
+    }
+}
+
+// The painting keys: the look, the outline and the light (a direction or an
+// angle), printed and read back as the same style; bad values refused.
+TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
+    struct Good {
+        const char* text;
+        TreeLook look;
+        OutlineKind outline;
+        std::array<double, 2> light;
+    };
+    const Good goods[] = {
+        {"look = \"pixel\"\n", TreeLook::Pixel, OutlineKind::Selective, {-1.0, -1.0}},
+        {"look = \"default\"\noutline = \"none\"\n", TreeLook::Default, OutlineKind::None, {-1.0, -1.0}},
+        {"light = [1, -0.5]\n", TreeLook::Default, OutlineKind::Selective, {1.0, -0.5}},
+        {"light = 180\n", TreeLook::Default, OutlineKind::Selective, {-1.0, 0.0}},
+        {"light = 90.0\n", TreeLook::Default, OutlineKind::Selective, {0.0, -1.0}},
+    };
+    for (const Good& good : goods) {
+        SCOPED_TRACE(good.text);
+        const TreeStyle read = Parsed(good.text);
+        EXPECT_EQ(read.look, good.look);
+        EXPECT_EQ(read.outline, good.outline);
+        EXPECT_EQ(read.light, good.light);
+        const std::string printed = StyleToToml(read);
+        EXPECT_TRUE(Parsed(printed) == read) << printed;
+        EXPECT_EQ(StyleToToml(Parsed(printed)), printed);
+    }
+    const TreeStyle turned = Parsed("light = 135\n");
+    EXPECT_TRUE(Parsed(StyleToToml(turned)) == turned);
+    EXPECT_NEAR(turned.light[0], -std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(turned.light[1], -std::sqrt(0.5), 1e-12);
+
+    struct Bad {
+        const char* text;
+        std::vector<std::string> mentions;
+    };
+    const Bad bads[] = {
+        {"look = \"voxel\"\n", {"s.toml:1:", "unknown look 'voxel'", "default, pixel"}},
+        {"look = 1\n", {"look", "not a string"}},
+        {"outline = \"thick\"\n", {"unknown outline 'thick'", "selective, none"}},
+        {"light = [0, 0]\n", {"light", "points nowhere"}},
+        {"light = [1, 2, 3]\n", {"light", "3 values"}},
+        {"light = 400\n", {"light", "-360 to 360"}},
+        {"light = \"left\"\n", {"light", "not a list"}},
+        {"light = [1, \"up\"]\n", {"light", "not a number"}},
+    };
+    for (const Bad& bad : bads) {
+        SCOPED_TRACE(bad.text);
+        TreeStyle style = BuiltInStyle();
+        const Status problem = ParseStyle(bad.text, "s.toml", style);
+        ASSERT_FALSE(problem.ok());
+        EXPECT_TRUE(testing::IsOneCleanLine(problem.Message())) << problem.Message();
+        for (const std::string& mention : bad.mentions) {
+            EXPECT_NE(problem.Message().find(mention), std::string::npos)
+                << "missing \"" << mention << "\" in: " << problem.Message();
+        }
+        EXPECT_TRUE(style == BuiltInStyle());
     }
 }
 

@@ -1,0 +1,66 @@
+// The pixel look's cell: draws, shape, shade, and the cell's pixels written.
+#include "generator/pixel_painter.h"
+
+#include <vector>
+
+#include "generator/pixel_shade.h"
+#include "generator/pixel_shape.h"
+#include "generator/trunk_painter.h"
+
+namespace treesheet {
+
+namespace {
+
+// The trunk's colour: the default trunk's first two draws, green then red.
+constexpr std::uint64_t kTrunkColourDraws = 2;
+static_assert(kPixelLookDraws <= kFewestCrownLayerDraws,
+              "the pixel look's draws must fit in the fewest the default crown makes");
+
+}  // namespace
+
+std::uint64_t PixelLookDrawCount(const CrownStyle&, const SheetSettings&) { return kPixelLookDraws; }
+
+CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                          const SheetSettings& settings, double swayAtTop) {
+    const TreeStyle& look = settings.Style();
+    const std::int32_t green = TruncToInt(random.RandomReal(look.trunkGreen.min, look.trunkGreen.max));
+    const std::int32_t red = TruncToInt(random.RandomReal(look.trunkRed.min, look.trunkRed.max));
+    random.Skip(2 * (TrunkDrawCount(settings.cellSize) - kTrunkColourDraws));
+
+    ShapeRequest request;
+    request.style = ChooseCrownStyle(random, settings);
+    for (double& draw : request.draws) draw = random.RandomReal(0.0, 1.0);
+    random.Skip(2 * (CrownLayerDrawCount(request.style, settings) - PixelLookDrawCount(request.style, settings)));
+
+    request.edge = CellEdge(settings);
+    request.cellSize = settings.cellSize;
+    request.centreX = frame.centreX - frame.left;
+    request.baseDepth = TrunkBaseY(frame, settings.cellSize) - frame.top;
+    request.outline = look.outline != OutlineKind::None;
+    request.swayAtTop = swayAtTop;
+    const TreeShape shape = ShapeBroadleaf(request);
+
+    const Palette& palette = look.palettes[static_cast<std::size_t>(request.style.palette)];
+    const std::int32_t shift = request.style.brightnessShift;
+    auto lifted = [shift](const std::array<Rgb, 3>& bands) {
+        std::array<Rgb, 3> out = bands;
+        for (Rgb& band : out) band = {band.red + shift, band.green + shift, band.blue + shift};
+        return out;
+    };
+    ShadeRequest shade;
+    shade.bands = lifted(palette.bands);
+    shade.hasAlternate = palette.hasAlternate;
+    shade.alternateBands = lifted(palette.alternateBands);
+    shade.alternateChance = palette.alternateChance;
+    shade.trunk = {red, green, look.trunkBlue};
+    shade.light = look.light;
+    shade.outline = request.outline;
+    std::vector<std::uint32_t> pixels;
+    ShadeTree(shape, shade, pixels);
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        surface.PutRow(frame.left, frame.top + y, pixels.data() + static_cast<std::size_t>(y) * shape.edge, shape.edge);
+    }
+    return request.style;
+}
+
+}  // namespace treesheet

@@ -1,0 +1,27 @@
+// Paints a cell in the pixel-art look: the cell's style drawn as the default
+// look draws it, the pixel look's own draws, then the shape and shade stages.
+#pragma once
+
+#include <cstdint>
+
+#include "generator/crown_painter.h"
+#include "generator/random_source.h"
+#include "generator/sheet_settings.h"
+#include "raster/drawing_surface.h"
+
+namespace treesheet {
+
+// The draws the pixel look makes after the cell's style: a count fixed by the
+// style (today the same for every style).
+std::uint64_t PixelLookDrawCount(const CrownStyle& style, const SheetSettings& settings);
+
+// A pixel cell makes the default cell's draws in number and at the same
+// places for what both looks share: the trunk's colour (its first two draws)
+// and the style; it steps over the rest of the trunk's draws, and after its
+// own draws over the rest of the crown's. So a seed gives every cell the
+// same trunk colour, palette, layout and size class in both looks, and the
+// sheet's plan is the same. swayAtTop moves the crown's clumps (see PaintCrown).
+CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                          const SheetSettings& settings, double swayAtTop = 0.0);
+
+}  // namespace treesheet

@@ -1,0 +1,269 @@
+// Shading in OKLab: each part's tones are spread along its colours by
+// lightness, shadows pulled towards blue and lights towards yellow; a pixel's
+// tone is its Lambert light level cut into as many steps as the part has
+// tones. Lone pixels then join their neighbours' tone, the outline goes
+// around the silhouette in each part's darkest colour, and holes close.
+#include "generator/pixel_shade.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster/colour_quantizer.h"
+
+namespace treesheet {
+
+namespace {
+
+using Lab = std::array<float, 3>;
+
+Lab LabOf(const Rgb& colour) {
+    auto channel = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+    return OkLab(channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue));
+}
+
+Lab Mix(const Lab& a, const Lab& b, float t) {
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+
+// Position p in 0..1 along the three bands.
+Lab AlongBands(const std::array<Lab, 3>& bands, float p) {
+    return p <= 0.5f ? Mix(bands[0], bands[1], 2.0f * p) : Mix(bands[1], bands[2], 2.0f * p - 1.0f);
+}
+
+// Shadows cooler, lights warmer: warmth -1 .. 1 moves b (blue-yellow) and a little a.
+Lab Tinted(Lab lab, float warmth) {
+    lab[1] += 0.008f * warmth;
+    lab[2] += 0.03f * warmth;
+    return lab;
+}
+
+std::uint32_t Opaque(const Lab& lab) { return 0xFF000000u | SrgbFromOkLab(lab); }
+
+// count tones from dark to light along the bands, at least minSpread apart in
+// lightness from first to last so that light and shadow always read.
+std::vector<std::uint32_t> CrownRamp(const std::array<Rgb, 3>& bands, std::int32_t count, float from, float to) {
+    const std::array<Lab, 3> labs{LabOf(bands[0]), LabOf(bands[1]), LabOf(bands[2])};
+    std::vector<Lab> tones;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float p = count == 1 ? to : from + (to - from) * static_cast<float>(i) / static_cast<float>(count - 1);
+        tones.push_back(AlongBands(labs, p));
+    }
+    constexpr float kMinSpread = 0.3f;
+    if (count > 1) {
+        const float low = tones.front()[0], high = tones.back()[0];
+        if (high - low < kMinSpread) {
+            const float middle = std::clamp(0.5f * (low + high), 0.05f + 0.5f * kMinSpread, 0.97f - 0.5f * kMinSpread);
+            for (std::int32_t i = 0; i < count; ++i) {
+                tones[static_cast<std::size_t>(i)][0] =
+                    middle + kMinSpread * (static_cast<float>(i) / static_cast<float>(count - 1) - 0.5f);
+            }
+        }
+    }
+    std::vector<std::uint32_t> colours;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float warmth = count == 1 ? 0.5f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
+        colours.push_back(Opaque(Tinted(tones[static_cast<std::size_t>(i)], warmth)));
+    }
+    return colours;
+}
+
+// The trunk's tones: its colour a step darker and cooler, (itself,) a step lighter and warmer.
+std::vector<std::uint32_t> TrunkRamp(const Rgb& trunk, std::int32_t count) {
+    const Lab base = LabOf(trunk);
+    std::vector<std::uint32_t> colours;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float t = count == 1 ? 0.0f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
+        Lab lab = base;
+        lab[0] = std::clamp(lab[0] + 0.08f * t, 0.12f, 0.95f);
+        colours.push_back(Opaque(Tinted(lab, t)));
+    }
+    return colours;
+}
+
+// An outline in the hue of the part's darkest tone, a little cooler, and
+// darker than every part's darkest tone (an outline pixel may border two parts).
+std::uint32_t OutlineOf(std::uint32_t darkest, float darkestOfAll) {
+    Lab lab = OkLab(darkest & 0xFFFFFFu);
+    lab[0] = std::min(lab[0] * 0.55f, darkestOfAll * 0.8f);
+    lab[1] *= 0.8f;
+    lab[2] = lab[2] * 0.8f - 0.015f;
+    return Opaque(lab);
+}
+
+// The tone (0 .. count - 1) of a light level: level from low to high spread evenly over the tones.
+std::int32_t ToneOf(float level, float low, float high, std::int32_t count) {
+    const float t = (level - low) / (high - low);
+    return std::clamp(static_cast<std::int32_t>(std::floor(t * static_cast<float>(count))), 0, count - 1);
+}
+
+// The colour table's size: nothing, 5 crown tones, 2 alternate, 3 trunk, 2 outlines.
+constexpr std::size_t kMostColours = 13;
+
+// Which family a colour belongs to: pixels join only their own family's tones.
+enum class Family : std::uint8_t { None, Crown, Trunk, Outline };
+
+}  // namespace
+
+ToneBudget TonesFor(std::int32_t edge, bool hasAlternate) {
+    ToneBudget budget;
+    if (edge <= 32) {
+        budget.crown = hasAlternate ? 3 : 4;
+        budget.alternate = hasAlternate ? 1 : 0;
+        budget.trunk = 2;
+    } else {
+        budget.crown = 5;
+        budget.alternate = hasAlternate ? 2 : 0;
+        budget.trunk = 3;
+    }
+    return budget;
+}
+
+LightVector LightFrom(const std::array<double, 2>& direction) {
+    const double length = std::hypot(direction[0], direction[1]);
+    const double x = length > 0.0 ? direction[0] / length : -std::sqrt(0.5);
+    const double y = length > 0.0 ? direction[1] / length : -std::sqrt(0.5);
+    // About 40 degrees above the picture: the flat face (0, 0, 1) gets 0.62.
+    constexpr double kUp = 0.8;
+    const double norm = std::sqrt(1.0 + kUp * kUp);
+    return {static_cast<float>(x / norm), static_cast<float>(y / norm), static_cast<float>(kUp / norm)};
+}
+
+void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels) {
+    const std::int32_t edge = shape.edge;
+    pixels.assign(shape.parts.size(), 0u);
+    if (edge <= 0) return;
+
+    // The colour table: index 0 is nothing; each entry has its family.
+    const ToneBudget budget = TonesFor(edge, request.hasAlternate);
+    std::vector<std::uint32_t> colours{0u};
+    std::vector<Family> families{Family::None};
+    auto add = [&](const std::vector<std::uint32_t>& ramp, Family family) {
+        const auto first = static_cast<std::uint8_t>(colours.size());
+        for (std::uint32_t colour : ramp) {
+            colours.push_back(colour);
+            families.push_back(family);
+        }
+        return first;
+    };
+    static_assert(kMostColours >= 1 + 5 + 2 + 3 + 2);
+    const std::vector<std::uint32_t> crownRamp = CrownRamp(request.bands, budget.crown, 0.0f, 1.0f);
+    const std::uint8_t crownFirst = add(crownRamp, Family::Crown);
+    std::uint8_t alternateFirst = 0;
+    if (budget.alternate > 0) {
+        // The alternate set shows in the lights only: blossom, snow or pale leaves.
+        alternateFirst = add(CrownRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? 1.0f : 0.6f, 1.0f),
+                             Family::Crown);
+    }
+    const std::vector<std::uint32_t> trunkRamp = TrunkRamp(request.trunk, budget.trunk);
+    const std::uint8_t trunkFirst = add(trunkRamp, Family::Trunk);
+    std::uint8_t crownOutline = 0, trunkOutline = 0;
+    if (request.outline) {
+        const float darkest = std::min(OkLab(crownRamp.front() & 0xFFFFFFu)[0], OkLab(trunkRamp.front() & 0xFFFFFFu)[0]);
+        const std::uint32_t crownLine = OutlineOf(crownRamp.front(), darkest);
+        // Under the crown beside the trunk the crown's outline lies inside
+        // the trunk's: the trunk's is the darker of the two.
+        crownOutline = add({crownLine}, Family::Outline);
+        trunkOutline = add({OutlineOf(trunkRamp.front(), 0.9f * OkLab(crownLine & 0xFFFFFFu)[0] / 0.8f)}, Family::Outline);
+    }
+
+    const LightVector light = LightFrom(request.light);
+
+    // Tones by light level. The crown's levels run from its shadowed
+    // underside (about -0.2) to a face turned to the light (about 1).
+    std::vector<std::uint8_t> index(shape.parts.size(), 0);
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            const TreePart part = shape.parts[at];
+            if (part == TreePart::None) continue;
+            const float level = Lambert(shape.normals[at], light);
+            if (part == TreePart::Crown) {
+                const std::int32_t tone = ToneOf(level, -0.1f, 1.0f, budget.crown);
+                const Clump& clump = shape.clumps[shape.clumpIds[at]];
+                const std::int32_t alternateFrom = budget.crown - budget.alternate;
+                if (budget.alternate > 0 && clump.alternateDraw < request.alternateChance && tone >= alternateFrom) {
+                    index[at] = static_cast<std::uint8_t>(alternateFirst + tone - alternateFrom);
+                } else {
+                    index[at] = static_cast<std::uint8_t>(crownFirst + tone);
+                }
+            } else {
+                std::int32_t tone = ToneOf(level, 0.2f, 0.95f, budget.trunk);
+                // The crown casts its shadow on the trunk's first row below it.
+                if (part == TreePart::Trunk && shape.PartAt(x, y - 1) == TreePart::Crown) tone = 0;
+                index[at] = static_cast<std::uint8_t>(trunkFirst + tone);
+            }
+        }
+    }
+
+    // A pixel with no 8-neighbour of its colour takes the colour most of its
+    // neighbours of the same family have.
+    auto joinLonePixels = [&] {
+        for (std::int32_t y = 0; y < edge; ++y) {
+            for (std::int32_t x = 0; x < edge; ++x) {
+                const std::uint8_t own = index[shape.At(x, y)];
+                if (own == 0) continue;
+                bool alone = true;
+                for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
+                    for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
+                        alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) ||
+                                index[shape.At(x + dx, y + dy)] != own;
+                    }
+                }
+                if (!alone) continue;
+                std::array<std::int32_t, kMostColours> votes{};
+                for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                    for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                        if (!shape.Inside(x + dx, y + dy)) continue;
+                        const std::uint8_t other = index[shape.At(x + dx, y + dy)];
+                        if (other != 0 && families[other] == families[own]) ++votes[other];
+                    }
+                }
+                const auto best = std::max_element(votes.begin(), votes.end());
+                if (*best > 0) index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+            }
+        }
+    };
+    joinLonePixels();
+
+    // The outline: every empty pixel beside the silhouette (4-neighbours),
+    // in the crown's outline where it borders the crown, else the trunk's.
+    if (request.outline) {
+        std::vector<std::uint8_t> outlined = index;
+        for (std::int32_t y = 0; y < edge; ++y) {
+            for (std::int32_t x = 0; x < edge; ++x) {
+                const std::size_t at = shape.At(x, y);
+                if (shape.parts[at] != TreePart::None) continue;
+                bool crown = false, other = false;
+                for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                    const TreePart part = shape.PartAt(x + dx, y + dy);
+                    crown = crown || part == TreePart::Crown;
+                    other = other || part == TreePart::Trunk || part == TreePart::Root;
+                }
+                if (crown) {
+                    outlined[at] = crownOutline;
+                } else if (other) {
+                    outlined[at] = trunkOutline;
+                }
+            }
+        }
+        index = std::move(outlined);
+    }
+
+    // An empty pixel walled in on four sides is a hole: it takes the colour
+    // most of its walls have (the outline's, mostly).
+    for (std::int32_t y = 1; y + 1 < edge; ++y) {
+        for (std::int32_t x = 1; x + 1 < edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            if (index[at] != 0) continue;
+            const std::uint8_t left = index[shape.At(x - 1, y)], right = index[shape.At(x + 1, y)];
+            const std::uint8_t up = index[shape.At(x, y - 1)], down = index[shape.At(x, y + 1)];
+            if (left == 0 || right == 0 || up == 0 || down == 0) continue;
+            index[at] = left == right || left == up || left == down ? left : (right == up || right == down ? right : up);
+        }
+    }
+    joinLonePixels();
+
+    for (std::size_t i = 0; i < index.size(); ++i) pixels[i] = colours[index[i]];
+}
+
+}  // namespace treesheet

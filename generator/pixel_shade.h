@@ -1,0 +1,47 @@
+// The pixel look's shade stage: a tree's shape and a light become a few tones
+// per part (taken from the palette's bands and the trunk's colour, shadows
+// cooler and lights warmer), a selective outline, and clean pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "generator/style_tables.h"
+#include "generator/tree_shape.h"
+
+namespace treesheet {
+
+struct ShadeRequest {
+    std::array<Rgb, 3> bands{};  // the crown's palette bands, lowest (darkest) first, the tree's shift applied
+    bool hasAlternate = false;
+    std::array<Rgb, 3> alternateBands{};
+    double alternateChance = 0.0;  // a clump whose draw is below it takes the alternate's lights
+    Rgb trunk;
+    std::array<double, 2> light{-1.0, -1.0};  // towards the light, x right, y down
+    bool outline = true;
+};
+
+// How many tones each part gets at a canvas edge: up to 32 px a tree keeps
+// to 8 colours, up to 64 px to 12, outline and trunk included.
+struct ToneBudget {
+    std::int32_t crown = 4, alternate = 0, trunk = 2;
+};
+ToneBudget TonesFor(std::int32_t edge, bool hasAlternate);
+
+// A unit vector towards the light, which comes from the given picture
+// direction (x right, y down) at about 40 degrees above the picture.
+struct LightVector {
+    float x = 0.0f, y = 0.0f, z = 1.0f;
+};
+LightVector LightFrom(const std::array<double, 2>& direction);
+
+// The light level of a surface facing normal: the cosine to the light.
+inline float Lambert(const SurfaceNormal& normal, const LightVector& light) {
+    return normal.x * light.x + normal.y * light.y + normal.z * light.z;
+}
+
+// Writes the tree's edge x edge pixels (0xAARRGGBB, 0 where nothing is).
+void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels);
+
+}  // namespace treesheet

@@ -1,0 +1,55 @@
+// The seam between a tree's shape and its shading: a small canvas of the
+// cell's whole pixels that says, for each, which part of the tree it belongs
+// to, which clump, and which way its surface faces. A shape stage (one per
+// kind of tree) fills it; the shade stage turns it into tones and pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace treesheet {
+
+enum class TreePart : std::uint8_t { None = 0, Crown = 1, Trunk = 2, Root = 3 };
+
+// A unit vector out of the picture's surface: x to the right, y down, z
+// towards the viewer.
+struct SurfaceNormal {
+    float x = 0.0f, y = 0.0f, z = 1.0f;
+};
+
+// One clump of the crown (a dome of leaves, a tier of a cone): its centre in
+// canvas pixels, and the unit draw that decides whether it takes the
+// palette's alternate colours.
+struct Clump {
+    float centreX = 0.0f, centreY = 0.0f;
+    float alternateDraw = 1.0f;
+};
+
+struct TreeShape {
+    std::int32_t edge = 0;  // the canvas is edge x edge pixels, row 0 at the top
+    std::vector<TreePart> parts;
+    std::vector<std::uint8_t> clumpIds;  // index into clumps; meaningful on crown pixels
+    std::vector<SurfaceNormal> normals;
+    std::vector<Clump> clumps;
+    // Where the tree stands, in canvas pixels: the foot of the trunk's centre line.
+    double anchorX = 0.0, anchorY = 0.0;
+
+    explicit TreeShape(std::int32_t edgePixels = 0)
+        : edge(edgePixels),
+          parts(Area(edgePixels), TreePart::None),
+          clumpIds(Area(edgePixels), 0),
+          normals(Area(edgePixels)) {}
+
+    std::size_t At(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(edge) + static_cast<std::size_t>(x);
+    }
+    bool Inside(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < edge && y < edge; }
+    TreePart PartAt(std::int32_t x, std::int32_t y) const { return Inside(x, y) ? parts[At(x, y)] : TreePart::None; }
+
+private:
+    static std::size_t Area(std::int32_t edgePixels) {
+        return edgePixels > 0 ? static_cast<std::size_t>(edgePixels) * static_cast<std::size_t>(edgePixels) : 0;
+    }
+};
+
+}  // namespace treesheet

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Regenerates the pixel look's pictures in docs/: the same trees in the
+# default and the pixel look at 16, 24, 32 and 48 px side by side, and every
+# shipped style in the pixel look, scaled up without smoothing onto grass.
+# usage: scripts/make-pictures.sh [TREESHEET] (default: build/treesheet); needs ImageMagick.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exe=${1:-build/treesheet}
+[ -x "$exe" ] || { echo "make-pictures: $exe is not an executable (build first)" >&2; exit 2; }
+command -v convert >/dev/null || { echo "make-pictures: needs ImageMagick (apt-get install imagemagick)" >&2; exit 2; }
+t=$(mktemp -d); trap 'rm -rf "$t"' EXIT
+grass='#7a9a4a'
+font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
+label() {  # label IN OUT TEXT: a dark strip with TEXT above IN
+  local args=()
+  [ -n "$font" ] && [ -f "$font" ] && args=(-font "$font" -fill white -pointsize 14 -annotate +6+3 "$3")
+  convert "$1" -gravity northwest -background '#202020' -splice 0x22 "${args[@]}" "$2"
+}
+
+# Default and pixel look, seed 2026, six trees a size; every size scaled to 96 px cells.
+rows=()
+for n in 16 24 32 48; do
+  scale=$((9600 / n))
+  for look in default pixel; do
+    "$exe" --headless --seed 2026 --columns 6 --rows 1 --cell-size "$n" --look "$look" -o "$t/$look$n.png"
+    convert "$t/$look$n.png" -background "$grass" -flatten -filter point -resize "$scale%" "$t/$look$n-big.png"
+    label "$t/$look$n-big.png" "$t/$look$n-row.png" "$n px, --look $look"
+  done
+  convert "$t/default$n-row.png" "$t/pixel$n-row.png" -background '#202020' -splice 8x0 +append "$t/both$n.png"
+  rows+=("$t/both$n.png")
+done
+convert "${rows[@]}" -background '#202020' -append docs/pixel-look-sizes.png
+
+# Each shipped style (and the built-in one) in the pixel look at 32 px, cells shown 3x.
+rows=()
+for style in built-in winter cherry-blossom dry-summer dark-forest; do
+  args=()
+  [ "$style" = built-in ] || args=(--style "styles/$style.toml")
+  "$exe" --headless --seed 2026 --columns 8 --rows 1 --cell-size 32 --look pixel "${args[@]}" -o "$t/$style.png"
+  convert "$t/$style.png" -background "$grass" -flatten -filter point -resize 300% "$t/$style-big.png"
+  label "$t/$style-big.png" "$t/$style-row.png" "$style, --look pixel, 32 px"
+  rows+=("$t/$style-row.png")
+done
+convert "${rows[@]}" -background '#202020' -append docs/pixel-look-styles.png
+echo docs/pixel-look-sizes.png docs/pixel-look-styles.png

@@ -1,0 +1,277 @@
+// The pixel look, tree by tree and frame by frame, measured from the pixels
+// on a table of cell sizes, seeds, blob shapes and the shipped styles: inside
+// its cell, outlined, lit from one side, few colours, clean, a trunk that
+// reads, varied. And what the look shares with the default: the draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generator/pixel_painter.h"
+#include "generator/pixel_shape.h"
+#include "generator/sheet_run.h"
+#include "input/style_file.h"
+#include "raster/colour_quantizer.h"
+#include "sheet/square_sheet.h"
+#include "tests/tree_measure.h"
+
+namespace treesheet {
+namespace {
+
+using testing::MeasureTree;
+using testing::TreeMeasure;
+
+SheetSettings PixelSettings(float cellSize, std::int32_t columns, std::int32_t rows,
+                            std::shared_ptr<const TreeStyle> from = BuiltInStylePointer()) {
+    SheetSettings settings;
+    settings.cellSize = cellSize;
+    settings.sheetWidth = static_cast<std::int32_t>(static_cast<double>(columns) * cellSize);
+    settings.sheetHeight = static_cast<std::int32_t>(static_cast<double>(rows) * cellSize);
+    TreeStyle style = *from;
+    style.look = TreeLook::Pixel;
+    settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    return settings;
+}
+
+// Every tree of the seed's sheet in frames squares (frame 0 the still tree).
+SquareSheet SwayingTrees(const SheetSettings& settings, std::uint32_t seed, int frames, double sway) {
+    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+    std::vector<TreeSource> trees;
+    for (std::int32_t row = 0; row < plan->rows; ++row)
+        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+    SquareSheet sheet;
+    EXPECT_TRUE(PaintSquareSheet(settings, trees, frames, sway, ColumnCount(settings), sheet));
+    return sheet;
+}
+
+// Checks every tree and frame of the sheet; returns how many trees had each
+// silhouette (its opaque mask), for the variety check.
+std::set<std::vector<bool>> CheckEveryTree(const SquareSheet& sheet, const std::string& what) {
+    const std::int32_t edge = CellEdge(sheet.grid);
+    const std::int32_t trees = sheet.grid.sheetHeight / edge;
+    std::set<std::vector<bool>> silhouettes;
+    for (std::int32_t tree = 0; tree < trees; ++tree) {
+        for (int frame = 0; frame < sheet.frames; ++frame) {
+            const TreeMeasure m = MeasureTree(sheet.pixels, frame * edge, tree * edge, edge);
+            const std::string where = what + ", tree " + std::to_string(tree) + ", frame " + std::to_string(frame) +
+                                      ": " + m.Describe();
+            EXPECT_GT(m.opaque, 0) << where;
+            EXPECT_EQ(m.edgePixels, 0) << where;
+            EXPECT_LE(m.colours, edge <= 32 ? 8 : 12) << where;
+            EXPECT_LE(m.isolated, std::max(1, m.opaque * 3 / 100)) << where;
+            EXPECT_EQ(m.holes, 0) << where;
+            EXPECT_TRUE(m.crownFound) << where;
+            EXPECT_GE(m.leftL - m.rightL, 0.05) << where;
+            EXPECT_GT(m.upperL, m.lowerL) << where;
+            if (edge >= 16) {
+                EXPECT_GE(m.bareTrunkRows, 2) << where;
+            }
+            if (frame == 0) {
+                std::vector<bool> mask;
+                for (std::int32_t y = 0; y < edge; ++y)
+                    for (std::int32_t x = 0; x < edge; ++x) mask.push_back((sheet.pixels.Row(tree * edge + y)[x] >> 24) != 0);
+                silhouettes.insert(mask);
+            }
+        }
+    }
+    return silhouettes;
+}
+
+TEST(PixelLookTest, EveryTreeAndFrameMeetsTheArtRulesAtEverySize) {
+    const std::uint32_t seeds[] = {2026, 7, 90001};
+    const std::int32_t blobShapes[] = {-1, 1, 2};  // circle, ellipse, tilted
+    for (float cellSize : {12.0f, 16.0f, 20.0f, 24.0f, 32.0f, 48.0f, 64.0f}) {
+        for (std::size_t k = 0; k < std::size(seeds); ++k) {
+            SheetSettings settings = PixelSettings(cellSize, 16, 4);
+            settings.blobShapeChoice = blobShapes[k];
+            const std::string what = "cell " + std::to_string(static_cast<int>(cellSize)) + ", seed " + std::to_string(seeds[k]);
+            SCOPED_TRACE(what);
+            // The default sway, and at one seed the strongest the command line takes.
+            const double sway = k == 1 ? cellSize / 4.0 : 2.0;
+            const SquareSheet sheet = SwayingTrees(settings, seeds[k], 4, sway);
+            const auto silhouettes = CheckEveryTree(sheet, what);
+            // Varied: most of the 64 trees have a silhouette of their own.
+            EXPECT_GE(silhouettes.size(), cellSize < 16.0f ? 16u : 32u);
+        }
+    }
+}
+
+TEST(PixelLookTest, ShippedStylesAndPinnedChoicesMeetTheArtRules) {
+    struct Case {
+        std::string style;  // empty: the built-in one
+        std::int32_t palette, layout, sizeClass;
+    };
+    const Case cases[] = {{"winter", -1, -1, -1}, {"cherry-blossom", -1, -1, -1}, {"dry-summer", -1, -1, -1},
+                          {"dark-forest", -1, -1, -1}, {"", 3, 1, 4}, {"", 1, 2, 0}, {"", 2, 0, 4}, {"", 0, 1, 0}};
+    for (const Case& c : cases) {
+        auto style = BuiltInStylePointer();
+        if (!c.style.empty()) {
+            TreeStyle read;
+            std::string content;
+            ASSERT_TRUE(ReadStyleFile(std::string(TREESHEET_SOURCE_DIR) + "/styles/" + c.style + ".toml", read, content).ok());
+            style = std::make_shared<const TreeStyle>(std::move(read));
+        }
+        for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f}) {
+            SheetSettings settings = PixelSettings(cellSize, 8, 2, style);
+            settings.paletteChoice = c.palette;
+            settings.crownLayoutChoice = c.layout;
+            settings.crownSizeChoice = c.sizeClass;
+            const std::string what = (c.style.empty() ? "built-in pinned" : c.style) + ", cell " +
+                                     std::to_string(static_cast<int>(cellSize));
+            SCOPED_TRACE(what);
+            CheckEveryTree(SwayingTrees(settings, 31, 3, 2.0), what);
+        }
+    }
+}
+
+TEST(PixelLookTest, FractionalCellsStayInside) {
+    for (float cellSize : {17.5f, 33.3f, 40.5f}) {
+        SCOPED_TRACE(cellSize);
+        CheckEveryTree(SwayingTrees(PixelSettings(cellSize, 6, 2), 5, 3, 2.0), "fractional");
+    }
+}
+
+// The pixel look keeps each cell's style draws and the sheet's plan: every
+// cell gets the default sheet's palette, layout and size class, painting
+// ends where the plan says, and a frame moves nothing but the crown.
+TEST(PixelLookTest, SharesTheDefaultLooksStylesAndPlan) {
+    for (float cellSize : {16.0f, 64.0f}) {
+        SheetSettings plain;
+        plain.cellSize = cellSize;
+        plain.sheetWidth = static_cast<std::int32_t>(8 * cellSize);
+        plain.sheetHeight = static_cast<std::int32_t>(4 * cellSize);
+        const SheetSettings pixel = PixelSettings(cellSize, 8, 4);
+        RgbaImage a, b;
+        const SheetRun defaultRun = GenerateSheet(plain, 77, a);
+        const SheetRun pixelRun = GenerateSheet(pixel, 77, b);
+        ASSERT_TRUE(pixelRun.PlanHeld());
+        EXPECT_EQ(pixelRun.cells, defaultRun.cells);
+        EXPECT_EQ(pixelRun.random, defaultRun.random);
+        EXPECT_NE(a.pixels, b.pixels);
+    }
+    const CrownStyle style;
+    EXPECT_LE(PixelLookDrawCount(style, SheetSettings{}), kFewestCrownLayerDraws);
+}
+
+// A picked or swaying tree's square (frame 0) is its cell of the still sheet,
+// pixel for pixel, also where cells start at fractional places.
+TEST(PixelLookTest, SquaresAreTheirCellsOfTheStillSheet) {
+    for (float cellSize : {24.0f, 33.3f}) {
+        SCOPED_TRACE(cellSize);
+        const SheetSettings settings = PixelSettings(cellSize, 5, 2);
+        RgbaImage still;
+        ASSERT_TRUE(GenerateSheet(settings, 404, still).PlanHeld());
+        const SquareSheet sheet = SwayingTrees(settings, 404, 3, 2.0);
+        const std::int32_t edge = CellEdge(settings);
+        for (std::int32_t tree = 0; tree < 10; ++tree) {
+            const CellFrame cell = MakeCellFrame(settings, tree % 5, tree / 5);
+            for (std::int32_t y = 0; y < edge; ++y) {
+                for (std::int32_t x = 0; x < edge; ++x) {
+                    const std::uint32_t expected =
+                        cell.left + x < still.width && cell.top + y < still.height ? still.Row(cell.top + y)[cell.left + x] : 0u;
+                    ASSERT_EQ(sheet.pixels.Row(tree * edge + y)[x], expected) << "tree " << tree << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// A cell whose draws were taken out of line is caught by the plan's check.
+TEST(PixelLookTest, OffPlanCellIsCaught) {
+    const SheetSettings settings = PixelSettings(32.0f, 4, 2);
+    SheetPlan plan = PlanSheet(settings, 9);
+    plan.cellStarts[3].Step();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(settings.sheetWidth) * settings.sheetHeight);
+    DrawingSurface surface(pixels.data(), settings.sheetWidth, settings.sheetHeight);
+    EXPECT_TRUE(PaintPlannedCell(surface, settings, plan, 0, 0).has_value());
+    EXPECT_FALSE(PaintPlannedCell(surface, settings, plan, 1, 1).has_value());
+}
+
+// The silhouette's edge pixels (an empty 4-neighbour) of the tree in the
+// edge x edge square from (left, top), against the tree pixels beside them
+// of another colour: how many edge pixels are darker and how many lighter.
+std::pair<int, int> EdgeAgainstInside(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge) {
+    auto at = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
+        return x < 0 || y < 0 || x >= edge || y >= edge ? 0u : image.Row(top + y)[left + x];
+    };
+    int darker = 0, lighter = 0;
+    const std::pair<int, int> steps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            const std::uint32_t p = at(x, y);
+            if ((p >> 24) == 0) continue;
+            bool onEdge = false;
+            for (const auto& [dx, dy] : steps) onEdge = onEdge || (at(x + dx, y + dy) >> 24) == 0;
+            if (!onEdge) continue;
+            for (const auto& [dx, dy] : steps) {
+                const std::uint32_t q = at(x + dx, y + dy);
+                if ((q >> 24) == 0 || q == p) continue;
+                bool qOnEdge = false;
+                for (const auto& [ex, ey] : steps) qOnEdge = qOnEdge || (at(x + dx + ex, y + dy + ey) >> 24) == 0;
+                if (qOnEdge) continue;
+                (OkLab(p & 0xFFFFFFu)[0] < OkLab(q & 0xFFFFFFu)[0] ? darker : lighter) += 1;
+            }
+        }
+    }
+    return {darker, lighter};
+}
+
+// Whether a colour of the silhouette's edge is also a colour inside it: so
+// with no outline, where the parts' own tones reach the edge.
+bool EdgeSharesAColourWithInside(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge) {
+    auto at = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
+        return x < 0 || y < 0 || x >= edge || y >= edge ? 0u : image.Row(top + y)[left + x];
+    };
+    std::set<std::uint32_t> edgeColours, insideColours;
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if ((at(x, y) >> 24) == 0) continue;
+            const bool onEdge = (at(x - 1, y) >> 24) == 0 || (at(x + 1, y) >> 24) == 0 || (at(x, y - 1) >> 24) == 0 ||
+                                (at(x, y + 1) >> 24) == 0;
+            (onEdge ? edgeColours : insideColours).insert(at(x, y));
+        }
+    }
+    return std::any_of(edgeColours.begin(), edgeColours.end(), [&](std::uint32_t c) { return insideColours.count(c) > 0; });
+}
+
+// The style's light and outline: light from the right turns the shading
+// round; the outline is darker than every pixel just inside it, and without
+// it the parts' own tones make the edge.
+TEST(PixelLookTest, LightAndOutlineFollowTheStyle) {
+    TreeStyle fromRight = BuiltInStyle();
+    fromRight.light = {1.0, -1.0};
+    TreeStyle bare = BuiltInStyle();
+    bare.outline = OutlineKind::None;
+    for (float cellSize : {12.0f, 16.0f, 32.0f, 48.0f, 64.0f}) {
+        SCOPED_TRACE(cellSize);
+        const SquareSheet lit = SwayingTrees(PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(fromRight)), 12, 1, 0.0);
+        const SquareSheet outlined = SwayingTrees(PixelSettings(cellSize, 8, 2), 12, 1, 0.0);
+        const SquareSheet unlined = SwayingTrees(PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(bare)), 12, 1, 0.0);
+        const std::int32_t edge = CellEdge(outlined.grid);
+        for (std::int32_t tree = 0; tree < 16; ++tree) {
+            SCOPED_TRACE(tree);
+            // Still squares lie in rows of the sheet's 8 columns.
+            const std::int32_t x = (tree % 8) * edge, y = (tree / 8) * edge;
+            const TreeMeasure m = MeasureTree(lit.pixels, x, y, edge);
+            EXPECT_GE(m.rightL - m.leftL, 0.05) << m.Describe();
+            EXPECT_EQ(EdgeAgainstInside(outlined.pixels, x, y, edge).second, 0);
+            const TreeMeasure without = MeasureTree(unlined.pixels, x, y, edge);
+            EXPECT_EQ(without.edgePixels, 0);
+            EXPECT_TRUE(EdgeSharesAColourWithInside(unlined.pixels, x, y, edge));
+        }
+    }
+}
+
+// Cell sizes the command line takes but no game uses: painted without fault.
+TEST(PixelLookTest, TinyAndHugeCellsPaint) {
+    for (float cellSize : {1.0f, 3.0f, 5.5f, 8.0f, 11.0f, 200.0f}) {
+        SCOPED_TRACE(cellSize);
+        RgbaImage image;
+        EXPECT_TRUE(GenerateSheet(PixelSettings(cellSize, 2, 1), 3, image).PlanHeld());
+    }
+}
+
+}  // namespace
+}  // namespace treesheet
