@@ -128,6 +128,31 @@ DecodedImage DecodePng(const std::string& bytes) {
     return image;
 }
 
+std::string PngStrip(const std::vector<std::uint32_t>& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pixels.size());
+    image.height = 1;
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+std::uint64_t PixelHash(const std::vector<std::uint32_t>& pixels) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint32_t v : pixels) {
+        for (int b = 0; b < 4; ++b) {
+            hash ^= (v >> (8 * b)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
 int CountLines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }

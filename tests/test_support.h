@@ -63,6 +63,11 @@ struct DecodedImage {
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 DecodedImage DecodePng(const std::string& bytes);
+// A PNG of one row holding pixels (0xAARRGGBB), encoded by libpng itself.
+std::string PngStrip(const std::vector<std::uint32_t>& pixels);
+// FNV-1a over the pixels' bytes, lowest byte first: the hash the golden
+// tables hold.
+std::uint64_t PixelHash(const std::vector<std::uint32_t>& pixels);
 // The number of newline characters in text.
 int CountLines(const std::string& text);
 void WriteFile(const std::string& path, const std::string& bytes);
