@@ -26,7 +26,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREESHEET_
   -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target treesheet_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'StreamedSheet|SquareSheet|Program'
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
 echo "== Fuzzers: the command line, then the style and palette readers, ${fuzz_seconds} s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
