@@ -131,11 +131,11 @@ TEST(OutputTrustTest, LinksAreFollowedToTheFileTheyEndAt) {
 // may not write; so does the program, though it replaces the file.
 TEST(OutputTrustTest, ReplacingKeepsModeAndOwnerAndRespectsWhoMayWrite) {
     TempFolder folder;
-    const auto replaced =
-        testing::ReplaceFilesOfModes(folder, {{"private.png", 0600}, {"setgid.png", 02664}}, [](const std::string& path) {
-            const ProcessResult run = RunProcess(Sheet("4", {"-o", path}));
-            EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-        });
+    const std::vector<testing::ModeCase> modes = {{"private.png", 0600}, {"setgid.png", 02664}};
+    const auto replaced = testing::ReplaceFilesOfModes(folder, modes, [](const std::string& path) {
+        const ProcessResult run = RunProcess(Sheet("4", {"-o", path}));
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    });
     for (const testing::ReplacedFile& file : replaced) {
         SCOPED_TRACE(file.path);
         EXPECT_EQ(file.after.st_mode & 07777, file.before.st_mode & 07777);

@@ -127,7 +127,9 @@ ProcessResult ChildProcess::Wait() {
     pid_ = -1;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     lseek(outFd_, 0, SEEK_SET);
     lseek(errFd_, 0, SEEK_SET);
