@@ -266,6 +266,30 @@ TEST(SquareSheetTest, SwayBendsTheCrownFromTheTrunksBase) {
     }
 }
 
+// In cells of 8 the layer depths' floor puts every scattered or coned blob at
+// or below the trunk's base: no blob has height above it, so nothing sways.
+TEST(SquareSheetTest, BlobsAtOrBelowTheTrunksBaseStayPut) {
+    for (std::int32_t layout : {0, 2}) {
+        SCOPED_TRACE(layout == 0 ? "scatter" : "cone");
+        SheetSettings settings;
+        settings.sheetWidth = 64;
+        settings.sheetHeight = 32;
+        settings.cellSize = 8.0f;
+        settings.crownLayoutChoice = layout;
+        const std::vector<TreeSource> trees = AllTrees(settings, 52);
+        constexpr int kFrames = 4;
+        SquareSheet sheet;
+        ASSERT_TRUE(PaintSquareSheet(settings, trees, kFrames, 2.0, ColumnCount(settings), sheet));
+        for (std::size_t k = 0; k < trees.size(); ++k) {
+            const TreeSource& tree = trees[k];
+            ASSERT_NE(SwayAtTop(tree.plan->seed, tree.column, tree.row, 1, kFrames, 2.0), 0.0);
+            for (int f = 1; f < kFrames; ++f) {
+                EXPECT_EQ(Square(sheet, k, f), Square(sheet, k, 0)) << "tree " << k << " frame " << f;
+            }
+        }
+    }
+}
+
 TEST(SquareSheetTest, SwayLoopsStaysWithinItsBoundAndNeighboursAreOutOfStep) {
     constexpr int kFrames = 12;
     constexpr double kPixels = 3.0;
