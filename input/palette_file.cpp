@@ -1,5 +1,5 @@
 // GIMP and hex palettes read line by line; PNG strips through libpng's
-// simplified reader.
+// simplified reader, from memory. Every kind is read whole, up to a bound.
 #include "input/palette_file.h"
 
 #include <png.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <unordered_set>
 
 #include "base/text.h"
 #include "input/value_readers.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::size_t kMaxColours = 4096;
 constexpr std::size_t kMaxPaletteBytes = 1 << 20;
+constexpr std::size_t kMaxPalettePngBytes = 16 << 20;
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -119,46 +121,58 @@ std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_vi
     return std::nullopt;
 }
 
+std::optional<std::string> ParsePalettePng(std::string_view bytes, const std::string& name, PaletteColours& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        return name + ": cannot read the PNG palette: " + OneLine(image.message);
+    }
+    image.format = PNG_FORMAT_RGBA;
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+    if (pixels > kMaxColours * 16) {
+        png_image_free(&image);
+        return name + ": a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+               " image is no palette strip; accepted: one pixel per colour, at most " + std::to_string(kMaxColours);
+    }
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    // On failure libpng has freed the image already.
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        return name + ": cannot read the PNG palette: " + OneLine(image.message);
+    }
+    // Each distinct opaque colour once, in the order the rows give them. A
+    // set keeps this linear: a strip of many thousand distinct colours would
+    // otherwise take a search of the list per pixel.
+    std::unordered_set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const unsigned char* p = &rgba[4 * i];
+        if (p[3] == 0) continue;
+        if (!seen.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]).second) continue;
+        if (out.colours.size() == kMaxColours) return name + ": more than " + std::to_string(kMaxColours) + " colours";
+        out.colours.push_back({p[0], p[1], p[2]});
+    }
+    if (out.colours.empty()) return name + ": no opaque pixel; accepted: one opaque pixel per colour";
+    return std::nullopt;
+}
+
 std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColours& out) {
     const std::string shown = ShownPath(path);
     const auto kind = PaletteFileKindOf(path);
     if (!kind) return shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png";
     out = PaletteColours{};
-    if (*kind == PaletteFileKind::kPng) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) {
-            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
-        }
-        image.format = PNG_FORMAT_RGBA;
-        const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-        if (pixels > kMaxColours * 16) {
-            png_image_free(&image);
-            return shown + ": a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                   " image is no palette strip; accepted: one pixel per colour, at most " + std::to_string(kMaxColours);
-        }
-        std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-            return shown + ": cannot read the PNG palette: " + OneLine(image.message);
-        }
-        // Each distinct opaque colour once, in the order the rows give them.
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const unsigned char* p = &rgba[4 * i];
-            if (p[3] == 0) continue;
-            const Rgb colour{p[0], p[1], p[2]};
-            if (std::find(out.colours.begin(), out.colours.end(), colour) == out.colours.end()) out.colours.push_back(colour);
-        }
-        if (out.colours.empty()) return shown + ": no opaque pixel; accepted: one opaque pixel per colour";
-        if (out.colours.size() > kMaxColours) return shown + ": more than " + std::to_string(kMaxColours) + " colours";
-    } else {
-        std::string content;
-        int error = 0;
-        switch (ReadSmallFile(path, kMaxPaletteBytes, content, error)) {
-            case SmallFileRead::kCannotRead: return shown + ": cannot read the palette file: " + std::strerror(error);
-            case SmallFileRead::kTooLarge: return shown + ": larger than a palette file can be (1 MB)";
-            case SmallFileRead::kDone: break;
-        }
-        if (auto problem = ParsePaletteText(*kind, content, shown, out)) return problem;
+    // A PNG strip of the most colours takes a few hundred kilobytes; the
+    // bound leaves room for what image editors add (colour profiles, text).
+    const bool png = *kind == PaletteFileKind::kPng;
+    const std::size_t limit = png ? kMaxPalettePngBytes : kMaxPaletteBytes;
+    std::string content;
+    int error = 0;
+    switch (ReadSmallFile(path, limit, content, error)) {
+        case SmallFileRead::kCannotRead: return shown + ": cannot read the palette file: " + std::strerror(error);
+        case SmallFileRead::kTooLarge:
+            return shown + ": larger than a palette file can be (" + std::to_string(limit >> 20) + " MB)";
+        case SmallFileRead::kDone: break;
+    }
+    if (auto problem = png ? ParsePalettePng(content, shown, out) : ParsePaletteText(*kind, content, shown, out)) {
+        return problem;
     }
     if (out.name.empty()) out.name = BaseName(path);
     return std::nullopt;

@@ -28,6 +28,10 @@ std::optional<PaletteFileKind> PaletteFileKindOf(const std::string& path);
 std::optional<std::string> ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name,
                                             PaletteColours& out);
 
+// Reads the colours of a PNG strip from its bytes: each distinct opaque
+// pixel once, in row order. On a problem, returns one line naming name.
+std::optional<std::string> ParsePalettePng(std::string_view bytes, const std::string& name, PaletteColours& out);
+
 // Reads a palette file of any kind; name defaults to the file's base name.
 std::optional<std::string> ReadPaletteFile(const std::string& path, PaletteColours& out);
 
