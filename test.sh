@@ -31,10 +31,10 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 echo "== Fuzzers: the command line, then the style and palette readers, ${fuzz_seconds} s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTREESHEET_BUILD_FUZZERS=ON -DTREESHEET_BUILD_TESTS=OFF -DTREESHEET_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target command_line_fuzz style_fuzz
+cmake --build build-fuzz -j "$jobs" --target command_line_fuzz style_fuzz palette_png_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for fuzzer in command_line_fuzz:tests/fuzz/corpus style_fuzz:tests/fuzz/style_corpus; do
+for fuzzer in command_line_fuzz:tests/fuzz/corpus style_fuzz:tests/fuzz/style_corpus palette_png_fuzz:tests/fuzz/palette_png_corpus; do
   name=${fuzzer%%:*}
   mkdir -p "$work/$name"
   cp "${fuzzer#*:}"/* "$work/$name"/
