@@ -26,15 +26,15 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREESHEET_
   -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target treesheet_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'StreamedSheet|SquareSheet|Program'
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
 echo "== Fuzzers: the command line, then the style and palette readers, ${fuzz_seconds} s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTREESHEET_BUILD_FUZZERS=ON -DTREESHEET_BUILD_TESTS=OFF -DTREESHEET_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target command_line_fuzz style_fuzz
+cmake --build build-fuzz -j "$jobs" --target command_line_fuzz style_fuzz palette_png_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for fuzzer in command_line_fuzz:tests/fuzz/corpus style_fuzz:tests/fuzz/style_corpus; do
+for fuzzer in command_line_fuzz:tests/fuzz/corpus style_fuzz:tests/fuzz/style_corpus palette_png_fuzz:tests/fuzz/palette_png_corpus; do
   name=${fuzzer%%:*}
   mkdir -p "$work/$name"
   cp "${fuzzer#*:}"/* "$work/$name"/
