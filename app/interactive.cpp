@@ -63,14 +63,6 @@ Painted Paint(SheetSettings settings, std::uint32_t seed) {
     return painted;
 }
 
-// Whether two settings make the same trees from the same seed.
-bool SameTrees(const SheetSettings& a, const SheetSettings& b) {
-    return a.sheetWidth == b.sheetWidth && a.sheetHeight == b.sheetHeight && a.cellSize == b.cellSize &&
-           a.paletteChoice == b.paletteChoice && a.crownLayoutChoice == b.crownLayoutChoice &&
-           a.crownSizeChoice == b.crownSizeChoice && ResolveBlobShape(a.blobShapeChoice) == ResolveBlobShape(b.blobShapeChoice) &&
-           a.style == b.style;
-}
-
 // The next value of a selector: random, then each value in turn.
 std::int32_t NextChoice(std::int32_t choice, std::int32_t count) {
     if (choice < 0 || choice >= count) return 0;
@@ -81,6 +73,9 @@ class Session {
 public:
     Session(const RunOptions& options, Window& window)
         : options_(options), window_(window), settings_(options.settings), zoom_(options.zoom) {
+        // Every selector that keeps the circle spelled one way, so that equal
+        // settings are the ones that paint the same trees.
+        settings_.blobShapeChoice = BlobShapeFor(ResolveBlobShape(settings_.blobShapeChoice)).selectorValue;
         random_.seed(static_cast<std::mt19937::result_type>(MillisecondsSinceBoot()) ^ 0x7265u);
         seed_ = options.seed ? *options.seed : static_cast<std::uint32_t>(random_());
     }
@@ -219,7 +214,7 @@ private:
         if (!hit) return;
         // Picked trees share their sheet's settings, since one command must
         // make them all again: picking under other settings starts afresh.
-        if (!picks_.empty() && !SameTrees(picksSettings_, settings)) {
+        if (!picks_.empty() && picksSettings_ != settings) {
             std::printf("treesheet: the settings changed; %zu picked trees dropped\n", picks_.size());
             std::fflush(stdout);
             picks_.clear();
@@ -242,7 +237,7 @@ private:
         view_ = shown_->image.pixels;
         const SheetSettings& settings = shown_->settings;
         const std::int32_t edge = CellEdge(settings);
-        if (!picks_.empty() && SameTrees(picksSettings_, settings)) {
+        if (!picks_.empty() && picksSettings_ == settings) {
             for (const TreeRecipe& pick : picks_) {
                 if (pick.seed != shown_->seed) continue;
                 const CellFrame cell = MakeCellFrame(settings, pick.column, pick.row);

@@ -17,6 +17,7 @@ namespace treesheet {
 struct AtlasRequest {
     std::string path;
     AtlasFormat format = AtlasFormat::kJsonHash;
+    friend bool operator==(const AtlasRequest&, const AtlasRequest&) = default;
 };
 
 struct RunOptions {
@@ -47,6 +48,7 @@ struct RunOptions {
     std::string styleHash;      // of that file's content
     std::string paletteFilePath;
     std::string quantizePath;
+    friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 
 }  // namespace treesheet

@@ -12,6 +12,7 @@ struct LayoutOptions {
     std::int32_t spacing = 0;
     std::int32_t extrude = 0;
     bool alphaBleed = false;
+    friend bool operator==(const LayoutOptions&, const LayoutOptions&) = default;
 };
 
 }  // namespace treesheet
