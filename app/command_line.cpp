@@ -18,6 +18,7 @@
 
 #include "input/palette_file.h"
 #include "input/recipes.h"
+#include "sheet/square_sheet.h"
 #include "output/preview.h"
 #include "app/selectors.h"
 #include "input/style_file.h"
@@ -616,9 +617,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         // Each tree's frames fill a row of whole squares: frames wide, a row
         // per tree. Without margin or spacing the layout adds nothing.
         const std::int64_t trees = std::int64_t{ColumnCount(settings)} * RowCount(settings);
+        const SquareGrid grid = GridOf(static_cast<std::size_t>(trees), run.frames);
         const float edge = static_cast<float>(CellEdge(settings));
-        const std::int64_t width = LaidOutExtent(run.frames, edge, layout);
-        const std::int64_t height = LaidOutExtent(trees, edge, layout);
+        const std::int64_t width = LaidOutExtent(grid.columns, edge, layout);
+        const std::int64_t height = LaidOutExtent(grid.rows, edge, layout);
         if (!WithinSheetLimits(width, height)) {
             return Refuse("--frames " + std::to_string(run.frames) + " of " + std::to_string(trees) +
                           " trees make a sheet of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -658,22 +660,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
         // The squares' grid: rows of the given columns, else of the source
         // sheet's, or as many columns as the given rows need.
-        const auto count = static_cast<std::int64_t>(run.trees.size());
-        if (run.treesColumns == 0) {
-            run.treesColumns = run.treesRows > 0 ? static_cast<std::int32_t>((count + run.treesRows - 1) / run.treesRows)
-                                                 : ColumnCount(settings);
-        }
-        const std::int64_t neededRows = (count + run.treesColumns - 1) / run.treesColumns;
-        if (run.treesRows > 0 && run.treesRows < neededRows) {
-            return Refuse("--trees: " + std::to_string(count) + " trees do not fit " + std::to_string(run.treesColumns) +
+        const std::size_t count = run.trees.size();
+        const SquareGrid grid = GridOf(count, run.frames, run.treesColumns, run.treesRows, ColumnCount(settings));
+        if (!grid.holdsAll) {
+            return Refuse("--trees: " + std::to_string(count) + " trees do not fit " + std::to_string(grid.stillColumns) +
                           " x " + std::to_string(run.treesRows) + " squares; give more --rows or --columns");
         }
-        if (run.treesRows == 0) run.treesRows = static_cast<std::int32_t>(neededRows);
+        run.treesColumns = grid.stillColumns;
+        run.treesRows = grid.stillRows;
         const float edge = static_cast<float>(CellEdge(settings));
-        const std::int64_t gridColumns = run.frames > 1 ? run.frames : run.treesColumns;
-        const std::int64_t gridRows = run.frames > 1 ? count : run.treesRows;
-        const std::int64_t width = LaidOutExtent(gridColumns, edge, layout);
-        const std::int64_t height = LaidOutExtent(gridRows, edge, layout);
+        const std::int64_t width = LaidOutExtent(grid.columns, edge, layout);
+        const std::int64_t height = LaidOutExtent(grid.rows, edge, layout);
         if (!WithinSheetLimits(width, height)) {
             return Refuse("--trees: " + std::to_string(count) + " trees make a sheet of " + std::to_string(width) +
                           " x " + std::to_string(height) + " pixels; accepted: " + SheetLimitsText());
@@ -723,9 +720,12 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         text = ReproducingArguments(options.settings, seed, options.layout);
     } else {
         // The picked trees instead of one seed; the other options as always.
+        // Swaying trees' frames fill a row each: no rows of still trees to name.
         text = ReproducingArguments(options.settings, 0, options.layout);
-        text = "--trees " + RecipeList(options.trees) + " --columns " + std::to_string(options.treesColumns) +
-               " --rows " + std::to_string(options.treesRows) + text.substr(text.find(" --width"));
+        const std::string stillRows = options.frames > 1 ? ""
+                                                         : " --columns " + std::to_string(options.treesColumns) +
+                                                               " --rows " + std::to_string(options.treesRows);
+        text = "--trees " + RecipeList(options.trees) + stillRows + text.substr(text.find(" --width"));
     }
     if (options.frames > 1) {
         text += " --frames " + std::to_string(options.frames) + " --sway " +

@@ -19,8 +19,8 @@
 #include "base/text.h"
 #include "display/window.h"
 #include "generator/sheet_plan.h"
-#include "sheet/streamed_sheet.h"
 #include "sheet/sheet_painter.h"
+#include "sheet/square_sheet.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
 #include "platform/quiet_standard_error.h"
@@ -282,9 +282,10 @@ private:
             save.settings = picksSettings_;
             save.seed.reset();
             save.trees = picks_;
-            save.treesColumns = ColumnCount(picksSettings_);
-            save.treesRows = static_cast<std::int32_t>((picks_.size() + static_cast<std::size_t>(save.treesColumns) - 1) /
-                                                       static_cast<std::size_t>(save.treesColumns));
+            // Rows of the sheet's own columns, as the command line makes them.
+            const SquareGrid grid = GridOf(picks_.size(), save.frames, 0, 0, ColumnCount(picksSettings_));
+            save.treesColumns = grid.stillColumns;
+            save.treesRows = grid.stillRows;
             seed = 0;
         }
         if (RunTreesheet(save) != ExitStatus::kDone) return;  // the one line is already on standard error

@@ -123,11 +123,11 @@ std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
     return trees;
 }
 
-// How many squares a row of still trees holds, and how many rows.
-std::int32_t StillColumns(const RunOptions& options) {
-    return options.trees.empty() ? ColumnCount(options.settings) : options.treesColumns;
+// The grid of the squares: picked trees in the rows the command line gave,
+// one seed's trees in rows of its sheet's columns.
+SquareGrid SquareGridFor(const RunOptions& options, std::size_t trees) {
+    return GridOf(trees, options.frames, options.treesColumns, options.treesRows, ColumnCount(options.settings));
 }
-std::int32_t StillRows(const RunOptions& options) { return options.trees.empty() ? 0 : options.treesRows; }
 
 std::vector<std::string> RecipeTexts(const RunOptions& options) {
     std::vector<std::string> texts;
@@ -152,11 +152,12 @@ SheetDescription DescribeBeforePainting(const RunOptions& options) {
     } else {
         for (const TreeRecipe& recipe : options.trees) cells.emplace_back(recipe.column, recipe.row);
     }
+    const SquareGrid grid = SquareGridFor(options, cells.size());
     SquareSheet squares;
-    squares.grid = SquareGridSettings(settings, cells.size(), options.frames, StillColumns(options), StillRows(options));
+    squares.grid = SquareGridSettings(settings, cells.size(), options.frames, grid.stillColumns, grid.stillRows);
     squares.frames = options.frames;
     for (const auto& [column, row] : cells) squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
-    return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, StillColumns(options),
+    return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, grid.stillColumns,
                                options.fps, RecipeTexts(options), {});
 }
 
@@ -273,16 +274,17 @@ ExitStatus Run(const RunOptions& options) {
         // Swaying trees, picked trees: each tree painted as squares where it
         // stood in its sheet, then moved; a tree's frames side by side.
         const std::vector<TreeSource> trees = TreesOf(options, seed);
+        const SquareGrid grid = SquareGridFor(options, trees.size());
         squares.emplace();
-        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, StillColumns(options),
-                                            *squares, StillRows(options));
+        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
+                                            *squares, grid.stillRows);
             !sheet) {
             return Fail("cannot generate the sheet", sheet);
         }
         if (outputs.preview) {
             const auto format = PreviewFormatForPath(outputs.preview->target.given);
             const std::vector<RgbaImage> frames =
-                PreviewFrames(*squares, settings, !options.trees.empty(), StillColumns(options), StillRows(options),
+                PreviewFrames(*squares, settings, !options.trees.empty(), grid.stillColumns, grid.stillRows,
                               options.quantize);
             if (Status written = WritePreview(*format, frames, options.fps, *outputs.preview->file); !written) {
                 return Fail("cannot write " + outputs.preview->what, written);
@@ -293,8 +295,8 @@ ExitStatus Run(const RunOptions& options) {
         if (Status written = WriteLaidOutPng(squares->pixels, *layout, kPngLevel, *png.file); !written) {
             return Fail("cannot write " + png.what, written);
         }
-        describe = [&] {
-            return DescribeSquareSheet(*squares, settings, *layout, seed, StillColumns(options), options.fps,
+        describe = [&, stillColumns = grid.stillColumns] {
+            return DescribeSquareSheet(*squares, settings, *layout, seed, stillColumns, options.fps,
                                        RecipeTexts(options), {});
         };
     } else {
