@@ -33,6 +33,7 @@
 #include "sheet/streamed_sheet.h"
 #include "sheet/cell_bleed.h"
 #include "sheet/laid_out_png.h"
+#include "sheet/png_beside.h"
 #include "sheet/preview_frames.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
@@ -65,25 +66,27 @@ ExitStatus Refuse(const std::string& line) {
     return ExitStatus::kBadCommandLine;
 }
 
-// The paced run a window watches: one cell per tick, shown as it is painted.
-Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Window& window, RgbaImage& image,
-                        std::vector<CellRecord>& cells) {
-    const int width = settings.sheetWidth;
-    const int height = settings.sheetHeight;
-    // The window first shows a black buffer; the pacing starts with it.
-    const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * height, kOpaqueBlack);
-    window.Show(black.data(), width, height);
+// The window first shows a black buffer; the pacing starts with it.
+void ShowBlack(const SheetSettings& settings, Window& window) {
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(settings.sheetWidth) * settings.sheetHeight,
+                                           kOpaqueBlack);
+    window.Show(black.data(), settings.sheetWidth, settings.sheetHeight);
     window.DrainEvents();
+}
+
+// The paced run a window watches: one cell per tick, shown as it is painted.
+// What is shown is all it is for: the file is written from its own painting.
+Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Window& window) {
     Pacer pacer(MonotonicMilliseconds, SleepUntilMilliseconds);
-    SheetRun run = GenerateSheet(settings, seed, image, [&](const CellRecord&, const DrawingSurface& surface) {
+    RgbaImage image;
+    const SheetRun run = GenerateSheet(settings, seed, image, [&](const CellRecord&, const DrawingSurface& surface) {
         pacer.WaitForTick();
-        window.Show(surface.Pixels(), width, height);
+        window.Show(surface.Pixels(), settings.sheetWidth, settings.sheetHeight);
         // The run reads no input: events are dropped, keeping the window
         // responsive to the window manager.
         window.DrainEvents();
     });
     if (!run.PlanHeld()) return {StatusCode::kInternal, OffPlanText(run.offPlan->column, run.offPlan->row)};
-    cells = std::move(run.cells);
     return Status::Ok();
 }
 
@@ -258,12 +261,16 @@ ExitStatus Run(const RunOptions& options) {
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
     std::vector<CellRecord> cells;
-    RgbaImage painted;
-    if (window) {
-        // The window shows the still sheet growing, whatever is written.
-        const Status generated = GenerateInWindow(settings, seed, *window, painted, cells);
-        if (!generated) return Fail("cannot generate the sheet", generated);
+    // The window shows the still sheet growing, whatever is written; it
+    // closes as soon as the last cell has been shown.
+    if (window) ShowBlack(settings, *window);
+    auto watch = [&]() -> Status {
+        const Status generated = GenerateInWindow(settings, seed, *window);
         window.reset();
+        return generated;
+    };
+    if (window && MadeOfSquares(options)) {
+        if (Status generated = watch(); !generated) return Fail("cannot generate the sheet", generated);
     }
 
     // What the atlases describe, once the sheet is written.
@@ -301,17 +308,18 @@ ExitStatus Run(const RunOptions& options) {
         };
     } else {
         layout.emplace(settings, options.layout, options.quantize);
+        const SheetPlan plan = PlanSheet(settings, seed);
         if (window) {
-            if (options.layout.alphaBleed) BleedCells(settings, painted);
-            if (Status written = WriteLaidOutPng(painted, *layout, kPngLevel, *png.file); !written) {
-                return Fail("cannot write " + png.what, written);
-            }
-        } else {
+            // The sheet is painted and written beside the paced window, whose
+            // two seconds leave the processors mostly idle. The bytes are the same.
+            Status generated;
+            const Status written = WriteSheetPngBeside(settings, plan, *layout, kPngLevel, *png.file, cells,
+                                                       [&] { generated = watch(); });
+            if (!generated) return Fail("cannot generate the sheet", generated);
+            if (!written) return Fail("cannot write " + png.what, written);
+        } else if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
             // Nobody watches: paint and encode at once. The bytes are the same.
-            const SheetPlan plan = PlanSheet(settings, seed);
-            if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
-                return Fail("cannot write " + png.what, written);
-            }
+            return Fail("cannot write " + png.what, written);
         }
         describe = [&] { return DescribeSheet(settings, *layout, seed, cells, {}); };
     }
