@@ -24,13 +24,9 @@ struct CellPlace {
 };
 
 // The painting order of a grid of rows rows: cells go column by column, each
-// column from the top. A cell's index in it, and the cell at an index.
+// column from the top. A cell's index in it; SheetPlan::CellAt goes back.
 inline std::size_t PaintingIndex(std::int32_t column, std::int32_t row, std::int32_t rows) {
     return static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row);
-}
-inline CellPlace CellAtIndex(std::size_t index, std::int32_t rows) {
-    const auto perColumn = static_cast<std::size_t>(rows);
-    return {static_cast<std::int32_t>(index / perColumn), static_cast<std::int32_t>(index % perColumn)};
 }
 
 struct SheetPlan {
@@ -43,7 +39,10 @@ struct SheetPlan {
 
     // A cell's place in the painting order, and the cell at a place.
     std::size_t IndexOf(std::int32_t column, std::int32_t row) const { return PaintingIndex(column, row, rows); }
-    CellPlace CellAt(std::size_t index) const { return CellAtIndex(index, rows); }
+    CellPlace CellAt(std::size_t index) const {
+        const auto perColumn = static_cast<std::size_t>(rows);
+        return {static_cast<std::int32_t>(index / perColumn), static_cast<std::int32_t>(index % perColumn)};
+    }
     const RandomSource& StartOf(std::int32_t column, std::int32_t row) const { return cellStarts[IndexOf(column, row)]; }
     // Where the cell's draws must end: the next cell's start, or the plan's end.
     const RandomSource& EndOf(std::int32_t column, std::int32_t row) const {

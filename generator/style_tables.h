@@ -109,7 +109,6 @@ std::span<const BlobShapeEntry> BlobShapeTable();
 std::optional<std::int32_t> PinnedChoice(std::int32_t selector, std::size_t count);
 
 std::string_view LayoutName(CrownLayout layout);
-std::string_view SizeClassName(std::int32_t sizeClass);
 const BlobShapeEntry& BlobShapeFor(BlobShape shape);
 // blobShapeChoice 1 selects the ellipse and 2 the tilted ellipse; every other
 // value, the default -1 among them, keeps the circle.

@@ -4,6 +4,9 @@
 
 namespace treesheet {
 
+namespace {
+
+// 16 root strokes past the first; 20 above cellSize 64, 24 above 96.
 std::int32_t RootStrokeCount(float cellSize) {
     // Both tests are strict: 64 gives 16 and 96 gives 20.
     std::int32_t count = 16;
@@ -11,6 +14,8 @@ std::int32_t RootStrokeCount(float cellSize) {
     if (cellSize > 96.0f) count = 24;
     return count;
 }
+
+}  // namespace
 
 std::uint64_t TrunkDrawCount(float cellSize) {
     // Green, red and the trunk's half-width, then three per root stroke.
