@@ -14,28 +14,36 @@ Status WriteSheetPngBeside(const SheetSettings& settings, const SheetPlan& plan,
                            int level, OutputStream& out, std::vector<CellRecord>& cells,
                            const std::function<void()>& beside) {
     Status written;
+    auto paintAndWrite = [&] {
+        RgbaImage sheet(settings.sheetWidth, settings.sheetHeight);
+        DrawingSurface surface(sheet.pixels.data(), sheet.width, sheet.height);
+        SheetRun run = PaintSheet(settings, plan, surface);
+        if (!run.PlanHeld()) {
+            cells.clear();
+            written = {StatusCode::kInternal, OffPlanText(run.offPlan->column, run.offPlan->row)};
+            return;
+        }
+        KeyOutBackground(sheet);
+        if (layout.Options().alphaBleed) BleedCells(settings, sheet);
+        written = WriteLaidOutPng(sheet, layout, level, out);
+        if (written) cells = std::move(run.cells);
+    };
     const Status ran = RunOnTwoThreads(
         [&](ThreadSide side) {
             if (side == ThreadSide::kThis) {
                 beside();
-                return;
+            } else {
+                paintAndWrite();
             }
-            RgbaImage sheet(settings.sheetWidth, settings.sheetHeight);
-            DrawingSurface surface(sheet.pixels.data(), sheet.width, sheet.height);
-            SheetRun run = PaintSheet(settings, plan, surface);
-            if (!run.PlanHeld()) {
-                cells.clear();
-                written = {StatusCode::kInternal, OffPlanText(run.offPlan->column, run.offPlan->row)};
-                return;
-            }
-            KeyOutBackground(sheet);
-            if (layout.Options().alphaBleed) BleedCells(settings, sheet);
-            written = WriteLaidOutPng(sheet, layout, level, out);
-            if (written) cells = std::move(run.cells);
         },
         // Neither side waits for the other: each runs to its end.
         [](ThreadSide) {});
-    return ran ? written : ran;
+    if (ran.code() == StatusCode::kResource) {
+        // No helper thread: one thing after the other.
+        beside();
+        paintAndWrite();
+    }
+    return written;
 }
 
 }  // namespace treesheet

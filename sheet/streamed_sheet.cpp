@@ -131,7 +131,8 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const
             firstBand.Stop();
             publish([&] { released = true; });
         });
-    // What went wrong while painting is reported as itself (out of memory, say).
+    // What went wrong while painting was rethrown as itself (out of memory,
+    // say); a painter that could not start is reported here.
     if (!ran) return ran;
     if (const std::size_t index = offPlan.load(); index < cells.size()) {
         cells.clear();
