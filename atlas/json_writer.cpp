@@ -31,12 +31,6 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 }  // namespace
 
-std::string JsonQuoted(std::string_view text) {
-    std::string out;
-    AppendQuoted(out, text);
-    return out;
-}
-
 void JsonWriter::Emit(std::string_view text) {
     pending_.append(text);
     if (pending_.size() >= kChunk) {
