@@ -16,6 +16,8 @@
 
 namespace treesheet::testing {
 
+const std::string kExe = TREESHEET_EXE;
+
 namespace {
 std::string Drain(int fd) {
     std::string text;
