@@ -44,13 +44,18 @@ step() {
   took[$name]=$((SECONDS - from))
 }
 # The same in the background; `finish NAME` waits for it.
-declare -A pid_of log_of from_of
+declare -A pid_of log_of
 start() {
   local name=$1 log=$2
   shift 2
-  from_of[$name]=$SECONDS
   log_of[$name]=$log
-  "$@" >"$log" 2>&1 &
+  (
+    from=$SECONDS
+    status=0
+    "$@" || status=$?
+    echo $((SECONDS - from)) >"$work/$name.seconds"
+    exit "$status"
+  ) >"$log" 2>&1 &
   pid_of[$name]=$!
 }
 finish() {
@@ -60,7 +65,7 @@ finish() {
     tail -n 200 "${log_of[$name]}"
     exit 1
   fi
-  took[$name]=$((SECONDS - from_of[$name]))
+  took[$name]=$(<"$work/$name.seconds")
 }
 
 # Builds that share the processors with another leg's tests yield to them.

@@ -51,6 +51,10 @@ test_packages=(
   # headless Chromium for Phaser, with fonts so pages render without an X server
   chromium
   fonts-liberation
+  # what Debian's Node.js 18 loads from /usr/share/nodejs (scripts/node18.sh)
+  node-acorn
+  node-cjs-module-lexer
+  node-undici
 )
 
 case ${1:-build} in
