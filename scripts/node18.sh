@@ -27,9 +27,17 @@ done
 exec 9>"$prefix/.lock"
 flock 9
 if [[ ! -x $node ]]; then
-  version=$(apt-cache madison nodejs | awk '$3 ~ /^18\./ { print $3; exit }')
+  newest_18() { apt-cache madison nodejs | awk '$3 ~ /^18\./ { print $3; exit }'; }
+  version=$(newest_18)
   if [[ -z $version ]]; then
-    echo "apt knows no Node.js 18 package (Debian 12's nodejs): run apt-get update" >&2
+    # A machine whose package lists were never fetched knows no version yet.
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    version=$(newest_18)
+  fi
+  if [[ -z $version ]]; then
+    echo "apt knows no Node.js 18 package: this needs Debian 12's package sources" >&2
     exit 1
   fi
   echo "unpacking Debian's nodejs $version into $prefix" >&2
