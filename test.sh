@@ -78,12 +78,27 @@ common=(-G Ninja -DCMAKE_UNITY_BUILD=ON -DTREESHEET_PRECOMPILE_TEST_HEADERS=ON -
 sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
            "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" -DTREESHEET_TEST_OPTIMIZATION=-O0
            -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF)
-configure() {
+configure_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTREESHEET_TEST_OPTIMIZATION=-O1 -DTREESHEET_SANITIZE= \
-    -DTREESHEET_BUILD_FUZZERS=OFF -DTREESHEET_BUILD_BENCHMARKS=ON -DTREESHEET_ENGINE_TESTS=ON "${common[@]}" &&
-  cmake -S . -B build-sanitize "${sanitized[@]}" -DTREESHEET_SANITIZE=address -DTREESHEET_BUILD_FUZZERS=ON \
-    "${common[@]}" &&
-  cmake -S . -B build-tsan "${sanitized[@]}" -DTREESHEET_SANITIZE=thread -DTREESHEET_BUILD_FUZZERS=OFF "${common[@]}"
+    -DTREESHEET_BUILD_FUZZERS=OFF -DTREESHEET_BUILD_BENCHMARKS=ON -DTREESHEET_ENGINE_TESTS=ON "${common[@]}"
+}
+# A folder configured before with another compiler starts afresh: noticing
+# the change, CMake would empty its cache and drop this run's settings.
+forget_other_compiler() {
+  local dir=$1 compiler
+  compiler=$(command -v "$2")
+  if [[ -f $dir/CMakeCache.txt ]] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$compiler" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+}
+# Beside the Release build, at the lowest priority.
+configure_sanitizers() {
+  forget_other_compiler build-sanitize clang++-14
+  forget_other_compiler build-tsan clang++-14
+  nice -n 19 cmake -S . -B build-sanitize "${sanitized[@]}" -DTREESHEET_SANITIZE=address \
+    -DTREESHEET_BUILD_FUZZERS=ON "${common[@]}" &&
+  nice -n 19 cmake -S . -B build-tsan "${sanitized[@]}" -DTREESHEET_SANITIZE=thread \
+    -DTREESHEET_BUILD_FUZZERS=OFF "${common[@]}"
 }
 
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs"; }
@@ -127,17 +142,17 @@ fuzz() {
   return "$status"
 }
 
-echo "== configuring build, build-sanitize and build-tsan"
 mkdir -p build build-sanitize build-tsan
-step configure build/configure.log configure
-
-echo "== release: building"
+echo "== release: configuring and building; sanitize, tsan: configuring"
+step release.configure build/configure.log configure_release
+start sanitizers.configure build-sanitize/configure.log configure_sanitizers
 step release.build build/build.log cmake --build build -j "$jobs"
+finish sanitizers.configure
 echo "== release: testing; sanitize: building"
 start release.tests build/tests.log release_tests
 step sanitize.build build-sanitize/build.log background_build build-sanitize
 finish release.tests
-echo "== release: build ${took[release.build]} s, tests ${took[release.tests]} s"
+echo "== release: configure ${took[release.configure]} s, build ${took[release.build]} s, tests ${took[release.tests]} s"
 
 echo "== sanitize: testing; fuzz: ${#fuzzers[@]} fuzzers for ${fuzz_seconds} s; tsan: building"
 start sanitize.tests build-sanitize/tests.log sanitize_tests
