@@ -9,10 +9,11 @@
 #   tsan      ThreadSanitizer over the threaded painters and the program
 #             (build-tsan/)
 #   fuzz      the fuzzers side by side, TREESHEET_FUZZ_SECONDS (30) each
-# The legs overlap: while one leg's tests run, mostly waiting on browsers,
-# editors and the X server, the next leg builds at the lowest priority, so
-# it takes only the time the tests leave and never delays a test that
-# watches the clock. One line a leg gives its times, then the total.
+# The legs overlap: while one leg's tests run, often waiting on browsers,
+# editors, the X server and the clock, the next leg builds at the lowest
+# priority, so it takes only the processor time the tests leave and never
+# delays a test that watches the clock; the fuzzers run beside the sanitized
+# tests. One line a leg gives its times, then the total.
 # Logs: build.log and tests.log in each leg's folder.
 set -euo pipefail
 cd "$(dirname "$0")"
