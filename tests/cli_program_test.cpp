@@ -146,13 +146,15 @@ TEST(CliProgramTest, UnwritableOutputOrAtlasExitsOneBeforeTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
-        const auto started = std::chrono::steady_clock::now();
-        const ProcessResult run = RunProcess(Command(c.args));
-        const auto elapsed = std::chrono::steady_clock::now() - started;
+        // A sheet of 15625 cells takes seconds of processor time to paint;
+        // refused before the run, the program uses a small part of one.
+        std::vector<std::string> args = {"--headless", "--width", "8000", "--height", "8000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult run = RunProcess(Command(args));
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
         EXPECT_NE(run.standardError.find(c.named), std::string::npos) << run.standardError;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+        EXPECT_LT(run.cpuSeconds, 0.5) << "the sheet was painted before the refusal";
         EXPECT_EQ(ReadFile(earlier.png), "earlier sheet");
     }
 }

@@ -148,8 +148,8 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     // Cells of 32 px: 512 of them, a run of about 8.5 s, so a busy machine's
     // slow X tools still look at the window while it grows.
     SheetSettings settings;
-    settings.cellSize = 32;
-    const int cell = settings.cellSize;
+    settings.cellSize = 32.0f;
+    const int cell = 32;
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
     TempFolder folder;
