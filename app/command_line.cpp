@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -502,11 +501,24 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kTrees)) {
         std::string list = option->value;
         if (list.starts_with("@")) {
-            // A list of picked trees has no size limit of its own: the
-            // trees' sheet has.
             const std::string path = list.substr(1);
-            if (Status read = ReadSmallFile(path, std::numeric_limits<std::size_t>::max(), list); !read) {
-                return read.Within("--trees " + Quoted(option->value) + ": cannot read " + ShownPath(path));
+            const std::string named = "--trees " + Quoted(option->value);
+            if (path.empty()) {
+                return BadRequest(named + ": no file named after @; accepted: @FILE with one SEED:COLUMN:ROW a line");
+            }
+            // Held to what a list for this cell size can need: a line for
+            // each square the largest sheet written holds.
+            const std::int64_t edge = CellEdge(settings);
+            const std::size_t limit = MaxTreeListBytes(edge);
+            if (Status read = ReadSmallFile(path, limit, list); !read) {
+                if (read.code() == StatusCode::kTooLarge) {
+                    return {StatusCode::kTooLarge,
+                            named + ": larger than a list of trees can be at cell size " +
+                                ShortestText(settings.cellSize) + " (" + std::to_string(limit) + " bytes: " +
+                                std::to_string(MaxSquares(edge)) + " trees, the most a sheet holds, of up to " +
+                                std::to_string(kMaxTreeLineBytes) + " bytes a line)"};
+                }
+                return read.Within(named + ": cannot read " + ShownPath(path));
             }
         }
         if (Status parsed = ParseRecipes(list, ColumnCount(settings), RowCount(settings), run.trees); !parsed) {
@@ -553,30 +565,6 @@ Status ArrangeTrees(RunOptions& run) {
 }
 
 // --- Step 7: the sheet's limits, checked once.
-
-struct SheetExtent {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-};
-
-// The written image's size: the painted sheet, laid out again when asked;
-// or, for swaying or picked trees, their grid of squares laid out.
-SheetExtent WrittenSheetSize(const RunOptions& run) {
-    const SheetSettings& settings = run.settings;
-    if (run.frames > 1 || !run.trees.empty()) {
-        const std::size_t trees = run.trees.empty()
-                                      ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
-                                      : run.trees.size();
-        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
-        const auto edge = static_cast<float>(CellEdge(settings));
-        return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
-    }
-    if (run.layout.regrid) {
-        return {LaidOutExtent(ColumnCount(settings), settings.cellSize, run.layout),
-                LaidOutExtent(RowCount(settings), settings.cellSize, run.layout)};
-    }
-    return {settings.sheetWidth, settings.sheetHeight};
-}
 
 bool WithinSheetLimits(const SheetExtent& sheet) {
     return sheet.width <= kMaxSheetEdge && sheet.height <= kMaxSheetEdge && sheet.width * sheet.height <= kMaxSheetPixels;
@@ -629,6 +617,23 @@ ParsedCommandLine Printing(std::string text) {
 }
 
 }  // namespace
+
+SheetExtent WrittenSheetSize(const RunOptions& run) {
+    const SheetSettings& settings = run.settings;
+    if (run.frames > 1 || !run.trees.empty()) {
+        const std::size_t trees = run.trees.empty()
+                                      ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
+                                      : run.trees.size();
+        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
+        const auto edge = static_cast<float>(CellEdge(settings));
+        return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
+    }
+    if (run.layout.regrid) {
+        return {LaidOutExtent(ColumnCount(settings), settings.cellSize, run.layout),
+                LaidOutExtent(RowCount(settings), settings.cellSize, run.layout)};
+    }
+    return {settings.sheetWidth, settings.sheetHeight};
+}
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> words;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -44,6 +45,13 @@ ProcessResult RemakeFromVerboseLine(const std::string& line, const std::string& 
     std::istringstream words(line.substr(with + 6));
     for (std::string word; words >> word;) again.push_back(word);
     return RunProcess(Command(again));
+}
+
+// "@PATH": a tree list read from a file.
+std::string AtFile(const std::string& path) {
+    std::string word(1, '@');
+    word += path;
+    return word;
 }
 
 // A folder holding an earlier sheet and atlas that failed runs must leave alone.
@@ -99,7 +107,7 @@ TEST(CliProgramTest, InputFilesThatAreFoldersOrHugeAreRefused) {
     TempFolder inputs;
     for (const char* name : {"d.toml", "d.gpl", "d.txt"}) std::filesystem::create_directory(inputs.File(name));
     // Sparse: 3 GB on disk costs nothing, but read whole it would.
-    for (const char* name : {"big.toml", "big.hex"}) {
+    for (const char* name : {"big.toml", "big.hex", "big.txt"}) {
         WriteFile(inputs.File(name), "");
         std::filesystem::resize_file(inputs.File(name), std::uintmax_t{3} << 30);
     }
@@ -116,6 +124,12 @@ TEST(CliProgramTest, InputFilesThatAreFoldersOrHugeAreRefused) {
         {{"--trees", treesList}, "Is a directory"},
         {{"--style", inputs.File("big.toml")}, "larger than a style file can be"},
         {{"--palette-file", inputs.File("big.hex")}, "larger than a palette file can be"},
+        // A tree list is held to a line for each square the largest sheet
+        // holds at the cell size: 15625 squares of 64 pixels, 1000000 of 8.
+        {{"--trees", AtFile(inputs.File("big.txt"))},
+         "larger than a list of trees can be at cell size 64 (500000 bytes: 15625 trees"},
+        {{"--cell-size", "8", "--trees", AtFile(inputs.File("big.txt"))}, "(32000000 bytes: 1000000 trees"},
+        {{"--trees", "@"}, "--trees '@': no file named after @"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "-o", earlier.png, "--atlas", earlier.atlas};
@@ -125,6 +139,17 @@ TEST(CliProgramTest, InputFilesThatAreFoldersOrHugeAreRefused) {
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
         EXPECT_NE(run.standardError.find(c.mention), std::string::npos) << run.standardError;
+        earlier.ExpectUntouched();
+    }
+    // An endless stream as a tree list stops at the limit too: a node with the
+    // zero device's numbers, made in the test's folder when this process may.
+    if (mknod(inputs.File("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
+        const ProcessResult endless =
+            RunProcess(Command({"--headless", "-o", earlier.png, "--trees", AtFile(inputs.File("zero"))}));
+        EXPECT_EQ(endless.exitStatus, 2);
+        EXPECT_EQ(CountLines(endless.standardError), 1) << endless.standardError;
+        EXPECT_NE(endless.standardError.find("larger than a list of trees can be"), std::string::npos)
+            << endless.standardError;
         earlier.ExpectUntouched();
     }
 }
@@ -394,6 +419,51 @@ TEST(CliProgramTest, PickedTreesFromAListOrAFile) {
     EXPECT_NE(line.find("--trees 9:7:3,8:0:0,9:2:1"), std::string::npos) << line;
     ASSERT_EQ(RemakeFromVerboseLine(line, folder.File("again.png")).exitStatus, 0);
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("p.png")));
+}
+
+// Picked trees take the memory of the sheet written, not of the sheets they
+// come from: sixteen sources of a million cells each would need 256 MB of
+// plans, and the sheet written is a megabyte. A sheet written that is too
+// large for the memory is named in the one line, not its source.
+TEST(CliProgramTest, PickedTreesTakeTheMemoryOfTheSheetWritten) {
+#ifdef TREESHEET_SANITIZED
+    GTEST_SKIP() << "a sanitized program cannot start within a small address space";
+#endif
+    TempFolder folder;
+    auto limited = [] {
+        rlimit limit{250'000'000, 250'000'000};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    std::string manySources;
+    for (int k = 0; k < 64; ++k) {
+        manySources += std::to_string(900 + k % 16) + ":" + std::to_string((k * 811) % 2048) + ":" +
+                       std::to_string((k * 97) % 488) + "\n";
+    }
+    WriteFile(folder.File("many.txt"), manySources);
+    const ProcessResult small =
+        RunProcess(Command({"--headless", "--width", "16384", "--height", "3906", "--cell-size", "8", "--trees",
+                            AtFile(folder.File("many.txt")), "-o", folder.File("many.png")}),
+                   limited);
+    EXPECT_EQ(small.exitStatus, 0) << small.standardError;
+    const testing::DecodedImage written = testing::DecodePng(ReadFile(folder.File("many.png")));
+    EXPECT_EQ(written.width, 64 * 8);
+    EXPECT_EQ(written.height, 8);
+
+    // Every cell of one source: 256 x 61 squares of 64 pixels, 256 MB.
+    std::string wholeSource;
+    for (int column = 0; column < 256; ++column)
+        for (int row = 0; row < 61; ++row) wholeSource += "3:" + std::to_string(column) + ":" + std::to_string(row) + "\n";
+    WriteFile(folder.File("whole.txt"), wholeSource);
+    const ProcessResult large =
+        RunProcess(Command({"--headless", "--width", "16384", "--height", "3906", "--trees",
+                            AtFile(folder.File("whole.txt")), "-o", folder.File("whole.png")}),
+                   limited);
+    EXPECT_EQ(large.signal, 0);
+    EXPECT_EQ(large.exitStatus, 1);
+    EXPECT_EQ(CountLines(large.standardError), 1) << large.standardError;
+    EXPECT_NE(large.standardError.find("out of memory (the sheet written is 16384 x 3904 pixels)"), std::string::npos)
+        << large.standardError;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("whole.png")));
 }
 
 TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
