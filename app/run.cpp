@@ -249,6 +249,8 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
         if (Status resolved = resolve(preview, options.previewPath); !resolved) return resolved;
         if (Status distinct = clash(preview, "--preview"); !distinct) return distinct;
+        // Known before any painting: a preview that cannot be encoded.
+        if (Status loaded = LoadPreviewModule(); !loaded) return Fail("cannot write " + preview.what, loaded);
         outputs.preview = std::move(preview);
     }
 

@@ -40,6 +40,7 @@ inline constexpr std::size_t kMaxPaletteBytes = std::size_t{1} << 20;
 // leaves room for what image editors add (colour profiles, text).
 inline constexpr std::size_t kMaxPalettePngBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxPalettes = 64;
+inline constexpr std::size_t kMaxPaletteNameBytes = 64;
 inline constexpr std::size_t kMaxPaletteColours = 4096;
 // A list of picked trees (--trees @FILE) is read whole as well. It needs at
 // most a line per square of the largest sheet written (one pixel per square

@@ -496,5 +496,154 @@ TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(png));
 }
 
+// Messages that name what is wrong: the palettes of the style in use, the
+// preview's extensions, a palette file a full style has no room for. Each is
+// one line, exit 2, and touches nothing.
+TEST(CliProgramTest, RefusalsNameWhatIsAccepted) {
+    EarlierOutput earlier;
+    TempFolder inputs;
+    WriteFile(inputs.File("p.hex"), "102030\n405060\n708090\n");
+    // A style of 64 palettes, the most a style holds.
+    std::string full = "name = \"full\"\n";
+    for (int i = 0; i < 64; ++i) full += "[[palette]]\nname = \"p" + std::to_string(i) + "\"\nbands = [[20, 62, 48], [34, 88, 66], [232, 238, 244]]\n";
+    WriteFile(inputs.File("full.toml"), full);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;
+        std::string absent;
+    };
+    const Case cases[] = {
+        {{"--style", "winter", "--palette", "green"}, {"accepted: random, snowy-pine, "}, "green,"},
+        {{"--palette-file", inputs.File("p.hex"), "--palette", "gren"}, {"accepted: random, green, ", ", p, or 0.."}, ""},
+        {{"--frames", "2", "--preview", inputs.File("p.png")}, {"--preview", "extension '.png'", ".gif or .webp"}, ""},
+        {{"--style", inputs.File("full.toml"), "--palette-file", inputs.File("p.hex")},
+         {"--palette-file", "already has 64 palettes", "at most 63"}, ""},
+        {{"--style", inputs.File("full.toml"), "--palette-file", inputs.File("p.hex"), "--print-style"},
+         {"already has 64 palettes"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "-o", earlier.png, "--atlas", earlier.atlas};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[1]);
+        const ProcessResult run = RunProcess(Command(args));
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(run.standardError.find(mention), std::string::npos) << mention << " in " << run.standardError;
+        }
+        if (!c.absent.empty()) EXPECT_EQ(run.standardError.find(c.absent), std::string::npos) << run.standardError;
+        earlier.ExpectUntouched();
+    }
+}
+
+// A preview the program cannot encode (its module missing, or present but
+// lacking a library) is named with the module and the library before any
+// painting, and nothing is written.
+TEST(CliProgramTest, MissingPreviewModuleIsNamedBeforePainting) {
+    TempFolder folder;
+    const std::string exe = folder.File("treesheet");
+    std::filesystem::copy_file(testing::kExe, exe);
+    struct Case {
+        const char* name;
+        bool placeModule;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"no module", false, {"was not found", TREESHEET_PREVIEW_MODULE_FILE}},
+        {"module needing a missing library", true,
+         {"could not be loaded", TREESHEET_PREVIEW_MODULE_FILE, "libtreesheet_gone.so"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placeModule) {
+            std::filesystem::copy_file(TREESHEET_MODULE_NEEDING_GONE, folder.File(TREESHEET_PREVIEW_MODULE_FILE));
+        }
+        const ProcessResult run = RunProcess({exe, "--headless", "--frames", "2", "-o", folder.File("s.png"),
+                                              "--preview", folder.File("s.gif")});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(run.standardError.find(mention), std::string::npos) << mention << " in " << run.standardError;
+        }
+        EXPECT_NE(run.standardError.find("preview " + folder.File("s.gif")), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardError.find("PNG encoding"), std::string::npos) << run.standardError;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("s.png")));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("s.gif")));
+    }
+}
+
+// The verbose line of every kind of run, fed back with the same outputs in
+// another folder, remakes every file byte for byte: picked trees with frames
+// (as a list and from a file), small cells with the default sway, palette and
+// style files whose names start with a dash, every option with the pixel
+// look, frames with a layout, bleeding, quantizing, two atlases and a preview.
+TEST(CliProgramTest, VerboseLineRemakesEveryOutputOfEveryOptionSet) {
+    TempFolder inputs;
+    WriteFile(inputs.File("-forest.hex"), "1f3d1a\n2e5a26\n3f7a33\n58a046\n");
+    WriteFile(inputs.File("q.hex"), "102030\n405060\n708090\nb0c0a0\n");
+    WriteFile(inputs.File("picks.txt"), "7:1:1\n9:0:2\n");
+    // Too long for one word of a command line inline: named by its file.
+    std::string many;
+    for (int k = 0; k < 5000; ++k) many += std::to_string(100000000 + k) + ":" + std::to_string(k % 64) + ":" + std::to_string(k / 64 % 64) + "\n";
+    WriteFile(inputs.File("many.txt"), many);
+    std::filesystem::copy_file(std::string(TREESHEET_SOURCE_DIR) + "/styles/winter.toml", inputs.File("-winter.toml"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"picked trees with frames", {"--trees", "7:1:1,9:0:2,7:3:0", "--frames", "3"}},
+        {"picked trees from a file, frames and a layout",
+         {"--trees", AtFile(inputs.File("picks.txt")), "--frames", "2", "--margin", "1", "--spacing", "2", "--extrude",
+          "1"}},
+        {"a long list of picked trees from a file",
+         {"--trees", AtFile(inputs.File("many.txt")), "--width", "512", "--height", "512", "--cell-size", "8"}},
+        {"small cells with the default sway", {"--width", "64", "--height", "32", "--cell-size", "4", "--frames", "2"}},
+        {"palette file named with a dash", {"--width", "128", "--height", "64", "--palette-file", inputs.File("-forest.hex")}},
+        {"style file named with a dash",
+         {"--width", "128", "--height", "64", "--style", inputs.File("-winter.toml"), "--frames", "2"}},
+        {"every option, the pixel look",
+         {"--seed", "-5", "--width", "320", "--height", "192", "--cell-size", "32", "--palette", "pale", "--layout",
+          "disc", "--size-class", "2", "--blob-shape", "tilted", "--margin", "2", "--spacing", "4", "--extrude", "1",
+          "--alpha-bleed", "--quantize", inputs.File("q.hex"), "--look", "pixel"}},
+        {"frames, layout, bleed, quantize, atlases and preview",
+         {"--width", "192", "--height", "128", "--cell-size", "32", "--frames", "4", "--sway", "1.5", "--fps", "12",
+          "--margin", "1", "--spacing", "2", "--alpha-bleed", "--quantize", inputs.File("q.hex")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool frames = std::find(c.args.begin(), c.args.end(), "--frames") != c.args.end();
+        std::vector<std::string> names = {"s.png", "s.json", "s.tsj"};
+        if (frames) names.emplace_back("s.gif");
+        auto outputs = [&](const TempFolder& folder) {
+            std::vector<std::string> args = {"--headless", "-o", folder.File("s.png"), "--atlas", folder.File("s.json"),
+                                             "--atlas", folder.File("s.tsj")};
+            if (frames) args.insert(args.end(), {"--preview", folder.File("s.gif")});
+            return args;
+        };
+        TempFolder first, again;
+        std::vector<std::string> args = outputs(first);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.emplace_back("-v");
+        const ProcessResult run = RunProcess(Command(args));
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        ASSERT_EQ(CountLines(run.standardError), 1) << run.standardError;
+
+        const std::size_t with = run.standardError.find(" with ");
+        ASSERT_NE(with, std::string::npos) << run.standardError;
+        std::vector<std::string> remake = outputs(again);
+        std::istringstream words(run.standardError.substr(with + 6));
+        for (std::string word; words >> word;) remake.push_back(word);
+        const ProcessResult rerun = RunProcess(Command(remake));
+        ASSERT_EQ(rerun.exitStatus, 0) << run.standardError << rerun.standardError;
+        for (const std::string& name : names) {
+            const std::string bytes = ReadFile(first.File(name));
+            EXPECT_FALSE(bytes.empty()) << name;
+            EXPECT_TRUE(ReadFile(again.File(name)) == bytes) << name << " differs; line: " << run.standardError;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace treesheet
