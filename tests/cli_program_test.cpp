@@ -532,7 +532,9 @@ TEST(CliProgramTest, RefusalsNameWhatIsAccepted) {
         for (const std::string& mention : c.mentions) {
             EXPECT_NE(run.standardError.find(mention), std::string::npos) << mention << " in " << run.standardError;
         }
-        if (!c.absent.empty()) EXPECT_EQ(run.standardError.find(c.absent), std::string::npos) << run.standardError;
+        if (!c.absent.empty()) {
+            EXPECT_EQ(run.standardError.find(c.absent), std::string::npos) << run.standardError;
+        }
         earlier.ExpectUntouched();
     }
 }
