@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -76,9 +75,13 @@ struct GivenOptions {
 
 // "bad value 'x' for --seed: not a decimal integer; accepted: ...", and the
 // nearest of words when the value is a misspelt one of them.
-Status BadValue(const GivenOption& given, const Status& problem, const std::vector<std::string>& words = {}) {
+// accepted, when given, replaces the option table's text: the palettes
+// accepted are those of the style in use.
+Status BadValue(const GivenOption& given, const Status& problem, const std::vector<std::string>& words = {},
+                const std::string& accepted = {}) {
     return {StatusCode::kBadValue, "bad value " + Quoted(given.value) + " for " + given.option->longName + ": " +
-                                       problem.Message() + "; accepted: " + given.option->accepted +
+                                       problem.Message() + "; accepted: " +
+                                       (accepted.empty() ? given.option->accepted : accepted) +
                                        DidYouMean(given.value, words)};
 }
 
@@ -374,9 +377,12 @@ Status ReadFrames(const GivenOptions& given, const Numbers& numbers, RunOptions&
     if (const auto fps = numbers.Integer(OptionId::kFps)) run.fps = static_cast<int>(*fps);
     if (const GivenOption* option = given(OptionId::kPreview)) {
         if (!PreviewFormatForPath(option->value)) {
-            return Status::Said(StatusCode::kBadValue,
-                                BadValue(*option, UnknownName()).Message() +
-                                    DidYouMean(ExtensionOf(option->value), option->option->extensions));
+            const std::string extension = ExtensionOf(option->value);
+            const Status unknown{StatusCode::kBadValue, extension.empty() ? "no extension"
+                                                                          : "no preview format has the extension " +
+                                                                                Quoted(extension)};
+            return Status::Said(StatusCode::kBadValue, BadValue(*option, unknown).Message() +
+                                                           DidYouMean(extension, option->option->extensions));
         }
         run.previewPath = option->value;
     }
@@ -437,20 +443,23 @@ std::string ShippedStyleHint(const std::string& value) {
 }
 
 // A palette file's name as a word of the command line, different from the
-// style's own palettes.
+// style's own palettes and short enough for a style file to hold.
 std::string UniquePaletteName(const std::string& wanted, const TreeStyle& style) {
     std::string name;
     for (char c : wanted) name += (c > ' ' && c < 0x7f && c != '\'' && c != '"') ? c : '-';
     if (name.empty() || name == "random") name = "palette-file";
+    if (name.size() > kMaxPaletteNameBytes) name.resize(kMaxPaletteNameBytes);
     std::int64_t number = 0;
     if (ReadInteger(name, -(std::int64_t{1} << 40), std::int64_t{1} << 40, number)) name = "palette-" + name;
+    if (name.size() > kMaxPaletteNameBytes) name.resize(kMaxPaletteNameBytes);
     auto taken = [&](const std::string& candidate) {
         return std::any_of(style.palettes.begin(), style.palettes.end(),
                            [&](const Palette& palette) { return palette.name == candidate; });
     };
     if (!taken(name)) return name;
     for (int suffix = 2;; ++suffix) {
-        const std::string candidate = name + "-" + std::to_string(suffix);
+        const std::string tail = "-" + std::to_string(suffix);
+        const std::string candidate = name.substr(0, kMaxPaletteNameBytes - tail.size()) + tail;
         if (!taken(candidate)) return candidate;
     }
 }
@@ -473,6 +482,12 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
         PaletteColours colours;
         if (Status read = ReadPaletteFile(option->value, colours); !read) return read;
         TreeStyle style = settings.Style();
+        // The style in use must stay one a style file can hold (--print-style).
+        if (style.palettes.size() >= kMaxPalettes) {
+            return BadRequest("--palette-file " + Quoted(option->value) + ": the style already has " +
+                              std::to_string(style.palettes.size()) + " palettes, the most a style holds; accepted: " +
+                              "a style of at most " + std::to_string(kMaxPalettes - 1) + " palettes");
+        }
         Palette palette = PaletteFromColours(colours);
         palette.name = UniquePaletteName(palette.name, style);
         style.palettes.push_back(std::move(palette));
@@ -502,12 +517,26 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kTrees)) {
         std::string list = option->value;
         if (list.starts_with("@")) {
-            // A list of picked trees has no size limit of its own: the
-            // trees' sheet has.
             const std::string path = list.substr(1);
-            if (Status read = ReadSmallFile(path, std::numeric_limits<std::size_t>::max(), list); !read) {
-                return read.Within("--trees " + Quoted(option->value) + ": cannot read " + ShownPath(path));
+            const std::string named = "--trees " + Quoted(option->value);
+            if (path.empty()) {
+                return BadRequest(named + ": no file named after @; accepted: @FILE with one SEED:COLUMN:ROW a line");
             }
+            // Held to what a list for this cell size can need: a line for
+            // each square the largest sheet written holds.
+            const std::int64_t edge = CellEdge(settings);
+            const std::size_t limit = MaxTreeListBytes(edge);
+            if (Status read = ReadSmallFile(path, limit, list); !read) {
+                if (read.code() == StatusCode::kTooLarge) {
+                    return {StatusCode::kTooLarge,
+                            named + ": larger than a list of trees can be at cell size " +
+                                ShortestText(settings.cellSize) + " (" + std::to_string(limit) + " bytes: " +
+                                std::to_string(MaxSquares(edge)) + " trees, the most a sheet holds, of up to " +
+                                std::to_string(kMaxTreeLineBytes) + " bytes a line)"};
+                }
+                return read.Within(named + ": cannot read " + ShownPath(path));
+            }
+            run.treesFile = path;
         }
         if (Status parsed = ParseRecipes(list, ColumnCount(settings), RowCount(settings), run.trees); !parsed) {
             return parsed.Within("--trees");
@@ -529,7 +558,9 @@ Status ReadSelectors(const GivenOptions& given, RunOptions& run) {
     for (const auto& [id, selector, field] : selectors) {
         if (const GivenOption* option = given(id)) {
             if (Status read = selector.Read(option->value, *field); !read) {
-                return BadValue(*option, read, selector.Words());
+                // A style or palette file changes the palettes from the built-in ones the table lists.
+                const bool ownPalettes = id == OptionId::kPalette && (!run.stylePath.empty() || !run.paletteFilePath.empty());
+                return BadValue(*option, read, selector.Words(), ownPalettes ? selector.Accepted() : "");
             }
         }
     }
@@ -553,30 +584,6 @@ Status ArrangeTrees(RunOptions& run) {
 }
 
 // --- Step 7: the sheet's limits, checked once.
-
-struct SheetExtent {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-};
-
-// The written image's size: the painted sheet, laid out again when asked;
-// or, for swaying or picked trees, their grid of squares laid out.
-SheetExtent WrittenSheetSize(const RunOptions& run) {
-    const SheetSettings& settings = run.settings;
-    if (run.frames > 1 || !run.trees.empty()) {
-        const std::size_t trees = run.trees.empty()
-                                      ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
-                                      : run.trees.size();
-        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
-        const auto edge = static_cast<float>(CellEdge(settings));
-        return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
-    }
-    if (run.layout.regrid) {
-        return {LaidOutExtent(ColumnCount(settings), settings.cellSize, run.layout),
-                LaidOutExtent(RowCount(settings), settings.cellSize, run.layout)};
-    }
-    return {settings.sheetWidth, settings.sheetHeight};
-}
 
 bool WithinSheetLimits(const SheetExtent& sheet) {
     return sheet.width <= kMaxSheetEdge && sheet.height <= kMaxSheetEdge && sheet.width * sheet.height <= kMaxSheetPixels;
@@ -630,6 +637,23 @@ ParsedCommandLine Printing(std::string text) {
 
 }  // namespace
 
+SheetExtent WrittenSheetSize(const RunOptions& run) {
+    const SheetSettings& settings = run.settings;
+    if (run.frames > 1 || !run.trees.empty()) {
+        const std::size_t trees = run.trees.empty()
+                                      ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
+                                      : run.trees.size();
+        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
+        const auto edge = static_cast<float>(CellEdge(settings));
+        return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
+    }
+    if (run.layout.regrid) {
+        return {LaidOutExtent(ColumnCount(settings), settings.cellSize, run.layout),
+                LaidOutExtent(RowCount(settings), settings.cellSize, run.layout)};
+    }
+    return {settings.sheetWidth, settings.sheetHeight};
+}
+
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
@@ -658,13 +682,31 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.run = true;
     return parsed;
 }
+namespace {
+
+// A selector's value as one word the command line reads back as that value:
+// its name, or its number when the name would be taken for an option (a
+// palette file named "-forest.hex" names its palette "-forest") or for
+// another value; quoted for the shell. Values out of range spell "random".
+std::string ValueWord(const Selector& selector, std::int32_t value) {
+    std::string word = selector.Spell(value);
+    std::int32_t readBack = 0;
+    const bool inRange = selector.numbers && value >= 0 && value <= selector.maxNumber;
+    if (inRange && (LooksLikeOption(word) || !selector.Read(word, readBack) || readBack != value)) {
+        word = std::to_string(value);
+    }
+    return ShellWord(word);
+}
+
+}  // namespace
+
 std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed, const LayoutOptions& layout) {
     const std::string blobShape = BlobShapeSelector().Spell(
         BlobShapeFor(ResolveBlobShape(settings.blobShapeChoice)).selectorValue);
     std::string text = "--seed " + std::to_string(seed) + " --width " + std::to_string(settings.sheetWidth) +
                        " --height " + std::to_string(settings.sheetHeight) + " --cell-size " +
                        ShortestText(settings.cellSize) + " --palette " +
-                       PaletteSelector(settings.Style()).Spell(settings.paletteChoice) + " --layout " +
+                       ValueWord(PaletteSelector(settings.Style()), settings.paletteChoice) + " --layout " +
                        LayoutSelector().Spell(settings.crownLayoutChoice) + " --size-class " +
                        SizeClassSelector().Spell(settings.crownSizeChoice) + " --blob-shape " + blobShape;
     if (layout.regrid) {
@@ -687,11 +729,19 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         const std::string stillRows = options.frames > 1 ? ""
                                                          : " --columns " + std::to_string(options.treesColumns) +
                                                                " --rows " + std::to_string(options.treesRows);
-        text = "--trees " + RecipeList(options.trees) + stillRows + text.substr(text.find(" --width"));
+        // A list read from a file too long for one word of a command line
+        // (the kernel takes at most 128 KiB) is named by its file.
+        constexpr std::size_t kMaxInlineTrees = std::size_t{64} << 10;
+        std::string trees = RecipeList(options.trees);
+        if (!options.treesFile.empty() && trees.size() > kMaxInlineTrees) trees = ShellWord("@" + options.treesFile);
+        text = "--trees " + trees + stillRows + text.substr(text.find(" --width"));
     }
     if (options.frames > 1) {
-        text += " --frames " + std::to_string(options.frames) + " --sway " +
-                ShortestText(static_cast<float>(options.sway)) + " --fps " + std::to_string(options.fps);
+        // The default sway is left unsaid: it holds at every cell size, while
+        // --sway is read only up to a quarter of the cell (2 is beyond it below 8).
+        text += " --frames " + std::to_string(options.frames);
+        if (options.sway != kDefaultSway) text += " --sway " + ShortestText(static_cast<float>(options.sway));
+        text += " --fps " + std::to_string(options.fps);
     }
     if (!options.stylePath.empty()) {
         text += " --style " + ShellWord(options.stylePath);

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -115,7 +115,9 @@ struct Outputs {
 
 // The trees of a sheet of squares, in the order their frames are listed:
 // one seed's sheet row by row, or the picked trees as given, each planned in
-// the sheet of its own seed.
+// the sheet of its own seed. A picked tree's sheet is planned only at the
+// cells picked from it, so the plans take the memory of the trees written,
+// not of the sheets they come from; one allocation holds every seed's plan.
 std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
     std::vector<TreeSource> trees;
     if (options.trees.empty()) {
@@ -125,11 +127,29 @@ std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
         }
         return trees;
     }
-    std::map<std::uint32_t, std::shared_ptr<const SheetPlan>> plans;
-    for (const TreeRecipe& recipe : options.trees) {
-        auto& plan = plans[recipe.seed];
-        if (!plan) plan = std::make_shared<const SheetPlan>(PlanSheet(options.settings, recipe.seed));
-        trees.push_back({plan, recipe.column, recipe.row});
+    const std::vector<TreeRecipe>& recipes = options.trees;
+    std::vector<std::size_t> bySeed(recipes.size());
+    std::iota(bySeed.begin(), bySeed.end(), std::size_t{0});
+    std::stable_sort(bySeed.begin(), bySeed.end(),
+                     [&](std::size_t a, std::size_t b) { return recipes[a].seed < recipes[b].seed; });
+    auto plans = std::make_shared<std::vector<SheetPlan>>();
+    std::vector<std::size_t> planOf(recipes.size());
+    std::vector<CellPlace> cells;
+    for (std::size_t first = 0; first < bySeed.size();) {
+        const std::uint32_t treeSeed = recipes[bySeed[first]].seed;
+        std::size_t last = first;
+        cells.clear();
+        for (; last < bySeed.size() && recipes[bySeed[last]].seed == treeSeed; ++last) {
+            cells.push_back({recipes[bySeed[last]].column, recipes[bySeed[last]].row});
+            planOf[bySeed[last]] = plans->size();
+        }
+        plans->push_back(PlanCells(options.settings, treeSeed, cells));
+        first = last;
+    }
+    trees.reserve(recipes.size());
+    for (std::size_t k = 0; k < recipes.size(); ++k) {
+        // Each tree points into the one vector of plans, which lives as long as any of them.
+        trees.push_back({std::shared_ptr<const SheetPlan>(plans, &(*plans)[planOf[k]]), recipes[k].column, recipes[k].row});
     }
     return trees;
 }
@@ -229,6 +249,8 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
         if (Status resolved = resolve(preview, options.previewPath); !resolved) return resolved;
         if (Status distinct = clash(preview, "--preview"); !distinct) return distinct;
+        // Known before any painting: a preview that cannot be encoded.
+        if (Status loaded = LoadPreviewModule(); !loaded) return Fail("cannot write " + preview.what, loaded);
         outputs.preview = std::move(preview);
     }
 
@@ -386,8 +408,11 @@ ExitStatus RunTreesheet(const RunOptions& options) {
     try {
         ran = Run(options);
     } catch (const std::bad_alloc&) {
-        ran = Status{StatusCode::kNoMemory, std::to_string(options.settings.sheetWidth) + " x " +
-                                                std::to_string(options.settings.sheetHeight) + " pixels"}
+        // Named by the sheet being written, which is what the memory is for:
+        // picked trees take the memory of their squares, not of their sources.
+        const SheetExtent written = WrittenSheetSize(options);
+        ran = Status{StatusCode::kNoMemory, "the sheet written is " + std::to_string(written.width) + " x " +
+                                                std::to_string(written.height) + " pixels"}
                   .Within("cannot generate the sheet");
     } catch (const std::system_error& error) {
         ran = Status::Said(StatusCode::kResource, "cannot generate the sheet: " + OneLine(error.code().message()));

@@ -36,6 +36,7 @@ struct RunOptions {
     // A sheet of picked trees (--trees) instead of one seed's sheet, laid out
     // in rows of treesColumns squares (treesRows rows, or as many as needed).
     std::vector<TreeRecipe> trees;
+    std::string treesFile;  // the file they were read from (--trees @FILE), else empty
     std::int32_t treesColumns = 0;
     std::int32_t treesRows = 0;
     bool interactive = false;

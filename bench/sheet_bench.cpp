@@ -372,6 +372,55 @@ void BM_SwayFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Picked trees from a large source sheet: 4096 recipes of a 16384 x 3906
+// source, each of its own seed, at cell size 64 (a sheet written of
+// 16384 x 1024) and, with 16 seeds, at cell size 8 (16384 x 16). The peak
+// memory of the whole process beside the bytes of the sheet written and a
+// run of one picked tree, whose difference is what the trees cost: at most
+// twice the sheet written.
+void BM_PickedTreesMemory(benchmark::State& state) {
+    const int cellSize = static_cast<int>(state.range(0));
+    const int seeds = static_cast<int>(state.range(1));
+    const int columns = 16384 / cellSize, rows = 3906 / cellSize;
+    const std::string list = "/tmp/treesheet-bench-picks.txt", one = "/tmp/treesheet-bench-pick.txt";
+    const std::string path = "/tmp/treesheet-bench-picks.png";
+    FILE* out = std::fopen(list.c_str(), "w");
+    std::uint32_t mix = 12345;
+    for (int k = 0; k < 4096; ++k) {
+        mix = mix * 1103515245u + 12345u;
+        std::fprintf(out, "%d:%u:%u\n", 1000 + k % seeds, (mix >> 8) % static_cast<unsigned>(columns),
+                     (mix >> 4) % static_cast<unsigned>(rows));
+    }
+    std::fclose(out);
+    out = std::fopen(one.c_str(), "w");
+    std::fputs("1000:0:0\n", out);
+    std::fclose(out);
+    const std::vector<std::string> source = {"--headless", "--width", "16384", "--height", "3906", "--cell-size",
+                                             std::to_string(cellSize), "-o", path, "--trees"};
+    auto withList = [&](const std::string& file) {
+        std::vector<std::string> args = source;
+        args.emplace_back(1, '@');
+        args.back() += file;
+        return args;
+    };
+    double peak = 0, baseline = 0;
+    for (auto _ : state) {
+        peak = PeakResidentMiB(withList(list));
+        baseline = PeakResidentMiB(withList(one));
+    }
+    // 4096 squares in rows of the source's columns.
+    const double written = static_cast<double>(std::min(4096, columns)) * cellSize *
+                           ((4096 + columns - 1) / columns) * cellSize * 4.0 / (1024.0 * 1024.0);
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["one_tree_rss_MiB"] = baseline;
+    state.counters["sheet_written_MiB"] = written;
+    state.counters["trees_cost_per_sheet"] = (peak - baseline) / written;
+    std::remove(list.c_str());
+    std::remove(one.c_str());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PickedTreesMemory)->Args({64, 4096})->Args({8, 16})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // What the interactive window waits for after a key: a new default sheet
 // planned and painted on both processors (it must show within 100 ms).
 void BM_InteractiveNewSheet(benchmark::State& state) {

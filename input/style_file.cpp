@@ -318,7 +318,7 @@ std::array<Rgb, 3> TimesBand(Rgb base) {
 // A palette's name is a word of the command line: not empty, not "random",
 // not a number, printable without spaces.
 bool UsableName(const std::string& name) {
-    if (name.empty() || name == "random" || name.size() > 64) return false;
+    if (name.empty() || name == "random" || name.size() > kMaxPaletteNameBytes) return false;
     std::int64_t number = 0;
     if (ReadInteger(name, -(std::int64_t{1} << 40), std::int64_t{1} << 40, number)) return false;
     return std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7f && c != '\'' && c != '"'; });

@@ -11,6 +11,8 @@
 #include "app/command_line.h"
 #include "app/option_table.h"
 #include "generator/sheet_run.h"
+#include "input/style_file.h"
+#include "tests/test_support.h"
 
 namespace treesheet {
 namespace {
@@ -527,6 +529,47 @@ TEST(CommandLineTest, LookIsReadAndReproduced) {
     EXPECT_FALSE(bad.run);
     EXPECT_NE(bad.errorLine.find("--look"), std::string::npos) << bad.errorLine;
     EXPECT_NE(bad.errorLine.find("default, pixel"), std::string::npos) << bad.errorLine;
+}
+
+// --print-style prints a style the reader takes back as the style in use,
+// whatever the palette file's name (a dash first, a number, "random", longer
+// than a palette name may be, the name of a palette it already has) and up to
+// the most palettes a style holds; one more is refused at the command line.
+TEST(CommandLineTest, PrintedStyleReadsBackAsTheStyleInUse) {
+    testing::TempFolder folder;
+    std::string palettes63 = "name = \"many\"\n";
+    for (int i = 0; i < 63; ++i) {
+        palettes63 += "[[palette]]\nname = \"p" + std::to_string(i) + "\"\nbands = [[20, 62, 48], [34, 88, 66], [232, 238, 244]]\n";
+    }
+    testing::WriteFile(folder.File("many.toml"), palettes63);
+    const std::string longName(100, 'x');
+    const struct {
+        std::vector<std::string> style;
+        std::string paletteFile;
+    } cases[] = {
+        {{}, "-forest.hex"}, {{}, "7.hex"}, {{}, "random.hex"}, {{}, longName + ".hex"}, {{}, "green.hex"},
+        {{"--style", folder.File("many.toml")}, "p5.hex"}, {{"--style", folder.File("many.toml")}, longName + ".hex"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paletteFile);
+        testing::WriteFile(folder.File(c.paletteFile), "1f3d1a\n2e5a26\n3f7a33\n");
+        std::vector<std::string> args = c.style;
+        args.insert(args.end(), {"--palette-file", folder.File(c.paletteFile)});
+        const ParsedCommandLine run = Parse(args);
+        ASSERT_TRUE(run.run) << run.errorLine;
+        args.emplace_back("--print-style");
+        const ParsedCommandLine printed = Parse(args);
+        ASSERT_FALSE(printed.standardOutput.empty()) << printed.errorLine;
+        TreeStyle read = BuiltInStyle();
+        const Status parsed = ParseStyle(printed.standardOutput, "printed", read);
+        ASSERT_TRUE(parsed) << parsed.Message();
+        EXPECT_TRUE(read.palettes == run.options.settings.Style().palettes);
+    }
+    testing::WriteFile(folder.File("one-more.toml"), palettes63 + "[[palette]]\nname = \"last\"\nbands = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]\n");
+    const ParsedCommandLine full = Parse({"--style", folder.File("one-more.toml"), "--palette-file", folder.File("7.hex")});
+    EXPECT_FALSE(full.run);
+    EXPECT_EQ(full.exitStatus, ExitStatus::kBadCommandLine) << full.errorLine;
+    EXPECT_NE(full.errorLine.find("already has 64 palettes"), std::string::npos) << full.errorLine;
 }
 
 }  // namespace
