@@ -26,6 +26,7 @@
 #include "input/recipes.h"
 #include "input/style_file.h"
 #include "input/value_readers.h"
+#include "output/png_writer.h"
 #include "output/preview.h"
 #include "platform/process_paths.h"
 #include "platform/small_file.h"
@@ -243,6 +244,11 @@ Status ReadNumbers(const GivenOptions& given, Numbers& numbers) {
 // its extension's.
 Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kOutput)) run.outputPath = option->value;
+    if (const GivenOption* option = given(OptionId::kPngCompression)) {
+        const auto compression = PngCompressionNamed(option->value);
+        if (!compression) return BadValue(*option, UnknownName(), option->option->words);
+        run.pngCompression = *compression;
+    }
     const OptionSpec& atlasOption = OptionOf(OptionId::kAtlas);
     const GivenOption* pendingFormat = nullptr;
     for (const GivenOption& option : given.list) {
@@ -700,6 +706,12 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
     }
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);
+    // The same pixels in the same bytes.
+    for (const PngCompressionInfo& info : PngCompressions()) {
+        if (info.compression == options.pngCompression && info.compression != PngCompression::kDefault) {
+            text += " --png-compression " + std::string(info.name);
+        }
+    }
     return text;
 }
 

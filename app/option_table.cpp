@@ -13,6 +13,7 @@
 #include "base/limits.h"
 #include "base/text.h"
 #include "input/palette_file.h"
+#include "output/png_writer.h"
 #include "output/preview.h"
 
 #ifndef TREESHEET_SHIPPED_STYLES
@@ -111,6 +112,20 @@ std::vector<std::string> LookNames() {
     return names;
 }
 
+std::vector<std::string> PngCompressionNames() {
+    std::vector<std::string> names;
+    for (const PngCompressionInfo& info : PngCompressions()) names.emplace_back(info.name);
+    return names;
+}
+
+std::string PngCompressionSummaries() {
+    std::string text;
+    for (const PngCompressionInfo& info : PngCompressions()) {
+        text += (text.empty() ? "" : "; ") + std::string(info.name) + " (" + std::string(info.summary) + ")";
+    }
+    return text;
+}
+
 std::vector<std::string> PaletteFileExtensions() {
     std::vector<std::string> extensions;
     for (const PaletteFileKindInfo& info : PaletteFileKinds()) extensions.emplace_back(info.extension);
@@ -133,6 +148,9 @@ std::vector<OptionSpec> MakeTable() {
              "open a window to browse seeds and styles and pick trees; Ctrl+S writes them (press H for the keys)"),
         File(OptionId::kOutput, "--output", 'o', ValueKind::kOutputFile, "PATH", "PNG file to write, replaced if it exists",
              "a file path, or - for standard output", "Trees.png beside the executable"),
+        Word(OptionId::kPngCompression, "--png-compression", "NAME",
+             "how hard to work for a smaller PNG; every choice keeps every pixel exactly", PngCompressionSummaries(),
+             "default", PngCompressionNames()),
         Flag(OptionId::kHeadless, "--headless", 0, "generate without opening a window"),
         Integer(OptionId::kWidth, "--width", 0, "W", "sheet width in pixels", 1, kMaxSheetEdge, "1024", edgeNote),
         Integer(OptionId::kHeight, "--height", 0, "H", "sheet height in pixels", 1, kMaxSheetEdge, "512", edgeNote),

@@ -248,6 +248,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
 Status Run(const RunOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
+    const PngEncoding encoding(kPngLevel, options.pngCompression);
 
     // A doomed run fails at once instead of after the window's two seconds.
     Outputs outputs;
@@ -310,7 +311,7 @@ Status Run(const RunOptions& options) {
         }
         if (options.layout.alphaBleed) BleedCells(squares->grid, squares->pixels);
         layout.emplace(squares->grid, options.layout, options.quantize);
-        if (Status written = WriteLaidOutPng(squares->pixels, *layout, kPngLevel, *png.file); !written) {
+        if (Status written = WriteLaidOutPng(squares->pixels, *layout, encoding, *png.file); !written) {
             return Fail("cannot write " + png.what, written);
         }
         describe = [&, stillColumns = grid.stillColumns] {
@@ -324,11 +325,11 @@ Status Run(const RunOptions& options) {
             // The sheet is painted and written beside the paced window, whose
             // two seconds leave the processors mostly idle. The bytes are the same.
             Status generated;
-            const Status written = WriteSheetPngBeside(settings, plan, *layout, kPngLevel, *png.file, cells,
+            const Status written = WriteSheetPngBeside(settings, plan, *layout, encoding, *png.file, cells,
                                                        [&] { generated = watch(); });
             if (!generated) return Fail("cannot generate the sheet", generated);
             if (!written) return Fail("cannot write " + png.what, written);
-        } else if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
+        } else if (Status written = WriteSheetPng(settings, plan, *layout, encoding, *png.file, cells); !written) {
             // Nobody watches: paint and encode at once. The bytes are the same.
             return Fail("cannot write " + png.what, written);
         }

@@ -9,6 +9,7 @@
 #include "generator/sheet_settings.h"
 #include "input/recipes.h"
 #include "atlas/atlas_formats.h"
+#include "output/png_writer.h"
 #include "sheet/sheet_layout.h"
 
 namespace treesheet {
@@ -33,6 +34,7 @@ struct RunOptions {
     double sway = 0.0;
     int fps = 8;
     std::string previewPath;
+    PngCompression pngCompression = PngCompression::kDefault;
     // A sheet of picked trees (--trees) instead of one seed's sheet, laid out
     // in rows of treesColumns squares (treesRows rows, or as many as needed).
     std::vector<TreeRecipe> trees;
