@@ -10,9 +10,13 @@ packages=(
   g++ clang-14 libclang-rt-14-dev cmake ninja-build pkg-config
   libpng-dev zlib1g-dev libsdl2-dev libx11-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libgif-dev libimagequant-dev libwebp-dev
+  # Built against: the smaller PNG compressions (--png-compression).
+  libdeflate-dev libzopfli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick pngcheck time
   tiled godot3-server chromium fonts-liberation
+  # The PNG benchmark compares the compressions with these optimisers.
+  optipng zopfli
   # The install check: the manual page (man, groff) and the zsh and fish completions.
   man-db groff-base zsh fish
 )
