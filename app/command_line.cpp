@@ -243,7 +243,18 @@ Status ReadNumbers(const GivenOptions& given, Numbers& numbers) {
 // The output, and each --atlas with the format named just before it, else
 // its extension's.
 Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
-    if (const GivenOption* option = given(OptionId::kOutput)) run.outputPath = option->value;
+    if (const GivenOption* option = given(OptionId::kOutput)) {
+        // The file holds PNG bytes: a name that says otherwise would mislead
+        // every program that opens it by its name.
+        const std::string extension = ExtensionOf(option->value);
+        const auto others = OtherImageExtensions();
+        if (std::find(others.begin(), others.end(), extension) != others.end()) {
+            return {StatusCode::kBadValue, "bad value " + Quoted(option->value) + " for --output: " + extension +
+                                               " names another image format, and treesheet writes PNG; accepted: a "
+                                               "path ending in .png (or in no image extension), or - for standard output"};
+        }
+        run.outputPath = option->value;
+    }
     if (const GivenOption* option = given(OptionId::kPngCompression)) {
         const auto compression = PngCompressionNamed(option->value);
         if (!compression) return BadValue(*option, UnknownName(), option->option->words);
@@ -295,6 +306,20 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
     }
     if (pendingFormat != nullptr) {
         return BadRequest("--atlas-format " + Quoted(pendingFormat->value) + " with no --atlas after it");
+    }
+    // The name each atlas gives its image. Standard output has no name an
+    // atlas could give, so there one must be said.
+    if (const GivenOption* option = given(OptionId::kImageName)) {
+        if (run.atlases.empty()) return BadRequest("--image-name names the image for an atlas; give --atlas too");
+        const bool control = std::any_of(option->value.begin(), option->value.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        if (option->value.empty() || control || !IsValidUtf8(option->value)) {
+            return BadValue(*option, {StatusCode::kBadValue, option->value.empty() ? "empty" : "not one line of UTF-8"});
+        }
+        run.imageName = option->value;
+    } else if (run.outputPath == "-" && !run.atlases.empty()) {
+        return BadRequest("--output - with --atlas " + Quoted(run.atlases.front().path) +
+                          ": standard output has no name for the atlas to give its image; give --image-name NAME");
     }
     return Status::Ok();
 }
@@ -591,15 +616,22 @@ bool WithinSheetLimits(const SheetExtent& sheet) {
 // The sheet the trees are painted in (the picked trees' sources too) and
 // the sheet written must each stay within the limits. A refusal says which
 // options made the sheet too large.
-Status CheckSheetLimits(const RunOptions& run) {
+Status CheckSheetLimits(const GivenOptions& given, const RunOptions& run) {
     const SheetSettings& settings = run.settings;
     const std::int64_t pixels = std::int64_t{settings.sheetWidth} * settings.sheetHeight;
     if (pixels > kMaxSheetPixels) {
-        const std::string width = std::to_string(settings.sheetWidth);
-        const std::string height = std::to_string(settings.sheetHeight);
-        return BadRequest("sheet of " + width + " x " + height + " pixels (--width " + width + " x --height " + height +
-                          ") is " + std::to_string(pixels) + " pixels; accepted: at most " +
-                          std::to_string(kMaxSheetPixels));
+        // Each edge as it was given: in pixels, or as whole cells.
+        auto edge = [&](OptionId cells, OptionId pixelsOption, std::int32_t extent) {
+            const GivenOption* option = run.trees.empty() ? given(cells) : nullptr;
+            if (option != nullptr) return option->option->longName + " " + option->value;
+            return OptionOf(pixelsOption).longName + " " + std::to_string(extent);
+        };
+        const bool inCells = run.trees.empty() && (given(OptionId::kColumns) != nullptr || given(OptionId::kRows) != nullptr);
+        return BadRequest("sheet of " + std::to_string(settings.sheetWidth) + " x " + std::to_string(settings.sheetHeight) +
+                          " pixels (" + edge(OptionId::kColumns, OptionId::kWidth, settings.sheetWidth) + " x " +
+                          edge(OptionId::kRows, OptionId::kHeight, settings.sheetHeight) +
+                          (inCells ? " with cells of " + ShortestText(settings.cellSize) + " pixels" : "") + ") is " +
+                          std::to_string(pixels) + " pixels; accepted: at most " + std::to_string(kMaxSheetPixels));
     }
     const SheetExtent written = WrittenSheetSize(run);
     if (WithinSheetLimits(written)) return Status::Ok();
@@ -655,7 +687,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
-    if (Status done = CheckSheetLimits(run); !done) return Refused(done);
+    if (Status done = CheckSheetLimits(given, run); !done) return Refused(done);
 
     // Help and version only for a line that is otherwise good.
     if (given(OptionId::kPrintStyle) != nullptr) return Printing(StyleToToml(run.settings.Style()));
@@ -721,6 +753,7 @@ std::string ReproducingCommand(const std::string& program, const RunOptions& opt
     for (const AtlasRequest& atlas : options.atlases) {
         text += " --atlas-format " + std::string(InfoOf(atlas.format).name) + " --atlas " + ShellWord(atlas.path);
     }
+    if (!options.imageName.empty()) text += " --image-name " + ShellWord(options.imageName);
     if (!options.previewPath.empty()) text += " --preview " + ShellWord(options.previewPath);
     return text;
 }

@@ -172,6 +172,12 @@ SheetDescription DescribeBeforePainting(const RunOptions& options) {
                                options.fps, RecipeTexts(options), {});
 }
 
+// What an atlas calls the image: the name given, else the output's path as
+// seen from the atlas's folder.
+std::string ImageNameFor(const RunOptions& options, const PlannedOutput& png, const PlannedOutput& atlas) {
+    return options.imageName.empty() ? ImageReference(png.target, atlas.target) : options.imageName;
+}
+
 // Resolves and opens every output; fails on a refusal or a failure.
 Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     PlannedOutput& png = outputs.png;
@@ -213,7 +219,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         if (Status resolved = resolve(atlas, request.path); !resolved) return resolved;
         if (Status distinct = clash(atlas, "--atlas"); !distinct) return distinct;
         // The atlas names the image in text, which holds UTF-8 only.
-        const std::string image = ImageReference(png.target, atlas.target);
+        const std::string image = ImageNameFor(options, png, atlas);
         if (!IsValidUtf8(image)) {
             return Refuse("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
@@ -347,7 +353,7 @@ Status Run(const RunOptions& options) {
     }
     for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
         const PlannedOutput& atlas = outputs.atlases[i];
-        sheet.image = ImageReference(png.target, atlas.target);
+        sheet.image = ImageNameFor(options, png, atlas);
         if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas.file); !written) {
             return Fail("cannot write " + atlas.what, written);
         }

@@ -28,6 +28,7 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;  // none: the millisecond clock
     std::string outputPath;             // empty: Trees.png beside the executable
     std::vector<AtlasRequest> atlases;  // in the order given
+    std::string imageName;              // what every atlas calls the image (empty: the output's name)
     // Swaying trees: frames per tree (1: a still sheet), the largest
     // displacement at the crown's top, the frame rate, an animated preview.
     int frames = 1;
