@@ -6,6 +6,8 @@
 // accepted, with the nearest known word when a name is misspelt.
 #include "app/command_line.h"
 
+#include "app/name_patterns.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/name_patterns.h"
 #include "app/option_table.h"
 #include "app/report.h"
 #include "app/selectors.h"
@@ -437,6 +440,32 @@ Status ReadRunMode(const GivenOptions& given, const Numbers& numbers, RunOptions
     return Status::Ok();
 }
 
+// A batch: how many sheets and how many at once. Each sheet of a batch needs
+// names of its own, and a batch of one seed's sheets has no window to show.
+Status ReadBatch(const GivenOptions& given, const Numbers& numbers, RunOptions& run) {
+    if (const auto count = numbers.Integer(OptionId::kSheetCount)) run.count = *count;
+    if (const auto jobs = numbers.Integer(OptionId::kJobs)) run.jobs = static_cast<int>(*jobs);
+    if (run.count == 1) return Status::Ok();
+    const std::string many = "--count " + std::to_string(run.count);
+    if (run.interactive) return BadRequest(many + " and --interactive: a batch opens no window; pick from one sheet");
+    if (given(OptionId::kTrees) != nullptr) {
+        return BadRequest(many + " and --trees: picked trees keep their own seeds, so every sheet would be the same");
+    }
+    if (run.outputPath == "-") return BadRequest(many + " and --output -: standard output takes one sheet");
+    auto unnamed = [&](const std::string& option, const std::string& name) {
+        return BadRequest(many + ": " + option + (name.empty() ? "" : " " + Quoted(name)) +
+                          " names one file for every sheet; put {seed} or {n} in it (" + option +
+                          " 'trees-{seed}.png')");
+    };
+    if (!NamesEachSheet(run.outputPath)) return unnamed("--output", run.outputPath);
+    for (const AtlasRequest& atlas : run.atlases) {
+        if (!NamesEachSheet(atlas.path)) return unnamed("--atlas", atlas.path);
+    }
+    if (!run.previewPath.empty() && !NamesEachSheet(run.previewPath)) return unnamed("--preview", run.previewPath);
+    if (!run.imageName.empty() && !NamesEachSheet(run.imageName)) return unnamed("--image-name", run.imageName);
+    return Status::Ok();
+}
+
 // --- Step 4: the files named: style, palette file, quantize palette, tree list.
 
 bool Exists(const std::string& path) {
@@ -684,6 +713,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (Status done = step(given, numbers, run); !done) return Refused(done);
     }
     if (Status done = ReadOutputs(given, run); !done) return Refused(done);
+    if (Status done = ReadBatch(given, numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);

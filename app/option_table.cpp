@@ -140,6 +140,13 @@ std::vector<OptionSpec> MakeTable() {
                 "seed of the random source; the same seed and settings make the same sheet",
                 std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(),
                 "the millisecond clock", " (negative values count back from 2^32)"),
+        Integer(OptionId::kSheetCount, "--count", 0, "N",
+                "make N sheets with the seeds S, S+1, ... (S from --seed or the clock), each named by {seed} or {n} "
+                "(0, 1, ...) in --output, --atlas and --preview; a batch opens no window",
+                1, kMaxBatchSheets, "1"),
+        Integer(OptionId::kJobs, "--jobs", 'j', "N",
+                "with --count: make N sheets at once, each in a process of its own", 1, kMaxJobs,
+                "every processor"),
         File(OptionId::kTrees, "--trees", 0, ValueKind::kTreeList, "LIST",
              "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made with "
              "the other options, laid out row by row (--columns/--rows then count squares)",

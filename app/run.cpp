@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/name_patterns.h"
 #include "app/report.h"
 #include "base/text.h"
 #include "display/pacer.h"
@@ -385,8 +386,7 @@ Status Run(const RunOptions& options) {
 
 }  // namespace
 
-ExitStatus RunTreesheet(const RunOptions& options) {
-    InstallOutputCleanup();
+Status RunSheet(const RunOptions& options) {
     // Every failure is one line and exit status 1: the outputs are unnamed
     // files until the end, so nothing is left behind and nothing replaced.
     Status ran;
@@ -400,6 +400,41 @@ ExitStatus RunTreesheet(const RunOptions& options) {
         ran = Status::Said(StatusCode::kResource, "cannot generate the sheet: " + OneLine(error.code().message()));
     } catch (const std::exception& error) {
         ran = Status::Said(StatusCode::kInternal, "cannot generate the sheet: " + OneLine(error.what()));
+    }
+    return ran;
+}
+
+RunOptions NamedSheet(const RunOptions& options, std::uint32_t seed, std::int64_t sheet) {
+    RunOptions named = options;
+    named.seed = seed;
+    named.count = 1;
+    auto expand = [&](std::string& pattern) { pattern = ExpandName(pattern, seed, sheet); };
+    expand(named.outputPath);
+    for (AtlasRequest& atlas : named.atlases) expand(atlas.path);
+    expand(named.previewPath);
+    expand(named.imageName);
+    return named;
+}
+
+bool NamesEachSheet(const RunOptions& options) {
+    if (NamesEachSheet(options.outputPath) || NamesEachSheet(options.previewPath) ||
+        NamesEachSheet(options.imageName)) {
+        return true;
+    }
+    for (const AtlasRequest& atlas : options.atlases) {
+        if (NamesEachSheet(atlas.path)) return true;
+    }
+    return false;
+}
+
+ExitStatus RunTreesheet(const RunOptions& options) {
+    InstallOutputCleanup();
+    // Names with {seed} or {n} in them are this sheet's: the seed is chosen now.
+    Status ran;
+    if (NamesEachSheet(options)) {
+        ran = RunSheet(NamedSheet(options, options.seed ? *options.seed : MillisecondsSinceBoot(), 0));
+    } else {
+        ran = RunSheet(options);
     }
     return ran ? ExitStatus::kDone : Report(ran);
 }

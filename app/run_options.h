@@ -41,6 +41,10 @@ struct RunOptions {
     std::vector<TreeRecipe> trees;
     std::int32_t treesColumns = 0;
     std::int32_t treesRows = 0;
+    // A batch: count sheets of the seeds S, S+1, ..., jobs of them at once
+    // (0: one for each processor).
+    std::int64_t count = 1;
+    int jobs = 0;
     bool interactive = false;
     bool headless = false;
     int zoom = 1;

@@ -29,6 +29,10 @@ inline constexpr std::int64_t kMaxFrames = 64;
 inline constexpr std::int64_t kMaxFps = 60;
 inline constexpr double kDefaultSway = 2.0;
 
+// Batches: the sheets one run makes (--count) and the sheets made at once (-j).
+inline constexpr std::int64_t kMaxBatchSheets = 100'000;
+inline constexpr std::int64_t kMaxJobs = 256;
+
 // The window's magnification.
 inline constexpr int kMaxZoom = 4;
 

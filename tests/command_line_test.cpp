@@ -64,6 +64,8 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(actual.treesRows, expected.treesRows);
     EXPECT_EQ(actual.interactive, expected.interactive);
     EXPECT_EQ(actual.imageName, expected.imageName);
+    EXPECT_EQ(actual.count, expected.count);
+    EXPECT_EQ(actual.jobs, expected.jobs);
 }
 
 TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
@@ -187,6 +189,13 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
              o.atlases = {{"a.atlas", AtlasFormat::kLibgdx}};
              o.imageName = "bäume 1.png";
          }},
+        // A batch: each sheet named by its seed or number.
+        {{"--count", "3", "-j", "2", "-o", "t{seed}.png", "--atlas", "t{n}.json"},
+         [](RunOptions& o) {
+             o.count = 3, o.jobs = 2, o.outputPath = "t{seed}.png";
+             o.atlases = {{"t{n}.json", AtlasFormat::kJsonHash}};
+         }},
+        {{"--count", "1", "--jobs", "256"}, [](RunOptions& o) { o.jobs = 256; }},
         {{"--trees", "5:1:2 # oak, not 9:9:9"},
          [](RunOptions& o) { o.trees = {{5, 1, 2}}, o.treesColumns = 16, o.treesRows = 1; }},
     };
