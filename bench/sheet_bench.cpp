@@ -474,6 +474,39 @@ void BM_PngCompressionsQuantisedSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_PngCompressionsQuantisedSheet)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// A batch's throughput: the same 16 default sheets made one at a time
+// (-j 1) and two at a time (-j 2), beside single runs of one sheet, in the
+// same iteration so that the ratios are taken under the same load. The
+// promise: on 2 cores, -j 2 makes at least 1.8 times one sheet's rate.
+void BM_BatchThroughput(benchmark::State& state) {
+    constexpr int kSheets = 16;
+    testing::TempFolder folder;
+    const std::string pattern = folder.File("t{n}.png");
+    std::vector<double> singleRate, oneAtATimeRate, twoAtATimeRate;
+    for (auto _ : state) {
+        std::vector<double> singles;
+        for (int k = 0; k < 3; ++k) singles.push_back(TimedRunMs({"--headless", "--seed", std::to_string(kSeed + k),
+                                                                  "-o", folder.File("single.png")}));
+        const double one = TimedRunMs({"--count", std::to_string(kSheets), "-j", "1", "--seed", std::to_string(kSeed),
+                                       "-o", pattern});
+        const double two = TimedRunMs({"--count", std::to_string(kSheets), "-j", "2", "--seed", std::to_string(kSeed),
+                                       "-o", pattern});
+        if (one < 0 || two < 0 || *std::min_element(singles.begin(), singles.end()) < 0) {
+            state.SkipWithError("treesheet failed");
+            return;
+        }
+        singleRate.push_back(1000.0 / Median(singles));
+        oneAtATimeRate.push_back(kSheets * 1000.0 / one);
+        twoAtATimeRate.push_back(kSheets * 1000.0 / two);
+    }
+    state.counters["single_sheets_per_s"] = Median(singleRate);
+    state.counters["j1_sheets_per_s"] = Median(oneAtATimeRate);
+    state.counters["j2_sheets_per_s"] = Median(twoAtATimeRate);
+    state.counters["j2_over_single"] = Median(twoAtATimeRate) / Median(singleRate);
+    state.counters["j2_over_j1"] = Median(twoAtATimeRate) / Median(oneAtATimeRate);
+}
+BENCHMARK(BM_BatchThroughput)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
 // The whole headless process (start, paint, key-out, save, exit), timed from
 // spawn to reaped, beside a plain libpng encode of the same finished image in
 // the same iteration, so the ratio is taken under the same machine load.
