@@ -25,6 +25,7 @@
 #include "atlas/atlas_formats.h"
 #include "base/limits.h"
 #include "base/text.h"
+#include "input/batch_file.h"
 #include "input/palette_file.h"
 #include "input/recipes.h"
 #include "input/style_file.h"
@@ -442,7 +443,7 @@ Status ReadRunMode(const GivenOptions& given, const Numbers& numbers, RunOptions
 
 // A batch: how many sheets and how many at once. Each sheet of a batch needs
 // names of its own, and a batch of one seed's sheets has no window to show.
-Status ReadBatch(const GivenOptions& given, const Numbers& numbers, RunOptions& run) {
+Status ReadSheetCount(const GivenOptions& given, const Numbers& numbers, RunOptions& run) {
     if (const auto count = numbers.Integer(OptionId::kSheetCount)) run.count = *count;
     if (const auto jobs = numbers.Integer(OptionId::kJobs)) run.jobs = static_cast<int>(*jobs);
     if (run.count == 1) return Status::Ok();
@@ -463,6 +464,49 @@ Status ReadBatch(const GivenOptions& given, const Numbers& numbers, RunOptions& 
     }
     if (!run.previewPath.empty() && !NamesEachSheet(run.previewPath)) return unnamed("--preview", run.previewPath);
     if (!run.imageName.empty() && !NamesEachSheet(run.imageName)) return unnamed("--image-name", run.imageName);
+    return Status::Ok();
+}
+
+// --batch FILE: each job of the file read as a command line of its own.
+// Beside it only -j and -v, which hold for the whole batch.
+Status ReadBatchJobs(const GivenOptions& given, const RunOptions& run, std::vector<RunOptions>& jobs) {
+    const GivenOption* batch = given(OptionId::kBatch);
+    for (const GivenOption& option : given.list) {
+        const OptionId id = option.option->id;
+        if (id != OptionId::kBatch && id != OptionId::kJobs && id != OptionId::kVerbose) {
+            return BadRequest("--batch and " + option.option->longName +
+                              ": a batch file gives every other option in its jobs; beside it give only -j and -v");
+        }
+    }
+    std::vector<BatchJob> read;
+    if (Status done = ReadBatchFile(batch->value, read); !done) return done;
+    std::int64_t sheets = 0;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const std::string where = read[k].where + " (job " + std::to_string(k + 1) + ")";
+        std::vector<const char*> argv = {kProgramName};
+        for (const std::string& word : read[k].arguments) argv.push_back(word.c_str());
+        // Checked before the job is read: a job naming a batch file would
+        // read it again.
+        for (const std::string& word : read[k].arguments) {
+            for (const char* own : {"--batch", "--jobs"}) {
+                if (word == own) return BadRequest(where + ": " + own + " belongs on the command line, not in a job");
+            }
+        }
+        const ParsedCommandLine job = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        if (!job.run) {
+            if (!job.refusal) return job.refusal.Within(where);
+            return BadRequest(where + ": help, version and print-style only print; a job makes sheets");
+        }
+        if (job.options.interactive) return BadRequest(where + ": --interactive: a batch opens no window");
+        sheets += job.options.count;
+        if (sheets > kMaxBatchSheets) {
+            return BadRequest(ShownPath(batch->value) + ": more than " + std::to_string(kMaxBatchSheets) +
+                              " sheets in all; accepted: at most " + std::to_string(kMaxBatchSheets));
+        }
+        RunOptions options = job.options;
+        options.verbose = options.verbose || run.verbose;
+        jobs.push_back(std::move(options));
+    }
     return Status::Ok();
 }
 
@@ -712,8 +756,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (auto step : {ReadSheetSize, ReadLayout, ReadFrames, ReadRunMode}) {
         if (Status done = step(given, numbers, run); !done) return Refused(done);
     }
+    if (given(OptionId::kBatch) != nullptr) {
+        if (const auto jobs = numbers.Integer(OptionId::kJobs)) run.jobs = static_cast<int>(*jobs);
+        if (Status done = ReadBatchJobs(given, run, parsed.batch); !done) return Refused(done);
+        parsed.run = true;
+        return parsed;
+    }
     if (Status done = ReadOutputs(given, run); !done) return Refused(done);
-    if (Status done = ReadBatch(given, numbers, run); !done) return Refused(done);
+    if (Status done = ReadSheetCount(given, numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);

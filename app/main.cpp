@@ -44,10 +44,12 @@ int main(int argc, char** argv) {
             return treesheet::ToInt(ExitStatus::kDone);
         }
         if (parsed.options.interactive) return treesheet::ToInt(treesheet::RunInteractive(parsed.options));
-        if (parsed.options.count > 1) {
+        if (!parsed.batch.empty() || parsed.options.count > 1) {
             std::vector<treesheet::RunOptions> sheets;
             const std::uint32_t clockSeed = treesheet::MillisecondsSinceBoot();
-            if (const Status planned = treesheet::PlanBatch({parsed.options}, clockSeed, sheets); !planned) {
+            const std::vector<treesheet::RunOptions> jobs =
+                parsed.batch.empty() ? std::vector<treesheet::RunOptions>{parsed.options} : parsed.batch;
+            if (const Status planned = treesheet::PlanBatch(jobs, clockSeed, sheets); !planned) {
                 return treesheet::ToInt(treesheet::Report(planned));
             }
             return treesheet::ToInt(treesheet::RunBatch(sheets, parsed.options.jobs, parsed.options.verbose));

@@ -144,8 +144,12 @@ std::vector<OptionSpec> MakeTable() {
                 "make N sheets with the seeds S, S+1, ... (S from --seed or the clock), each named by {seed} or {n} "
                 "(0, 1, ...) in --output, --atlas and --preview; a batch opens no window",
                 1, kMaxBatchSheets, "1"),
+        File(OptionId::kBatch, "--batch", 0, ValueKind::kInputFile, "FILE",
+             "make the sheets a TOML file lists: [[job]] tables whose keys are option names without the dashes and "
+             "whose values are the options' values (count and name patterns allowed); beside it give only -j and -v",
+             "a .toml file", "none", {".toml"}),
         Integer(OptionId::kJobs, "--jobs", 'j', "N",
-                "with --count: make N sheets at once, each in a process of its own", 1, kMaxJobs,
+                "with --count or --batch: make N sheets at once, each in a process of its own", 1, kMaxJobs,
                 "every processor"),
         File(OptionId::kTrees, "--trees", 0, ValueKind::kTreeList, "LIST",
              "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made with "

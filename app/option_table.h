@@ -11,7 +11,7 @@
 namespace treesheet {
 
 enum class OptionId {
-    kSeed, kSheetCount, kJobs, kTrees, kInteractive, kOutput, kPngCompression, kHeadless, kWidth,
+    kSeed, kSheetCount, kBatch, kJobs, kTrees, kInteractive, kOutput, kPngCompression, kHeadless, kWidth,
     kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile, kLook, kPalette, kLayout, kSizeClass,
     kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat,
     kAtlas, kImageName, kVerbose, kZoom, kHelp, kVersion, kCount

@@ -138,6 +138,50 @@ TEST(BatchTest, EverySheetNeedsNamesOfItsOwn) {
     EXPECT_TRUE(sheets[4].headless);
 }
 
+// A batch file: its jobs' sheets in order, each the sheet made alone, -j
+// and -v beside it and nothing else; a job's refusal names its place.
+TEST(BatchTest, BatchFileJobsAreTheirSheetsMadeAlone) {
+    TempFolder folder;
+    testing::WriteFile(folder.File("jobs.toml"),
+                       "[[job]]\nseed = 5\ncount = 2\ncolumns = 3\nrows = 1\noutput = \"w{seed}.png\"\n"
+                       "style = \"winter\"\natlas = [\"w{n}.json\"]\n"
+                       "[[job]]\nseed = 9\ncolumns = 2\nrows = 2\ncell-size = 40.5\nalpha-bleed = true\n"
+                       "output = \"a{n}.png\"\npng-compression = \"small\"\n");
+    const ProcessResult run = RunProcess(Command({"--batch", folder.File("jobs.toml"), "-j", "2"}),
+                                         [&] { chdir(folder.Path().c_str()); });
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    TempFolder alone;
+    const std::vector<std::vector<std::string>> singles = {
+        {"--seed", "5", "--columns", "3", "--rows", "1", "-o", "w5.png", "--style", "winter", "--atlas", "w0.json"},
+        {"--seed", "6", "--columns", "3", "--rows", "1", "-o", "w6.png", "--style", "winter", "--atlas", "w1.json"},
+        {"--seed", "9", "--columns", "2", "--rows", "2", "--cell-size", "40.5", "--alpha-bleed", "-o", "a2.png",
+         "--png-compression", "small"},
+    };
+    for (const auto& single : singles) {
+        ASSERT_EQ(RunProcess(Command(With({"--headless"}, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
+    }
+    for (const char* file : {"w5.png", "w6.png", "w0.json", "w1.json", "a2.png"}) {
+        EXPECT_EQ(ReadFile(folder.File(file)), ReadFile(alone.File(file))) << file;
+    }
+
+    testing::WriteFile(folder.File("bad.toml"), "[[job]]\nseed = 1\noutput = \"x.png\"\n\n[[job]]\nwidth = 0\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* mention;
+    } refused[] = {
+        {{"--batch", folder.File("jobs.toml"), "--seed", "3"}, "--batch and --seed"},
+        {{"--batch", folder.File("bad.toml")}, "bad.toml:5:1 (job 2): bad value '0' for --width"},
+        {{"--batch", folder.File("missing.toml")}, "missing.toml: cannot read the batch file"},
+    };
+    for (const auto& c : refused) {
+        const ProcessResult bad = RunProcess(Command(c.args));
+        EXPECT_EQ(bad.exitStatus, 2);
+        EXPECT_NE(bad.standardError.find(c.mention), std::string::npos) << bad.standardError;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("x.png")));
+}
+
 // The bar's text: counts always; rate and time left once a sheet is done.
 TEST(BatchTest, ProgressLineFitsTheTerminalAndSummaryCounts) {
     const BatchProgress half{25, 50, 0, 10.0};
