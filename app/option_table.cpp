@@ -154,7 +154,7 @@ std::vector<OptionSpec> MakeTable() {
         File(OptionId::kTrees, "--trees", 0, ValueKind::kTreeList, "LIST",
              "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made with "
              "the other options, laid out row by row (--columns/--rows then count squares)",
-             "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line", "none"),
+             "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line; # starts a comment", "none"),
         Flag(OptionId::kInteractive, "--interactive", 0,
              "open a window to browse seeds and styles and pick trees; Ctrl+S writes them (press H for the keys)"),
         File(OptionId::kOutput, "--output", 'o', ValueKind::kOutputFile, "PATH", "PNG file to write, replaced if it exists",
