@@ -6,6 +6,8 @@
 // accepted, with the nearest known word when a name is misspelt.
 #include "app/command_line.h"
 
+#include "app/name_patterns.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,16 +17,19 @@
 #include <tuple>
 #include <vector>
 
+#include "app/name_patterns.h"
 #include "app/option_table.h"
 #include "app/report.h"
 #include "app/selectors.h"
 #include "atlas/atlas_formats.h"
 #include "base/limits.h"
 #include "base/text.h"
+#include "input/batch_file.h"
 #include "input/palette_file.h"
 #include "input/recipes.h"
 #include "input/style_file.h"
 #include "input/value_readers.h"
+#include "output/png_writer.h"
 #include "output/preview.h"
 #include "platform/process_paths.h"
 #include "platform/small_file.h"
@@ -245,7 +250,23 @@ Status ReadNumbers(const GivenOptions& given, Numbers& numbers) {
 // The output, and each --atlas with the format named just before it, else
 // its extension's.
 Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
-    if (const GivenOption* option = given(OptionId::kOutput)) run.outputPath = option->value;
+    if (const GivenOption* option = given(OptionId::kOutput)) {
+        // The file holds PNG bytes: a name that says otherwise would mislead
+        // every program that opens it by its name.
+        const std::string extension = ExtensionOf(option->value);
+        const auto others = OtherImageExtensions();
+        if (std::find(others.begin(), others.end(), extension) != others.end()) {
+            return {StatusCode::kBadValue, "bad value " + Quoted(option->value) + " for --output: " + extension +
+                                               " names another image format, and treesheet writes PNG; accepted: a "
+                                               "path ending in .png (or in no image extension), or - for standard output"};
+        }
+        run.outputPath = option->value;
+    }
+    if (const GivenOption* option = given(OptionId::kPngCompression)) {
+        const auto compression = PngCompressionNamed(option->value);
+        if (!compression) return BadValue(*option, UnknownName(), option->option->words);
+        run.pngCompression = *compression;
+    }
     const OptionSpec& atlasOption = OptionOf(OptionId::kAtlas);
     const GivenOption* pendingFormat = nullptr;
     for (const GivenOption& option : given.list) {
@@ -292,6 +313,20 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
     }
     if (pendingFormat != nullptr) {
         return BadRequest("--atlas-format " + Quoted(pendingFormat->value) + " with no --atlas after it");
+    }
+    // The name each atlas gives its image. Standard output has no name an
+    // atlas could give, so there one must be said.
+    if (const GivenOption* option = given(OptionId::kImageName)) {
+        if (run.atlases.empty()) return BadRequest("--image-name names the image for an atlas; give --atlas too");
+        const bool control = std::any_of(option->value.begin(), option->value.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        if (option->value.empty() || control || !IsValidUtf8(option->value)) {
+            return BadValue(*option, {StatusCode::kBadValue, option->value.empty() ? "empty" : "not one line of UTF-8"});
+        }
+        run.imageName = option->value;
+    } else if (run.outputPath == "-" && !run.atlases.empty()) {
+        return BadRequest("--output - with --atlas " + Quoted(run.atlases.front().path) +
+                          ": standard output has no name for the atlas to give its image; give --image-name NAME");
     }
     return Status::Ok();
 }
@@ -408,6 +443,75 @@ Status ReadRunMode(const GivenOptions& given, const Numbers& numbers, RunOptions
         if (run.frames > 1 && (run.treesColumns > 0 || run.treesRows > 0)) {
             return BadRequest("--columns and --rows with --trees and --frames: each tree's frames fill a row of their own");
         }
+    }
+    return Status::Ok();
+}
+
+// A batch: how many sheets and how many at once. Each sheet of a batch needs
+// names of its own, and a batch of one seed's sheets has no window to show.
+Status ReadSheetCount(const GivenOptions& given, const Numbers& numbers, RunOptions& run) {
+    if (const auto count = numbers.Integer(OptionId::kSheetCount)) run.count = *count;
+    if (const auto jobs = numbers.Integer(OptionId::kJobs)) run.jobs = static_cast<int>(*jobs);
+    if (run.count == 1) return Status::Ok();
+    const std::string many = "--count " + std::to_string(run.count);
+    if (run.interactive) return BadRequest(many + " and --interactive: a batch opens no window; pick from one sheet");
+    if (given(OptionId::kTrees) != nullptr) {
+        return BadRequest(many + " and --trees: picked trees keep their own seeds, so every sheet would be the same");
+    }
+    if (run.outputPath == "-") return BadRequest(many + " and --output -: standard output takes one sheet");
+    auto unnamed = [&](const std::string& option, const std::string& name) {
+        return BadRequest(many + ": " + option + (name.empty() ? "" : " " + Quoted(name)) +
+                          " names one file for every sheet; put {seed} or {n} in it (" + option +
+                          " 'trees-{seed}.png')");
+    };
+    if (!NamesEachSheet(run.outputPath)) return unnamed("--output", run.outputPath);
+    for (const AtlasRequest& atlas : run.atlases) {
+        if (!NamesEachSheet(atlas.path)) return unnamed("--atlas", atlas.path);
+    }
+    if (!run.previewPath.empty() && !NamesEachSheet(run.previewPath)) return unnamed("--preview", run.previewPath);
+    if (!run.imageName.empty() && !NamesEachSheet(run.imageName)) return unnamed("--image-name", run.imageName);
+    return Status::Ok();
+}
+
+// --batch FILE: each job of the file read as a command line of its own.
+// Beside it only -j and -v, which hold for the whole batch.
+Status ReadBatchJobs(const GivenOptions& given, const RunOptions& run, std::vector<RunOptions>& jobs) {
+    const GivenOption* batch = given(OptionId::kBatch);
+    for (const GivenOption& option : given.list) {
+        const OptionId id = option.option->id;
+        if (id != OptionId::kBatch && id != OptionId::kJobs && id != OptionId::kVerbose) {
+            return BadRequest("--batch and " + option.option->longName +
+                              ": a batch file gives every other option in its jobs; beside it give only -j and -v");
+        }
+    }
+    std::vector<BatchJob> read;
+    if (Status done = ReadBatchFile(batch->value, read); !done) return done;
+    std::int64_t sheets = 0;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const std::string where = read[k].where + " (job " + std::to_string(k + 1) + ")";
+        std::vector<const char*> argv = {kProgramName};
+        for (const std::string& word : read[k].arguments) argv.push_back(word.c_str());
+        // Checked before the job is read: a job naming a batch file would
+        // read it again.
+        for (const std::string& word : read[k].arguments) {
+            for (const char* own : {"--batch", "--jobs"}) {
+                if (word == own) return BadRequest(where + ": " + own + " belongs on the command line, not in a job");
+            }
+        }
+        const ParsedCommandLine job = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        if (!job.run) {
+            if (!job.refusal) return job.refusal.Within(where);
+            return BadRequest(where + ": help, version and print-style only print; a job makes sheets");
+        }
+        if (job.options.interactive) return BadRequest(where + ": --interactive: a batch opens no window");
+        sheets += job.options.count;
+        if (sheets > kMaxBatchSheets) {
+            return BadRequest(ShownPath(batch->value) + ": more than " + std::to_string(kMaxBatchSheets) +
+                              " sheets in all; accepted: at most " + std::to_string(kMaxBatchSheets));
+        }
+        RunOptions options = job.options;
+        options.verbose = options.verbose || run.verbose;
+        jobs.push_back(std::move(options));
     }
     return Status::Ok();
 }
@@ -592,15 +696,22 @@ bool WithinSheetLimits(const SheetExtent& sheet) {
 // The sheet the trees are painted in (the picked trees' sources too) and
 // the sheet written must each stay within the limits. A refusal says which
 // options made the sheet too large.
-Status CheckSheetLimits(const RunOptions& run) {
+Status CheckSheetLimits(const GivenOptions& given, const RunOptions& run) {
     const SheetSettings& settings = run.settings;
     const std::int64_t pixels = std::int64_t{settings.sheetWidth} * settings.sheetHeight;
     if (pixels > kMaxSheetPixels) {
-        const std::string width = std::to_string(settings.sheetWidth);
-        const std::string height = std::to_string(settings.sheetHeight);
-        return BadRequest("sheet of " + width + " x " + height + " pixels (--width " + width + " x --height " + height +
-                          ") is " + std::to_string(pixels) + " pixels; accepted: at most " +
-                          std::to_string(kMaxSheetPixels));
+        // Each edge as it was given: in pixels, or as whole cells.
+        auto edge = [&](OptionId cells, OptionId pixelsOption, std::int32_t extent) {
+            const GivenOption* option = run.trees.empty() ? given(cells) : nullptr;
+            if (option != nullptr) return option->option->longName + " " + option->value;
+            return OptionOf(pixelsOption).longName + " " + std::to_string(extent);
+        };
+        const bool inCells = run.trees.empty() && (given(OptionId::kColumns) != nullptr || given(OptionId::kRows) != nullptr);
+        return BadRequest("sheet of " + std::to_string(settings.sheetWidth) + " x " + std::to_string(settings.sheetHeight) +
+                          " pixels (" + edge(OptionId::kColumns, OptionId::kWidth, settings.sheetWidth) + " x " +
+                          edge(OptionId::kRows, OptionId::kHeight, settings.sheetHeight) +
+                          (inCells ? " with cells of " + ShortestText(settings.cellSize) + " pixels" : "") + ") is " +
+                          std::to_string(pixels) + " pixels; accepted: at most " + std::to_string(kMaxSheetPixels));
     }
     const SheetExtent written = WrittenSheetSize(run);
     if (WithinSheetLimits(written)) return Status::Ok();
@@ -669,11 +780,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (auto step : {ReadSheetSize, ReadLayout, ReadFrames, ReadRunMode}) {
         if (Status done = step(given, numbers, run); !done) return Refused(done);
     }
+    if (given(OptionId::kBatch) != nullptr) {
+        if (const auto jobs = numbers.Integer(OptionId::kJobs)) run.jobs = static_cast<int>(*jobs);
+        if (Status done = ReadBatchJobs(given, run, parsed.batch); !done) return Refused(done);
+        parsed.run = true;
+        return parsed;
+    }
     if (Status done = ReadOutputs(given, run); !done) return Refused(done);
+    if (Status done = ReadSheetCount(given, numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
-    if (Status done = CheckSheetLimits(run); !done) return Refused(done);
+    if (Status done = CheckSheetLimits(given, run); !done) return Refused(done);
 
     // Help and version only for a line that is otherwise good.
     if (given(OptionId::kPrintStyle) != nullptr) return Printing(StyleToToml(run.settings.Style()));
@@ -750,6 +868,12 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
     }
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);
+    // The same pixels in the same bytes.
+    for (const PngCompressionInfo& info : PngCompressions()) {
+        if (info.compression == options.pngCompression && info.compression != PngCompression::kDefault) {
+            text += " --png-compression " + std::string(info.name);
+        }
+    }
     return text;
 }
 
@@ -759,6 +883,7 @@ std::string ReproducingCommand(const std::string& program, const RunOptions& opt
     for (const AtlasRequest& atlas : options.atlases) {
         text += " --atlas-format " + std::string(InfoOf(atlas.format).name) + " --atlas " + ShellWord(atlas.path);
     }
+    if (!options.imageName.empty()) text += " --image-name " + ShellWord(options.imageName);
     if (!options.previewPath.empty()) text += " --preview " + ShellWord(options.previewPath);
     return text;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/exit_status.h"
 #include "app/run_options.h"
@@ -13,6 +14,7 @@ namespace treesheet {
 struct ParsedCommandLine {
     bool run = false;  // true: run with options; false: print and exit
     RunOptions options;
+    std::vector<RunOptions> batch;  // --batch: the jobs (options holds -j and -v)
     ExitStatus exitStatus = ExitStatus::kDone;
     std::string standardOutput;  // help or version text
     Status refusal;              // why the line is refused

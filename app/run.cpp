@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/name_patterns.h"
 #include "app/report.h"
 #include "base/text.h"
 #include "display/pacer.h"
@@ -192,6 +193,12 @@ SheetDescription DescribeBeforePainting(const RunOptions& options) {
                                options.fps, RecipeTexts(options), {});
 }
 
+// What an atlas calls the image: the name given, else the output's path as
+// seen from the atlas's folder.
+std::string ImageNameFor(const RunOptions& options, const PlannedOutput& png, const PlannedOutput& atlas) {
+    return options.imageName.empty() ? ImageReference(png.target, atlas.target) : options.imageName;
+}
+
 // Resolves and opens every output; fails on a refusal or a failure.
 Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     PlannedOutput& png = outputs.png;
@@ -233,7 +240,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         if (Status resolved = resolve(atlas, request.path); !resolved) return resolved;
         if (Status distinct = clash(atlas, "--atlas"); !distinct) return distinct;
         // The atlas names the image in text, which holds UTF-8 only.
-        const std::string image = ImageReference(png.target, atlas.target);
+        const std::string image = ImageNameFor(options, png, atlas);
         if (!IsValidUtf8(image)) {
             return RefuseRun("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
@@ -270,6 +277,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
 Status Run(const RunOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
+    const PngEncoding encoding(kPngLevel, options.pngCompression);
 
     // A doomed run fails at once instead of after the window's two seconds.
     Outputs outputs;
@@ -332,7 +340,7 @@ Status Run(const RunOptions& options) {
         }
         if (options.layout.alphaBleed) BleedCells(squares->grid, squares->pixels);
         layout.emplace(squares->grid, options.layout, options.quantize);
-        if (Status written = WriteLaidOutPng(squares->pixels, *layout, kPngLevel, *png.file); !written) {
+        if (Status written = WriteLaidOutPng(squares->pixels, *layout, encoding, *png.file); !written) {
             return Fail("cannot write " + png.what, written);
         }
         describe = [&, stillColumns = grid.stillColumns] {
@@ -346,11 +354,11 @@ Status Run(const RunOptions& options) {
             // The sheet is painted and written beside the paced window, whose
             // two seconds leave the processors mostly idle. The bytes are the same.
             Status generated;
-            const Status written = WriteSheetPngBeside(settings, plan, *layout, kPngLevel, *png.file, cells,
+            const Status written = WriteSheetPngBeside(settings, plan, *layout, encoding, *png.file, cells,
                                                        [&] { generated = watch(); });
             if (!generated) return Fail("cannot generate the sheet", generated);
             if (!written) return Fail("cannot write " + png.what, written);
-        } else if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
+        } else if (Status written = WriteSheetPng(settings, plan, *layout, encoding, *png.file, cells); !written) {
             // Nobody watches: paint and encode at once. The bytes are the same.
             return Fail("cannot write " + png.what, written);
         }
@@ -368,7 +376,7 @@ Status Run(const RunOptions& options) {
     }
     for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
         const PlannedOutput& atlas = outputs.atlases[i];
-        sheet.image = ImageReference(png.target, atlas.target);
+        sheet.image = ImageNameFor(options, png, atlas);
         if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas.file); !written) {
             return Fail("cannot write " + atlas.what, written);
         }
@@ -400,8 +408,7 @@ Status Run(const RunOptions& options) {
 
 }  // namespace
 
-ExitStatus RunTreesheet(const RunOptions& options) {
-    InstallOutputCleanup();
+Status RunSheet(const RunOptions& options) {
     // Every failure is one line and exit status 1: the outputs are unnamed
     // files until the end, so nothing is left behind and nothing replaced.
     Status ran;
@@ -418,6 +425,41 @@ ExitStatus RunTreesheet(const RunOptions& options) {
         ran = Status::Said(StatusCode::kResource, "cannot generate the sheet: " + OneLine(error.code().message()));
     } catch (const std::exception& error) {
         ran = Status::Said(StatusCode::kInternal, "cannot generate the sheet: " + OneLine(error.what()));
+    }
+    return ran;
+}
+
+RunOptions NamedSheet(const RunOptions& options, std::uint32_t seed, std::int64_t sheet) {
+    RunOptions named = options;
+    named.seed = seed;
+    named.count = 1;
+    auto expand = [&](std::string& pattern) { pattern = ExpandName(pattern, seed, sheet); };
+    expand(named.outputPath);
+    for (AtlasRequest& atlas : named.atlases) expand(atlas.path);
+    expand(named.previewPath);
+    expand(named.imageName);
+    return named;
+}
+
+bool NamesEachSheet(const RunOptions& options) {
+    if (NamesEachSheet(options.outputPath) || NamesEachSheet(options.previewPath) ||
+        NamesEachSheet(options.imageName)) {
+        return true;
+    }
+    for (const AtlasRequest& atlas : options.atlases) {
+        if (NamesEachSheet(atlas.path)) return true;
+    }
+    return false;
+}
+
+ExitStatus RunTreesheet(const RunOptions& options) {
+    InstallOutputCleanup();
+    // Names with {seed} or {n} in them are this sheet's: the seed is chosen now.
+    Status ran;
+    if (NamesEachSheet(options)) {
+        ran = RunSheet(NamedSheet(options, options.seed ? *options.seed : MillisecondsSinceBoot(), 0));
+    } else {
+        ran = RunSheet(options);
     }
     return ran ? ExitStatus::kDone : Report(ran);
 }

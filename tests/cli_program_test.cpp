@@ -319,6 +319,25 @@ TEST(CliProgramTest, SeveralAtlasesInOneRun) {
     EXPECT_NE(twice.standardError.find("same file"), std::string::npos) << twice.standardError;
 }
 
+// The PNG on standard output: every atlas names the image --image-name gives,
+// and the bytes are those of the same sheet written to a file.
+TEST(CliProgramTest, AtlasesOfStandardOutputNameTheGivenImage) {
+    TempFolder folder;
+    const std::vector<std::string> sheet = {"--headless", "--seed", "5", "--columns", "2", "--rows", "1"};
+    std::vector<std::string> toFile = sheet;
+    toFile.insert(toFile.end(), {"-o", folder.File("file.png")});
+    ASSERT_EQ(RunProcess(Command(toFile)).exitStatus, 0);
+    std::vector<std::string> piped = sheet;
+    piped.insert(piped.end(), {"-o", "-", "--image-name", "art/trees 1.png", "--atlas", folder.File("s.json"),
+                               "--atlas", folder.File("s.atlas"), "--atlas", folder.File("s.tsx")});
+    const ProcessResult run = RunProcess(Command(piped));
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, ReadFile(folder.File("file.png")));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder.File("s.json"))).at("meta").at("image"), "art/trees 1.png");
+    EXPECT_NE(ReadFile(folder.File("s.atlas")).find("\nart/trees 1.png\n"), std::string::npos) << ReadFile(folder.File("s.atlas"));
+    EXPECT_NE(ReadFile(folder.File("s.tsx")).find("source=\"art/trees 1.png\""), std::string::npos);
+}
+
 // Swaying trees from the command line: one row of frames per tree, frame 0
 // the still tree, an animation per tree in every format, and a preview.
 TEST(CliProgramTest, SwayingTreesInEveryFormat) {

@@ -65,6 +65,9 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(actual.treesColumns, expected.treesColumns);
     EXPECT_EQ(actual.treesRows, expected.treesRows);
     EXPECT_EQ(actual.interactive, expected.interactive);
+    EXPECT_EQ(actual.imageName, expected.imageName);
+    EXPECT_EQ(actual.count, expected.count);
+    EXPECT_EQ(actual.jobs, expected.jobs);
 }
 
 TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
@@ -170,6 +173,33 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
                           {"e.tres", AtlasFormat::kGodot3},     {"f.atlas", AtlasFormat::kLibgdx},
                           {"tiles.txt", AtlasFormat::kTiledJson}};
          }},
+        // Only another image format's extension is refused: none, a dot in a
+        // folder's name or .png in any case is a PNG's name.
+        {{"-o", "trees"}, [](RunOptions& o) { o.outputPath = "trees"; }},
+        {{"-o", "v1.jpg/trees"}, [](RunOptions& o) { o.outputPath = "v1.jpg/trees"; }},
+        {{"-o", "Trees.PNG"}, [](RunOptions& o) { o.outputPath = "Trees.PNG"; }},
+        {{"-o", "trees.jpg.png"}, [](RunOptions& o) { o.outputPath = "trees.jpg.png"; }},
+        // The name every atlas gives its image; needed with standard output.
+        {{"-o", "-", "--atlas", "a.json", "--image-name", "sprites/trees.png"},
+         [](RunOptions& o) {
+             o.outputPath = std::string(1, '-');
+             o.atlases = {{"a.json", AtlasFormat::kJsonHash}};
+             o.imageName = "sprites/trees.png";
+         }},
+        {{"--atlas", "a.atlas", "--image-name", "bäume 1.png"},
+         [](RunOptions& o) {
+             o.atlases = {{"a.atlas", AtlasFormat::kLibgdx}};
+             o.imageName = "bäume 1.png";
+         }},
+        // A batch: each sheet named by its seed or number.
+        {{"--count", "3", "-j", "2", "-o", "t{seed}.png", "--atlas", "t{n}.json"},
+         [](RunOptions& o) {
+             o.count = 3, o.jobs = 2, o.outputPath = "t{seed}.png";
+             o.atlases = {{"t{n}.json", AtlasFormat::kJsonHash}};
+         }},
+        {{"--count", "1", "--jobs", "256"}, [](RunOptions& o) { o.jobs = 256; }},
+        {{"--trees", "5:1:2 # oak, not 9:9:9"},
+         [](RunOptions& o) { o.trees = {{5, 1, 2}}, o.treesColumns = 16, o.treesRows = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -312,6 +342,19 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--zoom", "5"}, {"--zoom", "'5'"}},
         {{"--zoom", "2x"}, {"--zoom", "'2x'"}},
         {{"--headless=maybe"}, {"--headless", "maybe"}},
+        // Names that say what they hold.
+        {{"-o", "forest.jpg"}, {"--output", "'forest.jpg'", ".jpg", "writes PNG", ".png"}},
+        {{"-o", "out/Forest.WebP"}, {"--output", ".webp"}},
+        {{"--output=trees.gif"}, {"--output", ".gif"}},
+        {{"-o", "-", "--atlas", "a.json"}, {"--output -", "--atlas 'a.json'", "--image-name NAME"}},
+        {{"--image-name", "trees.png"}, {"--image-name", "--atlas"}},
+        {{"--atlas", "a.json", "--image-name", "a\nb"}, {"--image-name", "one line"}},
+        {{"--atlas", "a.json", "--image-name", "\xff.png"}, {"--image-name", "UTF-8"}},
+        {{"--atlas", "a.json", "--image-name="}, {"empty value", "--image-name"}},
+        // A sheet too large names the options that made it so.
+        {{"--columns", "200", "--rows", "200"}, {"--columns 200 x --rows 200 with cells of 64 pixels"}},
+        {{"--columns", "150", "--height", "9600"}, {"--columns 150 x --height 9600", "92160000"}},
+        {{"--width", "9000", "--rows", "150", "--cell-size", "64"}, {"--width 9000 x --rows 150", "86400000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
