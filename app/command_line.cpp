@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "input/palette_file.h"
 #include "input/recipes.h"
+#include "input/shipped_styles.h"
 #include "input/style_file.h"
 #include "input/value_readers.h"
 #include "output/preview.h"
@@ -463,9 +464,17 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
         run.styleFile = file.value_or(option->value);
         TreeStyle style;
         std::string content;
-        if (Status read = ReadStyleFile(run.styleFile, style, content); !read) {
-            return file ? read : Status::Said(read.code(), read.Message() + ShippedStyleHint(option->value));
+        Status read;
+        if (const auto shipped = file ? std::nullopt : ShippedStyleText(option->value)) {
+            // A shipped style with no styles folder beside the program (the
+            // C library's clients, the web module): its built-in text.
+            run.styleFile = option->value + ".toml";
+            content = *shipped;
+            read = ParseStyle(content, run.styleFile, style);
+        } else {
+            read = ReadStyleFile(run.styleFile, style, content);
         }
+        if (!read) return file ? read : Status::Said(read.code(), read.Message() + ShippedStyleHint(option->value));
         run.styleHash = ContentHash(content);
         settings.style = std::make_shared<const TreeStyle>(std::move(style));
     }
@@ -557,13 +566,8 @@ Status ArrangeTrees(RunOptions& run) {
 
 // --- Step 7: the sheet's limits, checked once.
 
-struct SheetExtent {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-};
+}  // namespace
 
-// The written image's size: the painted sheet, laid out again when asked;
-// or, for swaying or picked trees, their grid of squares laid out.
 SheetExtent WrittenSheetSize(const RunOptions& run) {
     const SheetSettings& settings = run.settings;
     if (run.frames > 1 || !run.trees.empty()) {
@@ -580,6 +584,8 @@ SheetExtent WrittenSheetSize(const RunOptions& run) {
     }
     return {settings.sheetWidth, settings.sheetHeight};
 }
+
+namespace {
 
 bool WithinSheetLimits(const SheetExtent& sheet) {
     return sheet.width <= kMaxSheetEdge && sheet.height <= kMaxSheetEdge && sheet.width * sheet.height <= kMaxSheetPixels;

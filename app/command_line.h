@@ -24,6 +24,14 @@ struct ParsedCommandLine {
 // what is accepted.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
+// The written image's size: the painted sheet, laid out again when asked;
+// or, for swaying or picked trees, their grid of squares laid out.
+struct SheetExtent {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+SheetExtent WrittenSheetSize(const RunOptions& run);
+
 // The options that make the same sheet again: seed, size, cell size, the
 // four style selectors and the layout, spelled as the command line accepts them.
 std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed,

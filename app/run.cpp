@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -19,6 +18,7 @@
 
 #include "app/command_line.h"
 #include "app/report.h"
+#include "app/tree_sources.h"
 #include "base/text.h"
 #include "display/pacer.h"
 #include "display/window.h"
@@ -109,42 +109,6 @@ struct Outputs {
         return all;
     }
 };
-
-// The trees of a sheet of squares, in the order their frames are listed:
-// one seed's sheet row by row, or the picked trees as given, each planned in
-// the sheet of its own seed.
-std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
-    std::vector<TreeSource> trees;
-    if (options.trees.empty()) {
-        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(options.settings, seed));
-        for (std::int32_t row = 0; row < plan->rows; ++row) {
-            for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
-        }
-        return trees;
-    }
-    std::map<std::uint32_t, std::shared_ptr<const SheetPlan>> plans;
-    for (const TreeRecipe& recipe : options.trees) {
-        auto& plan = plans[recipe.seed];
-        if (!plan) plan = std::make_shared<const SheetPlan>(PlanSheet(options.settings, recipe.seed));
-        trees.push_back({plan, recipe.column, recipe.row});
-    }
-    return trees;
-}
-
-// How many squares a row of still trees holds, and how many rows.
-std::int32_t StillColumns(const RunOptions& options) {
-    return options.trees.empty() ? ColumnCount(options.settings) : options.treesColumns;
-}
-std::int32_t StillRows(const RunOptions& options) { return options.trees.empty() ? 0 : options.treesRows; }
-
-std::vector<std::string> RecipeTexts(const RunOptions& options) {
-    std::vector<std::string> texts;
-    for (const TreeRecipe& recipe : options.trees) texts.push_back(RecipeText(recipe));
-    return texts;
-}
-
-// Whether the sheet is made of squares: swaying frames or picked trees.
-bool MadeOfSquares(const RunOptions& options) { return options.frames > 1 || !options.trees.empty(); }
 
 // The sheet the run will write, described before it is painted: frames need
 // their places, not their trees. Used to refuse a format that cannot describe it.

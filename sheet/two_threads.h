@@ -1,4 +1,6 @@
-// Shares a list of independent tasks between this thread and one helper.
+// Shares a list of independent tasks between this thread and one helper, or
+// runs them all on this thread in a build without threads (TREESHEET_THREADS
+// 0, as the web module is built).
 #pragma once
 
 #include <atomic>
@@ -12,6 +14,10 @@
 
 #include "base/status.h"
 
+#ifndef TREESHEET_THREADS
+#define TREESHEET_THREADS 1
+#endif
+
 namespace treesheet {
 
 // Runs tasks 0 .. count-1, each thread taking the next index from a shared
@@ -20,7 +26,8 @@ namespace treesheet {
 // task's random draws left the plan, which stops both threads and makes the
 // result an internal error of the text `offPlanText(task)` gives for the
 // lowest such task. The first exception on either thread is rethrown here
-// once both have finished.
+// once both have finished. Without threads the calling thread takes every
+// task in order, with the same stops and the same results.
 template <class MakeWorker, class OffPlanText>
 Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, OffPlanText offPlanText) {
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -46,6 +53,7 @@ Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, OffPlanText off
             stopped.store(true);
         }
     };
+#if TREESHEET_THREADS
     std::thread helper;
     try {
         helper = std::thread(work);
@@ -54,6 +62,9 @@ Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, OffPlanText off
     }
     work();
     helper.join();
+#else
+    work();
+#endif
     if (failure) std::rethrow_exception(failure);
     if (const std::size_t task = offPlan.load(); task != kNone) return {StatusCode::kInternal, offPlanText(task)};
     return Status::Ok();
