@@ -10,9 +10,12 @@
 #include <system_error>
 
 #include "base/status.h"
+#include "atlas/atlas_formats.h"
 #include "base/text.h"
 #include "library/settings_words.h"
 #include "library/written_sheet.h"
+#include "output/output_stream.h"
+#include "output/output_target.h"
 
 struct ts_settings {
     treesheet::SettingsWords words;
@@ -162,6 +165,45 @@ int ts_paint_tree(const ts_settings* settings, uint32_t seed, int column, int ro
             return Finish(settings, made);
         }
         return Paint(settings, tree, seed, rgba, stride);
+    });
+}
+
+int ts_atlas_json(const ts_settings* settings, uint32_t seed, const char* image_name, char* json, size_t capacity,
+                  size_t* length) {
+    if (settings == nullptr) return TS_INVALID_ARGUMENT;
+    if (image_name == nullptr || length == nullptr) {
+        return InvalidArgument(settings, "no image name or no place for the length");
+    }
+    if (json == nullptr && capacity > 0) return InvalidArgument(settings, "no buffer for the atlas");
+    return Guarded(settings, [&] {
+        treesheet::RunOptions options;
+        if (Status read = settings->words.Read(options); !read) return Finish(settings, read);
+        treesheet::WrittenSheet written;
+        if (Status painted = treesheet::PaintWrittenSheet(options, seed, true, written); !painted) {
+            return Finish(settings, painted);
+        }
+        // Named and signed as the program's run names and signs it.
+        treesheet::SheetDescription& sheet = written.description;
+        sheet.image = image_name;
+        if (!options.styleFile.empty()) {
+            sheet.styleFile = treesheet::NameOf(options.styleFile);
+            sheet.styleHash = options.styleHash;
+        }
+        treesheet::MemoryStream text;
+        if (Status wrote = treesheet::WriteAtlas(treesheet::AtlasFormat::kJsonHash, sheet, TREESHEET_VERSION, text);
+            !wrote) {
+            return Finish(settings, wrote);
+        }
+        *length = text.buffer.size();
+        if (capacity <= text.buffer.size()) {
+            return InvalidArgument(settings, ("the atlas takes " + std::to_string(text.buffer.size() + 1) +
+                                              " bytes with its terminating zero; the buffer holds " +
+                                              std::to_string(capacity))
+                                                 .c_str());
+        }
+        std::memcpy(json, text.buffer.data(), text.buffer.size());
+        json[text.buffer.size()] = '\0';
+        return Finish(settings, Status::Ok());
     });
 }
 

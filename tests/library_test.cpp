@@ -300,6 +300,32 @@ TEST(LibraryTest, OptionsThatShapeNoPixelAndBadArgumentsAreRefused) {
     EXPECT_STREQ(ts_status_text(-1), "unknown status");
 }
 
+TEST(LibraryTest, TheAtlasIsTheProgramsJson) {
+    const std::vector<Settings> sets = {
+        {{"style", "winter"}, {"columns", "3"}, {"rows", "2"}, {"margin", "1"}, {"spacing", "2"}},
+        {{"frames", "3"}, {"fps", "10"}, {"columns", "2"}, {"rows", "1"}},
+        {{"trees", "7:1:1,42:15:7"}, {"look", "pixel"}},
+    };
+    for (const Settings& set : sets) {
+        testing::TempFolder folder;
+        std::vector<std::string> command = {TREESHEET_EXE, "--headless", "-o", folder.File("forest.png"), "--atlas",
+                                            folder.File("forest.json")};
+        const std::vector<std::string> arguments = ProgramArguments(set);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        if (set.front().first != "trees") command.insert(command.end(), {"--seed", "31"});
+        ASSERT_EQ(testing::RunProcess(command).exitStatus, 0);
+        Handle handle;
+        Apply(handle.settings, set);
+        std::size_t length = 0;
+        ASSERT_EQ(ts_atlas_json(handle.settings, 31, "forest.png", nullptr, 0, &length), TS_INVALID_ARGUMENT);
+        std::string json(length + 1, '\0');
+        ASSERT_EQ(ts_atlas_json(handle.settings, 31, "forest.png", json.data(), json.size(), &length), TS_OK)
+            << ts_last_error(handle.settings);
+        json.resize(length);
+        EXPECT_EQ(json, testing::ReadFile(folder.File("forest.json")));
+    }
+}
+
 // Two handles painting at once on their own threads (each also starts a
 // painting thread of its own) paint what each paints alone.
 TEST(LibraryThreadsTest, TwoHandlesPaintAtOnce) {
