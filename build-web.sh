@@ -29,7 +29,9 @@ mkdir -p "$headers"
 ln -sfn /usr/include/toml++ "$headers/toml++"
 ln -sfn /usr/include/nlohmann "$headers/nlohmann"
 
-emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DTREESHEET_HEADER_ONLY_DIR="$(pwd)/$headers" >/dev/null
 cmake --build "$out/cmake"
 
@@ -50,5 +52,5 @@ styles=$(sed -n 's/^set(TREESHEET_STYLE_NAMES \(.*\))$/\1/p' CMakeLists.txt)
   echo "};"
   cat web/treesheet_api.js
 } >"$out/treesheet.mjs"
-cp web/index.html web/playground.js web/playground.css "$out/"
+cp web/index.html web/playground.js web/playground.css web/png_encoder.js "$out/"
 echo "Wrote $(pwd)/$out/treesheet.mjs and $(pwd)/$out/index.html" >&2

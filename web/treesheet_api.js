@@ -131,6 +131,10 @@ export default async function createTreesheet(moduleOptions = {}) {
     version: kTreesheetVersion,
     // The shipped styles' TOML text, by name.
     shippedStyles: kShippedStyles,
+    // Every setting the options take, from the program's option table:
+    // { name, kind (flag, integer, real, word, file, trees), valueName,
+    // purpose, accepted, default, words, extensions, min, max }.
+    settings: JSON.parse(core.UTF8ToString(core._tsw_settings_table())),
     TreesheetError,
     writeFile,
     // The sheet's size in pixels for the options, without painting.
