@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: in a Release
-# build (with the engine checks), again under AddressSanitizer and UBSan, the
-# threaded paths and the program under ThreadSanitizer, and the fuzzers of the
-# command line and of the style and palette readers for a bounded time.
+# build (with the engine checks, the library's and, when emscripten is
+# installed, the web module's and its playground's), again under
+# AddressSanitizer and UBSan, the threaded paths and the program under
+# ThreadSanitizer, and the fuzzers of the command line and of the style and
+# palette readers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -10,7 +12,18 @@ jobs=$(nproc)
 fuzz_seconds=${TREESHEET_FUZZ_SECONDS:-30}
 
 echo "== Release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=ON >/dev/null
+# The web module, when emscripten is there: built first, so that its checks
+# (under Node against the program, the playground in Chromium) run with the rest.
+web=()
+if [ -n "$(command -v emcc)" ]; then
+  echo "== The web module (./build-web.sh)"
+  ./build-web.sh
+  web=(-DTREESHEET_WEB_DIR="$(pwd)/build-web")
+else
+  echo "(no emscripten: the web module and its checks are left out)"
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=ON \
+  "${web[@]}" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -15,6 +15,8 @@ packages=(
   tiled godot3-server chromium fonts-liberation
   # The install check: the manual page (man, groff) and the zsh and fish completions.
   man-db groff-base zsh fish
+  # Tests: the web module's build and checks (./build-web.sh, ctest -L web).
+  emscripten
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
