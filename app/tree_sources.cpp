@@ -26,11 +26,9 @@ std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
     return trees;
 }
 
-std::int32_t StillColumns(const RunOptions& options) {
-    return options.trees.empty() ? ColumnCount(options.settings) : options.treesColumns;
+SquareGrid SquareGridFor(const RunOptions& options, std::size_t trees) {
+    return GridOf(trees, options.frames, options.treesColumns, options.treesRows, ColumnCount(options.settings));
 }
-
-std::int32_t StillRows(const RunOptions& options) { return options.trees.empty() ? 0 : options.treesRows; }
 
 std::vector<std::string> RecipeTexts(const RunOptions& options) {
     std::vector<std::string> texts;

@@ -2,6 +2,7 @@
 // lists them, shared by the program's run and the C library's painter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,10 +17,9 @@ namespace treesheet {
 // the sheet of its own seed.
 std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed);
 
-// How many squares a row of still trees holds, and how many rows (0: as
-// many as the trees need).
-std::int32_t StillColumns(const RunOptions& options);
-std::int32_t StillRows(const RunOptions& options);
+// The grid of the squares: picked trees in the rows the command line gave,
+// one seed's trees in rows of its sheet's columns.
+SquareGrid SquareGridFor(const RunOptions& options, std::size_t trees);
 
 // Each picked tree's SEED:COLUMN:ROW, for the atlas.
 std::vector<std::string> RecipeTexts(const RunOptions& options);

@@ -40,9 +40,11 @@ Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool des
     if (MadeOfSquares(options)) {
         // Swaying or picked trees: each painted where it stood, then moved
         // to its square, as the program's run does.
+        const std::vector<TreeSource> trees = TreesOf(options, seed);
+        const SquareGrid grid = SquareGridFor(options, trees.size());
         SquareSheet squares;
-        if (Status painted = PaintSquareSheet(settings, TreesOf(options, seed), options.frames, options.sway,
-                                              StillColumns(options), squares, StillRows(options));
+        if (Status painted = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
+                                              squares, grid.stillRows);
             !painted) {
             return painted;
         }
@@ -50,7 +52,7 @@ Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool des
         const SheetLayout layout(squares.grid, options.layout, options.quantize);
         out.image = WrittenImage(layout, squares.pixels);
         if (describe) {
-            out.description = DescribeSquareSheet(squares, settings, layout, seed, StillColumns(options), options.fps,
+            out.description = DescribeSquareSheet(squares, settings, layout, seed, grid.stillColumns, options.fps,
                                                   RecipeTexts(options), {});
         }
         return Status::Ok();

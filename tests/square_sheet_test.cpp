@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <set>
@@ -413,6 +414,56 @@ TEST(SquareSheetTest, PreviewsDecodeToTheFrames) {
     // Delays add up to the loop's length at the frame rate.
     const std::vector<int> delays = FrameDelaysMs(8, 12);
     EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 667);
+}
+
+// The one grid rule of a sheet of squares, the command line's defaults and
+// refusals among it: what is asked, what the rows hold, and where the sheet
+// ends. Every square PlaceOf gives lies in the grid, and no two coincide.
+TEST(SquareSheetTest, GridOfHoldsEveryPlaceAndSaysWhenAskedRowsAreTooFew) {
+    constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* name;
+        std::size_t count;
+        int frames;
+        std::int32_t stillColumns, stillRows, defaultColumns;
+        SquareGrid expected;  // columns, rows, stillColumns, stillRows, holdsAll
+    };
+    const Case cases[] = {
+        {"one row of the source's columns is as wide as its trees", 3, 1, 0, 0, 16, {3, 1, 16, 1, true}},
+        {"a full row", 16, 1, 0, 0, 16, {16, 1, 16, 1, true}},
+        {"one more tree starts a second row", 17, 1, 0, 0, 16, {16, 2, 16, 2, true}},
+        {"given columns", 3, 1, 2, 0, 16, {2, 2, 2, 2, true}},
+        {"given rows choose the columns", 3, 1, 0, 3, 16, {1, 3, 1, 3, true}},
+        {"given rows, columns rounded up", 7, 1, 0, 3, 16, {3, 3, 3, 3, true}},
+        {"more rows than needed stay", 3, 1, 4, 3, 16, {4, 3, 4, 3, true}},
+        {"rows too few for the trees", 3, 1, 1, 2, 16, {1, 3, 1, 3, false}},
+        {"columns and rows exactly full", 6, 1, 3, 2, 16, {3, 2, 3, 2, true}},
+        {"frames: a row of frames per tree", 128, 8, 0, 0, 16, {8, 128, 16, 8, true}},
+        {"frames of picked trees", 3, 64, 0, 0, 16, {64, 3, 16, 1, true}},
+        {"no trees", 0, 1, 0, 0, 16, {0, 0, 16, 0, true}},
+        {"no trees in asked rows", 0, 1, 0, 2, 16, {1, 2, 1, 2, true}},
+        {"no default: one column", 3, 1, 0, 0, 0, {1, 3, 1, 3, true}},
+        {"negative asks count as none", 3, 1, -4, -1, 2, {2, 2, 2, 2, true}},
+        {"rows beyond 32 bits are held at the top", 3'000'000'000u, 1, 1, 0, 16, {1, kTop, 1, kTop, true}},
+        {"trees beyond 32 bits are held at the top", 3'000'000'000u, 2, 0, 0, 16, {2, kTop, 16, 187'500'000, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SquareGrid grid = GridOf(c.count, c.frames, c.stillColumns, c.stillRows, c.defaultColumns);
+        EXPECT_EQ(grid, c.expected) << grid.columns << " x " << grid.rows << ", still " << grid.stillColumns
+                                    << " x " << grid.stillRows << (grid.holdsAll ? "" : ", too few rows");
+        if (c.count > 1000) continue;
+        std::set<std::pair<std::int32_t, std::int32_t>> taken;
+        for (std::size_t k = 0; k < c.count; ++k) {
+            for (int f = 0; f < c.frames; ++f) {
+                const SquarePlace place = PlaceOf(k, f, c.frames, grid.stillColumns);
+                EXPECT_TRUE(place.column >= 0 && place.column < grid.columns && place.row >= 0 &&
+                            place.row < grid.rows)
+                    << "tree " << k << " frame " << f << " at " << place.column << ", " << place.row;
+                EXPECT_TRUE(taken.insert({place.column, place.row}).second) << "tree " << k << " frame " << f;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The task sharer built without threads (as the web module is): every task
 // runs on the calling thread, in order, with the same stop at the first task
-// off its plan and the same exceptions as with two threads.
+// off its plan and the same exceptions as with two threads; two roles are
+// refused as a helper that cannot start, before either runs.
 #define TREESHEET_THREADS 0
 #include "sheet/two_threads.h"
 
@@ -47,6 +48,13 @@ TEST(SingleThreadTasksTest, StopsAtTheFirstTaskOffItsPlanAndRethrows) {
             return true;
         };
     }, [](std::size_t) { return std::string(); }), std::runtime_error);
+}
+
+TEST(SingleThreadTasksTest, TwoRolesAreRefusedAsAHelperThatCannotStart) {
+    int ran = 0;
+    const Status status = RunOnTwoThreads([&](ThreadSide) { ++ran; }, [](ThreadSide) {});
+    EXPECT_EQ(status.code(), StatusCode::kResource);
+    EXPECT_EQ(ran, 0);
 }
 
 }  // namespace
