@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -93,6 +94,9 @@ struct PixelCase {
     std::uint32_t seed;
     int treeColumn, treeRow;
 };
+
+// A failing case is named by its label, not by its bytes.
+void PrintTo(const PixelCase& c, std::ostream* out) { *out << c.label; }
 
 class LibraryPixelsTest : public ::testing::TestWithParam<PixelCase> {};
 
@@ -188,9 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"width", "400"}, {"height", "150"}}, 4294967295u, 9, 3}),
     [](const ::testing::TestParamInfo<PixelCase>& param) { return "Case" + std::to_string(param.index); });
 
-// What the command line says of a line, without the program's name.
+// What the command line says of a line, without the program's name. The
+// output it would write lies in a folder of the test's own.
 std::string ProgramRefusal(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {TREESHEET_EXE, "--headless", "-o", "/nonexistent-folder/x.png"};
+    const testing::TempFolder folder;
+    std::vector<std::string> command = {TREESHEET_EXE, "--headless", "-o", folder.File("refused.png")};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const testing::ProcessResult run = testing::RunProcess(command);
     EXPECT_EQ(run.exitStatus, 2) << run.standardError;
@@ -201,6 +207,7 @@ std::string ProgramRefusal(const std::vector<std::string>& arguments) {
 }
 
 TEST(LibraryTest, AValueIsRefusedWithTheCommandLinesMessage) {
+    const testing::TempFolder folder;
     const struct {
         std::string name, value;
         int status;
@@ -210,7 +217,7 @@ TEST(LibraryTest, AValueIsRefusedWithTheCommandLinesMessage) {
         {"layout", "spiral", TS_BAD_VALUE},    {"look", "pixels", TS_BAD_VALUE},
         {"style", "wintr", TS_CANNOT_READ},    {"trees", "5:1", TS_BAD_INPUT},
         {"cell-sise", "48", TS_BAD_REQUEST},   {"margin", "-1", TS_BAD_VALUE},
-        {"palette-file", "/nonexistent/p.gpl", TS_CANNOT_READ},
+        {"palette-file", folder.File("missing.gpl"), TS_CANNOT_READ},
     };
     for (const auto& c : cases) {
         Handle handle;
