@@ -20,7 +20,7 @@ namespace {
 // correctly rounded %e needs to read back as value, then laid out fixed or
 // scientific, whichever is shorter.
 template <class Real>
-std::string Shortest(Real value) {
+std::string ShortestByPrintf(Real value) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     std::string sign = std::signbit(value) ? "-" : "";
@@ -138,10 +138,10 @@ std::from_chars_result Read(const char* first, const char* last, Real& value) {
 }  // namespace
 
 std::to_chars_result PortableRealToChars(char* first, char* last, double value) {
-    return Copied(first, last, Shortest(value));
+    return Copied(first, last, ShortestByPrintf(value));
 }
 std::to_chars_result PortableRealToChars(char* first, char* last, float value) {
-    return Copied(first, last, Shortest(value));
+    return Copied(first, last, ShortestByPrintf(value));
 }
 std::from_chars_result PortableRealFromChars(const char* first, const char* last, double& value) {
     return Read(first, last, value);
