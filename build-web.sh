@@ -4,8 +4,12 @@
 # script and style. Installs what it needs from Debian first: emscripten,
 # CMake, Ninja and the header-only TOML and JSON libraries.
 set -euo pipefail
+# TREESHEET_WEB_OUT names another folder to write (relative to where the
+# script is run from); made absolute, as the configure step needs it.
+out=${TREESHEET_WEB_OUT:-$(dirname "$0")/build-web}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 cd "$(dirname "$0")"
-out=${TREESHEET_WEB_OUT:-build-web}
 
 packages=(emscripten cmake ninja-build libtomlplusplus-dev nlohmann-json3-dev)
 missing=()
@@ -32,7 +36,7 @@ ln -sfn /usr/include/nlohmann "$headers/nlohmann"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-  -DTREESHEET_HEADER_ONLY_DIR="$(pwd)/$headers" >/dev/null
+  -DTREESHEET_HEADER_ONLY_DIR="$headers" >/dev/null
 cmake --build "$out/cmake"
 
 # The module: emscripten's loader, the version and the shipped styles' text,
@@ -53,4 +57,4 @@ styles=$(sed -n 's/^set(TREESHEET_STYLE_NAMES \(.*\))$/\1/p' CMakeLists.txt)
   cat web/treesheet_api.js
 } >"$out/treesheet.mjs"
 cp web/index.html web/playground.js web/playground.css web/png_encoder.js "$out/"
-echo "Wrote $(pwd)/$out/treesheet.mjs and $(pwd)/$out/index.html" >&2
+echo "Wrote $out/treesheet.mjs and $out/index.html" >&2
