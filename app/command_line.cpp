@@ -293,6 +293,39 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
     return Status::Ok();
 }
 
+// The lighting layers: a normal map, in its convention, and a shadow, as a
+// file of its own or baked into the sheet. Like the atlases, they are files:
+// standard output takes only the PNG.
+Status ReadLayers(const GivenOptions& given, RunOptions& run) {
+    for (const OptionId id : {OptionId::kNormalMap, OptionId::kShadow}) {
+        const GivenOption* option = given(id);
+        if (option != nullptr && option->value == "-") {
+            return {StatusCode::kBadValue, "bad value '-' for " + option->option->longName +
+                                               ": standard output takes only the PNG (--output -); accepted: " +
+                                               option->option->accepted};
+        }
+    }
+    if (const GivenOption* option = given(OptionId::kNormalMap)) {
+        run.layers.normalMap = true;
+        run.normalMapPath = option->value;
+    }
+    if (const GivenOption* option = given(OptionId::kNormalConvention)) {
+        if (!run.layers.normalMap) return BadRequest("--normal-convention needs --normal-map FILE: there is no normal map");
+        const auto convention = NormalConventionNamed(option->value);
+        if (!convention) return BadValue(*option, UnknownName(), option->option->words);
+        run.layers.convention = *convention;
+    }
+    if (const GivenOption* option = given(OptionId::kShadow)) {
+        if (option->value == kBakedShadowWord) {
+            run.layers.shadow = ShadowKind::kBaked;
+        } else {
+            run.layers.shadow = ShadowKind::kLayer;
+            run.shadowPath = option->value;
+        }
+    }
+    return Status::Ok();
+}
+
 // The sheet's size: pixels, or whole cells. With --trees, --columns and
 // --rows count the squares of the picked trees' sheet instead; --width and
 // --height then give the sheet the trees come from.
@@ -646,6 +679,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (Status done = step(given, numbers, run); !done) return Refused(done);
     }
     if (Status done = ReadOutputs(given, run); !done) return Refused(done);
+    if (Status done = ReadLayers(given, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
@@ -700,6 +734,8 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
     }
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);
+    // A shadow baked in is part of the sheet's pixels.
+    if (options.layers.shadow == ShadowKind::kBaked) text += " --shadow " + std::string(kBakedShadowWord);
     return text;
 }
 
@@ -710,6 +746,11 @@ std::string ReproducingCommand(const std::string& program, const RunOptions& opt
         text += " --atlas-format " + std::string(InfoOf(atlas.format).name) + " --atlas " + ShellWord(atlas.path);
     }
     if (!options.previewPath.empty()) text += " --preview " + ShellWord(options.previewPath);
+    if (options.layers.normalMap) {
+        text += " --normal-map " + ShellWord(options.normalMapPath) + " --normal-convention " +
+                std::string(NormalConventionName(options.layers.convention));
+    }
+    if (options.layers.shadow == ShadowKind::kLayer) text += " --shadow " + ShellWord(options.shadowPath);
     return text;
 }
 

@@ -13,7 +13,8 @@ namespace treesheet {
 enum class OptionId {
     kSeed, kTrees, kInteractive, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle,
     kPaletteFile, kLook, kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed,
-    kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas, kVerbose, kZoom, kHelp, kVersion, kCount
+    kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas, kNormalMap, kNormalConvention, kShadow, kVerbose, kZoom, kHelp,
+    kVersion, kCount
 };
 
 // What an option's value is: how it is read, and how a shell completes it.

@@ -9,6 +9,7 @@
 #include "generator/sheet_settings.h"
 #include "input/recipes.h"
 #include "atlas/atlas_formats.h"
+#include "sheet/layer_options.h"
 #include "sheet/sheet_layout.h"
 
 namespace treesheet {
@@ -33,6 +34,11 @@ struct RunOptions {
     double sway = 0.0;
     int fps = 8;
     std::string previewPath;
+    // The lighting layers: a normal map (to normalMapPath), a shadow layer
+    // (to shadowPath) or a shadow baked into the sheet.
+    LayerOptions layers;
+    std::string normalMapPath;
+    std::string shadowPath;
     // A sheet of picked trees (--trees) instead of one seed's sheet, laid out
     // in rows of treesColumns squares (treesRows rows, or as many as needed).
     std::vector<TreeRecipe> trees;

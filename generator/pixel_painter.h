@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "generator/crown_painter.h"
+#include "generator/pixel_shade.h"
 #include "generator/random_source.h"
 #include "generator/sheet_settings.h"
 #include "raster/drawing_surface.h"
@@ -21,6 +22,13 @@ std::uint64_t PixelLookDrawCount(const CrownStyle& style, const SheetSettings& s
 // own draws over the rest of the crown's. So a seed gives every cell the
 // same trunk colour, palette, layout and size class in both looks, and the
 // sheet's plan is the same. swayAtTop moves the crown's clumps (see PaintCrown).
+// Shades a tree's shape and writes its pixels into the cell whose top-left
+// corner is (left, top) in sheet pixels; on a surface with a normal layer,
+// each pixel's normal too (see ShadeTree). Every pixel-look painter, of any
+// kind of tree, ends with this, so its trees get normals from their shapes.
+void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top, const TreeShape& shape,
+                   const ShadeRequest& request);
+
 CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                           const SheetSettings& settings, double swayAtTop = 0.0);
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "raster/degrees.h"
+#include "raster/surface_normal.h"
 
 namespace treesheet {
 
@@ -42,6 +43,100 @@ void FillOvalPoint(int k, int n, double& c, double& s) {
     s = SinDeg(degrees);
 }
 
+// The colour-only span: the colour, nothing else.
+struct ColourSpan {
+    std::uint32_t colour;
+    void operator()(std::uint32_t* row, int, int c0, int c1) const { std::fill(row + c0, row + c1, colour); }
+};
+
+// The surface a filled shape shows, in the shape's own frame: centred on
+// (centreX, centreY) in sheet pixels and turned by (cosTurn, sinTurn) as the
+// surface turns shapes (clockwise on the picture, y down).
+//
+// A dome over an ellipse of radii (rx, ry) is the half ellipsoid of radii
+// (rx, ry, sqrt(rx ry)); at u = dx / rx, v = dy / ry its gradient, scaled by
+// the third radius, is (u sqrt(ry / rx), v sqrt(rx / ry), sqrt(1 - u^2 - v^2)):
+// the centre faces the viewer, the rim outwards. A cylinder lies along the
+// rectangle's height: at a = dx / (w / 2) across it, the normal is
+// (a, 0, sqrt(1 - a^2)).
+struct ShapeSurface {
+    bool dome = true;
+    float centreX = 0, centreY = 0;
+    float cosTurn = 1, sinTurn = 0;
+    float inverseRx = 1, inverseRy = 1;  // the cylinder's is its half width's
+    float slopeX = 1, slopeY = 1;        // the dome's sqrt(ry / rx) and sqrt(rx / ry)
+    // The body the shape lies on (an unturned dome, as above), and how far
+    // the normal leans to it; no body when bodyShare is 0.
+    float bodyShare = 0;
+    float bodyX = 0, bodyY = 0, bodyInverseRx = 1, bodyInverseRy = 1, bodySlopeX = 1, bodySlopeY = 1;
+
+    std::uint32_t At(float px, float py) const {
+        const float dx = px - centreX, dy = py - centreY;
+        // Into the shape's frame, the surface's turn undone.
+        const float du = dx * cosTurn + dy * sinTurn;
+        const float dv = dy * cosTurn - dx * sinTurn;
+        float nu, nv, nz;
+        if (dome) {
+            const float u = du * inverseRx, v = dv * inverseRy;
+            nu = u * slopeX;
+            nv = v * slopeY;
+            nz = std::sqrt(std::max(0.0f, 1.0f - u * u - v * v));
+        } else {
+            const float a = std::clamp(du * inverseRx, -1.0f, 1.0f);
+            nu = a;
+            nv = 0.0f;
+            nz = std::sqrt(1.0f - a * a);
+        }
+        // And back into the picture's frame, unit length.
+        float nx = nu * cosTurn - nv * sinTurn, ny = nu * sinTurn + nv * cosTurn;
+        if (bodyShare == 0.0f) return EncodeNormal(nx, ny, nz);
+        const float scale = (1.0f - bodyShare) / std::sqrt(nx * nx + ny * ny + nz * nz);
+        float u = (px - bodyX) * bodyInverseRx, v = (py - bodyY) * bodyInverseRy;
+        const float reach = u * u + v * v;
+        if (reach > 1.0f) {
+            // Past the body's rim: the rim's normal, facing outwards.
+            const float toRim = 1.0f / std::sqrt(reach);
+            u *= toRim;
+            v *= toRim;
+        }
+        const float bx = u * bodySlopeX, by = v * bodySlopeY, bz = std::sqrt(std::max(0.0f, 1.0f - u * u - v * v));
+        const float bodyScale = bodyShare / std::sqrt(bx * bx + by * by + bz * bz);
+        return EncodeNormal(nx * scale + bx * bodyScale, ny * scale + by * bodyScale, nz * scale + bz * bodyScale);
+    }
+};
+
+// The span with a normal layer: the colour, and beside it each pixel's normal.
+struct NormalSpan {
+    std::uint32_t colour;
+    std::uint32_t* pixels;
+    std::uint32_t* normals;
+    int originX;
+    ShapeSurface surface;
+    void operator()(std::uint32_t* row, int sheetRow, int c0, int c1) const {
+        std::fill(row + c0, row + c1, colour);
+        std::uint32_t* normalRow = normals + (row - pixels);
+        const float py = static_cast<float>(sheetRow) + 0.5f;
+        for (int c = c0; c < c1; ++c) normalRow[c] = surface.At(static_cast<float>(c + originX) + 0.5f, py);
+    }
+};
+
+// The shape turned as the surface turns it, on the body, if any.
+ShapeSurface Placed(ShapeSurface surface, double rotationCos, double rotationSin, const DrawingSurface::NormalBody& body) {
+    surface.cosTurn = static_cast<float>(rotationCos);
+    surface.sinTurn = static_cast<float>(rotationSin);
+    if (body.share > 0.0) {
+        const double rx = std::abs(body.radiusX), ry = std::abs(body.radiusY);
+        surface.bodyShare = static_cast<float>(std::min(body.share, 1.0));
+        surface.bodyX = static_cast<float>(body.centreX);
+        surface.bodyY = static_cast<float>(body.centreY);
+        surface.bodyInverseRx = static_cast<float>(1.0 / std::max(rx, 0.5));
+        surface.bodyInverseRy = static_cast<float>(1.0 / std::max(ry, 0.5));
+        surface.bodySlopeX = static_cast<float>(std::sqrt(std::max(ry, 0.5) / std::max(rx, 0.5)));
+        surface.bodySlopeY = static_cast<float>(std::sqrt(std::max(rx, 0.5) / std::max(ry, 0.5)));
+    }
+    return surface;
+}
+
 }  // namespace
 
 DrawingSurface::DrawingSurface(std::uint32_t* pixels, int width, int height, int originX, int originY)
@@ -65,6 +160,32 @@ void DrawingSurface::Clear() {
     for (int y = clipY0_; y < clipY1_; ++y) {
         std::uint32_t* row = BufferRow(y);
         std::fill(row + (clipX0_ - originX_), row + (clipX1_ - originX_), kOpaqueBlack);
+    }
+}
+
+void DrawingSurface::FillNormalLayer(std::uint32_t value) {
+    if (normals_ == nullptr) return;
+    for (int y = clipY0_; y < clipY1_; ++y) {
+        std::uint32_t* row = normals_ + (BufferRow(y) - pixels_);
+        std::fill(row + (clipX0_ - originX_), row + (clipX1_ - originX_), value);
+    }
+}
+
+void DrawingSurface::PutRow(int x, int y, const std::uint32_t* pixels, const std::uint32_t* normals, int count) {
+    if (normals_ == nullptr) {
+        PutRow(x, y, pixels, count);
+        return;
+    }
+    if (y < clipY0_ || y >= clipY1_) return;
+    const int begin = std::max(x, clipX0_);
+    const int end = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, clipX1_));
+    std::uint32_t* row = BufferRow(y) - originX_;
+    std::uint32_t* normalRow = normals_ + (row - pixels_);
+    for (int c = begin; c < end; ++c) {
+        const std::uint32_t pixel = pixels[c - x];
+        if (pixel == 0) continue;
+        row[c] = pixel;
+        normalRow[c] = normals[c - x];
     }
 }
 
@@ -122,7 +243,17 @@ void DrawingSurface::FillRect(float x, float y, float w, float h) {
     double xs[4];
     double ys[4];
     Transform(x, y, us, vs, 4, xs, ys);
-    FillConvexPolygon(xs, ys, 4);
+    if (normals_ == nullptr) {
+        FillConvexPolygon(xs, ys, 4, ColourSpan{colour_});
+        return;
+    }
+    // The rectangle's centre is its local (w / 2, h / 2), turned about (x, y).
+    ShapeSurface cylinder;
+    cylinder.dome = false;
+    cylinder.centreX = static_cast<float>(0.5 * (xs[0] + xs[2]));
+    cylinder.centreY = static_cast<float>(0.5 * (ys[0] + ys[2]));
+    cylinder.inverseRx = static_cast<float>(2.0 / std::abs(static_cast<double>(w)));
+    FillConvexPolygon(xs, ys, 4, NormalSpan{colour_, pixels_, normals_, originX_, Placed(cylinder, rotationCos_, rotationSin_, body_)});
 }
 
 const std::vector<double>& DrawingSurface::OvalTable(int n) {
@@ -173,13 +304,31 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
         }
         Transform(ox, oy, us, vs, n, xs, ys);
     }
+    // Unturned, the point list runs top to bottom monotonically along both
+    // halves, which the faster chain walk relies on.
+    const int top = ry > 0 ? n / 4 : 3 * n / 4;
+    if (normals_ == nullptr) {
+        const ColourSpan span{colour_};
+        if (rotated_) {
+            FillConvexPolygon(xs, ys, n, span);
+        } else {
+            FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n, span);
+        }
+        return;
+    }
+    // The dome's centre is the oval's local (rx, ry), turned about (x, y).
+    ShapeSurface dome;
+    dome.centreX = static_cast<float>(ox + rx * rotationCos_ - ry * rotationSin_);
+    dome.centreY = static_cast<float>(oy + rx * rotationSin_ + ry * rotationCos_);
+    dome.inverseRx = static_cast<float>(1.0 / std::abs(rx));
+    dome.inverseRy = static_cast<float>(1.0 / std::abs(ry));
+    dome.slopeX = static_cast<float>(std::sqrt(std::abs(ry / rx)));
+    dome.slopeY = static_cast<float>(std::sqrt(std::abs(rx / ry)));
+    const NormalSpan span{colour_, pixels_, normals_, originX_, Placed(dome, rotationCos_, rotationSin_, body_)};
     if (rotated_) {
-        FillConvexPolygon(xs, ys, n);
+        FillConvexPolygon(xs, ys, n, span);
     } else {
-        // Unturned, the point list runs top to bottom monotonically along both
-        // halves, which the faster chain walk relies on.
-        const int top = ry > 0 ? n / 4 : 3 * n / 4;
-        FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n);
+        FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n, span);
     }
 }
 
@@ -223,13 +372,15 @@ struct ChainWalk {
 
 }  // namespace
 
-void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom) {
+template <class Span>
+void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom,
+                                        const Span& span) {
     // Rows whose centre lies in [top y, bottom y), within the clip; same
     // rule and same edge arithmetic as FillConvexPolygon.
     constexpr double kNear = 1e8;
     if (!(ys[top] > -kNear && ys[bottom] < kNear && xs[0] > -kNear && xs[0] < kNear &&
           xs[n / 2] > -kNear && xs[n / 2] < kNear)) {
-        FillConvexPolygon(xs, ys, n);
+        FillConvexPolygon(xs, ys, n, span);
         return;
     }
     const int rowBegin = std::max(clipY0_, FastCeil(ys[top] - 0.5));
@@ -244,7 +395,6 @@ void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int 
     const int clipX0 = clipX0_;
     const int clipX1 = clipX1_;
     const int originX = originX_;
-    const std::uint32_t colour = colour_;
     std::uint32_t* row = BufferRow(rowBegin);
     for (int r = rowBegin; r < rowEnd; ++r, row += width_) {
         const double centreY = r + 0.5;
@@ -255,11 +405,12 @@ void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int 
         if (!(left < right)) continue;
         const int c0 = std::max(clipX0, FastCeil(left - 0.5)) - originX;
         const int c1 = std::min(clipX1, FastCeil(right - 0.5)) - originX;
-        for (int c = c0; c < c1; ++c) row[c] = colour;
+        if (c0 < c1) span(row, r, c0, c1);
     }
 }
 
-void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n) {
+template <class Span>
+void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n, const Span& span) {
     double yMin = ys[0];
     double yMax = ys[0];
     double xMin = xs[0];
@@ -313,8 +464,7 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
         int c0 = std::max(clipX0_, ceilToInt(left[r] - 0.5));
         int c1 = std::min(clipX1_, ceilToInt(right[r] - 0.5));
         if (c0 >= c1) continue;
-        std::uint32_t* row = BufferRow(r);
-        std::fill(row + (c0 - originX_), row + (c1 - originX_), colour_);
+        span(BufferRow(r), r, c0 - originX_, c1 - originX_);
     }
 }
 
