@@ -57,7 +57,7 @@ Status Fail(const std::string& what, const Status& status) {
 }
 
 // Options that together ask for what cannot be done.
-Status Refuse(std::string line) { return {StatusCode::kBadRequest, std::move(line)}; }
+Status RefuseRun(std::string line) { return {StatusCode::kBadRequest, std::move(line)}; }
 
 // The sheet goes beside the program unless -o says otherwise; an installed
 // program's folder is seldom the user's to write, so a failure there says
@@ -198,7 +198,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     };
     if (options.outputPath == "-") {
         if (isatty(STDOUT_FILENO)) {
-            return Refuse("--output -: standard output is a terminal; redirect it to a file or a pipe");
+            return RefuseRun("--output -: standard output is a terminal; redirect it to a file or a pipe");
         }
         png = {"standard output", StandardOutputTarget()};
     } else {
@@ -212,13 +212,13 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     std::vector<std::pair<const PlannedOutput*, std::string>> checked;
     auto clash = [&](const PlannedOutput& output, const std::string& option) {
         if (SameFile(output.target, png.target)) {
-            return Refuse(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
+            return RefuseRun(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
                           "; give them different files");
         }
         for (const auto& [earlier, earlierOption] : checked) {
             if (SameFile(output.target, earlier->target)) {
-                return Refuse(option + " " + ShownPath(output.target.given) + " and " + earlierOption + " " +
-                              ShownPath(earlier->target.given) + " name the same file; give each its own file");
+                return RefuseRun(option + " " + ShownPath(output.target.given) + " and " + earlierOption + " " +
+                                 ShownPath(earlier->target.given) + " name the same file; give each its own file");
             }
         }
         return Status::Ok();
@@ -244,11 +244,11 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         // The atlas names the image in text, which holds UTF-8 only.
         const std::string image = ImageReference(png.target, atlas.target);
         if (!IsValidUtf8(image)) {
-            return Refuse("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
+            return RefuseRun("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
         for (const std::optional<PlannedOutput>* layer : {&outputs.normalMap, &outputs.shadow}) {
             if (*layer && !IsValidUtf8(ImageReference((*layer)->target, atlas.target))) {
-                return Refuse((*layer)->what + ": the atlas cannot name a layer whose name is not UTF-8");
+                return RefuseRun((*layer)->what + ": the atlas cannot name a layer whose name is not UTF-8");
             }
         }
         // A format that cannot describe this sheet says so before any work.
@@ -256,7 +256,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         before->image = image;
         NameLayers(options, outputs, atlas.target, *before);
         if (Status describable = CanDescribe(request.format, *before); !describable) {
-            return Refuse("--atlas " + ShownPath(request.path) + ": " + describable.Message());
+            return RefuseRun("--atlas " + ShownPath(request.path) + ": " + describable.Message());
         }
         outputs.atlases.push_back(std::move(atlas));
         checked.emplace_back(&outputs.atlases.back(), "--atlas");

@@ -38,7 +38,7 @@ using testing::RunProcess;
 using testing::TempFolder;
 using testing::WriteFile;
 
-const std::string kExe = TREESHEET_EXE;
+using testing::kExe;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());

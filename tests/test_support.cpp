@@ -26,6 +26,8 @@ extern char** environ;
 
 namespace treesheet::testing {
 
+const std::string kExe = TREESHEET_EXE;
+
 namespace {
 std::string Drain(int fd) {
     std::string text;

@@ -12,6 +12,9 @@
 
 namespace treesheet::testing {
 
+// The program under test, built beside the tests.
+extern const std::string kExe;
+
 struct ProcessResult {
     int exitStatus = -1;  // when it exited
     int signal = 0;       // when a signal ended it
