@@ -2,12 +2,16 @@
 // a normal map of the sheet's size and alpha, pixel for pixel, on a table of
 // layouts, frames, picked trees and both looks, with the sheet's own bytes
 // unchanged; unit normals; Lambert shading from the decoded normals lighting
-// each tree on the side its light comes from.
+// each tree on the side its light comes from; the shadow standing on each
+// anchor, away from the light and inside its frame; a baked shadow that
+// leaves every tree pixel as it was; the atlases naming the layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,6 +217,160 @@ TEST(LightingProgramTest, LambertLightsTheSideFacingTheLight) {
                 }
             }
         }
+    }
+}
+
+// Where a frame's shadow pixels lie, in image pixels.
+struct ShadowSpread {
+    std::size_t pixels = 0;
+    double meanX = 0;
+    int lowestRow = -1;  // the bottom row holding shadow
+    std::set<std::uint32_t> values;
+};
+
+ShadowSpread SpreadOf(const DecodedImage& shadow, const Frame& frame) {
+    ShadowSpread spread;
+    for (int y = frame.y; y < frame.y + frame.h; ++y) {
+        for (int x = frame.x; x < frame.x + frame.w; ++x) {
+            const std::uint32_t pixel = shadow.At(x, y);
+            if (Alpha(pixel) == 0) continue;
+            ++spread.pixels;
+            spread.meanX += x + 0.5;
+            spread.lowestRow = std::max(spread.lowestRow, y);
+            spread.values.insert(pixel);
+        }
+    }
+    if (spread.pixels > 0) spread.meanX /= static_cast<double>(spread.pixels);
+    return spread;
+}
+
+// Each tree's shadow stands on its anchor and falls away from the style's
+// light, in the style's opacity, within the tree's frame (the frames tile the
+// sheet, so a shadow outside its frame lies in its neighbour's); in every
+// frame of a sway too. The atlases name the layer.
+TEST(LightingProgramTest, ShadowStandsOnTheAnchorAwayFromTheLight) {
+    struct Case {
+        const char* label;
+        const char* style;  // a style file's text, or none
+        std::vector<std::string> args;
+        std::uint32_t pixel;  // black at the opacity
+        int away;             // +1: the shadow falls to the right of the anchor
+    };
+    const Case cases[] = {
+        {"default light, upper left", nullptr, {"--seed", "8", "--columns", "5", "--rows", "2"}, 0x59000000u, 1},
+        {"light from the upper right, half dark", "light = [1.0, -1.0]\nshadow_opacity = 0.5\n",
+         {"--seed", "8", "--columns", "5", "--rows", "2", "--look", "pixel", "--cell-size", "32"}, 0x80000000u, -1},
+        {"swaying, laid out", nullptr,
+         {"--seed", "2", "--columns", "3", "--rows", "1", "--frames", "3", "--margin", "2", "--spacing", "2"},
+         0x59000000u, 1},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> args = c.args;
+        if (c.style != nullptr) {
+            testing::WriteFile(folder.File("style.toml"), c.style);
+            args.insert(args.end(), {"--style", folder.File("style.toml")});
+        }
+        const Written w = RunWithLayers(folder, "s", args, false, true);
+        ASSERT_EQ(w.shadow.width, w.sheet.width);
+        ASSERT_EQ(w.shadow.height, w.sheet.height);
+        EXPECT_EQ(w.atlas["meta"]["shadow"], "s_shadow.png");
+        const std::vector<Frame> frames = FramesOf(w.atlas);
+        std::size_t covered = 0;
+        for (const Frame& frame : frames) {
+            const ShadowSpread spread = SpreadOf(w.shadow, frame);
+            ASSERT_GT(spread.pixels, 10u) << frame.name;
+            covered += spread.pixels;
+            EXPECT_EQ(spread.values, std::set<std::uint32_t>{c.pixel}) << frame.name;
+            // It starts at the anchor: its lowest row is the one just above.
+            EXPECT_LE(spread.lowestRow + 0.5, frame.anchorY) << frame.name;
+            EXPECT_GE(spread.lowestRow + 2.5, frame.anchorY) << frame.name;
+            EXPECT_GT((spread.meanX - frame.anchorX) * c.away, 1.0) << frame.name;
+        }
+        std::size_t all = 0;
+        for (const std::uint32_t pixel : w.shadow.pixels) all += Alpha(pixel) != 0 ? 1 : 0;
+        EXPECT_EQ(covered, all) << "shadow pixels outside every frame";
+    }
+}
+
+// A baked shadow changes only transparent pixels of the sheet, into the
+// shadow layer's pixels; every tree pixel stays as it was.
+TEST(LightingProgramTest, BakedShadowLeavesEveryTreePixel) {
+    TempFolder folder;
+    const std::vector<std::string> args{"--seed", "31", "--columns", "4", "--rows", "2"};
+    const Written layered = RunWithLayers(folder, "layered", args, false, true);
+    std::vector<std::string> bakedArgs = args;
+    bakedArgs.insert(bakedArgs.end(), {"--shadow", "baked"});
+    const Written baked = RunWithLayers(folder, "baked", bakedArgs, true, false);
+    ASSERT_EQ(baked.sheet.pixels.size(), layered.sheet.pixels.size());
+    std::size_t changedTree = 0, wrongShadow = 0, shaded = 0;
+    for (std::size_t i = 0; i < baked.sheet.pixels.size(); ++i) {
+        const std::uint32_t before = layered.sheet.pixels[i];
+        const std::uint32_t after = baked.sheet.pixels[i];
+        if (Alpha(before) != 0) {
+            if (after != before) ++changedTree;
+            continue;
+        }
+        const std::uint32_t want = layered.shadow.pixels[i] != 0 ? layered.shadow.pixels[i] : before;
+        if (after != want) ++wrongShadow;
+        if (Alpha(after) != 0) ++shaded;
+        // The normal map has the sheet's alpha, the shadow's too.
+        if (Alpha(baked.normals.pixels[i]) != Alpha(after)) ++wrongShadow;
+    }
+    EXPECT_EQ(changedTree, 0u);
+    EXPECT_EQ(wrongShadow, 0u);
+    EXPECT_GT(shaded, 100u);
+    EXPECT_EQ(baked.atlas["meta"]["shadowBaked"], true);
+}
+
+// The atlases name the layers as they name the image: JSON's meta, Tiled's
+// tileset properties.
+TEST(LightingProgramTest, AtlasesNameTheLayers) {
+    TempFolder folder;
+    const std::string stem = folder.File("t");
+    const ProcessResult run = RunProcess({TREESHEET_EXE, "--headless", "--seed", "3", "--columns", "4", "--rows", "2",
+                                          "-o", stem + ".png", "--atlas", stem + ".json", "--atlas", stem + ".tsx",
+                                          "--atlas", stem + ".tsj", "--normal-map", stem + "_n.png",
+                                          "--normal-convention", "directx", "--shadow", stem + "_s.png"});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const nlohmann::json meta = nlohmann::json::parse(ReadFile(stem + ".json"))["meta"];
+    EXPECT_EQ(meta["image"], "t.png");
+    EXPECT_EQ(meta["normal_map"], "t_n.png");
+    EXPECT_EQ(meta["normalConvention"], "directx");
+    EXPECT_EQ(meta["shadow"], "t_s.png");
+    const std::string tsx = ReadFile(stem + ".tsx");
+    for (const char* property : {R"(<property name="normalMap" type="file" value="t_n.png"/>)",
+                                 R"(<property name="normalConvention" value="directx"/>)",
+                                 R"(<property name="shadow" type="file" value="t_s.png"/>)"}) {
+        EXPECT_NE(tsx.find(property), std::string::npos) << property << " in\n" << tsx;
+    }
+    std::map<std::string, nlohmann::json> properties;
+    const nlohmann::json tsj = nlohmann::json::parse(ReadFile(stem + ".tsj"));
+    for (const auto& p : tsj["properties"]) properties[p["name"].get<std::string>()] = p;
+    EXPECT_EQ(properties["normalMap"], (nlohmann::json{{"name", "normalMap"}, {"type", "file"}, {"value", "t_n.png"}}));
+    EXPECT_EQ(properties["shadow"]["value"], "t_s.png");
+}
+
+// Layers are files beside the sheet: none at standard output or at the PNG
+// itself, no convention without a map; refused before anything is written.
+TEST(LightingProgramTest, LayerOptionsAreRefusedWhereTheyCannotBeWritten) {
+    TempFolder folder;
+    const std::string png = folder.File("t.png");
+    const std::vector<std::vector<std::string>> refused{
+        {"--normal-map", "-"},
+        {"--shadow", "-"},
+        {"--normal-map", png},
+        {"--normal-map", folder.File("same.png"), "--shadow", folder.File("same.png")},
+        {"--normal-convention", "directx"},
+        {"--normal-map", folder.File("n.png"), "--normal-convention", "sideways"},
+    };
+    for (const std::vector<std::string>& extra : refused) {
+        std::vector<std::string> args{TREESHEET_EXE, "--headless", "--columns", "2", "--rows", "1", "-o", png};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ProcessResult run = RunProcess(args);
+        EXPECT_EQ(run.exitStatus, 2) << extra.back() << ": " << run.standardError;
+        EXPECT_TRUE(folder.Entries().empty()) << extra.back();
     }
 }
 
