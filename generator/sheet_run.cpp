@@ -26,11 +26,14 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
     if (settings.Style().look == TreeLook::Pixel) {
         const CrownStyle style = PaintPixelTree(surface, random, frame, settings, swayAtTop);
+        surface.ResolveNormals();
         return {column, row, frame, style};
     }
     PaintTrunk(surface, random, frame, settings);
     const CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
     surface.SetRotation(0.0f);
+    // The shapes' normals where each shows, once the cell's shapes are all down.
+    surface.ResolveNormals();
     return {column, row, frame, style};
 }
 

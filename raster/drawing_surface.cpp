@@ -49,77 +49,6 @@ struct ColourSpan {
     void operator()(std::uint32_t* row, int, int c0, int c1) const { std::fill(row + c0, row + c1, colour); }
 };
 
-// The surface a filled shape shows, in the shape's own frame: centred on
-// (centreX, centreY) in sheet pixels and turned by (cosTurn, sinTurn) as the
-// surface turns shapes (clockwise on the picture, y down).
-//
-// A dome over an ellipse of radii (rx, ry) is the half ellipsoid of radii
-// (rx, ry, sqrt(rx ry)); at u = dx / rx, v = dy / ry its gradient, scaled by
-// the third radius, is (u sqrt(ry / rx), v sqrt(rx / ry), sqrt(1 - u^2 - v^2)):
-// the centre faces the viewer, the rim outwards. A cylinder lies along the
-// rectangle's height: at a = dx / (w / 2) across it, the normal is
-// (a, 0, sqrt(1 - a^2)).
-struct ShapeSurface {
-    bool dome = true;
-    float centreX = 0, centreY = 0;
-    float cosTurn = 1, sinTurn = 0;
-    float inverseRx = 1, inverseRy = 1;  // the cylinder's is its half width's
-    float slopeX = 1, slopeY = 1;        // the dome's sqrt(ry / rx) and sqrt(rx / ry)
-    // The body the shape lies on (an unturned dome, as above), and how far
-    // the normal leans to it; no body when bodyShare is 0.
-    float bodyShare = 0;
-    float bodyX = 0, bodyY = 0, bodyInverseRx = 1, bodyInverseRy = 1, bodySlopeX = 1, bodySlopeY = 1;
-
-    std::uint32_t At(float px, float py) const {
-        const float dx = px - centreX, dy = py - centreY;
-        // Into the shape's frame, the surface's turn undone.
-        const float du = dx * cosTurn + dy * sinTurn;
-        const float dv = dy * cosTurn - dx * sinTurn;
-        float nu, nv, nz;
-        if (dome) {
-            const float u = du * inverseRx, v = dv * inverseRy;
-            nu = u * slopeX;
-            nv = v * slopeY;
-            nz = std::sqrt(std::max(0.0f, 1.0f - u * u - v * v));
-        } else {
-            const float a = std::clamp(du * inverseRx, -1.0f, 1.0f);
-            nu = a;
-            nv = 0.0f;
-            nz = std::sqrt(1.0f - a * a);
-        }
-        // And back into the picture's frame, unit length.
-        float nx = nu * cosTurn - nv * sinTurn, ny = nu * sinTurn + nv * cosTurn;
-        if (bodyShare == 0.0f) return EncodeNormal(nx, ny, nz);
-        const float scale = (1.0f - bodyShare) / std::sqrt(nx * nx + ny * ny + nz * nz);
-        float u = (px - bodyX) * bodyInverseRx, v = (py - bodyY) * bodyInverseRy;
-        const float reach = u * u + v * v;
-        if (reach > 1.0f) {
-            // Past the body's rim: the rim's normal, facing outwards.
-            const float toRim = 1.0f / std::sqrt(reach);
-            u *= toRim;
-            v *= toRim;
-        }
-        const float bx = u * bodySlopeX, by = v * bodySlopeY, bz = std::sqrt(std::max(0.0f, 1.0f - u * u - v * v));
-        const float bodyScale = bodyShare / std::sqrt(bx * bx + by * by + bz * bz);
-        return EncodeNormal(nx * scale + bx * bodyScale, ny * scale + by * bodyScale, nz * scale + bz * bodyScale);
-    }
-};
-
-// The span with a normal layer: the colour, and beside it each pixel's normal.
-struct NormalSpan {
-    std::uint32_t colour;
-    std::uint32_t* pixels;
-    std::uint32_t* normals;
-    int originX;
-    ShapeSurface surface;
-    void operator()(std::uint32_t* row, int sheetRow, int c0, int c1) const {
-        std::fill(row + c0, row + c1, colour);
-        std::uint32_t* normalRow = normals + (row - pixels);
-        const float py = static_cast<float>(sheetRow) + 0.5f;
-        for (int c = c0; c < c1; ++c) normalRow[c] = surface.At(static_cast<float>(c + originX) + 0.5f, py);
-    }
-};
-
 // The shape turned as the surface turns it, on the body, if any.
 ShapeSurface Placed(ShapeSurface surface, double rotationCos, double rotationSin, const DrawingSurface::NormalBody& body) {
     surface.cosTurn = static_cast<float>(rotationCos);
@@ -169,6 +98,56 @@ void DrawingSurface::FillNormalLayer(std::uint32_t value) {
         std::uint32_t* row = normals_ + (BufferRow(y) - pixels_);
         std::fill(row + (clipX0_ - originX_), row + (clipX1_ - originX_), value);
     }
+}
+
+// The span with a normal layer: the colour, and beside it the shape's id in
+// the surface's table (ResolveNormals turns it into the normal), or, with the
+// table full, the normal itself.
+struct DrawingSurface::NormalSpan {
+    std::uint32_t colour;
+    std::uint32_t* pixels;
+    std::uint32_t* normals;
+    int originX;
+    const ShapeSurface* surface;  // null: the id below is written
+    std::uint32_t id;
+    void operator()(std::uint32_t* row, int sheetRow, int c0, int c1) const {
+        std::fill(row + c0, row + c1, colour);
+        std::uint32_t* normalRow = normals + (row - pixels);
+        if (surface == nullptr) {
+            std::fill(normalRow + c0, normalRow + c1, id);
+            return;
+        }
+        const float py = static_cast<float>(sheetRow) + 0.5f;
+        for (int c = c0; c < c1; ++c) normalRow[c] = surface->At(static_cast<float>(c + originX) + 0.5f, py);
+    }
+};
+
+// Shape ids sit below the lowest encoded normal (whose alpha is 255): id k
+// is the table's entry k - 1, and 0 is nothing.
+constexpr std::uint32_t kShapeIdEnd = 0x01000000u;
+
+DrawingSurface::NormalSpan DrawingSurface::NormalSpanFor(const ShapeSurface& shape) {
+    if (shapes_.size() + 1 >= kShapeIdEnd) {
+        shapes_.push_back(shape);
+        return {colour_, pixels_, normals_, originX_, &shapes_.back(), 0};
+    }
+    shapes_.push_back(shape);
+    return {colour_, pixels_, normals_, originX_, nullptr, static_cast<std::uint32_t>(shapes_.size())};
+}
+
+void DrawingSurface::ResolveNormals() {
+    if (normals_ != nullptr && !shapes_.empty()) {
+        for (int y = clipY0_; y < clipY1_; ++y) {
+            std::uint32_t* row = normals_ + (BufferRow(y) - pixels_) - originX_;
+            const float py = static_cast<float>(y) + 0.5f;
+            for (int x = clipX0_; x < clipX1_; ++x) {
+                const std::uint32_t id = row[x];
+                if (id == 0 || id >= kShapeIdEnd) continue;
+                row[x] = shapes_[id - 1].At(static_cast<float>(x) + 0.5f, py);
+            }
+        }
+    }
+    shapes_.clear();
 }
 
 void DrawingSurface::PutRow(int x, int y, const std::uint32_t* pixels, const std::uint32_t* normals, int count) {
@@ -253,7 +232,7 @@ void DrawingSurface::FillRect(float x, float y, float w, float h) {
     cylinder.centreX = static_cast<float>(0.5 * (xs[0] + xs[2]));
     cylinder.centreY = static_cast<float>(0.5 * (ys[0] + ys[2]));
     cylinder.inverseRx = static_cast<float>(2.0 / std::abs(static_cast<double>(w)));
-    FillConvexPolygon(xs, ys, 4, NormalSpan{colour_, pixels_, normals_, originX_, Placed(cylinder, rotationCos_, rotationSin_, body_)});
+    FillConvexPolygon(xs, ys, 4, NormalSpanFor(Placed(cylinder, rotationCos_, rotationSin_, body_)));
 }
 
 const std::vector<double>& DrawingSurface::OvalTable(int n) {
@@ -324,7 +303,7 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     dome.inverseRy = static_cast<float>(1.0 / std::abs(ry));
     dome.slopeX = static_cast<float>(std::sqrt(std::abs(ry / rx)));
     dome.slopeY = static_cast<float>(std::sqrt(std::abs(rx / ry)));
-    const NormalSpan span{colour_, pixels_, normals_, originX_, Placed(dome, rotationCos_, rotationSin_, body_)};
+    const NormalSpan span = NormalSpanFor(Placed(dome, rotationCos_, rotationSin_, body_));
     if (rotated_) {
         FillConvexPolygon(xs, ys, n, span);
     } else {

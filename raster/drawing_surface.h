@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/rgba_image.h"
+#include "raster/shape_surface.h"
 
 namespace treesheet {
 
@@ -81,6 +82,12 @@ public:
     void ClearNormalBody() { body_.share = 0.0; }
     // Fills the normal layer (within the clip) with value; nothing without one.
     void FillNormalLayer(std::uint32_t value);
+    // While painting, the fills mark each pixel of the normal layer with the
+    // shape that painted it last; this turns the marks within the clip into
+    // the shapes' normals there. So each pixel's normal is worked out once,
+    // however many shapes overlap it. Call it once the clip's shapes are all
+    // drawn (a cell's, say), before the clip moves.
+    void ResolveNormals();
 
     // Copies a w x h region of the buffer (its own coordinates) with alpha
     // 255, ignoring the clip; pixels outside the buffer read as opaque black.
@@ -90,6 +97,10 @@ public:
     std::uint32_t Colour() const { return colour_; }
 
 private:
+    // The span filler of a shape with a normal layer, and the one of the
+    // next shape, recorded in the table.
+    struct NormalSpan;
+    NormalSpan NormalSpanFor(const ShapeSurface& shape);
     // Fills the convex polygon of n vertices (x, y), already mapped through
     // the rotation, handing each row's span to span(row, sheetRow, c0, c1)
     // (buffer row and columns [c0, c1) of the buffer).
@@ -113,6 +124,8 @@ private:
     std::uint32_t* pixels_;
     std::uint32_t* normals_ = nullptr;
     NormalBody body_;
+    // The shapes drawn since the normals were last resolved, by id - 1.
+    std::vector<ShapeSurface> shapes_;
     std::uint32_t colour_ = 0xFFFFFFFFu;
     double rotationSin_ = 0.0;
     double rotationCos_ = 1.0;
