@@ -16,12 +16,6 @@ namespace treesheet {
 // style (today the same for every style).
 std::uint64_t PixelLookDrawCount(const CrownStyle& style, const SheetSettings& settings);
 
-// A pixel cell makes the default cell's draws in number and at the same
-// places for what both looks share: the trunk's colour (its first two draws)
-// and the style; it steps over the rest of the trunk's draws, and after its
-// own draws over the rest of the crown's. So a seed gives every cell the
-// same trunk colour, palette, layout and size class in both looks, and the
-// sheet's plan is the same. swayAtTop moves the crown's clumps (see PaintCrown).
 // Shades a tree's shape and writes its pixels into the cell whose top-left
 // corner is (left, top) in sheet pixels; on a surface with a normal layer,
 // each pixel's normal too (see ShadeTree). Every pixel-look painter, of any
@@ -29,6 +23,12 @@ std::uint64_t PixelLookDrawCount(const CrownStyle& style, const SheetSettings& s
 void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top, const TreeShape& shape,
                    const ShadeRequest& request);
 
+// A pixel cell makes the default cell's draws in number and at the same
+// places for what both looks share: the trunk's colour (its first two draws)
+// and the style; it steps over the rest of the trunk's draws, and after its
+// own draws over the rest of the crown's. So a seed gives every cell the
+// same trunk colour, palette, layout and size class in both looks, and the
+// sheet's plan is the same. swayAtTop moves the crown's clumps (see PaintCrown).
 CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                           const SheetSettings& settings, double swayAtTop = 0.0);
 

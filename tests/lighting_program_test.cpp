@@ -37,7 +37,7 @@ struct Written {
 Written RunWithLayers(const TempFolder& folder, const std::string& name, std::vector<std::string> args, bool normals = true,
             bool shadow = true) {
     const std::string stem = folder.File(name);
-    args.insert(args.begin(), {TREESHEET_EXE, "--headless", "-o", stem + ".png", "--atlas", stem + ".json"});
+    args.insert(args.begin(), {testing::kExe, "--headless", "-o", stem + ".png", "--atlas", stem + ".json"});
     if (normals) args.insert(args.end(), {"--normal-map", stem + "_n.png"});
     if (shadow) args.insert(args.end(), {"--shadow", stem + "_shadow.png"});
     const ProcessResult run = RunProcess(args);
@@ -329,7 +329,7 @@ TEST(LightingProgramTest, BakedShadowLeavesEveryTreePixel) {
 TEST(LightingProgramTest, AtlasesNameTheLayers) {
     TempFolder folder;
     const std::string stem = folder.File("t");
-    const ProcessResult run = RunProcess({TREESHEET_EXE, "--headless", "--seed", "3", "--columns", "4", "--rows", "2",
+    const ProcessResult run = RunProcess({testing::kExe, "--headless", "--seed", "3", "--columns", "4", "--rows", "2",
                                           "-o", stem + ".png", "--atlas", stem + ".json", "--atlas", stem + ".tsx",
                                           "--atlas", stem + ".tsj", "--normal-map", stem + "_n.png",
                                           "--normal-convention", "directx", "--shadow", stem + "_s.png"});
@@ -366,7 +366,7 @@ TEST(LightingProgramTest, LayerOptionsAreRefusedWhereTheyCannotBeWritten) {
         {"--normal-map", folder.File("n.png"), "--normal-convention", "sideways"},
     };
     for (const std::vector<std::string>& extra : refused) {
-        std::vector<std::string> args{TREESHEET_EXE, "--headless", "--columns", "2", "--rows", "1", "-o", png};
+        std::vector<std::string> args{testing::kExe, "--headless", "--columns", "2", "--rows", "1", "-o", png};
         args.insert(args.end(), extra.begin(), extra.end());
         const ProcessResult run = RunProcess(args);
         EXPECT_EQ(run.exitStatus, 2) << extra.back() << ": " << run.standardError;
