@@ -37,6 +37,8 @@ std::vector<std::pair<std::string, std::string>> WrittenPaths(const RunOptions& 
     paths.emplace_back("--output", sheet.outputPath);
     for (const AtlasRequest& atlas : sheet.atlases) paths.emplace_back("--atlas", atlas.path);
     if (!sheet.previewPath.empty()) paths.emplace_back("--preview", sheet.previewPath);
+    if (!sheet.normalMapPath.empty()) paths.emplace_back("--normal-map", sheet.normalMapPath);
+    if (!sheet.shadowPath.empty()) paths.emplace_back("--shadow", sheet.shadowPath);
     return paths;
 }
 

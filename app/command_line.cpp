@@ -332,6 +332,39 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
     return Status::Ok();
 }
 
+// The lighting layers: a normal map, in its convention, and a shadow, as a
+// file of its own or baked into the sheet. Like the atlases, they are files:
+// standard output takes only the PNG.
+Status ReadLayers(const GivenOptions& given, RunOptions& run) {
+    for (const OptionId id : {OptionId::kNormalMap, OptionId::kShadow}) {
+        const GivenOption* option = given(id);
+        if (option != nullptr && option->value == "-") {
+            return {StatusCode::kBadValue, "bad value '-' for " + option->option->longName +
+                                               ": standard output takes only the PNG (--output -); accepted: " +
+                                               option->option->accepted};
+        }
+    }
+    if (const GivenOption* option = given(OptionId::kNormalMap)) {
+        run.layers.normalMap = true;
+        run.normalMapPath = option->value;
+    }
+    if (const GivenOption* option = given(OptionId::kNormalConvention)) {
+        if (!run.layers.normalMap) return BadRequest("--normal-convention needs --normal-map FILE: there is no normal map");
+        const auto convention = NormalConventionNamed(option->value);
+        if (!convention) return BadValue(*option, UnknownName(), option->option->words);
+        run.layers.convention = *convention;
+    }
+    if (const GivenOption* option = given(OptionId::kShadow)) {
+        if (option->value == kBakedShadowWord) {
+            run.layers.shadow = ShadowKind::kBaked;
+        } else {
+            run.layers.shadow = ShadowKind::kLayer;
+            run.shadowPath = option->value;
+        }
+    }
+    return Status::Ok();
+}
+
 // The sheet's size: pixels, or whole cells. With --trees, --columns and
 // --rows count the squares of the picked trees' sheet instead; --width and
 // --height then give the sheet the trees come from.
@@ -471,6 +504,10 @@ Status ReadSheetCount(const GivenOptions& given, const Numbers& numbers, RunOpti
     }
     if (!run.previewPath.empty() && !NamesEachSheet(run.previewPath)) return unnamed("--preview", run.previewPath);
     if (!run.imageName.empty() && !NamesEachSheet(run.imageName)) return unnamed("--image-name", run.imageName);
+    if (!run.normalMapPath.empty() && !NamesEachSheet(run.normalMapPath)) {
+        return unnamed("--normal-map", run.normalMapPath);
+    }
+    if (!run.shadowPath.empty() && !NamesEachSheet(run.shadowPath)) return unnamed("--shadow", run.shadowPath);
     return Status::Ok();
 }
 
@@ -797,6 +834,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return parsed;
     }
     if (Status done = ReadOutputs(given, run); !done) return Refused(done);
+    if (Status done = ReadLayers(given, run); !done) return Refused(done);
     if (Status done = ReadSheetCount(given, numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
@@ -884,6 +922,8 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
             text += " --png-compression " + std::string(info.name);
         }
     }
+    // A shadow baked in is part of the sheet's pixels.
+    if (options.layers.shadow == ShadowKind::kBaked) text += " --shadow " + std::string(kBakedShadowWord);
     return text;
 }
 
@@ -895,6 +935,11 @@ std::string ReproducingCommand(const std::string& program, const RunOptions& opt
     }
     if (!options.imageName.empty()) text += " --image-name " + ShellWord(options.imageName);
     if (!options.previewPath.empty()) text += " --preview " + ShellWord(options.previewPath);
+    if (options.layers.normalMap) {
+        text += " --normal-map " + ShellWord(options.normalMapPath) + " --normal-convention " +
+                std::string(NormalConventionName(options.layers.convention));
+    }
+    if (options.layers.shadow == ShadowKind::kLayer) text += " --shadow " + ShellWord(options.shadowPath);
     return text;
 }
 

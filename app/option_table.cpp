@@ -12,6 +12,7 @@
 #include "input/palette_file.h"
 #include "output/png_writer.h"
 #include "output/preview.h"
+#include "sheet/layer_options.h"
 
 #ifndef TREESHEET_SHIPPED_STYLES
 #error "the build names the shipped styles (TREESHEET_SHIPPED_STYLES)"
@@ -101,6 +102,20 @@ std::vector<std::string> PreviewExtensions() {
     std::vector<std::string> extensions;
     for (const PreviewFormatInfo& info : PreviewFormats()) extensions.emplace_back(info.extension);
     return extensions;
+}
+
+std::vector<std::string> NormalConventionNames() {
+    std::vector<std::string> names;
+    for (const NormalConventionInfo& info : NormalConventions()) names.emplace_back(info.name);
+    return names;
+}
+
+std::string NormalConventionsAccepted() {
+    std::vector<std::string> described;
+    for (const NormalConventionInfo& info : NormalConventions()) {
+        described.push_back(std::string(info.name) + " (" + std::string(info.summary) + ")");
+    }
+    return Joined(described, " or ");
 }
 
 std::vector<std::string> LookNames() {
@@ -233,6 +248,22 @@ std::vector<OptionSpec> MakeTable() {
         Spec(OptionId::kImageName, "--image-name", 0, ValueKind::kText, "NAME",
              "the image every --atlas names, instead of the output's name (needed with --output -)",
              "one line of UTF-8: a name or a path", "the output's name beside the atlas"),
+        File(OptionId::kNormalMap, "--normal-map", 0, ValueKind::kOutputFile, "FILE",
+             "also write a normal map for 2D lights: a PNG of the sheet's size, layout and alpha whose colours are "
+             "the surface normals of the shapes painted",
+             "a file path", "none"),
+        Word(OptionId::kNormalConvention, "--normal-convention", "NAME",
+             "with --normal-map: which way the normal map's green (Y) axis points", NormalConventionsAccepted(),
+             std::string(NormalConventionName(NormalConvention::kOpenGl)), NormalConventionNames()),
+        [] {
+            OptionSpec spec = File(OptionId::kShadow, "--shadow", 0, ValueKind::kOutputFile, "FILE|baked",
+                                   "also write each tree's shadow, cast on the ground away from the style's light, as a "
+                                   "PNG in the sheet's layout; or, given baked, draw it under each tree in the sheet "
+                                   "itself",
+                                   "a file path, or " + std::string(kBakedShadowWord), "none");
+            spec.words = {std::string(kBakedShadowWord)};
+            return spec;
+        }(),
         Flag(OptionId::kVerbose, "--verbose", 'v',
              "on success, print the seed, settings, output path and time taken on standard error"),
         Integer(OptionId::kZoom, "--zoom", 0, "K", "window magnification; the file is unaffected", 1, kMaxZoom, "1"),

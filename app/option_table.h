@@ -14,7 +14,7 @@ enum class OptionId {
     kSeed, kSheetCount, kBatch, kJobs, kTrees, kInteractive, kOutput, kPngCompression, kHeadless, kWidth,
     kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile, kLook, kPalette, kLayout, kSizeClass,
     kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat,
-    kAtlas, kImageName, kVerbose, kZoom, kHelp, kVersion, kCount
+    kAtlas, kImageName, kNormalMap, kNormalConvention, kShadow, kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
 // What an option's value is: how it is read, and how a shell completes it.

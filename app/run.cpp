@@ -37,6 +37,7 @@
 #include "sheet/cell_bleed.h"
 #include "sheet/laid_out_png.h"
 #include "sheet/png_beside.h"
+#include "sheet/sheet_layers.h"
 #include "sheet/preview_frames.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
@@ -105,12 +106,16 @@ struct Outputs {
     PlannedOutput png;
     std::vector<PlannedOutput> atlases;
     std::optional<PlannedOutput> preview;
+    std::optional<PlannedOutput> normalMap;
+    std::optional<PlannedOutput> shadow;
     OutputSet set;
 
     std::vector<PlannedOutput*> All() {
         std::vector<PlannedOutput*> all{&png};
         for (PlannedOutput& atlas : atlases) all.push_back(&atlas);
         if (preview) all.push_back(&*preview);
+        if (normalMap) all.push_back(&*normalMap);
+        if (shadow) all.push_back(&*shadow);
         return all;
     }
 };
@@ -144,6 +149,16 @@ std::string ImageNameFor(const RunOptions& options, const PlannedOutput& png, co
     return options.imageName.empty() ? ImageReference(png.target, atlas.target) : options.imageName;
 }
 
+// How an atlas beside atlasTarget names the lighting layers, and what it
+// says of them.
+void NameLayers(const RunOptions& options, const Outputs& outputs, const OutputTarget& atlasTarget,
+                SheetDescription& sheet) {
+    sheet.normalMap = outputs.normalMap ? ImageReference(outputs.normalMap->target, atlasTarget) : "";
+    sheet.normalConvention = options.layers.convention;
+    sheet.shadow = outputs.shadow ? ImageReference(outputs.shadow->target, atlasTarget) : "";
+    sheet.shadowBaked = options.layers.shadow == ShadowKind::kBaked;
+}
+
 // Resolves and opens every output; fails on a refusal or a failure.
 Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     PlannedOutput& png = outputs.png;
@@ -164,22 +179,36 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         png.what = ShownPath(path);
         if (Status resolved = resolve(png, path); !resolved) return DefaultPlaceHint(options, resolved);
     }
-    // Any two outputs at one file would overwrite each other.
+    // Any two outputs at one file would overwrite each other. Each output
+    // checked is kept with the option that named it.
+    std::vector<std::pair<const PlannedOutput*, std::string>> checked;
     auto clash = [&](const PlannedOutput& output, const std::string& option) {
         if (SameFile(output.target, png.target)) {
             return RefuseRun(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
                           "; give them different files");
         }
-        for (const PlannedOutput& earlier : outputs.atlases) {
-            if (&earlier != &output && SameFile(output.target, earlier.target)) {
-                return RefuseRun(option + " " + ShownPath(output.target.given) + " and --atlas " +
-                              ShownPath(earlier.target.given) + " name the same file; give each its own file");
+        for (const auto& [earlier, earlierOption] : checked) {
+            if (SameFile(output.target, earlier->target)) {
+                return RefuseRun(option + " " + ShownPath(output.target.given) + " and " + earlierOption + " " +
+                                 ShownPath(earlier->target.given) + " name the same file; give each its own file");
             }
         }
         return Status::Ok();
     };
+    // The lighting layers first: the atlases name them.
+    for (auto [layer, path, option, what] :
+         {std::tuple{&outputs.normalMap, &options.normalMapPath, "--normal-map", "normal map "},
+          std::tuple{&outputs.shadow, &options.shadowPath, "--shadow", "shadow layer "}}) {
+        if (path->empty()) continue;
+        PlannedOutput planned{what + ShownPath(*path), {}};
+        if (Status resolved = resolve(planned, *path); !resolved) return resolved;
+        if (Status distinct = clash(planned, option); !distinct) return distinct;
+        *layer = std::move(planned);
+        checked.emplace_back(&**layer, option);
+    }
     // What every format is asked to describe, made once for all of them.
     std::optional<SheetDescription> before;
+    outputs.atlases.reserve(options.atlases.size());  // checked keeps pointers to them
     for (const AtlasRequest& request : options.atlases) {
         PlannedOutput atlas{"atlas " + ShownPath(request.path), {}};
         if (Status resolved = resolve(atlas, request.path); !resolved) return resolved;
@@ -189,13 +218,20 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         if (!IsValidUtf8(image)) {
             return RefuseRun("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
+        for (const std::optional<PlannedOutput>* layer : {&outputs.normalMap, &outputs.shadow}) {
+            if (*layer && !IsValidUtf8(ImageReference((*layer)->target, atlas.target))) {
+                return RefuseRun((*layer)->what + ": the atlas cannot name a layer whose name is not UTF-8");
+            }
+        }
         // A format that cannot describe this sheet says so before any work.
         if (!before) before = DescribeBeforePainting(options);
         before->image = image;
+        NameLayers(options, outputs, atlas.target, *before);
         if (Status describable = CanDescribe(request.format, *before); !describable) {
             return RefuseRun("--atlas " + ShownPath(request.path) + ": " + describable.Message());
         }
         outputs.atlases.push_back(std::move(atlas));
+        checked.emplace_back(&outputs.atlases.back(), "--atlas");
     }
     if (!options.previewPath.empty()) {
         PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
@@ -263,6 +299,11 @@ Status Run(const RunOptions& options) {
     std::function<SheetDescription()> describe;
     std::optional<SquareSheet> squares;
     std::optional<SheetLayout> layout;
+    // The lighting layers as painted, and the layout they are written
+    // through: the sheet's, without its colour snapping.
+    SheetLayers stillLayers{options.layers, {}, {}};
+    SheetLayers* layers = &stillLayers;
+    std::optional<SheetLayout> layerLayout;
     if (MadeOfSquares(options)) {
         // Swaying trees, picked trees: each tree painted as squares where it
         // stood in its sheet, then moved; a tree's frames side by side.
@@ -270,10 +311,11 @@ Status Run(const RunOptions& options) {
         const SquareGrid grid = SquareGridFor(options, trees.size());
         squares.emplace();
         if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
-                                            *squares, grid.stillRows);
+                                            *squares, grid.stillRows, options.layers);
             !sheet) {
             return Fail("cannot generate the sheet", sheet);
         }
+        layers = &squares->layers;
         if (outputs.preview) {
             const auto format = PreviewFormatForPath(outputs.preview->target.given);
             const std::vector<RgbaImage> frames =
@@ -283,8 +325,12 @@ Status Run(const RunOptions& options) {
                 return Fail("cannot write " + outputs.preview->what, written);
             }
         }
-        if (options.layout.alphaBleed) BleedCells(squares->grid, squares->pixels);
+        if (options.layout.alphaBleed) {
+            BleedCells(squares->grid, squares->pixels);
+            if (options.layers.normalMap) BleedCells(squares->grid, squares->layers.normals);
+        }
         layout.emplace(squares->grid, options.layout, options.quantize);
+        layerLayout.emplace(squares->grid, options.layout);
         if (Status written = WriteLaidOutPng(squares->pixels, *layout, encoding, *png.file); !written) {
             return Fail("cannot write " + png.what, written);
         }
@@ -294,20 +340,34 @@ Status Run(const RunOptions& options) {
         };
     } else {
         layout.emplace(settings, options.layout, options.quantize);
+        layerLayout.emplace(settings, options.layout);
         const SheetPlan plan = PlanSheet(settings, seed);
         if (window) {
             // The sheet is painted and written beside the paced window, whose
             // two seconds leave the processors mostly idle. The bytes are the same.
             Status generated;
             const Status written = WriteSheetPngBeside(settings, plan, *layout, encoding, *png.file, cells,
-                                                       [&] { generated = watch(); });
+                                                       [&] { generated = watch(); }, layers);
             if (!generated) return Fail("cannot generate the sheet", generated);
             if (!written) return Fail("cannot write " + png.what, written);
-        } else if (Status written = WriteSheetPng(settings, plan, *layout, encoding, *png.file, cells); !written) {
+        } else if (Status written = WriteSheetPng(settings, plan, *layout, encoding, *png.file, cells, layers);
+                   !written) {
             // Nobody watches: paint and encode at once. The bytes are the same.
             return Fail("cannot write " + png.what, written);
         }
         describe = [&] { return DescribeSheet(settings, *layout, seed, cells, {}); };
+    }
+    if (outputs.normalMap) {
+        if (Status written = WriteNormalMapPng(layers->normals, options.layers.convention, *layerLayout, encoding,
+                                               *outputs.normalMap->file);
+            !written) {
+            return Fail("cannot write " + outputs.normalMap->what, written);
+        }
+    }
+    if (outputs.shadow) {
+        if (Status written = WriteLaidOutPng(layers->shadow, *layerLayout, encoding, *outputs.shadow->file); !written) {
+            return Fail("cannot write " + outputs.shadow->what, written);
+        }
     }
 
     // One description serves every atlas; only the way each names the image differs.
@@ -322,11 +382,12 @@ Status Run(const RunOptions& options) {
     for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
         const PlannedOutput& atlas = outputs.atlases[i];
         sheet.image = ImageNameFor(options, png, atlas);
+        NameLayers(options, outputs, atlas.target, sheet);
         if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas.file); !written) {
             return Fail("cannot write " + atlas.what, written);
         }
     }
-    // The PNG, its atlases and its preview go in place together, or not at all.
+    // The PNG, its atlases, its preview and its layers go in place together, or not at all.
     if (Status committed = outputs.set.CommitAll(); !committed) {
         // Named for the file whose step failed; every file is as it was.
         std::string what = png.what;
@@ -345,6 +406,8 @@ Status Run(const RunOptions& options) {
         std::string line = "wrote " + png.what;
         for (const PlannedOutput& atlas : outputs.atlases) line += " and " + ShownPath(atlas.target.given);
         if (outputs.preview) line += " and " + ShownPath(outputs.preview->target.given);
+        if (outputs.normalMap) line += " and " + ShownPath(outputs.normalMap->target.given);
+        if (outputs.shadow) line += " and " + ShownPath(outputs.shadow->target.given);
         line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(options, seed);
         PrintNote(line);
     }
@@ -383,12 +446,15 @@ RunOptions NamedSheet(const RunOptions& options, std::uint32_t seed, std::int64_
     for (AtlasRequest& atlas : named.atlases) expand(atlas.path);
     expand(named.previewPath);
     expand(named.imageName);
+    expand(named.normalMapPath);
+    expand(named.shadowPath);
     return named;
 }
 
 bool NamesEachSheet(const RunOptions& options) {
     if (NamesEachSheet(options.outputPath) || NamesEachSheet(options.previewPath) ||
-        NamesEachSheet(options.imageName)) {
+        NamesEachSheet(options.imageName) || NamesEachSheet(options.normalMapPath) ||
+        NamesEachSheet(options.shadowPath)) {
         return true;
     }
     for (const AtlasRequest& atlas : options.atlases) {

@@ -10,6 +10,7 @@
 #include "input/recipes.h"
 #include "atlas/atlas_formats.h"
 #include "output/png_writer.h"
+#include "sheet/layer_options.h"
 #include "sheet/sheet_layout.h"
 
 namespace treesheet {
@@ -36,6 +37,11 @@ struct RunOptions {
     int fps = 8;
     std::string previewPath;
     PngCompression pngCompression = PngCompression::kDefault;
+    // The lighting layers: a normal map (to normalMapPath), a shadow layer
+    // (to shadowPath) or a shadow baked into the sheet.
+    LayerOptions layers;
+    std::string normalMapPath;
+    std::string shadowPath;
     // A sheet of picked trees (--trees) instead of one seed's sheet, laid out
     // in rows of treesColumns squares (treesRows rows, or as many as needed).
     std::vector<TreeRecipe> trees;

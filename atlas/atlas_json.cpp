@@ -85,6 +85,22 @@ void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* ve
     json.String(version);
     json.Key("image");
     json.String(sheet.image);
+    // The lighting layers, laid out as the image: the normal map under the
+    // name Pixi's lighting add-ons read.
+    if (!sheet.normalMap.empty()) {
+        json.Key("normal_map");
+        json.String(sheet.normalMap);
+        json.Key("normalConvention");
+        json.String(NormalConventionName(sheet.normalConvention));
+    }
+    if (!sheet.shadow.empty()) {
+        json.Key("shadow");
+        json.String(sheet.shadow);
+    }
+    if (sheet.shadowBaked) {
+        json.Key("shadowBaked");
+        json.Bool(true);
+    }
     json.Key("format");
     json.String("RGBA8888");
     // Straight alpha; with bleeding, transparent pixels carry colour.

@@ -35,8 +35,16 @@ Status Precheck(const SheetDescription& sheet, int& frameDurationMs) {
     if (HoldsControlCharacter(sheet.image)) {
         return {StatusCode::kCannotDescribe, "a Godot resource path cannot hold the control characters in the image's name"};
     }
+    if (HoldsControlCharacter(sheet.normalMap)) {
+        return {StatusCode::kCannotDescribe,
+                "a Godot resource path cannot hold the control characters in the normal map's name"};
+    }
     return Status::Ok();
 }
+
+// Godot's lit sprites take a normal map beside each frame: Godot 3 from the
+// animation of the same name with this suffix, in the same SpriteFrames.
+constexpr std::string_view kNormalSuffix = "_normal";
 
 Status Finished(TextWriter& text, OutputStream& out) {
     if (!text.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
@@ -64,6 +72,9 @@ std::string Godot4SubId(std::size_t index) {
 }
 
 constexpr std::string_view kGodot4TextureId = "1_sheet";
+constexpr std::string_view kGodot4NormalMapId = "2_normal_map";
+// The sheet and its normal map as one texture, which the frames cut.
+constexpr std::string_view kGodot4CanvasTextureId = "CanvasTexture_lit";
 
 // One looping animation: every tree of a still sheet under "trees" (any
 // tree by frame index), or each swaying tree's own frames under its name.
@@ -77,14 +88,26 @@ std::vector<TreeFrames> AnimationsOf(const SheetDescription& sheet) {
 Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out, int frameDurationMs) {
     if (Status status = Precheck(sheet, frameDurationMs); !status) return status;
     TextWriter text(out);
-    // Every resource loaded, the sheet and each sub-resource, plus the file's own.
-    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << sheet.frames.size() + 2 << " format=3]\n\n";
+    // Every resource loaded, the sheet (and its normal map and their
+    // CanvasTexture) and each sub-resource, plus the file's own.
+    const bool lit = !sheet.normalMap.empty();
+    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << sheet.frames.size() + (lit ? 4 : 2) << " format=3]\n\n";
     text << "[ext_resource type=\"Texture2D\" path=" << GodotQuoted(TexturePath(sheet.image)) << " id=\""
-         << kGodot4TextureId << "\"]\n\n";
+         << kGodot4TextureId << "\"]\n";
+    if (lit) {
+        text << "[ext_resource type=\"Texture2D\" path=" << GodotQuoted(TexturePath(sheet.normalMap)) << " id=\""
+             << kGodot4NormalMapId << "\"]\n\n";
+        text << "[sub_resource type=\"CanvasTexture\" id=\"" << kGodot4CanvasTextureId << "\"]\n";
+        text << "diffuse_texture = ExtResource(\"" << kGodot4TextureId << "\")\n";
+        text << "normal_texture = ExtResource(\"" << kGodot4NormalMapId << "\")\n";
+    }
+    text << "\n";
+    const std::string atlas = lit ? "SubResource(\"" + std::string(kGodot4CanvasTextureId) + "\")"
+                                  : "ExtResource(\"" + std::string(kGodot4TextureId) + "\")";
     for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
         const FrameDescription& frame = sheet.frames[k];
         text << "[sub_resource type=\"AtlasTexture\" id=\"" << Godot4SubId(k) << "\"]\n";
-        text << "atlas = ExtResource(\"" << kGodot4TextureId << "\")\n";
+        text << "atlas = " << atlas << "\n";
         text << "region = Rect2(" << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height
              << ")\n";
         // Filtering never samples the neighbouring frame.
@@ -114,13 +137,20 @@ Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
 Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out, int frameDurationMs) {
     if (Status status = Precheck(sheet, frameDurationMs); !status) return status;
     TextWriter text(out);
-    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << sheet.frames.size() + 2 << " format=2]\n\n";
+    // With a normal map, every frame twice: cut from the sheet (sub-resources
+    // 1 .. n), then from the normal map (n + 1 .. 2n), played by each
+    // animation NAME and its NAME_normal.
+    const bool lit = !sheet.normalMap.empty();
+    const std::size_t count = sheet.frames.size();
+    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << (lit ? 2 * count + 3 : count + 2) << " format=2]\n\n";
     // External and sub-resources number separately; each from 1.
-    text << "[ext_resource path=" << GodotQuoted(TexturePath(sheet.image)) << " type=\"Texture\" id=1]\n\n";
-    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
-        const FrameDescription& frame = sheet.frames[k];
+    text << "[ext_resource path=" << GodotQuoted(TexturePath(sheet.image)) << " type=\"Texture\" id=1]\n";
+    if (lit) text << "[ext_resource path=" << GodotQuoted(TexturePath(sheet.normalMap)) << " type=\"Texture\" id=2]\n";
+    text << "\n";
+    for (std::size_t k = 0; k < (lit ? 2 * count : count); ++k) {
+        const FrameDescription& frame = sheet.frames[k % count];
         text << "[sub_resource type=\"AtlasTexture\" id=" << k + 1 << "]\n";
-        text << "atlas = ExtResource( 1 )\n";
+        text << "atlas = ExtResource( " << (k < count ? 1 : 2) << " )\n";
         text << "region = Rect2( " << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height
              << " )\n";
         text << "filter_clip = true\n\n";
@@ -128,14 +158,19 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
     text << "[resource]\nanimations = [ ";
     bool firstAnimation = true;
     for (const TreeFrames& animation : AnimationsOf(sheet)) {
-        text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [ ";
-        firstAnimation = false;
-        for (std::size_t k = animation.first; k < animation.end; ++k) {
-            text << (k == animation.first ? "" : ", ") << "SubResource( " << k + 1 << " )";
+        for (const bool normal : {false, true}) {
+            if (normal && !lit) continue;
+            text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [ ";
+            firstAnimation = false;
+            const std::size_t first = animation.first + (normal ? count : 0);
+            for (std::size_t k = first; k < first + (animation.end - animation.first); ++k) {
+                text << (k == first ? "" : ", ") << "SubResource( " << k + 1 << " )";
+            }
+            const std::string name = animation.name + (normal ? std::string(kNormalSuffix) : "");
+            text << " ],\n\"loop\": true,\n\"name\": " << GodotQuoted(name) << ",\n\"speed\": ";
+            text.Real(Speed(sheet, frameDurationMs));
+            text << "\n}";
         }
-        text << " ],\n\"loop\": true,\n\"name\": " << GodotQuoted(animation.name) << ",\n\"speed\": ";
-        text.Real(Speed(sheet, frameDurationMs));
-        text << "\n}";
     }
     text << " ]\n";
     if (sheet.settings.Style().look != TreeLook::Default) {

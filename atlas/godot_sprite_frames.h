@@ -1,7 +1,10 @@
 // Godot SpriteFrames resources (.tres) of the sheet: one AtlasTexture per
 // tree cut from the sheet by its frame's rectangle, played in order as one
 // looping animation, "trees". Godot 4 reads text resource format 3, Godot 3
-// format 2.
+// format 2. With a normal map, the frames light up in 2D: in Godot 4 every
+// AtlasTexture cuts a CanvasTexture of the sheet with the normal map as its
+// normal texture; in Godot 3 each animation NAME has NAME_normal beside it,
+// the same frames cut from the normal map, as its lit sprites look for.
 #pragma once
 
 #include "output/output_stream.h"

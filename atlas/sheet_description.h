@@ -10,6 +10,7 @@
 
 #include "generator/sheet_run.h"
 #include "generator/sheet_settings.h"
+#include "sheet/layer_options.h"
 #include "sheet/layout_options.h"
 
 namespace treesheet {
@@ -37,6 +38,13 @@ inline constexpr int kSheetFrameDuration = 0;
 
 struct SheetDescription {
     std::string image;  // how the metadata refers to the image
+    // The layers written beside the image, as the metadata refers to them
+    // (empty: none): the normal map, in its convention, and the shadow
+    // layer; or the shadow baked into the image itself.
+    std::string normalMap;
+    NormalConvention normalConvention = NormalConvention::kOpenGl;
+    std::string shadow;
+    bool shadowBaked = false;
     std::int32_t imageWidth = 0, imageHeight = 0;
     std::uint32_t seed = 0;
     bool picked = false;  // trees picked from sheets of their own seeds: no one seed

@@ -39,7 +39,7 @@ std::string XmlEscaped(std::string_view text) {
 
 // One typed property. Tiled names the types alike in both file forms.
 struct Property {
-    enum class Type { kString, kInt, kFloat };
+    enum class Type { kString, kInt, kFloat, kFile, kBool };
     std::string_view name;
     Type type = Type::kString;
     std::string text;
@@ -50,11 +50,16 @@ struct Property {
 Property StringProperty(std::string_view name, std::string text) { return {name, Property::Type::kString, std::move(text)}; }
 Property IntProperty(std::string_view name, std::int64_t value) { return {name, Property::Type::kInt, {}, value}; }
 Property FloatProperty(std::string_view name, float value) { return {name, Property::Type::kFloat, {}, 0, value}; }
+// A path Tiled resolves against the tileset's folder, as it does the image.
+Property FileProperty(std::string_view name, std::string path) { return {name, Property::Type::kFile, std::move(path)}; }
+Property BoolProperty(std::string_view name, bool value) { return {name, Property::Type::kBool, {}, value ? 1 : 0}; }
 
 const char* TypeName(Property::Type type) {
     switch (type) {
         case Property::Type::kInt: return "int";
         case Property::Type::kFloat: return "float";
+        case Property::Type::kFile: return "file";
+        case Property::Type::kBool: return "bool";
         case Property::Type::kString: break;
     }
     return "string";
@@ -69,6 +74,15 @@ std::vector<Property> TilesetProperties(const SheetDescription& sheet) {
         properties.push_back(StringProperty("look", std::string(LookName(sheet.settings.Style().look))));
     }
     if (!sheet.picked) properties.push_back(StringProperty("seed", std::to_string(sheet.seed)));
+    // The lighting layers, each laid out as the image.
+    if (!sheet.normalMap.empty()) {
+        properties.push_back(FileProperty("normalMap", sheet.normalMap));
+        properties.push_back(StringProperty("normalConvention", std::string(NormalConventionName(sheet.normalConvention))));
+    }
+    if (!sheet.shadow.empty()) properties.push_back(FileProperty("shadow", sheet.shadow));
+    if (sheet.shadowBaked) properties.push_back(BoolProperty("shadowBaked", true));
+    std::stable_sort(properties.begin(), properties.end(),
+                     [](const Property& a, const Property& b) { return a.name < b.name; });
     return properties;
 }
 
@@ -103,9 +117,11 @@ void XmlProperties(TextWriter& text, const std::vector<Property>& properties, st
         if (p.type != Property::Type::kString) text << " type=\"" << TypeName(p.type) << '"';
         text << " value=\"";
         switch (p.type) {
-            case Property::Type::kString: text << XmlEscaped(p.text); break;
+            case Property::Type::kString:
+            case Property::Type::kFile: text << XmlEscaped(p.text); break;
             case Property::Type::kInt: text << p.integer; break;
             case Property::Type::kFloat: text.Real32(p.real); break;
+            case Property::Type::kBool: text << (p.integer != 0 ? "true" : "false"); break;
         }
         text << "\"/>\n";
     }
@@ -122,9 +138,11 @@ void JsonProperties(JsonWriter& json, const std::vector<Property>& properties) {
         json.String(TypeName(p.type));
         json.Key("value");
         switch (p.type) {
-            case Property::Type::kString: json.String(p.text); break;
+            case Property::Type::kString:
+            case Property::Type::kFile: json.String(p.text); break;
             case Property::Type::kInt: json.Integer(p.integer); break;
             case Property::Type::kFloat: json.Real32(p.real); break;
+            case Property::Type::kBool: json.Bool(p.integer != 0); break;
         }
         json.EndObject();
     }
@@ -198,6 +216,9 @@ Status WriteTiledTilesetXml(const SheetDescription& sheet, OutputStream& out) {
     TiledGrid grid;
     if (Status status = TiledGridOf(sheet, grid); !status) return status;
     if (HoldsControlCharacter(sheet.image)) return CannotDescribe("XML cannot hold the control characters in the image's name");
+    if (HoldsControlCharacter(sheet.normalMap) || HoldsControlCharacter(sheet.shadow)) {
+        return CannotDescribe("XML cannot hold the control characters in a layer's name");
+    }
     TextWriter text(out);
     text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     text << "<tileset version=\"" << kTiledFormatVersion << "\" name=\"" << XmlEscaped(ImageStem(sheet.image))

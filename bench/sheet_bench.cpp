@@ -24,6 +24,7 @@
 #include "sheet/cell_bleed.h"
 #include "sheet/laid_out_png.h"
 #include "sheet/sheet_painter.h"
+#include "sheet/sheet_layers.h"
 #include "tests/test_support.h"
 
 namespace treesheet {
@@ -111,6 +112,62 @@ void BM_PaintLooks(benchmark::State& state) {
     state.counters["pixel_over_default"] = pixelTime / plainTime;
 }
 BENCHMARK(BM_PaintLooks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The lighting layers' cost beside the painting they go with, on the default
+// sheet in each look (argument 0: default, 1: pixel), same seeds, in this
+// thread's processor time: the sheet painted alone; painted with its normal
+// layer and each cell finished (the normals keyed where the colours are);
+// painted alone, then each cell's shadow cast into a shadow layer. The
+// counters are each layer's extra time over the painting alone, which the
+// normal map keeps at most 1 and the shadow at most 0.5.
+void BM_LightingLayers(benchmark::State& state) {
+    SheetSettings settings;
+    if (state.range(0) == 1) {
+        TreeStyle style = settings.Style();
+        style.look = TreeLook::Pixel;
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    }
+    RgbaImage image(settings.sheetWidth, settings.sheetHeight);
+    DrawingSurface surface(image.pixels.data(), image.width, image.height);
+    LayerOptions normalOnly;
+    normalOnly.normalMap = true;
+    LayerOptions shadowOnly;
+    shadowOnly.shadow = ShadowKind::kLayer;
+    SheetLayers normals = SheetLayers::Made(normalOnly, image.width, image.height);
+    SheetLayers shadow = SheetLayers::Made(shadowOnly, image.width, image.height);
+    const LayerBuffers normalBuffers{image.pixels.data(), normals.normals.pixels.data(), nullptr, image.width,
+                                     image.height};
+    const LayerBuffers shadowBuffers{image.pixels.data(), nullptr, shadow.shadow.pixels.data(), image.width,
+                                     image.height};
+    std::vector<std::uint8_t> scratch;
+    double paintTime = 0.0, normalTime = 0.0, shadowTime = 0.0;
+    for (auto _ : state) {
+        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const SheetPlan plan = PlanSheet(settings, seed);
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(PaintSheet(settings, plan, surface).PlanHeld());
+        const double painted = ThreadSeconds();
+        surface.SetNormalLayer(normalBuffers.normals);
+        const SheetRun withNormals = PaintSheet(settings, plan, surface);
+        for (const CellRecord& cell : withNormals.cells) {
+            FinishCell(settings, cell.frame, normalOnly, normalBuffers, scratch);
+        }
+        surface.SetNormalLayer(nullptr);
+        const double normalsDone = ThreadSeconds();
+        const SheetRun plain = PaintSheet(settings, plan, surface);
+        const double shadowStart = ThreadSeconds();
+        for (const CellRecord& cell : plain.cells) FinishCell(settings, cell.frame, shadowOnly, shadowBuffers, scratch);
+        const double shadowDone = ThreadSeconds();
+        paintTime += painted - start;
+        normalTime += (normalsDone - painted) - (painted - start);
+        shadowTime += shadowDone - shadowStart;
+        benchmark::DoNotOptimize(normals.normals.pixels.data());
+        benchmark::DoNotOptimize(shadow.shadow.pixels.data());
+    }
+    state.counters["normal_map_extra_over_paint"] = normalTime / paintTime;
+    state.counters["shadow_extra_over_paint"] = shadowTime / paintTime;
+}
+BENCHMARK(BM_LightingLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_KeyOut(benchmark::State& state) {
     RgbaImage painted(1024, 512);

@@ -98,6 +98,40 @@ std::uint64_t CrownLayerDrawCount(const CrownStyle& style, const SheetSettings& 
     return 3 * (1 + blobsPerLayer * perBlob);
 }
 
+namespace {
+
+// How far a blob's normal leans to the crown's: the crown reads as one lit
+// mass (a light from the left lights its left side) and still blob by blob.
+constexpr double kCrownBodyShare = 0.55;
+
+// The crown as a whole, for the normal layer: a dome over the box its blobs
+// can reach with the style's spread and radii (the disc's circle), moved as
+// its middle sways. It depends on the style alone, never on the draws.
+DrawingSurface::NormalBody CrownBody(const CrownStyle& style, const CellFrame& frame, const SheetSettings& settings,
+                                     double baseDepth, double swayAtTop) {
+    const double cellSize = settings.cellSize;
+    const double reach = 1.25 * std::max(style.radiusMax, 2);  // the largest blob radius, tilted ones too
+    const double depthJitter = std::max(TruncToInt(cellSize / 16.0), 2);
+    const double halfSpread = style.spread / 2;
+    double centreDepth, radiusX = style.spread + reach, radiusY;
+    if (style.layout == CrownLayout::Disc) {
+        centreDepth = CrownCentreDepth(settings.cellSize);
+        radiusY = radiusX;
+    } else {
+        const double top = LayerDepth(settings.cellSize, 3, 0) - depthJitter - halfSpread - reach;
+        const double bottom = LayerDepth(settings.cellSize, 1, 0) + depthJitter + halfSpread + reach;
+        centreDepth = 0.5 * (top + bottom);
+        radiusY = 0.5 * (bottom - top);
+    }
+    double centreX = frame.centreX;
+    if (swayAtTop != 0.0 && baseDepth > 0.0) {
+        centreX += swayAtTop * std::clamp((baseDepth - centreDepth) / baseDepth, 0.0, 1.0);
+    }
+    return {centreX, frame.top + centreDepth, radiusX, radiusY, kCrownBodyShare};
+}
+
+}  // namespace
+
 CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                       const SheetSettings& settings, double swayAtTop) {
     const double cellSize = settings.cellSize;
@@ -113,6 +147,7 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
     // The trunk's base, as a depth below the cell's top: where swaying stops.
     const double baseDepth = TrunkBaseY(frame, settings.cellSize) - frame.top;
     const std::int32_t depthJitter = std::max(TruncToInt(cellSize / 16.0), 2);
+    surface.SetNormalBody(CrownBody(style, frame, settings, baseDepth, swayAtTop));
 
     for (std::int32_t layer = 1; layer <= 3; ++layer) {
         const std::int32_t layerDepth =
@@ -174,6 +209,7 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
                              static_cast<float>(2.0 * radiusX), static_cast<float>(2.0 * radiusY));
         }
     }
+    surface.ClearNormalBody();
     return style;
 }
 

@@ -1,11 +1,12 @@
 // The pixel look's cell: draws, shape, shade, and the cell's pixels written.
 #include "generator/pixel_painter.h"
 
+#include <algorithm>
 #include <vector>
 
-#include "generator/pixel_shade.h"
 #include "generator/pixel_shape.h"
 #include "generator/trunk_painter.h"
+#include "raster/surface_normal.h"
 
 namespace treesheet {
 
@@ -17,6 +18,27 @@ static_assert(kPixelLookDraws <= kFewestCrownLayerDraws,
               "the pixel look's draws must fit in the fewest the default crown makes");
 
 }  // namespace
+
+void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top, const TreeShape& shape,
+                   const ShadeRequest& request) {
+    std::vector<std::uint32_t> pixels;
+    const std::size_t edge = static_cast<std::size_t>(std::max(shape.edge, 0));
+    if (surface.NormalLayer() == nullptr) {
+        ShadeTree(shape, request, pixels);
+        for (std::size_t y = 0; y < edge; ++y) {
+            surface.PutRow(left, top + static_cast<std::int32_t>(y), pixels.data() + y * edge, shape.edge);
+        }
+        return;
+    }
+    std::vector<SurfaceNormal> normals;
+    ShadeTree(shape, request, pixels, &normals);
+    std::vector<std::uint32_t> encoded(normals.size());
+    for (std::size_t i = 0; i < normals.size(); ++i) encoded[i] = EncodeNormal(normals[i].x, normals[i].y, normals[i].z);
+    for (std::size_t y = 0; y < edge; ++y) {
+        surface.PutRow(left, top + static_cast<std::int32_t>(y), pixels.data() + y * edge, encoded.data() + y * edge,
+                       shape.edge);
+    }
+}
 
 std::uint64_t PixelLookDrawCount(const CrownStyle&, const SheetSettings&) { return kPixelLookDraws; }
 
@@ -55,11 +77,7 @@ CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const C
     shade.trunk = {red, green, look.trunkBlue};
     shade.light = look.light;
     shade.outline = request.outline;
-    std::vector<std::uint32_t> pixels;
-    ShadeTree(shape, shade, pixels);
-    for (std::int32_t y = 0; y < shape.edge; ++y) {
-        surface.PutRow(frame.left, frame.top + y, pixels.data() + static_cast<std::size_t>(y) * shape.edge, shape.edge);
-    }
+    PutShadedTree(surface, frame.left, frame.top, shape, shade);
     return request.style;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "generator/crown_painter.h"
+#include "generator/pixel_shade.h"
 #include "generator/random_source.h"
 #include "generator/sheet_settings.h"
 #include "raster/drawing_surface.h"
@@ -14,6 +15,13 @@ namespace treesheet {
 // The draws the pixel look makes after the cell's style: a count fixed by the
 // style (today the same for every style).
 std::uint64_t PixelLookDrawCount(const CrownStyle& style, const SheetSettings& settings);
+
+// Shades a tree's shape and writes its pixels into the cell whose top-left
+// corner is (left, top) in sheet pixels; on a surface with a normal layer,
+// each pixel's normal too (see ShadeTree). Every pixel-look painter, of any
+// kind of tree, ends with this, so its trees get normals from their shapes.
+void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top, const TreeShape& shape,
+                   const ShadeRequest& request);
 
 // A pixel cell makes the default cell's draws in number and at the same
 // places for what both looks share: the trunk's colour (its first two draws)

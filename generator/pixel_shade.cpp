@@ -102,6 +102,70 @@ constexpr std::size_t kMostColours = 13;
 // Which family a colour belongs to: pixels join only their own family's tones.
 enum class Family : std::uint8_t { None, Crown, Trunk, Outline };
 
+SurfaceNormal Normalised(const std::array<float, 3>& v) {
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f)) return {};
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+bool IsTrunkOrRoot(TreePart part) { return part == TreePart::Trunk || part == TreePart::Root; }
+
+// The normals ShadeTree gives with the colour indices it settled on: the
+// mean of each (clump or part, tone) group for the shape's pixels, and for
+// the others (outline, holes closed) the normal of a neighbour of the part
+// they belong with: the crown's outline and crown tones with the crown, the
+// trunk's with the trunk and roots. 4-neighbours first, then diagonals.
+void ToneNormals(const TreeShape& shape, const std::vector<std::uint8_t>& index, const std::vector<Family>& families,
+                 std::uint8_t crownOutline, std::vector<SurfaceNormal>& normals) {
+    const std::size_t colours = families.size();
+    const std::size_t trunkOwner = shape.clumps.size(), rootOwner = trunkOwner + 1;
+    auto ownerOf = [&](std::size_t at) {
+        switch (shape.parts[at]) {
+            case TreePart::Trunk: return trunkOwner;
+            case TreePart::Root: return rootOwner;
+            default: return std::min<std::size_t>(shape.clumpIds[at], trunkOwner);
+        }
+    };
+    std::vector<std::array<float, 3>> sums((rootOwner + 1) * colours, {0.0f, 0.0f, 0.0f});
+    for (std::size_t at = 0; at < index.size(); ++at) {
+        if (shape.parts[at] == TreePart::None || index[at] == 0) continue;
+        std::array<float, 3>& sum = sums[ownerOf(at) * colours + index[at]];
+        sum[0] += shape.normals[at].x;
+        sum[1] += shape.normals[at].y;
+        sum[2] += shape.normals[at].z;
+    }
+    normals.assign(index.size(), SurfaceNormal{});
+    for (std::size_t at = 0; at < index.size(); ++at) {
+        if (shape.parts[at] != TreePart::None && index[at] != 0) {
+            normals[at] = Normalised(sums[ownerOf(at) * colours + index[at]]);
+        }
+    }
+    constexpr std::array<std::pair<int, int>, 8> kNeighbours{
+        {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            if (shape.parts[at] != TreePart::None || index[at] == 0) continue;
+            const Family family = families[index[at]];
+            const bool crown = family == Family::Crown || index[at] == crownOutline;
+            const SurfaceNormal* found = nullptr;
+            const SurfaceNormal* any = nullptr;
+            for (const auto& [dx, dy] : kNeighbours) {
+                const TreePart part = shape.PartAt(x + dx, y + dy);
+                if (part == TreePart::None) continue;
+                const SurfaceNormal& normal = normals[shape.At(x + dx, y + dy)];
+                if (any == nullptr) any = &normal;
+                if (crown ? part == TreePart::Crown : IsTrunkOrRoot(part)) {
+                    found = &normal;
+                    break;
+                }
+            }
+            if (found == nullptr) found = any;
+            if (found != nullptr) normals[at] = *found;
+        }
+    }
+}
+
 }  // namespace
 
 ToneBudget TonesFor(std::int32_t edge, bool hasAlternate) {
@@ -128,9 +192,11 @@ LightVector LightFrom(const std::array<double, 2>& direction) {
     return {static_cast<float>(x / norm), static_cast<float>(y / norm), static_cast<float>(kUp / norm)};
 }
 
-void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels) {
+void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels,
+               std::vector<SurfaceNormal>* normals) {
     const std::int32_t edge = shape.edge;
     pixels.assign(shape.parts.size(), 0u);
+    if (normals != nullptr) normals->assign(shape.parts.size(), SurfaceNormal{});
     if (edge <= 0) return;
 
     // The colour table: index 0 is nothing; each entry has its family.
@@ -264,6 +330,7 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     joinLonePixels();
 
     for (std::size_t i = 0; i < index.size(); ++i) pixels[i] = colours[index[i]];
+    if (normals != nullptr) ToneNormals(shape, index, families, crownOutline, *normals);
 }
 
 }  // namespace treesheet

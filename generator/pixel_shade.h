@@ -42,6 +42,13 @@ inline float Lambert(const SurfaceNormal& normal, const LightVector& light) {
 }
 
 // Writes the tree's edge x edge pixels (0xAARRGGBB, 0 where nothing is).
-void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels);
+// Given normals, also each shown pixel's surface normal, following its tone:
+// a pixel of the shape takes the mean normal of the pixels of its clump (or
+// its part, off the crown) shaded in the same tone, so an engine's light
+// from the style's direction lights each band alike, as the tones do, and
+// lights from elsewhere still find each band's side; an outline pixel, or a
+// hole closed, takes the normal of the pixel of the part it borders.
+void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels,
+               std::vector<SurfaceNormal>* normals = nullptr);
 
 }  // namespace treesheet

@@ -7,10 +7,16 @@
 namespace treesheet {
 
 void PaintBackground(DrawingSurface& surface, const SheetSettings& settings) {
+    // The background has no surface: under it the normal layer holds the key
+    // colour too, so that every layer is keyed out where the sheet is.
+    std::uint32_t* normals = surface.NormalLayer();
+    surface.SetNormalLayer(nullptr);
     surface.Clear();
     surface.SetColour(255, 0, 255);
     surface.FillRect(0.0f, 0.0f, static_cast<float>(settings.sheetWidth),
                      static_cast<float>(settings.sheetHeight));
+    surface.SetNormalLayer(normals);
+    surface.FillNormalLayer(0xFF000000u | kKeyColour);
 }
 
 CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
@@ -20,11 +26,14 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
     if (settings.Style().look == TreeLook::Pixel) {
         const CrownStyle style = PaintPixelTree(surface, random, frame, settings, swayAtTop);
+        surface.ResolveNormals();
         return {column, row, frame, style};
     }
     PaintTrunk(surface, random, frame, settings);
     const CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
     surface.SetRotation(0.0f);
+    // The shapes' normals where each shows, once the cell's shapes are all down.
+    surface.ResolveNormals();
     return {column, row, frame, style};
 }
 

@@ -31,7 +31,8 @@ struct CellRecord {
     friend bool operator==(const CellRecord&, const CellRecord&) = default;
 };
 
-// Clears the surface and fills the whole sheet with the key colour.
+// Clears the surface and fills the whole sheet with the key colour, and its
+// normal layer, when it has one, too.
 void PaintBackground(DrawingSurface& surface, const SheetSettings& settings);
 
 // Clips to one cell and paints its tree in the style's look (the default

@@ -113,6 +113,8 @@ struct TreeStyle {
     TreeLook look = TreeLook::Default;
     OutlineKind outline = OutlineKind::Selective;
     std::array<double, 2> light{-1.0, -1.0};
+    // How dark a tree's cast shadow is (--shadow): its alpha, 0 to 1.
+    double shadowOpacity = 0.35;
 
     IntRange brightnessShift{-50, 50};
     IntRange blobJitter{-3, 4};  // in steps of blobJitterStep

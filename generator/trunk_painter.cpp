@@ -3,6 +3,8 @@
 // Below 32 px the same draws are laid out scaled to the cell (see SmallCellTrunk).
 #include "generator/trunk_painter.h"
 
+#include <algorithm>
+
 #include "generator/crown_painter.h"
 
 namespace treesheet {
@@ -26,6 +28,23 @@ std::uint64_t TrunkDrawCount(float cellSize) {
     // Green, red and the trunk's half-width, then three per root stroke.
     return 3 + 3 * static_cast<std::uint64_t>(RootStrokeCount(cellSize) + 1);
 }
+
+namespace {
+
+// The root flare as a whole, for the normal layer: each stroke is painted a
+// little below the last, so what shows of each is its top, which alone would
+// face the sky. Leaning the strokes onto a tall dome over the flare's box
+// (from top to bottom, halfWidth either side of centreX) makes the flare a
+// mound whose sides face outwards and whose strokes still show. It depends
+// on the style and the cell alone, never on the draws.
+DrawingSurface::NormalBody RootBody(double centreX, double top, double bottom, double halfWidth) {
+    constexpr double kTall = 3.0;         // the body's height over the flare's
+    constexpr double kRootBodyShare = 0.8;
+    const double height = std::max(bottom - top, 1.0);
+    return {centreX, 0.5 * (top + bottom), std::max(halfWidth, 1.0), kTall * height, kRootBodyShare};
+}
+
+}  // namespace
 
 void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                 const SheetSettings& settings) {
@@ -58,6 +77,8 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
         surface.FillRect(static_cast<float>(frame.centreX - trunkHalfWidth * scale), static_cast<float>(top),
                          static_cast<float>(2 * trunkHalfWidth * scale), static_cast<float>(base - top));
         const double step = (base - top) / rootStrokeCount;
+        surface.SetNormalBody(RootBody(frame.centreX, top, base + halfWidthMax * scale,
+                                       (halfWidthMax + rootStrokeCount / 2) * scale));
         for (std::int32_t k = 0; k <= rootStrokeCount; ++k) {
             const std::int32_t halfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
             const std::int32_t height = random.RandomInt(halfWidthMin, halfWidthMax);
@@ -66,6 +87,7 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
                              static_cast<float>(top + k * step), static_cast<float>(2 * halfWidth * scale),
                              static_cast<float>(height * scale));
         }
+        surface.ClearNormalBody();
         return;
     }
 
@@ -77,6 +99,8 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
     // grows by one pixel every second stroke. Strokes 0 and 1 still draw a
     // (zero) shift.
     const double firstStrokeY = frame.centreY + cellSize / 2.0 - (rootStrokeCount + 4);
+    surface.SetNormalBody(RootBody(frame.centreX, firstStrokeY, firstStrokeY + rootStrokeCount + halfWidthMax,
+                                   halfWidthMax + rootStrokeCount / 2));
     for (std::int32_t k = 0; k <= rootStrokeCount; ++k) {
         const std::int32_t halfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
         const std::int32_t height = random.RandomInt(halfWidthMin, halfWidthMax);
@@ -85,6 +109,7 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
                          static_cast<float>(firstStrokeY + k), static_cast<float>(2 * halfWidth),
                          static_cast<float>(height));
     }
+    surface.ClearNormalBody();
 }
 
 }  // namespace treesheet

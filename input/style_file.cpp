@@ -247,7 +247,8 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
 
 // The painting keys: look = "default" | "pixel", outline = "selective" |
 // "none", light = [x, y] (towards the light, x right, y down) or an angle in
-// degrees counter-clockwise from the right (135 is the upper left).
+// degrees counter-clockwise from the right (135 is the upper left), and
+// shadow_opacity = 0 .. 1.
 void ReadPainting(const Reader& reader, const toml::table& root, TreeStyle& style) {
     if (const toml::node* node = root.get("look")) {
         std::string names;
@@ -283,6 +284,9 @@ void ReadPainting(const Reader& reader, const toml::table& root, TreeStyle& styl
             }
         }
     }
+    if (const toml::node* node = root.get("shadow_opacity")) {
+        style.shadowOpacity = reader.Real(*node, "shadow_opacity", 0.0, 1.0);
+    }
 }
 
 }  // namespace
@@ -309,7 +313,7 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
                           ": not TOML: " + OneLine(Lowered(error.description())));
         }
         TreeStyle read = BuiltInStyle();
-        reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "trunk", "crown", "palette"});
+        reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "shadow_opacity", "trunk", "crown", "palette"});
         if (const toml::node* node = root.get("name")) read.name = reader.String(*node, "name");
         ReadPainting(reader, root, read);
         if (const toml::node* node = root.get("trunk")) {
@@ -442,10 +446,14 @@ std::string StyleToToml(const TreeStyle& style) {
     out << "look = " << TomlString(std::string(LookName(style.look))) << "\n";
     out << "# The pixel look's outline: \"selective\" (each part's own dark colour) or \"none\".\n";
     out << "outline = " << TomlString(std::string(OutlineName(style.outline))) << "\n";
-    out << "# Where the pixel look's light comes from: [x, y] with x to the right and y\n"
-           "# down ([-1.0, -1.0] is the upper left), or an angle in degrees\n"
-           "# counter-clockwise from the right (135 is the upper left).\n";
-    out << "light = [" << Real(style.light[0]) << ", " << Real(style.light[1]) << "]\n\n";
+    out << "# Where the light comes from (the pixel look's shading, every look's cast\n"
+           "# shadow): [x, y] with x to the right and y down ([-1.0, -1.0] is the upper\n"
+           "# left), or an angle in degrees counter-clockwise from the right (135 is the\n"
+           "# upper left).\n";
+    out << "light = [" << Real(style.light[0]) << ", " << Real(style.light[1]) << "]\n";
+    out << "# How dark a tree's cast shadow is (--shadow), from 0 (none) to 1 (black);\n"
+           "# it falls away from the light.\n";
+    out << "shadow_opacity = " << Real(style.shadowOpacity) << "\n\n";
     out << "[trunk]\n"
            "# The trunk's colour: green, then red, each the whole part of a number drawn\n"
            "# from [min, max); blue is fixed. Red 60..79 and green 30..49 is a dark brown.\n";

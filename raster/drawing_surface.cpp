@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "raster/degrees.h"
+#include "raster/surface_normal.h"
 
 namespace treesheet {
 
@@ -42,6 +43,29 @@ void FillOvalPoint(int k, int n, double& c, double& s) {
     s = SinDeg(degrees);
 }
 
+// The colour-only span: the colour, nothing else.
+struct ColourSpan {
+    std::uint32_t colour;
+    void operator()(std::uint32_t* row, int, int c0, int c1) const { std::fill(row + c0, row + c1, colour); }
+};
+
+// The shape turned as the surface turns it, on the body, if any.
+ShapeSurface Placed(ShapeSurface surface, double rotationCos, double rotationSin, const DrawingSurface::NormalBody& body) {
+    surface.cosTurn = static_cast<float>(rotationCos);
+    surface.sinTurn = static_cast<float>(rotationSin);
+    if (body.share > 0.0) {
+        const double rx = std::abs(body.radiusX), ry = std::abs(body.radiusY);
+        surface.bodyShare = static_cast<float>(std::min(body.share, 1.0));
+        surface.bodyX = static_cast<float>(body.centreX);
+        surface.bodyY = static_cast<float>(body.centreY);
+        surface.bodyInverseRx = static_cast<float>(1.0 / std::max(rx, 0.5));
+        surface.bodyInverseRy = static_cast<float>(1.0 / std::max(ry, 0.5));
+        surface.bodySlopeX = static_cast<float>(std::sqrt(std::max(ry, 0.5) / std::max(rx, 0.5)));
+        surface.bodySlopeY = static_cast<float>(std::sqrt(std::max(rx, 0.5) / std::max(ry, 0.5)));
+    }
+    return surface;
+}
+
 }  // namespace
 
 DrawingSurface::DrawingSurface(std::uint32_t* pixels, int width, int height, int originX, int originY)
@@ -65,6 +89,82 @@ void DrawingSurface::Clear() {
     for (int y = clipY0_; y < clipY1_; ++y) {
         std::uint32_t* row = BufferRow(y);
         std::fill(row + (clipX0_ - originX_), row + (clipX1_ - originX_), kOpaqueBlack);
+    }
+}
+
+void DrawingSurface::FillNormalLayer(std::uint32_t value) {
+    if (normals_ == nullptr) return;
+    for (int y = clipY0_; y < clipY1_; ++y) {
+        std::uint32_t* row = normals_ + (BufferRow(y) - pixels_);
+        std::fill(row + (clipX0_ - originX_), row + (clipX1_ - originX_), value);
+    }
+}
+
+// The span with a normal layer: the colour, and beside it the shape's id in
+// the surface's table (ResolveNormals turns it into the normal), or, with the
+// table full, the normal itself.
+struct DrawingSurface::NormalSpan {
+    std::uint32_t colour;
+    std::uint32_t* pixels;
+    std::uint32_t* normals;
+    int originX;
+    const ShapeSurface* surface;  // null: the id below is written
+    std::uint32_t id;
+    void operator()(std::uint32_t* row, int sheetRow, int c0, int c1) const {
+        std::fill(row + c0, row + c1, colour);
+        std::uint32_t* normalRow = normals + (row - pixels);
+        if (surface == nullptr) {
+            std::fill(normalRow + c0, normalRow + c1, id);
+            return;
+        }
+        const float py = static_cast<float>(sheetRow) + 0.5f;
+        for (int c = c0; c < c1; ++c) normalRow[c] = surface->At(static_cast<float>(c + originX) + 0.5f, py);
+    }
+};
+
+// Shape ids sit below the lowest encoded normal (whose alpha is 255): id k
+// is the table's entry k - 1, and 0 is nothing.
+constexpr std::uint32_t kShapeIdEnd = 0x01000000u;
+
+DrawingSurface::NormalSpan DrawingSurface::NormalSpanFor(const ShapeSurface& shape) {
+    if (shapes_.size() + 1 >= kShapeIdEnd) {
+        shapes_.push_back(shape);
+        return {colour_, pixels_, normals_, originX_, &shapes_.back(), 0};
+    }
+    shapes_.push_back(shape);
+    return {colour_, pixels_, normals_, originX_, nullptr, static_cast<std::uint32_t>(shapes_.size())};
+}
+
+void DrawingSurface::ResolveNormals() {
+    if (normals_ != nullptr && !shapes_.empty()) {
+        for (int y = clipY0_; y < clipY1_; ++y) {
+            std::uint32_t* row = normals_ + (BufferRow(y) - pixels_) - originX_;
+            const float py = static_cast<float>(y) + 0.5f;
+            for (int x = clipX0_; x < clipX1_; ++x) {
+                const std::uint32_t id = row[x];
+                if (id == 0 || id >= kShapeIdEnd) continue;
+                row[x] = shapes_[id - 1].At(static_cast<float>(x) + 0.5f, py);
+            }
+        }
+    }
+    shapes_.clear();
+}
+
+void DrawingSurface::PutRow(int x, int y, const std::uint32_t* pixels, const std::uint32_t* normals, int count) {
+    if (normals_ == nullptr) {
+        PutRow(x, y, pixels, count);
+        return;
+    }
+    if (y < clipY0_ || y >= clipY1_) return;
+    const int begin = std::max(x, clipX0_);
+    const int end = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, clipX1_));
+    std::uint32_t* row = BufferRow(y) - originX_;
+    std::uint32_t* normalRow = normals_ + (row - pixels_);
+    for (int c = begin; c < end; ++c) {
+        const std::uint32_t pixel = pixels[c - x];
+        if (pixel == 0) continue;
+        row[c] = pixel;
+        normalRow[c] = normals[c - x];
     }
 }
 
@@ -122,7 +222,17 @@ void DrawingSurface::FillRect(float x, float y, float w, float h) {
     double xs[4];
     double ys[4];
     Transform(x, y, us, vs, 4, xs, ys);
-    FillConvexPolygon(xs, ys, 4);
+    if (normals_ == nullptr) {
+        FillConvexPolygon(xs, ys, 4, ColourSpan{colour_});
+        return;
+    }
+    // The rectangle's centre is its local (w / 2, h / 2), turned about (x, y).
+    ShapeSurface cylinder;
+    cylinder.dome = false;
+    cylinder.centreX = static_cast<float>(0.5 * (xs[0] + xs[2]));
+    cylinder.centreY = static_cast<float>(0.5 * (ys[0] + ys[2]));
+    cylinder.inverseRx = static_cast<float>(2.0 / std::abs(static_cast<double>(w)));
+    FillConvexPolygon(xs, ys, 4, NormalSpanFor(Placed(cylinder, rotationCos_, rotationSin_, body_)));
 }
 
 const std::vector<double>& DrawingSurface::OvalTable(int n) {
@@ -173,13 +283,31 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
         }
         Transform(ox, oy, us, vs, n, xs, ys);
     }
+    // Unturned, the point list runs top to bottom monotonically along both
+    // halves, which the faster chain walk relies on.
+    const int top = ry > 0 ? n / 4 : 3 * n / 4;
+    if (normals_ == nullptr) {
+        const ColourSpan span{colour_};
+        if (rotated_) {
+            FillConvexPolygon(xs, ys, n, span);
+        } else {
+            FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n, span);
+        }
+        return;
+    }
+    // The dome's centre is the oval's local (rx, ry), turned about (x, y).
+    ShapeSurface dome;
+    dome.centreX = static_cast<float>(ox + rx * rotationCos_ - ry * rotationSin_);
+    dome.centreY = static_cast<float>(oy + rx * rotationSin_ + ry * rotationCos_);
+    dome.inverseRx = static_cast<float>(1.0 / std::abs(rx));
+    dome.inverseRy = static_cast<float>(1.0 / std::abs(ry));
+    dome.slopeX = static_cast<float>(std::sqrt(std::abs(ry / rx)));
+    dome.slopeY = static_cast<float>(std::sqrt(std::abs(rx / ry)));
+    const NormalSpan span = NormalSpanFor(Placed(dome, rotationCos_, rotationSin_, body_));
     if (rotated_) {
-        FillConvexPolygon(xs, ys, n);
+        FillConvexPolygon(xs, ys, n, span);
     } else {
-        // Unturned, the point list runs top to bottom monotonically along both
-        // halves, which the faster chain walk relies on.
-        const int top = ry > 0 ? n / 4 : 3 * n / 4;
-        FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n);
+        FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n, span);
     }
 }
 
@@ -223,13 +351,15 @@ struct ChainWalk {
 
 }  // namespace
 
-void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom) {
+template <class Span>
+void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom,
+                                        const Span& span) {
     // Rows whose centre lies in [top y, bottom y), within the clip; same
     // rule and same edge arithmetic as FillConvexPolygon.
     constexpr double kNear = 1e8;
     if (!(ys[top] > -kNear && ys[bottom] < kNear && xs[0] > -kNear && xs[0] < kNear &&
           xs[n / 2] > -kNear && xs[n / 2] < kNear)) {
-        FillConvexPolygon(xs, ys, n);
+        FillConvexPolygon(xs, ys, n, span);
         return;
     }
     const int rowBegin = std::max(clipY0_, FastCeil(ys[top] - 0.5));
@@ -244,7 +374,6 @@ void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int 
     const int clipX0 = clipX0_;
     const int clipX1 = clipX1_;
     const int originX = originX_;
-    const std::uint32_t colour = colour_;
     std::uint32_t* row = BufferRow(rowBegin);
     for (int r = rowBegin; r < rowEnd; ++r, row += width_) {
         const double centreY = r + 0.5;
@@ -255,11 +384,12 @@ void DrawingSurface::FillMonotoneChains(const double* xs, const double* ys, int 
         if (!(left < right)) continue;
         const int c0 = std::max(clipX0, FastCeil(left - 0.5)) - originX;
         const int c1 = std::min(clipX1, FastCeil(right - 0.5)) - originX;
-        for (int c = c0; c < c1; ++c) row[c] = colour;
+        if (c0 < c1) span(row, r, c0, c1);
     }
 }
 
-void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n) {
+template <class Span>
+void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n, const Span& span) {
     double yMin = ys[0];
     double yMax = ys[0];
     double xMin = xs[0];
@@ -313,8 +443,7 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
         int c0 = std::max(clipX0_, ceilToInt(left[r] - 0.5));
         int c1 = std::min(clipX1_, ceilToInt(right[r] - 0.5));
         if (c0 >= c1) continue;
-        std::uint32_t* row = BufferRow(r);
-        std::fill(row + (c0 - originX_), row + (c1 - originX_), colour_);
+        span(BufferRow(r), r, c0 - originX_, c1 - originX_);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/rgba_image.h"
+#include "raster/shape_surface.h"
 
 namespace treesheet {
 
@@ -51,6 +52,42 @@ public:
     // within the clip, as given: each non-zero entry is stored as it is,
     // each zero entry leaves the pixel under it. The colour is not used.
     void PutRow(int x, int y, const std::uint32_t* pixels, int count);
+    // The same, and with a normal layer each stored pixel's normal from
+    // normals (encoded, as the layer holds them) beside it.
+    void PutRow(int x, int y, const std::uint32_t* pixels, const std::uint32_t* normals, int count);
+
+    // The normal layer: a second buffer of the same size and origin, owned
+    // by the caller, or null for none (the default). While it is set, every
+    // fill also stores, for each pixel it paints, the surface normal of its
+    // shape there (raster/surface_normal.h): an oval is a dome over its
+    // ellipse (its centre faces the viewer, its rim outwards), a rectangle a
+    // cylinder lying along its height, each in its own turned frame. So
+    // where shapes overlap, the normal is the one of the shape whose colour
+    // shows. Without the layer the fills are the colour-only ones.
+    void SetNormalLayer(std::uint32_t* normals) { normals_ = normals; }
+    std::uint32_t* NormalLayer() const { return normals_; }
+
+    // A body the next shapes lie on, for the normal layer: an unturned dome
+    // over the ellipse of radii (radiusX, radiusY) about (centreX, centreY)
+    // (sheet pixels), a crown as a whole, say. While set, each pixel's normal
+    // leans towards the body's there by share (0: the shape's own, 1: the
+    // body's; beyond the ellipse the body's rim, facing outwards), so a mass
+    // of small shapes is lit as one mass as well as shape by shape. It
+    // changes no colour.
+    struct NormalBody {
+        double centreX = 0.0, centreY = 0.0, radiusX = 1.0, radiusY = 1.0;
+        double share = 0.0;
+    };
+    void SetNormalBody(const NormalBody& body) { body_ = body; }
+    void ClearNormalBody() { body_.share = 0.0; }
+    // Fills the normal layer (within the clip) with value; nothing without one.
+    void FillNormalLayer(std::uint32_t value);
+    // While painting, the fills mark each pixel of the normal layer with the
+    // shape that painted it last; this turns the marks within the clip into
+    // the shapes' normals there. So each pixel's normal is worked out once,
+    // however many shapes overlap it. Call it once the clip's shapes are all
+    // drawn (a cell's, say), before the clip moves.
+    void ResolveNormals();
 
     // Copies a w x h region of the buffer (its own coordinates) with alpha
     // 255, ignoring the clip; pixels outside the buffer read as opaque black.
@@ -60,11 +97,19 @@ public:
     std::uint32_t Colour() const { return colour_; }
 
 private:
-    // Fills the convex polygon of n vertices (x, y) after mapping through the rotation.
-    void FillConvexPolygon(const double* xs, const double* ys, int n);
+    // The span filler of a shape with a normal layer, and the one of the
+    // next shape, recorded in the table.
+    struct NormalSpan;
+    NormalSpan NormalSpanFor(const ShapeSurface& shape);
+    // Fills the convex polygon of n vertices (x, y), already mapped through
+    // the rotation, handing each row's span to span(row, sheetRow, c0, c1)
+    // (buffer row and columns [c0, c1) of the buffer).
+    template <class Span>
+    void FillConvexPolygon(const double* xs, const double* ys, int n, const Span& span);
     // The same fill for a convex polygon whose points run monotonically down
     // from index top to index bottom both ways round (an unturned oval).
-    void FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom);
+    template <class Span>
+    void FillMonotoneChains(const double* xs, const double* ys, int n, int top, int bottom, const Span& span);
     // Maps local (u, v) about the origin (ox, oy) with the current rotation.
     void Transform(double ox, double oy, const double* us, const double* vs, int n, double* xs,
                    double* ys) const;
@@ -77,6 +122,10 @@ private:
     int originX_;
     int originY_;
     std::uint32_t* pixels_;
+    std::uint32_t* normals_ = nullptr;
+    NormalBody body_;
+    // The shapes drawn since the normals were last resolved, by id - 1.
+    std::vector<ShapeSurface> shapes_;
     std::uint32_t colour_ = 0xFFFFFFFFu;
     double rotationSin_ = 0.0;
     double rotationCos_ = 1.0;

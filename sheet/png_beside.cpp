@@ -12,19 +12,34 @@ namespace treesheet {
 
 Status WriteSheetPngBeside(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
                            const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells,
-                           const std::function<void()>& beside) {
+                           const std::function<void()>& beside, SheetLayers* layers) {
     Status written;
     auto paintAndWrite = [&] {
         RgbaImage sheet(settings.sheetWidth, settings.sheetHeight);
         DrawingSurface surface(sheet.pixels.data(), sheet.width, sheet.height);
+        const LayerOptions layerOptions = layers != nullptr ? layers->options : LayerOptions{};
+        if (layerOptions.Any()) *layers = SheetLayers::Made(layerOptions, sheet.width, sheet.height);
+        const LayerBuffers buffers{sheet.pixels.data(), layerOptions.normalMap ? layers->normals.pixels.data() : nullptr,
+                                   layerOptions.shadow == ShadowKind::kLayer ? layers->shadow.pixels.data() : nullptr,
+                                   sheet.width, sheet.height};
+        surface.SetNormalLayer(buffers.normals);
         SheetRun run = PaintSheet(settings, plan, surface);
         if (!run.PlanHeld()) {
             cells.clear();
             written = {StatusCode::kInternal, OffPlanText(run.offPlan->column, run.offPlan->row)};
             return;
         }
+        // Each cell's layers once the sheet is painted: they touch only its square.
+        if (layerOptions.Any()) {
+            std::vector<std::uint8_t> scratch;
+            for (const CellRecord& cell : run.cells) FinishCell(settings, cell.frame, layerOptions, buffers, scratch);
+        }
         KeyOutBackground(sheet);
-        if (layout.Options().alphaBleed) BleedCells(settings, sheet);
+        if (layerOptions.Any()) layers->KeyOut();
+        if (layout.Options().alphaBleed) {
+            BleedCells(settings, sheet);
+            if (layerOptions.normalMap) BleedCells(settings, layers->normals);
+        }
         written = WriteLaidOutPng(sheet, layout, encoding, out);
         if (written) cells = std::move(run.cells);
     };

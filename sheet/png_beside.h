@@ -10,6 +10,7 @@
 #include "generator/sheet_run.h"
 #include "output/output_stream.h"
 #include "output/png_writer.h"
+#include "sheet/sheet_layers.h"
 #include "sheet/sheet_layout.h"
 
 namespace treesheet {
@@ -20,9 +21,9 @@ namespace treesheet {
 // this returns (one after the other when no helper can start). cells
 // receives the records painting returned, in painting order; a cell whose
 // draws end off the plan is kInternal. The first exception either side
-// throws is rethrown.
+// throws is rethrown. Given layers, paints them as WriteSheetPng does.
 Status WriteSheetPngBeside(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
                            const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells,
-                           const std::function<void()>& beside);
+                           const std::function<void()>& beside, SheetLayers* layers = nullptr);
 
 }  // namespace treesheet

@@ -64,38 +64,53 @@ SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count,
 }
 
 Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
-                        double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows) {
+                        double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows,
+                        const LayerOptions& layers) {
     const std::int32_t edge = CellEdge(source);
     out.grid = SquareGridSettings(source, trees.size(), frames, stillColumns, stillRows);
     out.frames = frames;
     out.pixels = RgbaImage(out.grid.sheetWidth, out.grid.sheetHeight);
+    out.layers = SheetLayers::Made(layers, out.grid.sheetWidth, out.grid.sheetHeight);
+    out.layers.KeyOut();  // squares not painted (the grid's blank end) stay transparent
     out.trees.assign(trees.size(), CellRecord{});
 
     const std::size_t squares = trees.size() * static_cast<std::size_t>(frames);
+    const std::size_t area = static_cast<std::size_t>(edge) * static_cast<std::size_t>(edge);
     return RunOnTwoThreads(squares, [&] {
-        return [&, scratch = std::vector<std::uint32_t>(static_cast<std::size_t>(edge) * edge)](
-                   std::size_t task) mutable {
+        return [&, scratch = std::vector<std::uint32_t>(area),
+                normals = std::vector<std::uint32_t>(layers.normalMap ? area : 0),
+                shadow = std::vector<std::uint32_t>(layers.shadow == ShadowKind::kLayer ? area : 0),
+                covered = std::vector<std::uint8_t>()](std::size_t task) mutable {
             const std::size_t k = task / static_cast<std::size_t>(frames);
             const int frame = static_cast<int>(task % static_cast<std::size_t>(frames));
             const TreeSource& tree = trees[k];
             const CellFrame cell = MakeCellFrame(source, tree.column, tree.row);
             // The scratch square is the tree's square of its source sheet.
             DrawingSurface surface(scratch.data(), edge, edge, cell.left, cell.top);
+            const LayerBuffers buffers{scratch.data(), normals.empty() ? nullptr : normals.data(),
+                                       shadow.empty() ? nullptr : shadow.data(), edge, edge, cell.left, cell.top};
+            surface.SetNormalLayer(buffers.normals);
             PaintBackground(surface, source);
             const double sway = SwayAtTop(tree.plan->seed, tree.column, tree.row, frame, frames, swayPixels);
             const auto record = PaintPlannedCell(surface, source, *tree.plan, tree.column, tree.row, sway);
             if (!record) return false;
             if (frame == 0) out.trees[k] = *record;
+            if (layers.Any()) FinishCell(source, cell, layers, buffers, covered);
             // Copied keyed out; what lies beyond the source sheet's edge
             // (a cell cut there) stays transparent, as in the source.
             const SquarePlace place = PlaceOf(k, frame, frames, stillColumns);
             const int visibleWidth = std::min(edge, source.sheetWidth - cell.left);
             const int visibleHeight = std::min(edge, source.sheetHeight - cell.top);
-            for (int y = 0; y < visibleHeight; ++y) {
-                const std::uint32_t* from = scratch.data() + static_cast<std::size_t>(y) * edge;
-                std::uint32_t* to = out.pixels.Row(place.row * edge + y) + place.column * edge;
-                std::transform(from, from + visibleWidth, to, KeyedOut);
-            }
+            auto copy = [&](const std::vector<std::uint32_t>& from, RgbaImage& to) {
+                for (int y = 0; y < visibleHeight; ++y) {
+                    const std::uint32_t* row = from.data() + static_cast<std::size_t>(y) * edge;
+                    std::transform(row, row + visibleWidth, to.Row(place.row * edge + y) + place.column * edge,
+                                   KeyedOut);
+                }
+            };
+            copy(scratch, out.pixels);
+            if (!normals.empty()) copy(normals, out.layers.normals);
+            if (!shadow.empty()) copy(shadow, out.layers.shadow);
             return true;
         };
     }, [&](std::size_t task) {

@@ -14,6 +14,7 @@
 #include "generator/sheet_settings.h"
 #include "base/status.h"
 #include "raster/rgba_image.h"
+#include "sheet/sheet_layers.h"
 
 namespace treesheet {
 
@@ -29,6 +30,7 @@ struct SquareSheet {
     // layouts, bleeding and metadata treat them like any painted sheet.
     SheetSettings grid;
     RgbaImage pixels;               // keyed out
+    SheetLayers layers;             // the layers asked for, keyed out, in the same squares
     std::vector<CellRecord> trees;  // each tree as painted in its source sheet
     int frames = 1;
 };
@@ -69,8 +71,11 @@ SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count,
 // Paints frames frames of every tree on both processors, frame f swaying by
 // SwayAtTop(tree's seed and cell, f, frames, swayPixels) at the crown's top
 // (frame 0 is the still tree). A tree whose draws end off its plan is
-// kInternal; a thread that cannot start is kResource.
+// kInternal; a thread that cannot start is kResource. The layers the options
+// ask for are painted beside the colours, each square finished (FinishCell)
+// as it stood in its source sheet, so every frame casts its own shadow.
 Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
-                        double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows = 0);
+                        double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows = 0,
+                        const LayerOptions& layers = {});
 
 }  // namespace treesheet

@@ -20,7 +20,7 @@
 namespace treesheet {
 
 Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
-                     const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells) {
+                     const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells, SheetLayers* layers) {
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
     const std::int32_t columns = plan.columns;
@@ -30,6 +30,13 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const
     std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> sheet(static_cast<std::size_t>(width) * height);
     DrawingSurface encoderSide(sheet.data(), width, height);
     DrawingSurface painterSide(sheet.data(), width, height);
+    const LayerOptions layerOptions = layers != nullptr ? layers->options : LayerOptions{};
+    if (layerOptions.Any()) *layers = SheetLayers::Made(layerOptions, width, height);
+    const LayerBuffers buffers{sheet.data(), layerOptions.normalMap ? layers->normals.pixels.data() : nullptr,
+                               layerOptions.shadow == ShadowKind::kLayer ? layers->shadow.pixels.data() : nullptr,
+                               width, height};
+    encoderSide.SetNormalLayer(buffers.normals);
+    painterSide.SetNormalLayer(buffers.normals);
     PaintBackground(encoderSide, settings);
     // Each thread fills the records of the cells it paints, at their own index.
     cells.assign(plan.cellStarts.size(), CellRecord{});
@@ -37,13 +44,20 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const
     const bool bleed = layout.Options().alphaBleed;
     AlphaBleeder encoderBleeder;
     AlphaBleeder painterBleeder;
+    std::vector<std::uint8_t> encoderScratch;
+    std::vector<std::uint8_t> painterScratch;
     auto paintCell = [&](DrawingSurface& surface, std::int32_t column, std::int32_t row) {
         const std::size_t index = plan.IndexOf(column, row);
         if (auto record = PaintPlannedCell(surface, settings, plan, column, row)) {
             cells[index] = *record;
+            const bool encoder = &surface == &encoderSide;
+            if (layerOptions.Any()) {
+                FinishCell(settings, record->frame, layerOptions, buffers, encoder ? encoderScratch : painterScratch);
+            }
             if (bleed) {
-                BleedCell(&surface == &encoderSide ? encoderBleeder : painterBleeder, settings, sheet.data(),
-                          record->frame);
+                AlphaBleeder& bleeder = encoder ? encoderBleeder : painterBleeder;
+                BleedCell(bleeder, settings, sheet.data(), record->frame);
+                if (buffers.normals != nullptr) BleedCell(bleeder, settings, buffers.normals, record->frame);
             }
             return;
         }
@@ -139,6 +153,7 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const
         const CellPlace cell = plan.CellAt(index);
         return {StatusCode::kInternal, OffPlanText(cell.column, cell.row)};
     }
+    if (layerOptions.Any()) layers->KeyOut();
     return result;
 }
 

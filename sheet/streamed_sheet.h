@@ -7,6 +7,7 @@
 #include "generator/sheet_run.h"
 #include "output/output_stream.h"
 #include "output/png_writer.h"
+#include "sheet/sheet_layers.h"
 #include "sheet/sheet_layout.h"
 #include "base/status.h"
 
@@ -20,7 +21,11 @@ namespace treesheet {
 // whose draws end off the plan is kInternal.
 // The written image follows the layout (the painted sheet itself unless laid
 // out again); when it bleeds alpha, each cell is bled as soon as it is painted.
+// Given layers, the ones its options ask for are painted beside the colours
+// (made the painted sheet's size; bled as the colours are), each cell
+// finished (FinishCell) before its rows are encoded, so a baked shadow is
+// in the PNG; the caller writes them.
 Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
-                     const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells);
+                     const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells, SheetLayers* layers = nullptr);
 
 }  // namespace treesheet

@@ -96,6 +96,8 @@ TEST(BatchTest, EverySheetNeedsNamesOfItsOwn) {
         {{"--count", "2", "-o", "{n}.png", "--atlas", "a.json"}, "--atlas 'a.json'"},
         {{"--count", "2", "-o", "{n}.png", "--atlas", "{n}.json", "--image-name", "x.png"}, "--image-name 'x.png'"},
         {{"--count", "2", "-o", "{n}.png", "--frames", "2", "--preview", "p.gif"}, "--preview 'p.gif'"},
+        {{"--count", "2", "-o", "{n}.png", "--normal-map", "n.png"}, "--normal-map 'n.png'"},
+        {{"--count", "2", "-o", "{n}.png", "--shadow", "s.png"}, "--shadow 's.png'"},
         {{"--count", "2", "-o", "-"}, "standard output takes one sheet"},
         {{"--count", "2", "-o", "{n}.png", "--interactive"}, "--interactive"},
         {{"--count", "2", "-o", "{n}.png", "--trees", "1:0:0"}, "--trees"},
@@ -199,7 +201,10 @@ TEST(BatchTest, ProgressLineFitsTheTerminalAndSummaryCounts) {
 // gets nothing unless -v.
 TEST(BatchTest, ProgressBarOnlyOnATerminal) {
     TempFolder folder;
-    const std::vector<std::string> args = {"--count", "12", "-j", "1", "--seed", "3", "-o", folder.File("t{n}.png")};
+    // Sheets of four times the default's area: twelve of them, one at a time,
+    // outlast the quiet first second on any machine.
+    const std::vector<std::string> args = {"--count", "12", "-j", "1", "--seed", "3", "--width", "2048", "--height", "1024",
+                                           "-o", folder.File("t{n}.png")};
     int master = -1, slave = -1;
     winsize size{};
     size.ws_col = 100;
@@ -215,7 +220,6 @@ TEST(BatchTest, ProgressBarOnlyOnATerminal) {
     reader.join();
     close(master);
     ASSERT_EQ(run.exitStatus, 0) << shown;
-    // Twelve sheets one at a time outlast the quiet first second.
     EXPECT_NE(shown.find("\r["), std::string::npos) << shown;
     EXPECT_NE(shown.find("/12 sheets, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" left"), std::string::npos) << shown;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/random_source.h"
+#include "raster/surface_normal.h"
 #include "tests/test_canvas.h"
 
 namespace treesheet {
@@ -199,6 +200,59 @@ TEST(DrawingSurfaceTest, OvalsMatchPointInPolygonReference) {
         }
     }
     EXPECT_LT(ambiguous, 20);
+}
+
+// With a normal layer, the colours are those painted without one; an oval is
+// a dome (its centre faces the viewer, each rim outwards, +Y up in the
+// layer), a rectangle a cylinder across its width, and where shapes overlap
+// the normal is the one of the shape on top, turned or not.
+TEST(DrawingSurfaceTest, NormalLayerHoldsTheShowingShapesSurface) {
+    auto paint = [](DrawingSurface& surface) {
+        surface.SetClip(0, 0, 40, 40);
+        surface.SetColour(255, 0, 0);
+        surface.FillOval(4, 4, 30, 30);    // a dome about (19, 19), radius 15
+        surface.SetColour(0, 0, 255);
+        surface.FillRect(2, 30, 8, 8);     // a cylinder over its lower left
+        surface.SetRotation(30);
+        surface.SetColour(0, 255, 0);
+        surface.FillOval(20, 2, 10, 6);    // a small turned dome on the big one, about (22.8, 7.1)
+        surface.SetRotation(0);
+    };
+    testing::TestCanvas plain(40, 40);
+    paint(plain.surface);
+    testing::TestCanvas lit(40, 40);
+    std::vector<std::uint32_t> normals(40 * 40, 0u);
+    lit.surface.SetNormalLayer(normals.data());
+    paint(lit.surface);
+    lit.surface.ResolveNormals();
+    EXPECT_EQ(lit.image.pixels, plain.image.pixels);
+
+    auto normalAt = [&](int x, int y) { return DecodeNormal(normals[static_cast<std::size_t>(y) * 40 + x]); };
+    auto alpha = [&](int x, int y) { return normals[static_cast<std::size_t>(y) * 40 + x] >> 24; };
+    // Every painted pixel has an opaque unit normal; the rest stay as they were.
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool painted = plain.image.pixels[static_cast<std::size_t>(y) * 40 + x] != 0xFF000000u;
+            ASSERT_EQ(alpha(x, y), painted ? 255u : 0u) << x << ", " << y;
+            if (!painted) continue;
+            const DecodedNormal n = normalAt(x, y);
+            EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0, 0.02) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(normalAt(19, 19).z, 0.99);  // the dome's centre
+    EXPECT_LT(normalAt(5, 19).x, -0.6);   // its left rim faces left
+    EXPECT_GT(normalAt(33, 19).x, 0.6);   // its right rim right
+    EXPECT_GT(normalAt(16, 6).y, 0.6);    // its top rim up
+    EXPECT_LT(normalAt(19, 27).y, -0.4);  // and lower down, down
+    // The rectangle on top: a cylinder, no slope along it, its middle facing the viewer.
+    EXPECT_LT(normalAt(2, 34).x, -0.6);
+    EXPECT_GT(normalAt(9, 34).x, 0.6);
+    EXPECT_NEAR(normalAt(9, 31).y, 0.0, 0.01);
+    EXPECT_NEAR(normalAt(9, 31).x, normalAt(9, 37).x, 0.01);
+    EXPECT_GT(normalAt(5, 34).z, 0.95);
+    // The turned dome over the big one: its own centre faces the viewer.
+    EXPECT_EQ(plain.image.pixels[7 * 40 + 23], 0xFF00FF00u);
+    EXPECT_GT(normalAt(23, 7).z, 0.9);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Our Godot 3 SpriteFrames loaded by Godot 3.2 itself, headless: the editor
 // imports the sheets as a project opened in it would, then a script loads
 // each .tres as written and checks its animations (one of every tree of a
-// still sheet, one per tree of swaying trees), every frame's AtlasTexture
-// against the frames we describe, its pixels against the sheet as libpng
+// still sheet, one per tree of swaying trees, and with a normal map each
+// one's NAME_normal), every frame's AtlasTexture against the frames we
+// describe, its pixels against the sheet (or the normal map) as libpng
 // decodes it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -153,6 +154,7 @@ struct GodotResource {
     const testing::SheetCase* sheetCase;
     bool absolute;  // the .tres names the sheet by its absolute path
     int frames;     // each tree's frames when the trees sway, else 1
+    const char* normalMap = nullptr;  // the normal map's file name, for lit sprites
 };
 
 // A still sheet plays every tree under "trees" at 8 frames a second; swaying
@@ -168,69 +170,80 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
     // The laid-out sheet (whole frames, margin, spacing, bled alpha) and the
     // cut one (frames of three sizes), each beside its .tres at the root; the
     // cut one again from a .tres in a subfolder naming it by absolute path;
-    // and the plain sheet's trees swaying in 5 frames each.
+    // the plain sheet's trees swaying in 5 frames each; and the laid-out
+    // trees swaying in 3 with their normal map, each animation NAME with
+    // NAME_normal beside it, cut from the normal map in the same regions.
     const GodotResource resources[] = {
         {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false, 1},
         {"cut.tres", "cut.png", &testing::kCutSheet, false, 1},
         {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true, 1},
         {"sway.tres", "sway.png", &testing::kPlainSheet, false, 5},
+        {"lit.tres", "lit.png", &testing::kLaidOutSheet, false, 3, "lit_n.png"},
     };
     std::string expected;
     int animations = 0;
     int frames = 0;
     for (const GodotResource& r : resources) {
         const std::string image = r.absolute ? project.File(r.sheet) : r.sheet;
+        const std::string normalMap = r.normalMap != nullptr ? r.normalMap : "";
         const FixtureSheet fixture =
-            r.frames > 1 ? MakeSwayingFixtureSheet(*r.sheetCase, 41u, r.frames, 4.0, kSwayFps, image)
+            r.frames > 1 ? MakeSwayingFixtureSheet(*r.sheetCase, 41u, r.frames, 4.0, kSwayFps, image, normalMap)
                          : MakeFixtureSheet(*r.sheetCase, 41u, image);
         const SheetDescription& sheet = fixture.description;
         WriteFile(project.File(r.sheet), fixture.png);
+        if (!normalMap.empty()) WriteFile(project.File(normalMap), fixture.normalPng);
         MemoryStream tres;
         // As a run writes it: at the sheet's frame rate.
         ASSERT_TRUE(WriteAtlas(AtlasFormat::kGodot3, sheet, "test", tres).ok());
         WriteFile(project.File(r.tres), std::string(tres.buffer.begin(), tres.buffer.end()));
 
-        // The frames' pixels as libpng decodes the sheet.
+        // Each animation's frames' pixels as libpng decodes the sheet (and
+        // the normal map, for NAME_normal), animation after animation.
         const testing::DecodedImage decoded = testing::DecodePng(fixture.png);
-        std::string pixels;
-        for (const FrameDescription& frame : sheet.frames) {
-            for (int y = frame.y; y < frame.y + frame.height; ++y) {
-                for (int x = frame.x; x < frame.x + frame.width; ++x) {
-                    const std::uint32_t p = decoded.At(x, y);  // 0xAARRGGBB
-                    for (int shift : {16, 8, 0, 24}) pixels += static_cast<char>((p >> shift) & 0xFF);
-                }
-            }
-        }
-        const std::string pixelFile = r.tres + ".rgba";
-        WriteFile(project.File(pixelFile), pixels);
+        const testing::DecodedImage normals =
+            normalMap.empty() ? testing::DecodedImage{} : testing::DecodePng(fixture.normalPng);
         const int count = static_cast<int>(sheet.frames.size());
-        const int animationCount = r.frames > 1 ? count / r.frames : 1;
+        const int treeCount = r.frames > 1 ? count / r.frames : 1;
+        const int animationCount = treeCount * (normalMap.empty() ? 1 : 2);
         ASSERT_EQ(count % r.frames, 0);
+        const std::string pixelFile = r.tres + ".rgba";
+        std::string pixels;
         expected += "resource res://" + r.tres + " " + std::to_string(sheet.imageWidth) + " " +
                     std::to_string(sheet.imageHeight) + " " + std::to_string(animationCount) + " " +
                     project.File(pixelFile) + "\n";
-        for (int a = 0; a < animationCount; ++a) {
+        for (int a = 0; a < treeCount; ++a) {
             const int first = r.frames > 1 ? a * r.frames : 0;
             const int length = r.frames > 1 ? r.frames : count;
             const FrameDescription& start = sheet.frames[static_cast<std::size_t>(first)];
             ASSERT_TRUE(r.frames == 1 || (start.tree == a && start.frame == 0)) << start.name;
-            expected += "animation " + std::string(r.frames > 1 ? start.treeName : "trees") + " " +
-                        std::to_string(length) + " " + std::to_string(r.frames > 1 ? kSwayFps : 8) + "\n";
-            for (int k = first; k < first + length; ++k) {
-                const FrameDescription& frame = sheet.frames[static_cast<std::size_t>(k)];
-                expected += std::to_string(frame.x) + " " + std::to_string(frame.y) + " " +
-                            std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n";
+            const std::string name = r.frames > 1 ? start.treeName : "trees";
+            for (const testing::DecodedImage* cut : {&decoded, &normals}) {
+                if (cut->width == 0) continue;
+                expected += "animation " + name + (cut == &normals ? "_normal" : "") + " " +
+                            std::to_string(length) + " " + std::to_string(r.frames > 1 ? kSwayFps : 8) + "\n";
+                for (int k = first; k < first + length; ++k) {
+                    const FrameDescription& frame = sheet.frames[static_cast<std::size_t>(k)];
+                    expected += std::to_string(frame.x) + " " + std::to_string(frame.y) + " " +
+                                std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n";
+                    for (int y = frame.y; y < frame.y + frame.height; ++y) {
+                        for (int x = frame.x; x < frame.x + frame.width; ++x) {
+                            const std::uint32_t p = cut->At(x, y);  // 0xAARRGGBB
+                            for (int shift : {16, 8, 0, 24}) pixels += static_cast<char>((p >> shift) & 0xFF);
+                        }
+                    }
+                }
             }
         }
+        WriteFile(project.File(pixelFile), pixels);
+        frames += count * (normalMap.empty() ? 1 : 2);
         animations += animationCount;
-        frames += count;
     }
     WriteFile(project.File("expected.txt"), expected);
 
     // Opening the project in the editor imports the sheets, as it would for a user.
     const ProcessResult import = RunGodot({"--path", project.Path(), "--editor", "--quit"}, home.Path());
     ASSERT_EQ(import.exitStatus, 0) << import.standardOutput << import.standardError;
-    for (const char* sheet : {"laid_out.png", "cut.png", "sway.png"}) {
+    for (const char* sheet : {"laid_out.png", "cut.png", "sway.png", "lit.png", "lit_n.png"}) {
         struct stat info {};
         ASSERT_EQ(stat(project.File(std::string(sheet) + ".import").c_str(), &info), 0) << sheet << " was not imported";
     }
@@ -242,7 +255,7 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
         const std::size_t end = check.standardOutput.find('\n', summary);
         std::printf("godot 3: %s\n", check.standardOutput.substr(summary, end - summary).c_str());
     }
-    EXPECT_NE(check.standardOutput.find("treesheet check: 4 resources, " + std::to_string(animations) +
+    EXPECT_NE(check.standardOutput.find("treesheet check: 5 resources, " + std::to_string(animations) +
                                         " animations, " + std::to_string(frames) + " frames, 0 failures"),
               std::string::npos)
         << check.standardOutput << check.standardError;

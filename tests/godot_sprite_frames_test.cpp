@@ -232,5 +232,59 @@ TEST(GodotSpriteFramesTest, TexturePathAndSpeed) {
     }
 }
 
+// With a normal map, Godot 3 plays each animation NAME's frames cut from the
+// normal map as NAME_normal, region for region; Godot 4 cuts every frame
+// from one CanvasTexture of the sheet and its normal map.
+TEST(GodotSpriteFramesTest, LitFramesCutTheNormalMapInTheSameRegions) {
+    SheetDescription sheet =
+        testing::MakeSwayingFixtureSheet(testing::kPlainSheet, 5u, 3, 2.0, 8, "trees.png").description;
+    sheet.normalMap = "trees_n.png";
+    const std::size_t count = sheet.frames.size();
+
+    const std::vector<Section> godot3 = ParseResource(Written(kGodot3, sheet));
+    ASSERT_EQ(godot3.size(), 2 * count + 4);
+    EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 3));
+    EXPECT_EQ(Unquoted(godot3[2].fields.at("path")), "res://trees_n.png");
+    const std::string normalRef = "ExtResource(" + godot3[2].fields.at("id") + ")";
+    std::map<std::string, std::pair<std::string, std::string>> subs;  // id: atlas, region
+    for (const Section& section : godot3) {
+        if (section.tag != "sub_resource") continue;
+        subs[section.fields.at("id")] = {Compact(section.properties.at(0).second),
+                                         Compact(section.properties.at(1).second)};
+    }
+    const Json animations = AnimationsAsJson(godot3.back().properties[0].second);
+    ASSERT_EQ(animations.size(), 2 * count / 3);
+    for (std::size_t a = 0; a < animations.size(); a += 2) {
+        const Json& colour = animations[a];
+        const Json& normal = animations[a + 1];
+        EXPECT_EQ(normal.at("name"), colour.at("name").get<std::string>() + "_normal");
+        ASSERT_EQ(normal.at("frames").size(), colour.at("frames").size());
+        for (std::size_t k = 0; k < colour.at("frames").size(); ++k) {
+            const auto& [colourAtlas, colourRegion] = subs.at(colour["frames"][k].get<std::string>().substr(12));
+            const auto& [normalAtlas, normalRegion] = subs.at(normal["frames"][k].get<std::string>().substr(12));
+            EXPECT_NE(colourAtlas, normalRef);
+            EXPECT_EQ(normalAtlas, normalRef);
+            EXPECT_EQ(normalRegion, colourRegion) << normal.at("name") << " frame " << k;
+        }
+    }
+
+    const std::vector<Section> godot4 = ParseResource(Written(kGodot4, sheet));
+    ASSERT_EQ(godot4.size(), count + 5);
+    EXPECT_EQ(godot4[0].fields.at("load_steps"), std::to_string(count + 4));
+    EXPECT_EQ(Unquoted(godot4[2].fields.at("path")), "res://trees_n.png");
+    const Section& canvas = godot4[3];
+    EXPECT_EQ(canvas.tag, "sub_resource");
+    EXPECT_EQ(canvas.fields.at("type"), "\"CanvasTexture\"");
+    const std::vector<std::pair<std::string, std::string>> textures{
+        {"diffuse_texture", "ExtResource(" + godot4[1].fields.at("id") + ")"},
+        {"normal_texture", "ExtResource(" + godot4[2].fields.at("id") + ")"}};
+    EXPECT_EQ(canvas.properties, textures);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Section& sub = godot4[4 + k];
+        EXPECT_EQ(sub.fields.at("type"), "\"AtlasTexture\"");
+        EXPECT_EQ(sub.properties.at(0).second, "SubResource(" + canvas.fields.at("id") + ")");
+    }
+}
+
 }  // namespace
 }  // namespace treesheet

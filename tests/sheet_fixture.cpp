@@ -12,6 +12,7 @@
 #include "sheet/streamed_sheet.h"
 #include "sheet/cell_bleed.h"
 #include "sheet/laid_out_png.h"
+#include "sheet/sheet_layers.h"
 
 namespace treesheet::testing {
 
@@ -26,11 +27,11 @@ FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, co
     const SheetLayout layout(settings, sheetCase.layout);
     MemoryStream png;
     if (!WriteLaidOutPng(painted, layout, 5, png)) throw std::runtime_error("the test sheet could not be encoded");
-    return {DescribeSheet(settings, layout, seed, cells, image), std::string(png.buffer.begin(), png.buffer.end())};
+    return {DescribeSheet(settings, layout, seed, cells, image), std::string(png.buffer.begin(), png.buffer.end()), {}};
 }
 
 FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, int frames, double sway, int fps,
-                                     const std::string& image) {
+                                     const std::string& image, const std::string& normalMap) {
     SheetSettings settings;
     settings.sheetWidth = sheetCase.width;
     settings.sheetHeight = sheetCase.height;
@@ -41,7 +42,9 @@ FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t s
         for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
     }
     SquareSheet squares;
-    if (!PaintSquareSheet(settings, trees, frames, sway, ColumnCount(settings), squares)) {
+    LayerOptions layers;
+    layers.normalMap = !normalMap.empty();
+    if (!PaintSquareSheet(settings, trees, frames, sway, ColumnCount(settings), squares, 0, layers)) {
         throw std::runtime_error("the swaying test sheet could not be painted");
     }
     if (sheetCase.layout.alphaBleed) BleedCells(squares.grid, squares.pixels);
@@ -50,8 +53,18 @@ FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t s
     if (!WriteLaidOutPng(squares.pixels, layout, 5, png)) {
         throw std::runtime_error("the swaying test sheet could not be encoded");
     }
-    return {DescribeSquareSheet(squares, settings, layout, seed, ColumnCount(settings), fps, {}, image),
-            std::string(png.buffer.begin(), png.buffer.end())};
+    FixtureSheet fixture{DescribeSquareSheet(squares, settings, layout, seed, ColumnCount(settings), fps, {}, image),
+                         std::string(png.buffer.begin(), png.buffer.end()), {}};
+    if (!normalMap.empty()) {
+        if (sheetCase.layout.alphaBleed) BleedCells(squares.grid, squares.layers.normals);
+        MemoryStream normals;
+        if (!WriteNormalMapPng(squares.layers.normals, NormalConvention::kOpenGl, layout, 5, normals)) {
+            throw std::runtime_error("the swaying test sheet's normal map could not be encoded");
+        }
+        fixture.normalPng.assign(normals.buffer.begin(), normals.buffer.end());
+        fixture.description.normalMap = normalMap;
+    }
+    return fixture;
 }
 
 }  // namespace treesheet::testing

@@ -30,7 +30,8 @@ inline constexpr SheetCase kFractionalSheet{"fractional", 200, 100, 33.5f, {}};
 
 struct FixtureSheet {
     SheetDescription description;
-    std::string png;  // the encoded image the description describes
+    std::string png;        // the encoded image the description describes
+    std::string normalPng;  // its normal map, when one was asked for
 };
 
 // Paints the case's sheet with seed, writes it through its layout, and
@@ -39,8 +40,9 @@ FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, co
 
 // The case's trees swaying as a run paints them: each tree's frames in one
 // row of whole squares (tree k, row by row in the still sheet, in row k),
-// laid out as the case says and described with fps frames a second.
+// laid out as the case says and described with fps frames a second. Given
+// a normalMap name, its normal map too, laid out alike and named by it.
 FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, int frames, double sway, int fps,
-                                     const std::string& image);
+                                     const std::string& image, const std::string& normalMap = {});
 
 }  // namespace treesheet::testing

@@ -233,8 +233,9 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
     }
 }
 
-// The painting keys: the look, the outline and the light (a direction or an
-// angle), printed and read back as the same style; bad values refused.
+// The painting keys: the look, the outline, the light (a direction or an
+// angle) and the shadow's opacity, printed and read back as the same style;
+// bad values refused.
 TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
     struct Good {
         const char* text;
@@ -263,6 +264,10 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
     EXPECT_TRUE(Parsed(StyleToToml(turned)) == turned);
     EXPECT_NEAR(turned.light[0], -std::sqrt(0.5), 1e-12);
     EXPECT_NEAR(turned.light[1], -std::sqrt(0.5), 1e-12);
+    // The cast shadow's opacity goes with the light.
+    const TreeStyle dark = Parsed("shadow_opacity = 0.6\n");
+    EXPECT_EQ(dark.shadowOpacity, 0.6);
+    EXPECT_TRUE(Parsed(StyleToToml(dark)) == dark);
 
     struct Bad {
         const char* text;
@@ -277,6 +282,8 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
         {"light = 400\n", {"light", "-360 to 360"}},
         {"light = \"left\"\n", {"light", "not a list"}},
         {"light = [1, \"up\"]\n", {"light", "not a number"}},
+        {"shadow_opacity = 1.5\n", {"shadow_opacity", "0 to 1"}},
+        {"shadow_opacity = \"dark\"\n", {"shadow_opacity"}},
     };
     for (const Bad& bad : bads) {
         SCOPED_TRACE(bad.text);

@@ -44,8 +44,9 @@
     };
   }
 
-  // textures: { key: { image, atlas, aseprite? } }, each loaded with
-  // load.atlas, or with load.aseprite when `aseprite` is set (which also
+  // textures: { key: { image, atlas, aseprite?, normalMap? } }, each loaded
+  // with load.atlas (with its normal map, when given, for the light
+  // pipeline), or with load.aseprite when `aseprite` is set (which also
   // keeps the atlas's JSON for anims.createFromAseprite).
   async function open({ width, height, pixelArt, textures }) {
     close();
@@ -67,7 +68,9 @@
             this.load.on('loaderror', (file) => reject(new Error(`could not load ${file.key} from ${file.src}`)));
             for (const [key, files] of Object.entries(textures)) {
               if (files.aseprite) this.load.aseprite(key, files.image, files.atlas);
-              else this.load.atlas(key, files.image, files.atlas);
+              else if (files.normalMap) {
+                this.load.atlas({ key, textureURL: files.image, normalMap: files.normalMap, atlasURL: files.atlas });
+              } else this.load.atlas(key, files.image, files.atlas);
             }
           },
           create() {
@@ -159,15 +162,25 @@
     return { differing, drawn };
   }
 
+  let light = null;
+
   // placements: [{ texture, frame, x, y, scale?, origin? }] or, for a frame
   // of an animation, [{ anim, animFrame, x, y, ... }]: a sprite playing the
   // animation from that frame, paused there. An origin left out is what
   // Phaser chose from the frame. Steps the game twice by hand and reads the
   // drawing buffer back; with `pairs`, compares regions of it here and sends
-  // only where they differ, otherwise posts all of it to the server.
-  async function draw({ placements, pairs }) {
+  // only where they differ, otherwise posts all of it to the server. With
+  // `light` ({ x, y, radius }), every image is drawn by the light pipeline,
+  // lit by that one white point light and no ambient light.
+  async function draw({ placements, pairs, light: lit }) {
     for (const image of shown) image.destroy();
     shown = [];
+    if (light) scene.lights.removeLight(light);
+    light = null;
+    if (lit) {
+      scene.lights.enable().setAmbientColor(0x000000);
+      light = scene.lights.addLight(lit.x, lit.y, lit.radius, 0xffffff, 1);
+    }
     const sprites = placements.map((p) => {
       let image;
       if (p.anim) {
@@ -179,6 +192,7 @@
       }
       if (p.origin) image.setOrigin(p.origin[0], p.origin[1]);
       if (p.scale) image.setScale(p.scale);
+      if (lit) image.setPipeline('Light2D');
       shown.push(image);
       return {
         originX: image.originX,
@@ -245,6 +259,7 @@
     for (const image of shown) image.destroy();
     shown = [];
     player = null;
+    light = null;
     if (game) game.destroy(true);
     game = null;
     scene = null;

@@ -1,0 +1,54 @@
+// The shadow as a map from the ground back to the tree: a shadow row at
+// height s above the anchor shows the tree's row at height s / squash,
+// moved sideways by shear times that height, so the shadow has no gaps
+// however it is squashed.
+#include "generator/tree_shadow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace treesheet {
+
+namespace {
+
+// The shadow's height over the tree's: the low sun of a late afternoon.
+constexpr double kSquash = 0.4;
+// How far the shadow leans, per pixel of the tree's height, with the light
+// fully from one side.
+constexpr double kLean = 0.7;
+
+}  // namespace
+
+ShadowCast ShadowOf(const TreeStyle& style) {
+    ShadowCast cast;
+    const double length = std::hypot(style.light[0], style.light[1]);
+    const double towardsLight = length > 0.0 ? style.light[0] / length : 0.0;
+    cast.squash = kSquash;
+    cast.shear = -kLean * towardsLight;
+    cast.alpha = static_cast<std::uint8_t>(std::lround(std::clamp(style.shadowOpacity, 0.0, 1.0) * 255.0));
+    return cast;
+}
+
+void CastShadow(const std::uint32_t* square, int stride, int w, int h, double anchorY, const ShadowCast& cast,
+                std::uint32_t keyColour, std::vector<std::uint8_t>& covered) {
+    covered.assign(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)), 0);
+    if (w <= 0 || h <= 0 || !(cast.squash > 0.0)) return;
+    for (int y = 0; y < h; ++y) {
+        const double above = anchorY - (y + 0.5);  // the shadow's height here
+        if (!(above > 0.0)) continue;
+        const double height = above / cast.squash;  // the tree's height it shows
+        const double sourceY = std::floor(anchorY - height);
+        if (sourceY < 0.0 || sourceY >= h) continue;
+        // Column x shows the tree's column floor(x + 0.5 - shear * height).
+        const double shift = std::floor(0.5 - cast.shear * height);
+        if (!(std::abs(shift) < w)) continue;
+        const int offset = static_cast<int>(shift);
+        const std::uint32_t* source = square + static_cast<std::size_t>(sourceY) * static_cast<std::size_t>(stride);
+        std::uint8_t* out = covered.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = std::max(0, -offset); x < std::min(w, w - offset); ++x) {
+            out[x] = (source[x + offset] & 0xFFFFFFu) != keyColour ? 1 : 0;
+        }
+    }
+}
+
+}  // namespace treesheet

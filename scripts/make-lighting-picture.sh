@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Regenerates docs/lighting.png: six trees in each look, as the sheet, its
+# normal map, the sheet lit through the normal map from the left and from the
+# right (Lambert, with a little ambient light), and with --shadow baked, on grass.
+# usage: scripts/make-lighting-picture.sh [TREESHEET] (default: build/treesheet); needs ImageMagick.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exe=${1:-build/treesheet}
+[ -x "$exe" ] || { echo "make-lighting-picture: $exe is not an executable (build first)" >&2; exit 2; }
+command -v convert >/dev/null || { echo "make-lighting-picture: needs ImageMagick (apt-get install imagemagick)" >&2; exit 2; }
+t=$(mktemp -d); trap 'rm -rf "$t"' EXIT
+grass='#7a9a4a'
+font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
+label() {  # label IN OUT TEXT: a dark strip with TEXT above IN
+  local args=()
+  [ -n "$font" ] && [ -f "$font" ] && args=(-font "$font" -fill white -pointsize 14 -annotate +6+3 "$3")
+  convert "$1" -gravity northwest -background '#202020' -splice 0x22 "${args[@]}" "$2"
+}
+# lit IN NORMALS OUT LX LY: IN's colours times (0.2 + 0.8 max(0, n . l)), l = (LX, LY, 0.5) normalised.
+lit() {
+  local len
+  len=$(awk -v x="$4" -v y="$5" 'BEGIN { printf "%.6f", sqrt(x * x + y * y + 0.25) }')
+  convert "$1" "$2" -channel RGB \
+    -fx "d = max(0, ((v.r * 2 - 1) * $4 + (v.g * 2 - 1) * $5 + (v.b * 2 - 1) * 0.5) / $len); u * (0.2 + 0.8 * d)" \
+    +channel "$3"
+}
+
+rows=()
+for case in "default 64 200" "pixel 32 400"; do
+  read -r look n scale <<<"$case"
+  args=(--headless --seed 2026 --columns 6 --rows 1 --cell-size "$n" --look "$look")
+  "$exe" "${args[@]}" -o "$t/c.png" --normal-map "$t/n.png"
+  "$exe" "${args[@]}" -o "$t/b.png" --shadow baked
+  lit "$t/c.png" "$t/n.png" "$t/l.png" -1 0
+  lit "$t/c.png" "$t/n.png" "$t/r.png" 1 0
+  panel() {  # panel IN NAME BACKGROUND TEXT
+    convert "$1" -background "$3" -flatten -filter point -resize "$scale%" "$t/$2-big.png"
+    label "$t/$2-big.png" "$t/$2-$look.png" "$4"
+    rows+=("$t/$2-$look.png")
+  }
+  panel "$t/c.png" c "$grass" "--look $look, $n px"
+  panel "$t/n.png" n '#303030' "--normal-map"
+  panel "$t/l.png" l '#101010' "lit from the left"
+  panel "$t/r.png" r '#101010' "lit from the right"
+  panel "$t/b.png" b "$grass" "--shadow baked"
+done
+convert "${rows[@]}" -background '#202020' -append docs/lighting.png
+echo docs/lighting.png
