@@ -1,7 +1,9 @@
-// Walking the random sequence cell by cell without painting.
+// Walking the random sequence cell by cell without painting: each cell's
+// species, then its trunk's and style's draws, jumping over the rest.
 #include "generator/sheet_plan.h"
 
 #include "generator/crown_painter.h"
+#include "generator/species_tree.h"
 #include "generator/trunk_painter.h"
 
 namespace treesheet {
@@ -29,6 +31,13 @@ SheetPlan PlanSheet(const SheetSettings& settings, std::uint32_t seed) {
     for (std::int32_t column = 0; column < plan.columns; ++column) {
         for (std::int32_t row = 0; row < plan.rows; ++row) {
             plan.cellStarts.push_back(random);
+            const Species species = ChooseSpecies(random, settings.Style());
+            if (species != Species::Broadleaf) {
+                random.Skip(2 * kSpeciesDrawsBeforeStyle);
+                ChooseCrownStyle(random, settings, species);
+                random.Skip(2 * SpeciesDrawsAfterStyle(species));
+                continue;
+            }
             random.Skip(trunkSteps);
             const CrownStyle style = ChooseCrownStyle(random, settings);
             random.Skip(2 * CrownLayerDrawCount(style, settings));

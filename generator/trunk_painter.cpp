@@ -22,15 +22,25 @@ std::uint64_t TrunkDrawCount(float cellSize) {
     return 3 + 3 * static_cast<std::uint64_t>(RootStrokeCount(cellSize) + 1);
 }
 
-void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                const SheetSettings& settings) {
+TrunkColour DrawTrunkColour(RandomSource& random, const TreeStyle& look, Species species) {
+    // Green is drawn before red.
+    const double greenDrawn = random.RandomReal(look.trunkGreen.min, look.trunkGreen.max);
+    const std::int32_t green = TruncToInt(greenDrawn);
+    const std::int32_t red = TruncToInt(random.RandomReal(look.trunkRed.min, look.trunkRed.max));
+    TrunkColour trunk{{red, green, look.trunkBlue}, -1};
+    const double span = look.trunkGreen.max - look.trunkGreen.min;
+    trunk.palette = TrunkPaletteFor(look, species, span > 0.0 ? (greenDrawn - look.trunkGreen.min) / span : 0.0);
+    if (trunk.palette >= 0) trunk.colour = look.speciesPalettes[static_cast<std::size_t>(trunk.palette)].bands[1];
+    return trunk;
+}
+
+TrunkColour PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                       const SheetSettings& settings) {
     const double cellSize = settings.cellSize;
     const TreeStyle& look = settings.Style();
 
-    // Green is drawn before red.
-    const std::int32_t green = TruncToInt(random.RandomReal(look.trunkGreen.min, look.trunkGreen.max));
-    const std::int32_t red = TruncToInt(random.RandomReal(look.trunkRed.min, look.trunkRed.max));
-    surface.SetColour(red, green, look.trunkBlue);
+    const TrunkColour trunk = DrawTrunkColour(random, look, Species::Broadleaf);
+    surface.SetColour(trunk.colour.red, trunk.colour.green, trunk.colour.blue);
 
     // The factors are single-precision constants; the products are taken from them.
     std::int32_t halfWidthMin = TruncToInt(cellSize * static_cast<double>(look.halfWidthMinFactor));
@@ -61,7 +71,7 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
                              static_cast<float>(top + k * step), static_cast<float>(2 * halfWidth * scale),
                              static_cast<float>(height * scale));
         }
-        return;
+        return trunk;
     }
 
     surface.FillRect(static_cast<float>(frame.centreX - trunkHalfWidth),
@@ -80,6 +90,7 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
                          static_cast<float>(firstStrokeY + k), static_cast<float>(2 * halfWidth),
                          static_cast<float>(height));
     }
+    return trunk;
 }
 
 }  // namespace treesheet
