@@ -57,6 +57,8 @@ void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDe
     json.Integer(frame.cell.column);
     json.Key("row");
     json.Integer(frame.cell.row);
+    json.Key("species");
+    json.String(SpeciesName(frame.cell.style.species));
     json.Key("sizeClass");
     json.Integer(frame.cell.style.sizeClass);
     json.Key("layout");

@@ -51,16 +51,18 @@ struct Form {
     }
 };
 
-Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf) {
+Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double fewestBare) {
     const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     form.trunkHalf = trunkHalf;
     const double height = room.Height() * tree.SizeShare() * (0.94 + 0.06 * tree.draws[kHeightDraw]);
-    const double bare = std::max(2.2, height * tree.In(shapes.birchTrunk, kTrunkDraw));
+    const double bare = std::max(fewestBare, height * tree.In(shapes.birchTrunk, kTrunkDraw));
     form.crownTop = room.baseY - height;
     form.crownBottom = room.baseY - bare;
     const double crownHeight = form.crownBottom - form.crownTop;
-    form.width = std::min(crownHeight * (0.72 + 0.24 * tree.draws[kWidthDraw]), 2.0 * room.HalfWidth());
+    // Small cells draw the crown wider, so its clumps keep a few pixels each.
+    const double widen = tree.cellSize < 24.0f ? 1.35 : (tree.cellSize < 40.0f ? 1.15 : 1.0);
+    form.width = std::min(crownHeight * (0.74 + 0.2 * tree.draws[kWidthDraw]) * widen, 2.0 * room.HalfWidth());
     form.lean = (tree.draws[kLeanDraw] - 0.5) * 0.24 * form.width;
     form.trunkTop = form.crownTop + 0.22 * crownHeight;
     const std::int32_t count = std::clamp(tree.In(shapes.birchClumps, kCountDraw), 1, kMostClumps);
@@ -72,19 +74,19 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf) {
         LeafClump clump;
         clump.alternate = std::fmod(tree.draws[kAlternateDraw] + kGolden * k, 1.0);
         if (k == 0) {
-            clump.rx = form.width * (0.3 + 0.05 * tree.draws[kRadiusDraws]);
+            clump.rx = form.width * (0.32 + 0.05 * tree.draws[kRadiusDraws]);
             clump.ry = std::min(clump.rx * 0.9, 0.4 * crownHeight);
             clump.y = form.crownTop + clump.ry;
             clump.x = form.TrunkX(room.axisX, room.baseY, clump.y);
             clump.twigY = clump.y + 0.5 * clump.ry;
         } else {
             const double v = count > 2 ? static_cast<double>(k - 1) / (count - 2) : 0.5;
-            clump.rx = form.width * (0.25 + 0.07 * tree.draws[kRadiusDraws + slot]) * (0.9 + 0.2 * v);
-            clump.ry = std::min(clump.rx * 0.8, 0.3 * crownHeight);
-            clump.y = std::min(form.crownTop + crownHeight * (0.3 + 0.52 * v), form.crownBottom - clump.ry);
+            clump.rx = form.width * (0.28 + 0.07 * tree.draws[kRadiusDraws + slot]) * (0.9 + 0.2 * v);
+            clump.ry = std::min(clump.rx * 0.85, 0.32 * crownHeight);
+            clump.y = std::min(form.crownTop + crownHeight * (0.32 + 0.5 * v), form.crownBottom - clump.ry);
             const double side = (k % 2 == 1 ? firstSide : -firstSide);
             const double trunk = form.TrunkX(room.axisX, room.baseY, clump.y);
-            clump.x = trunk + side * form.width * (0.16 + 0.1 * tree.draws[kReachDraws + slot]);
+            clump.x = trunk + side * form.width * (0.18 + 0.1 * tree.draws[kReachDraws + slot]);
             clump.x = std::clamp(clump.x, lowest + clump.rx, highest - clump.rx);
             clump.twigY = clump.y + 0.6 * clump.ry;
         }
@@ -105,7 +107,7 @@ std::int32_t MarkCount(double bare, std::int32_t most) {
 
 void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
-    const Form form = FormOf(tree, room, std::max(0.6, size * 0.028));
+    const Form form = FormOf(tree, room, std::max(0.6, size * 0.028), FewestBareRows(false));
     const double base = room.baseY;
     auto share = [&](double y) { return std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0); };
     auto trunkAt = [&](double y) { return form.TrunkX(room.axisX, base, y) + tree.swayAtTop * std::pow(share(y), 2.0); };
@@ -119,14 +121,14 @@ void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& roo
     }
     // The trunk: a chain of pale bars following its curve, and its foot.
     const std::int32_t pieces = 6;
-    canvas.Colour(canvas.wood[1]);
+    canvas.Colour(canvas.wood[2]);
     for (std::int32_t i = 0; i < pieces; ++i) {
         const double y0 = base - (base - form.trunkTop) * i / pieces;
         const double y1 = base - (base - form.trunkTop) * (i + 1) / pieces;
         const double half = form.trunkHalf * (1.0 - 0.35 * i / pieces);
         canvas.Bar(trunkAt(y0), y0 + (i == 0 ? 0.0 : 0.5 * half), trunkAt(y1), y1, 2.0 * half);
     }
-    canvas.Colour(canvas.wood[0]);
+    canvas.Colour(canvas.wood[1]);
     canvas.Oval(room.axisX, base - 0.2 * form.trunkHalf, 1.7 * form.trunkHalf, 0.6 * form.trunkHalf);
 
     // Dark marks across the bare trunk: the first few of the drawn ones, as
@@ -178,7 +180,7 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t trunkLeft = centre - trunkWidth / 2;
     const double axis = trunkLeft + 0.5 * trunkWidth;
     const TreeRoom room = RoomOf(canvas, axis);
-    const Form form = FormOf(tree, room, 0.5 * trunkWidth);
+    const Form form = FormOf(tree, room, 0.5 * trunkWidth, FewestBareRows(canvas.Margin() > 1));
     const std::int32_t ground = canvas.Ground();
     const double base = room.baseY;
 
@@ -190,7 +192,7 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
         return static_cast<std::int32_t>(std::lround(x)) + canvas.SwayAt(tree.swayAtTop, y + 0.5, 2.0);
     };
     for (std::int32_t y = trunkTop; y <= ground; ++y) {
-        const bool foot = y == ground && edge >= 20;
+        const bool foot = y == ground;
         const std::int32_t left = trunkLeftAt(y) - (foot ? 1 : 0);
         const std::int32_t width = trunkWidth + (foot ? 2 : 0);
         for (std::int32_t x = left; x < left + width; ++x) {
@@ -215,9 +217,6 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
 
     // Twigs, then the clumps: small domes, airy, the crown as a whole a dome
     // too so that its lit side reads.
-    const double crownMiddle = 0.5 * (form.crownTop + form.crownBottom);
-    const double crownHalfHeight = std::max(0.5 * (form.crownBottom - form.crownTop), 1.0);
-    const float wholeShare = edge >= 32 ? 0.45f : 0.55f;
     for (const LeafClump& clump : form.clumps) {
         const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, clump.y, 1.0, 1.15);
         const double from = form.TrunkX(axis, base, clump.twigY) + canvas.SwayAt(tree.swayAtTop, clump.twigY, 2.0);
@@ -238,15 +237,12 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
                 const double u = (x + 0.5 - clump.x) / rx, v = (y + 0.5 - clump.y) / ry;
                 const double d2 = u * u + v * v;
                 if (d2 > 1.0) continue;
-                const SurfaceNormal own = UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2)));
-                const float gx = static_cast<float>(std::clamp((x + 0.5 - axis) / std::max(0.5 * form.width, 1.0), -1.0, 1.0));
-                const float gy = static_cast<float>(std::clamp((y + 0.5 - crownMiddle) / crownHalfHeight, -1.0, 1.0));
-                const SurfaceNormal whole =
-                    UnitNormal(1.6f * gx, gy, std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy))));
-                canvas.Put(x + shift, y, TreePart::Crown, id, Blended(own, whole, wholeShare));
+                canvas.Put(x + shift, y, TreePart::Crown, id,
+                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
             }
         }
     }
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.5f, edge >= 32 ? 0.45f : 0.55f);
 }
 
 }  // namespace treesheet

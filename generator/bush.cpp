@@ -45,7 +45,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, std::int32_t edge) {
     const double w = form.width, h = form.height;
     // Side domes first (behind), then the upper ones, the middle one last.
     const std::int32_t sides = edge < 24 ? 2 : 2 + (tree.draws[kCountDraw] > 0.5 ? 2 : 0);
-    const double middleX = room.axisX + (tree.draws[kMiddleDraw] - 0.5) * 0.08 * w;
+    const double middleX = room.axisX + (tree.draws[kMiddleDraw] - 0.5) * 0.16 * w;
     for (std::int32_t k = 0; k < std::min(sides, kMostClumps - 1); ++k) {
         const auto slot = static_cast<std::size_t>(k);
         const double side = k % 2 == 0 ? -1.0 : 1.0;
@@ -54,7 +54,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, std::int32_t edge) {
         // The outer domes low at the ends, the inner ones (larger bushes)
         // shoulders between them and the middle, never above it.
         dome.rx = w * (0.2 + 0.05 * tree.draws[kSizeDraws + slot]);
-        dome.ry = h * (outer ? 0.42 + 0.1 * tree.draws[kPlaceDraws + slot] : 0.4 + 0.1 * tree.draws[kPlaceDraws + slot]);
+        dome.ry = h * (outer ? 0.36 + 0.24 * tree.draws[kPlaceDraws + slot] : 0.4 + 0.1 * tree.draws[kPlaceDraws + slot]);
         dome.x = room.axisX + side * (outer ? 0.5 * w - dome.rx : 0.22 * w);
         dome.y = outer ? base - dome.ry * 0.3 : base - (0.72 + 0.08 * tree.draws[kPlaceDraws + slot]) * h + dome.ry;
         form.domes.push_back(dome);
@@ -130,8 +130,6 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
     const TreeRoom room = RoomOf(canvas, centre);
     const Form form = FormOf(tree, room, edge);
     const double base = room.baseY;
-    const double middleY = base - 0.5 * form.height;
-    const float wholeShare = edge >= 32 ? 0.5f : 0.6f;
 
     // The domes, cut flat at the ground; the bush as a whole is a dome too.
     for (const Dome& dome : form.domes) {
@@ -146,14 +144,12 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
                 const double u = (x + 0.5 - dome.x) / dome.rx, v = (y + 0.5 - dome.y) / dome.ry;
                 const double d2 = u * u + v * v;
                 if (d2 > 1.0 || y + 0.5 > base) continue;
-                const SurfaceNormal own = UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2)));
-                const float gx = static_cast<float>(std::clamp((x + 0.5 - room.axisX) / std::max(0.5 * form.width, 1.0), -1.0, 1.0));
-                const float gy = static_cast<float>(std::clamp((y + 0.5 - middleY) / std::max(0.5 * form.height, 1.0), -1.0, 1.0));
-                const SurfaceNormal whole = UnitNormal(1.6f * gx, gy, std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy))));
-                canvas.Put(x + shift, y, TreePart::Crown, id, Blended(own, whole, wholeShare));
+                canvas.Put(x + shift, y, TreePart::Crown, id,
+                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
             }
         }
     }
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.5f : 0.6f);
 
     // Berries: a pair of pixels below 32 pixels (so none stands alone), a
     // square of two from 32 up, on the bush's upper side, each only where

@@ -31,10 +31,11 @@ struct Tier {
     double droop = 0;                    // how far the lower edge's middle lies above the tips
     double alternate = 1;                // below the palette's alternate chance: snow on its lights
 
-    // Each tier widens fast below its top and flares less towards its lower edge.
+    double profile = 0.7;                // below 1: the tier widens fast below its top, less near its edge
+
     double HalfAt(double y) const {
         const double v = std::clamp((y - top) / std::max(bottom - top, 1e-6), 0.0, 1.0);
-        return halfTop + (halfBottom - halfTop) * std::pow(v, 0.7);
+        return halfTop + (halfBottom - halfTop) * std::pow(v, profile);
     }
     // The lower edge below the point dx from the axis: highest in the middle.
     double LowerEdge(double dx) const {
@@ -49,21 +50,21 @@ struct Form {
     std::vector<Tier> tiers;  // the top tier first
 };
 
-// trunkHalf: half the trunk's width in the look's pixels.
-Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf) {
+// trunkHalf: half the trunk's width in the look's pixels; widen: how much
+// wider than the style's width the look draws the crown (small cells draw
+// it wider, so its tiers keep a few pixels' width below the point).
+Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double widen, double fewestBare) {
     const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     form.trunkHalf = trunkHalf;
     const double height = room.Height() * tree.SizeShare() * (0.94 + 0.06 * tree.draws[kHeightDraw]);
-    // At least two pixels of bare trunk, whatever the cell.
-    const double bare = std::max(2.2, height * (0.1 + 0.06 * tree.draws[kTrunkDraw]));
+    // A few rows of bare trunk, whatever the cell.
+    const double bare = std::max(fewestBare, height * (0.08 + 0.1 * tree.draws[kTrunkDraw]));
     form.crownTop = room.baseY - height;
     form.crownBottom = room.baseY - bare;
     const double crownHeight = form.crownBottom - form.crownTop;
-    // Small cells draw the crown a little wider, so its tiers keep a few
-    // pixels' width below the point.
-    const double widen = tree.cellSize < 24.0f ? 1.3 : 1.0;
-    form.width = std::min(crownHeight * tree.In(shapes.coniferWidth, kWidthDraw) * widen, 2.0 * room.HalfWidth());
+    form.width = std::min({crownHeight * tree.In(shapes.coniferWidth, kWidthDraw) * widen, 2.0 * room.HalfWidth(),
+                           0.74 * height});
     // A tier needs three pixels or more of height to show as one.
     const auto fitting = static_cast<std::int32_t>(crownHeight / 3.2);
     const std::int32_t count =
@@ -81,7 +82,9 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf) {
         const double reach = std::pow(static_cast<double>(i + 1) / count, 0.9);
         tier.halfBottom = 0.5 * form.width * reach * (i + 1 == count ? 1.0 : 0.9 + 0.1 * tree.draws[kTierWidthDraws + slot]);
         tier.halfTop = i == 0 ? 0.0 : 0.12 * tier.halfBottom;
-        tier.axis = room.axisX + (i == 0 ? 0.0 : (tree.draws[kTierOffsetDraws + slot] - 0.5) * 0.06 * form.width);
+        // The top tier is a sharp point, its sides curving in.
+        tier.profile = i == 0 ? 1.25 : 0.7;
+        tier.axis = room.axisX + (i == 0 ? 0.0 : (tree.draws[kTierOffsetDraws + slot] - 0.5) * 0.1 * form.width);
         tier.droop = i == 0 ? 0.5 * droop : droop;
         // A golden-ratio walk from one draw: evenly spread unit values, one per tier.
         tier.alternate = std::fmod(tree.draws[kAlternateDraw] + 0.6180339887498949 * i, 1.0);
@@ -95,7 +98,8 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf) {
 
 void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
-    const Form form = FormOf(tree, room, std::max(0.75, size * 0.035));
+    const Form form = FormOf(tree, room, std::max(0.75, size * 0.035), size < 24.0 ? 1.7 : (size < 40.0 ? 1.2 : 1.0),
+                             FewestBareRows(false));
     const double base = room.baseY;
     auto share = [&](double y) { return std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0); };
 
@@ -130,7 +134,7 @@ void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& r
     for (std::uint64_t k = 0; k < kConiferTextureDraws / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double across = canvas.random.RandomReal(-1.0, 1.0);
-        const double radius = std::max(0.75, size * canvas.random.RandomReal(0.016, 0.034));
+        const double drawn = std::max(0.75, size * canvas.random.RandomReal(0.016, 0.034));
         const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
         const auto index = std::min(static_cast<std::int32_t>(where), count - 1);
         const Tier& tier = form.tiers[static_cast<std::size_t>(index)];
@@ -138,6 +142,8 @@ void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& r
         const double v = std::sqrt(std::clamp(where - index, 0.0, 1.0));
         const double y = tier.top + v * (tier.bottom - tier.droop - tier.top);
         const double x = tier.axis + across * 0.85 * tier.HalfAt(y);
+        // Near a tier's point a tuft keeps within it.
+        const double radius = std::min(drawn, 0.4 + 0.8 * tier.HalfAt(y));
         const double lit = 0.55 * (1.0 - v) + 0.45 * across * lightX;
         const std::size_t band = lit > 0.45 ? 2 : (lit > 0.05 ? 1 : 0);
         const bool snow = canvas.hasAlternate && tier.alternate < canvas.alternateChance && band == 2;
@@ -155,13 +161,14 @@ void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
     const std::int32_t trunkLeft = centre - trunkWidth / 2;
     const double axis = trunkLeft + 0.5 * trunkWidth;
-    const Form form = FormOf(tree, RoomOf(canvas, axis), 0.5 * trunkWidth);
+    const Form form = FormOf(tree, RoomOf(canvas, axis), 0.5 * trunkWidth, edge < 24 ? 1.7 : (edge < 40 ? 1.2 : 1.0),
+                             FewestBareRows(canvas.Margin() > 1));
 
     // The trunk from under the lowest tier to the ground, its foot a pixel
     // wider each side on the ground row from 20 pixels up.
     const std::int32_t ground = canvas.Ground();
     for (std::int32_t y = static_cast<std::int32_t>(form.trunkTop); y <= ground; ++y) {
-        const bool foot = y == ground && edge >= 20;
+        const bool foot = y == ground;
         for (std::int32_t x = trunkLeft - (foot ? 1 : 0); x < trunkLeft + trunkWidth + (foot ? 1 : 0); ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + (foot ? 1 : 0))), -1.0f, 1.0f);
             canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
@@ -172,9 +179,6 @@ void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
     // The tiers, bottom first; each tier's pixels just under the tier above
     // face down, into its shadow. The crown as a whole is a dome too.
     const auto count = static_cast<std::int32_t>(form.tiers.size());
-    const double crownMiddle = 0.5 * (form.crownTop + form.crownBottom);
-    const double crownHalfHeight = std::max(0.5 * (form.crownBottom - form.crownTop), 1.0);
-    const float wholeShare = edge >= 32 ? 0.5f : 0.6f;
     const double shadowDepth = edge >= 40 ? 2.0 : 1.0;
     for (std::int32_t i = count - 1; i >= 0; --i) {
         const Tier& tier = form.tiers[static_cast<std::size_t>(i)];
@@ -203,16 +207,12 @@ void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
                 const float across = static_cast<float>(std::clamp(dx / std::max(tier.halfBottom, 1.0), -1.0, 1.0));
                 const bool shaded = above != nullptr && std::abs(x + 0.5 - above->axis) <= above->halfBottom + 0.5 &&
                                     py < above->LowerEdge(x + 0.5 - above->axis) + shadowDepth;
-                const SurfaceNormal own =
-                    UnitNormal(across, shaded ? 0.8f : -0.35f, std::sqrt(std::max(0.15f, 1.0f - across * across)));
-                const float gx = static_cast<float>(std::clamp((x + 0.5 - axis) / std::max(0.5 * form.width, 1.0), -1.0, 1.0));
-                const float gy = static_cast<float>(std::clamp((py - crownMiddle) / crownHalfHeight, -1.0, 1.0));
-                const SurfaceNormal whole =
-                    UnitNormal(1.6f * gx, gy, std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy))));
-                canvas.Put(x + shift, y, TreePart::Crown, id, Blended(own, whole, wholeShare));
+                canvas.Put(x + shift, y, TreePart::Crown, id,
+                           UnitNormal(across, shaded ? 0.8f : -0.35f, std::sqrt(std::max(0.15f, 1.0f - across * across))));
             }
         }
     }
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.55f : 0.7f);
 }
 
 }  // namespace treesheet

@@ -57,6 +57,9 @@ void KeepInside(const TreeRoom& room, Branch& branch) {
 // values for the forks come from a golden-ratio walk from seed.
 void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, double length, double half, double twigHalf,
           std::int32_t depth, double seed, std::int32_t& walk) {
+    // No branch grows flatter than 30 degrees above the horizontal: dead
+    // wood reaches up, and flat twigs would run together along a row.
+    angle = std::clamp(angle, -60.0 * kDegrees, 60.0 * kDegrees);
     Branch branch{x, y, x + length * std::sin(angle), y - length * std::cos(angle), half, std::max(twigHalf, 0.7 * half)};
     KeepInside(room, branch);
     form.branches.push_back(branch);
@@ -68,10 +71,9 @@ void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, do
     const double outwards = angle >= 0.0 ? 1.0 : -1.0;
     const double bend = (6.0 + 10.0 * next()) * kDegrees;
     const double reach = (35.0 + 15.0 * next()) * kDegrees;
-    const double rest = length * (1.0 - fork);
-    Grow(form, room, fx, fy, angle + outwards * bend, rest * (0.9 + 0.3 * next()), std::max(twigHalf, 0.7 * forkHalf),
+    Grow(form, room, fx, fy, angle + outwards * bend, length * (0.55 + 0.2 * next()), std::max(twigHalf, 0.7 * forkHalf),
          twigHalf, depth - 1, seed, walk);
-    Grow(form, room, fx, fy, angle - outwards * reach, rest * (0.75 + 0.3 * next()), std::max(twigHalf, 0.55 * forkHalf),
+    Grow(form, room, fx, fy, angle - outwards * reach, length * (0.45 + 0.2 * next()), std::max(twigHalf, 0.55 * forkHalf),
          twigHalf, depth - 1, seed, walk);
 }
 
@@ -87,7 +89,11 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     const double seed = tree.draws[kTwigDraw];
     std::int32_t walk = 0;
     // The leader carries the trunk on up, tapering; a short one is a snapped top.
-    const double leaderLength = (height - trunkHeight) * (0.25 + 0.55 * tree.draws[kLeaderDraw]);
+    const std::int32_t count = std::clamp(tree.In(shapes.deadLimbs, kCountDraw), 1, room.Height() < 20.0 ? 3 : kMostLimbs);
+    // Among many limbs in a small cell the leader is a snapped stump, or they crowd it.
+    const double leaderShare = count >= 3 && room.Height() < 40.0 ? 0.2 + 0.2 * tree.draws[kLeaderDraw]
+                                                                  : 0.25 + 0.55 * tree.draws[kLeaderDraw];
+    const double leaderLength = (height - trunkHeight) * leaderShare;
     const double leaderAngle = 1.5 * lean / height;
     Branch leader{forkX, forkY, forkX + leaderLength * std::sin(leaderAngle), forkY - leaderLength * std::cos(leaderAngle),
                   std::max(twigHalf, 0.75 * trunkHalf), twigHalf};
@@ -95,9 +101,8 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     form.branches.push_back(leader);
     // Main limbs leave the trunk and the leader at heights spread over the
     // upper trunk, on alternate sides, each reaching up and out at its own angle.
-    // Small cells hold three limbs at most, and steeper, or they run together.
+    // Small cells hold three limbs at most (above), and steeper, or they run together.
     const bool small = room.Height() < 20.0;
-    const std::int32_t count = std::clamp(tree.In(shapes.deadLimbs, kCountDraw), 1, small ? 3 : kMostLimbs);
     const double firstSide = tree.draws[kLeaderDraw] * 7.0 - std::floor(tree.draws[kLeaderDraw] * 7.0) < 0.5 ? -1.0 : 1.0;
     for (std::int32_t k = 0; k < count; ++k) {
         const auto slot = static_cast<std::size_t>(k);
@@ -109,15 +114,15 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         const double y = rise <= 0.0 ? forkY - trunkHeight * rise : leader.y0 + (leader.y1 - leader.y0) * rise;
         const double angle = side * (small ? 22.0 + 24.0 * tree.draws[kAngleDraws + slot]
                                            : 28.0 + 30.0 * tree.draws[kAngleDraws + slot]) * kDegrees;
-        const double length = height * (0.38 + 0.22 * tree.draws[kLengthDraws + slot]);
-        const double half = std::max(twigHalf, (0.55 - 0.15 * along) * trunkHalf);
+        const double length = height * (0.3 + 0.16 * tree.draws[kLengthDraws + slot]);
+        const double half = std::max(twigHalf, (0.42 - 0.12 * along) * trunkHalf);
         Grow(form, room, x, y, angle, length, half, twigHalf, depth, seed, walk);
     }
     return form;
 }
 
 // How many times the limbs fork: more in larger cells, none in the smallest.
-std::int32_t ForkDepth(std::int32_t edge) { return edge < 20 ? 0 : (edge < 44 ? 1 : (edge < 96 ? 2 : 3)); }
+std::int32_t ForkDepth(std::int32_t edge) { return edge < 28 ? 0 : (edge < 72 ? 1 : (edge < 128 ? 2 : 3)); }
 
 }  // namespace
 
@@ -162,7 +167,7 @@ void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& 
 void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t edge = canvas.Edge();
     TreeShape& shape = canvas.Shape();
-    const std::int32_t trunkWidth = edge < 24 ? 2 : (edge < 48 ? 3 : static_cast<std::int32_t>(edge * 0.075));
+    const std::int32_t trunkWidth = edge <= 32 ? 2 : (edge < 56 ? 3 : static_cast<std::int32_t>(edge * 0.075));
     const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
     const std::int32_t trunkLeft = centre - trunkWidth / 2;
     const double axis = trunkLeft + 0.5 * trunkWidth;
@@ -172,7 +177,7 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t ground = canvas.Ground();
 
     // The foot's flare on the ground row.
-    if (edge >= 20) {
+    {
         for (std::int32_t x = trunkLeft - 1; x < trunkLeft + trunkWidth + 1; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + 1.0)), -1.0f, 1.0f);
             canvas.Put(x, ground, TreePart::Root, 0, UnitNormal(across, -0.45f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
@@ -180,7 +185,7 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
     }
     // The trunk row by row (a limb would round its foot), then the branches.
     const Branch& trunk = form.branches.front();
-    for (std::int32_t y = static_cast<std::int32_t>(std::floor(trunk.y1)); y < (edge >= 20 ? ground : ground + 1); ++y) {
+    for (std::int32_t y = static_cast<std::int32_t>(std::floor(trunk.y1)); y < ground; ++y) {
         const double t = std::clamp((trunk.y0 - (y + 0.5)) / std::max(trunk.y0 - trunk.y1, 1.0), 0.0, 1.0);
         const double middle = trunk.x0 + (trunk.x1 - trunk.x0) * t;
         const double half = trunk.half0 + (trunk.half1 - trunk.half0) * t;
@@ -199,28 +204,12 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
         canvas.Limb(static_cast<float>(b.x0 + from), static_cast<float>(b.y0), static_cast<float>(b.x1 + to),
                     static_cast<float>(b.y1), static_cast<float>(b.half0), static_cast<float>(b.half1), TreePart::Limb, 0);
     }
-    // The whole tree leans into the light as one mass: blend each wood
-    // pixel's normal with a dome over the tree's box.
-    std::int32_t left = edge, right = -1, top = edge;
-    for (std::int32_t y = 0; y < edge; ++y)
-        for (std::int32_t x = 0; x < edge; ++x)
-            if (shape.parts[shape.At(x, y)] != TreePart::None) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-            }
-    if (right < left) return;
-    const double middleX = 0.5 * (left + right + 1), middleY = 0.5 * (top + ground + 1);
-    const double halfWidth = std::max(0.5 * (right + 1 - left), 1.0), halfHeight = std::max(0.5 * (ground + 1 - top), 1.0);
-    for (std::int32_t y = 0; y < edge; ++y) {
-        for (std::int32_t x = 0; x < edge; ++x) {
-            const std::size_t at = shape.At(x, y);
-            if (shape.parts[at] == TreePart::None || shape.parts[at] == TreePart::Root) continue;
-            const float gx = static_cast<float>(std::clamp((x + 0.5 - middleX) / halfWidth, -1.0, 1.0));
-            const float gy = static_cast<float>(std::clamp((y + 0.5 - middleY) / halfHeight, -1.0, 1.0));
-            shape.normals[at] = Blended(shape.normals[at], UnitNormal(1.6f * gx, 0.5f * gy, 0.8f), 0.4f);
-        }
-    }
+    // Limbs are a pixel or two across: the whole tree, as one dome over its
+    // box, leads their shading, so its lit side and its lit top read; the
+    // trunk, wide enough to show its round, keeps more of its own.
+    const auto wood = {TreePart::Trunk, TreePart::Root, TreePart::Limb};
+    canvas.ShadeAsOne(wood, {TreePart::Limb}, 3.0f, 2.0f, 0.85f);
+    canvas.ShadeAsOne(wood, {TreePart::Trunk, TreePart::Root}, 3.0f, 2.0f, 0.7f);
 }
 
 }  // namespace treesheet

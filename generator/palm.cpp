@@ -63,7 +63,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         Frond frond;
         const double even = 180.0 * (k + 0.5) / count;
         frond.angle = (even + (tree.draws[kAngleDraws + slot] - 0.5) * 0.7 * 180.0 / count) * kDegrees;
-        frond.length = height * (0.38 + 0.12 * tree.draws[kLengthDraws + slot]);
+        frond.length = height * (0.38 + 0.12 * tree.draws[kLengthDraws + slot]) * (room.Height() < 20.0 ? 0.78 : 1.0);
         // Flatter fronds droop more; upright ones hardly.
         frond.droop = droop * (0.55 + 0.45 * std::cos(frond.angle) * std::cos(frond.angle));
         form.fronds.push_back(frond);
@@ -83,9 +83,9 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         rise = std::max(rise, frond.length * (s * std::sin(frond.angle) - frond.droop * s * s));
     }
     form.trunkTop = room.baseY - height + rise;
-    // No frond hangs lower than 40 % of the trunk down from the top, so the
-    // trunk shows over most of the tree's height.
-    const double lowest = 0.4 * (room.baseY - form.trunkTop);
+    // No frond hangs lower than 30 % of the trunk down from the top (less
+    // its own width), so the trunk shows over most of the tree's height.
+    const double lowest = std::max(0.0, (room.Height() < 20.0 ? 0.2 : 0.3) * (room.baseY - form.trunkTop) - frondHalf);
     for (Frond& frond : form.fronds) {
         const double sag = frond.length * (frond.droop - std::sin(frond.angle));
         if (sag > lowest) frond.droop = std::sin(frond.angle) + lowest / std::max(frond.length, 1e-6);
@@ -108,23 +108,28 @@ std::int32_t FrondsHeld(double edge) { return edge < 24.0 ? 4 : kMostFronds; }
 
 void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
-    const Form form = FormOf(tree, room, std::max(0.75, size * 0.04), std::max(0.8, size * 0.028), FrondsHeld(size));
+    const Form form = FormOf(tree, room, std::max(1.0, size * 0.04), std::max(0.8, size * 0.028), FrondsHeld(size));
     const double base = room.baseY;
     auto share = [&](double y) { return std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0); };
     auto sway = [&](double y, double bend) { return tree.swayAtTop * std::pow(share(y), bend); };
 
-    // The trunk: a chain of ovals along its curve, turned along it, ringed
-    // by alternating shades, a little narrower towards the top.
+    // The trunk: a chain of bars along its curve, a little narrower towards
+    // the top; from 24 pixels up, a ring (a flat oval turned along the trunk)
+    // in a darker shade at every other link.
     const double length = base - form.trunkTop;
     const auto pieces = std::max<std::int32_t>(4, static_cast<std::int32_t>(length / (1.4 * form.trunkHalf)));
     for (std::int32_t i = 0; i < pieces; ++i) {
         const double t0 = static_cast<double>(i) / pieces, t1 = static_cast<double>(i + 1) / pieces;
         const double y0 = form.TrunkY(base, t0), y1 = form.TrunkY(base, t1);
         const double x0 = form.TrunkX(room.axisX, t0) + sway(y0, 2.0), x1 = form.TrunkX(room.axisX, t1) + sway(y1, 2.0);
-        const double half = form.trunkHalf * (1.0 - 0.3 * t0);
-        canvas.Colour(canvas.wood[i % 2 == 0 ? 2 : 1]);
-        const double degrees = std::atan2(y1 - y0, x1 - x0) / kDegrees;
-        canvas.Oval(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * std::hypot(x1 - x0, y1 - y0) + 0.35 * half, half, degrees);
+        const double half = form.trunkHalf * (1.0 - 0.2 * t0);
+        canvas.Colour(canvas.wood[2]);
+        canvas.Bar(x0, y0 + (i == 0 ? 0.0 : 0.3 * half), x1, y1 - 0.3 * half, 2.0 * half);
+        if (size >= 24.0 && i % 2 == 1) {
+            canvas.Colour(canvas.wood[1]);
+            const double degrees = std::atan2(y1 - y0, x1 - x0) / kDegrees;
+            canvas.Oval(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * std::hypot(x1 - x0, y1 - y0), half, degrees);
+        }
     }
     canvas.Colour(canvas.wood[0]);
     canvas.Oval(room.axisX, base - 0.3 * form.trunkHalf, 1.6 * form.trunkHalf, 0.7 * form.trunkHalf);
@@ -192,47 +197,43 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const auto ringPhase = static_cast<std::int32_t>(form.ringSeed * std::max(ringEvery, 1));
     const auto top = static_cast<std::int32_t>(std::floor(form.trunkTop));
     const double length = std::max(base - form.trunkTop, 1.0);
+    // The fronds cast a deep shadow on the trunk's top, as far down as they
+    // hang (the bark's darkest, the marks' colour), and shade two rows more.
+    double hanging = form.trunkTop;
+    for (const Frond& frond : form.fronds) {
+        for (double s = 0.0; s <= 1.0; s += 0.1) hanging = std::max(hanging, frond.Y(form.trunkTop, s));
+    }
     for (std::int32_t y = top; y <= ground; ++y) {
         const double t = std::clamp((base - (y + 0.5)) / length, 0.0, 1.0);
-        const bool foot = y == ground && edge >= 20;
+        const bool foot = y == ground;
         // A pixel narrower over the top third where the trunk is wide enough to taper.
         const std::int32_t width = trunkWidth - (trunkWidth >= 3 && t > 0.66 ? 1 : 0) + (foot ? 2 : 0);
         const double middle = form.TrunkX(axis, t);
         const std::int32_t left = static_cast<std::int32_t>(std::lround(middle - 0.5 * width)) + canvas.SwayAt(tree.swayAtTop, y + 0.5, 2.0);
         const bool ring = ringEvery > 0 && !foot && y < ground - 1 && (ground - y + ringPhase) % ringEvery == 0;
+        const bool shadow = y + 0.5 < hanging + 1.0;
+        const bool shaded = y + 0.5 < hanging + 2.0;
         for (std::int32_t x = left; x < left + width; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
-            canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
-                       UnitNormal(across, foot ? -0.45f : (ring ? 0.75f : 0.0f), std::sqrt(std::max(0.1f, 1.0f - across * across))));
+            const float facing = foot ? -0.45f : (shaded ? 1.2f : (ring ? 0.75f : 0.0f));
+            canvas.Put(x, y, foot ? TreePart::Root : (shadow ? TreePart::Mark : TreePart::Trunk), 0,
+                       UnitNormal(across, facing, std::sqrt(std::max(0.1f, 1.0f - across * across))));
         }
     }
 
     const double topY = form.trunkTop;
     const std::int32_t topShift = canvas.SwayAt(tree.swayAtTop, topY, 2.0);
     const double topX = form.TrunkX(axis, 1.0) + topShift;
-    // Coconuts under the top, from 24 pixels up: dark wood, facing down.
+    // Coconuts under the top, from 24 pixels up, in the crown's shadow.
     if (edge >= 24) {
         const float r = edge >= 48 ? 1.5f : 1.0f;
         for (double side : {-1.0, 1.0}) {
             canvas.Dome(static_cast<float>(topX + side * (0.5 * trunkWidth)), static_cast<float>(topY + 1.0 + r), r, r,
-                        TreePart::Limb, 0);
+                        TreePart::Mark, 0);
         }
     }
     // The fronds as chains of tapering limbs, flattest first; the crown as a
     // whole is a dome so that its lit side reads.
-    double crownLow = topY, crownHigh = topY, crownLeft = topX, crownRight = topX;
-    for (const Frond& frond : form.fronds) {
-        for (double s = 0.0; s <= 1.0; s += 0.1) {
-            crownLow = std::max(crownLow, frond.Y(topY, s));
-            crownHigh = std::min(crownHigh, frond.Y(topY, s));
-            crownLeft = std::min(crownLeft, frond.X(topX, s));
-            crownRight = std::max(crownRight, frond.X(topX, s));
-        }
-    }
-    const double crownMiddleX = 0.5 * (crownLeft + crownRight), crownMiddleY = 0.5 * (crownLow + crownHigh);
-    const double crownHalfWidth = std::max(0.5 * (crownRight - crownLeft), 1.0);
-    const double crownHalfHeight = std::max(0.5 * (crownLow - crownHigh), 1.0);
-    const float wholeShare = edge >= 32 ? 0.5f : 0.6f;
     for (const Frond& frond : form.fronds) {
         Clump clump;
         clump.centreX = static_cast<float>(frond.X(topX, 0.5));
@@ -253,17 +254,8 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
                         TreePart::Frond, id);
         }
     }
-    // Blend every frond pixel's normal with the crown's dome.
-    for (std::int32_t y = 0; y < edge; ++y) {
-        for (std::int32_t x = 0; x < edge; ++x) {
-            const std::size_t at = shape.At(x, y);
-            if (shape.parts[at] != TreePart::Frond) continue;
-            const float gx = static_cast<float>(std::clamp((x + 0.5 - crownMiddleX) / crownHalfWidth, -1.0, 1.0));
-            const float gy = static_cast<float>(std::clamp((y + 0.5 - crownMiddleY) / crownHalfHeight, -1.0, 1.0));
-            const SurfaceNormal whole = UnitNormal(1.6f * gx, gy, std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy))));
-            shape.normals[at] = Blended(shape.normals[at], whole, wholeShare);
-        }
-    }
+    // A frond is a few pixels across: the crown's dome leads its shading.
+    canvas.ShadeAsOne({TreePart::Frond}, 2.2f, 1.8f, edge < 24 ? 1.0f : (edge < 32 ? 0.8f : 0.7f));
 }
 
 }  // namespace treesheet

@@ -90,6 +90,38 @@ void PixelCanvas::Limb(float x0, float y0, float x1, float y1, float halfWidth0,
     }
 }
 
+void PixelCanvas::ShadeAsOne(std::initializer_list<TreePart> boxParts, std::initializer_list<TreePart> shadedParts,
+                             float across, float down, float share) {
+    const std::int32_t edge = shape_.edge;
+    auto chosen = [&](TreePart part) { return std::find(boxParts.begin(), boxParts.end(), part) != boxParts.end(); };
+    auto shaded = [&](TreePart part) { return std::find(shadedParts.begin(), shadedParts.end(), part) != shadedParts.end(); };
+    std::int32_t left = edge, right = -1, top = edge, bottom = -1;
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (!chosen(shape_.parts[shape_.At(x, y)])) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < left) return;
+    const float middleX = 0.5f * static_cast<float>(left + right + 1), middleY = 0.5f * static_cast<float>(top + bottom + 1);
+    const float halfWidth = std::max(0.5f * static_cast<float>(right + 1 - left), 1.0f);
+    const float halfHeight = std::max(0.5f * static_cast<float>(bottom + 1 - top), 1.0f);
+    for (std::int32_t y = top; y <= bottom; ++y) {
+        for (std::int32_t x = left; x <= right; ++x) {
+            const std::size_t at = shape_.At(x, y);
+            if (!shaded(shape_.parts[at])) continue;
+            const float gx = std::clamp((static_cast<float>(x) + 0.5f - middleX) / halfWidth, -1.0f, 1.0f);
+            const float gy = std::clamp((static_cast<float>(y) + 0.5f - middleY) / halfHeight, -1.0f, 1.0f);
+            const SurfaceNormal whole =
+                UnitNormal(across * gx, down * gy, std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy))));
+            shape_.normals[at] = Blended(shape_.normals[at], whole, share);
+        }
+    }
+}
+
 void PixelCanvas::CloseHoles() {
     const std::int32_t edge = shape_.edge;
     for (std::int32_t y = 1; y + 1 < edge; ++y) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "generator/tree_shape.h"
 
@@ -55,6 +56,20 @@ public:
     // surface a cylinder round its axis.
     void Limb(float x0, float y0, float x1, float y1, float halfWidth0, float halfWidth1, TreePart part,
               std::uint8_t clump);
+
+    // Blends the normal of every pixel of the given parts (by share) with
+    // the normal of one dome over the box those pixels fill, its slope
+    // across and down weighted: so a crown of small clumps, thin fronds or
+    // bare limbs is lit as one mass, its lit side and top clearly lighter.
+    // Taken from the pixels as they lie (a frame's sway included), the box
+    // is the one a viewer sees.
+    void ShadeAsOne(std::initializer_list<TreePart> parts, float across, float down, float share) {
+        ShadeAsOne(parts, parts, across, down, share);
+    }
+    // The same with the box taken over boxParts and the blend given to the
+    // pixels of shadedParts.
+    void ShadeAsOne(std::initializer_list<TreePart> boxParts, std::initializer_list<TreePart> shadedParts, float across,
+                    float down, float share);
 
     // A pixel walled in on four sides takes the part, clump and normal of
     // the pixel above it.

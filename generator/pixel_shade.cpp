@@ -114,9 +114,10 @@ std::int32_t ToneOf(float level, float low, float high, std::int32_t count) {
     return std::clamp(static_cast<std::int32_t>(std::floor(t * static_cast<float>(count))), 0, count - 1);
 }
 
-// The colour table's size: nothing, 5 crown tones, 2 alternate, 3 trunk, 2
-// outlines, and a mark colour when there is no outline to take for marks.
-constexpr std::size_t kMostColours = 14;
+// The colour table's size: nothing, 5 crown tones, 2 alternate, 3 trunk (7
+// for bare wood, which takes the crown's share), 2 outlines, and a mark
+// colour when there is no outline to take for marks.
+constexpr std::size_t kMostColours = 18;
 
 // Which family a colour belongs to: pixels join only their own family's
 // tones. Berries keep to themselves, so a berry of one pixel stays a berry.
@@ -154,7 +155,8 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     if (edge <= 0) return;
 
     // The colour table: index 0 is nothing; each entry has its family.
-    const ToneBudget budget = TonesFor(edge, request.hasAlternate);
+    ToneBudget budget = TonesFor(edge, request.hasAlternate);
+    if (request.woodOnly) budget.trunk = budget.crown + budget.alternate;
     std::vector<std::uint32_t> colours{0u};
     std::vector<Family> families{Family::None};
     auto add = [&](const std::vector<std::uint32_t>& ramp, Family family) {
@@ -165,9 +167,16 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
         }
         return first;
     };
-    static_assert(kMostColours >= 1 + 5 + 2 + 3 + 2 + 1);
-    const std::vector<std::uint32_t> trunkRamp =
+    static_assert(kMostColours >= 1 + 5 + 2 + 7 + 2 + 1);
+    // Bare wood, with the crown's share of tones, spreads them as far as a crown does.
+    std::vector<std::uint32_t> trunkRamp =
         request.hasTrunkBands ? TrunkBandRamp(request.trunkBands, budget.trunk) : TrunkRamp(request.trunk, budget.trunk);
+    if (request.woodOnly) {
+        const Rgb& colour = request.trunk;
+        trunkRamp = CrownRamp(request.hasTrunkBands ? request.trunkBands
+                                                    : std::array<Rgb, 3>{colour, colour, colour},
+                              budget.trunk, 0.0f, 1.0f);
+    }
     std::vector<std::uint32_t> crownRamp = CrownRamp(request.bands, budget.crown, 0.0f, 1.0f);
     if (request.crownBelowTrunk > 0.0f) {
         KeepBelow(crownRamp, OkLab(trunkRamp.back() & 0xFFFFFFu)[0] - request.crownBelowTrunk);
@@ -232,7 +241,8 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
                     index[at] = static_cast<std::uint8_t>(crownFirst + tone);
                 }
             } else {
-                std::int32_t tone = ToneOf(level, 0.2f, 0.95f, budget.trunk);
+                // Bare wood is lit over the whole range a crown is.
+                std::int32_t tone = ToneOf(level, request.woodOnly ? -0.2f : 0.2f, 0.95f, budget.trunk);
                 // The crown casts its shadow on the trunk's first row below it.
                 if (part == TreePart::Trunk && IsLeaves(shape.PartAt(x, y - 1))) tone = 0;
                 index[at] = static_cast<std::uint8_t>(trunkFirst + tone);

@@ -26,6 +26,9 @@ struct ShadeRequest {
     float crownBelowTrunk = 0.0f;
     std::array<double, 2> light{-1.0, -1.0};  // towards the light, x right, y down
     bool outline = true;
+    // A tree of bare wood (no leaves): the wood takes the crown's share of
+    // the tones too.
+    bool woodOnly = false;
 };
 
 // How many tones each part gets at a canvas edge: up to 32 px a tree keeps

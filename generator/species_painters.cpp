@@ -51,6 +51,8 @@ void BlobCanvas::Bar(double x0, double y0, double x1, double y1, double thicknes
                      static_cast<float>(thickness));
 }
 
+double FewestBareRows(bool outline) { return outline ? 4.4 : 3.2; }
+
 TreeRoom RoomOf(const PixelCanvas& canvas, double axisX) {
     TreeRoom room;
     room.axisX = axisX;

@@ -96,4 +96,10 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree);
 // column for a trunk of odd width).
 TreeRoom RoomOf(const PixelCanvas& canvas, double axisX);
 
+// The fewest rows from the ground up to a crown's lower edge that leave
+// two rows of bare trunk showing: with an outline, the foot's row and the
+// outline's under the crown take theirs; the default look's foot is a flat
+// oval and it has no outline.
+double FewestBareRows(bool outline);
+
 }  // namespace treesheet

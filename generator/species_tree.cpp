@@ -46,7 +46,7 @@ float Lightness(const Rgb& colour) {
 
 // How much darker than the bark's lightest a birch's leaves stay, in OKLab
 // lightness: the pale trunk is the lightest part of the tree.
-constexpr float kBirchLeavesBelowBark = 0.12f;
+constexpr float kBirchLeavesBelowBark = 0.18f;
 
 // The room of the default look: the tree stands on the trunk's base, a
 // twentieth of the cell is left free above it and beside it.
@@ -132,6 +132,7 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
         if (species == Species::Birch) shade.crownBelowTrunk = kBirchLeavesBelowBark;
         // A bush's alternate colour is its berries, never a whole clump's lights.
         if (species == Species::Bush) shade.alternateChance = 0.0;
+        shade.woodOnly = species == Species::Dead;
         PutPixelTree(surface, frame, canvas.Shape(), shade);
         return tree.style;
     }

@@ -51,7 +51,7 @@ TreeStyle MakeBuiltInStyle() {
                       {{{196, 138, 170}, {236, 190, 212}, {252, 236, 244}}}, 0.6),
         named("birch-bark", {{{150, 148, 140}, {214, 212, 202}, {244, 242, 234}}}, PalettePart::Trunk, Species::Birch),
         named("palm-trunk", {{{112, 86, 56}, {162, 130, 86}, {200, 170, 120}}}, PalettePart::Trunk, Species::Palm),
-        named("deadwood", {{{64, 62, 62}, {104, 100, 96}, {142, 138, 130}}}, PalettePart::Trunk, Species::Dead),
+        named("deadwood", {{{72, 64, 58}, {116, 106, 96}, {158, 148, 134}}}, PalettePart::Trunk, Species::Dead),
     };
     style.randomLayouts = {CrownLayout::Scatter, CrownLayout::Disc, CrownLayout::Cone};
     style.randomSizeClasses = {0, 1, 2, 3, 4};

@@ -121,7 +121,7 @@ struct RealRange {
 struct SpeciesShapes {
     IntRange coniferTiers{3, 5};
     RealRange coniferWidth{0.52, 0.7};
-    RealRange birchTrunk{0.38, 0.5};
+    RealRange birchTrunk{0.3, 0.42};
     IntRange birchClumps{3, 5};
     RealRange palmLean{-0.22, 0.22};
     IntRange palmFronds{5, 7};

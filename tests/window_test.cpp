@@ -391,6 +391,15 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     EXPECT_NE(titleShows("seed 7 ").find("1 picked"), std::string::npos) << title();
     EXPECT_TRUE(shows(green, 64, 64));
 
+    // E turns every tree into the next species; the pick keeps its own settings.
+    X("xdotool key --window " + id + " e");
+    EXPECT_NE(titleShows("species conifer").find("seed 7 "), std::string::npos) << title();
+    SheetSettings conifers = settings;
+    TreeStyle coniferStyle = BuiltInStyle();
+    coniferStyle.randomSpecies = {Species::Conifer};
+    conifers.style = std::make_shared<const TreeStyle>(coniferStyle);
+    EXPECT_TRUE(shows(painted(conifers, 7), 64, 64));
+
     // Ctrl+S writes the picked tree and prints the command; Escape quits.
     X("xdotool key --window " + id + " ctrl+s");
     const auto written = std::chrono::steady_clock::now() + 5s;
