@@ -101,8 +101,8 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
 // before its middle, tapering to a point.
 double FrondHalfAt(double widest, double s) { return widest * std::sin(3.14159265358979 * (0.12 + 0.88 * s)) * (1.0 - 0.45 * s); }
 
-// Small cells hold four fronds at most, or they run together into a cap.
-std::int32_t FrondsHeld(double edge) { return edge < 24.0 ? 4 : kMostFronds; }
+// Small cells hold few fronds, or they run together into a cap.
+std::int32_t FrondsHeld(double edge) { return edge < 24.0 ? 4 : (edge < 32.0 ? 5 : kMostFronds); }
 
 }  // namespace
 
@@ -186,7 +186,7 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t trunkLeft = centre - trunkWidth / 2;
     const double axis = trunkLeft + 0.5 * trunkWidth;
     const TreeRoom room = RoomOf(canvas, axis);
-    const double frondHalf = edge < 24 ? 0.5 : std::max(0.9, edge * 0.032);
+    const double frondHalf = edge < 32 ? 0.5 : std::max(0.9, edge * 0.032);
     const Form form = FormOf(tree, room, 0.5 * trunkWidth, frondHalf, FrondsHeld(edge));
     const std::int32_t ground = canvas.Ground();
     const double base = room.baseY;
@@ -197,8 +197,8 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const auto ringPhase = static_cast<std::int32_t>(form.ringSeed * std::max(ringEvery, 1));
     const auto top = static_cast<std::int32_t>(std::floor(form.trunkTop));
     const double length = std::max(base - form.trunkTop, 1.0);
-    // The fronds cast a deep shadow on the trunk's top, as far down as they
-    // hang (the bark's darkest, the marks' colour), and shade two rows more.
+    // The fronds cast a deep shadow (the marks' colour) on the trunk's top
+    // row or two, and shade it as far down as they hang and two rows more.
     double hanging = form.trunkTop;
     for (const Frond& frond : form.fronds) {
         for (double s = 0.0; s <= 1.0; s += 0.1) hanging = std::max(hanging, frond.Y(form.trunkTop, s));
@@ -211,7 +211,7 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
         const double middle = form.TrunkX(axis, t);
         const std::int32_t left = static_cast<std::int32_t>(std::lround(middle - 0.5 * width)) + canvas.SwayAt(tree.swayAtTop, y + 0.5, 2.0);
         const bool ring = ringEvery > 0 && !foot && y < ground - 1 && (ground - y + ringPhase) % ringEvery == 0;
-        const bool shadow = y + 0.5 < hanging + 1.0;
+        const bool shadow = y + 0.5 < form.trunkTop + (edge >= 48 ? 2.0 : 1.0);
         const bool shaded = y + 0.5 < hanging + 2.0;
         for (std::int32_t x = left; x < left + width; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
