@@ -1,52 +1,171 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: in a Release
-# build (with the engine checks), again under AddressSanitizer and UBSan, the
-# threaded paths and the program under ThreadSanitizer, and the fuzzers of the
-# command line and of the style and palette readers for a bounded time.
+# Installs what is missing, then builds and runs every test in four legs:
+#   release   the Release build: every test, the checks in real engines and
+#             editors, and the benchmarks built (build/, the folder the
+#             README's ctest lines use)
+#   sanitize  AddressSanitizer and UBSan over every test but the engine
+#             checks, built by clang with libFuzzer's coverage hooks so that
+#             the same objects make the fuzzers (build-sanitize/)
+#   tsan      ThreadSanitizer over the threaded painters and the program
+#             (build-tsan/)
+#   fuzz      the fuzzers side by side, TREESHEET_FUZZ_SECONDS (30) each
+# The legs overlap: while one leg's tests run, often waiting on browsers,
+# editors, the X server and the clock, the next leg builds at the lowest
+# priority, so it takes only the processor time the tests leave and never
+# delays a test that watches the clock; the fuzzers run beside the sanitized
+# tests. One line a leg gives its times, then the total.
+# Logs: build.log and tests.log in each leg's folder.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 jobs=$(nproc)
 fuzz_seconds=${TREESHEET_FUZZ_SECONDS:-30}
+# Each fuzzer with its seed corpus, one a line.
+fuzzers=(
+  command_line_fuzz:tests/fuzz/corpus
+  style_fuzz:tests/fuzz/style_corpus
+  palette_png_fuzz:tests/fuzz/palette_png_corpus
+)
 
-echo "== Release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
-
-echo "== AddressSanitizer and UBSan"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREESHEET_SANITIZE=address \
-  -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
-
-echo "== ThreadSanitizer: the two-thread painters and the program"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREESHEET_SANITIZE=thread \
-  -DTREESHEET_BUILD_TESTS=ON -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target treesheet_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'StreamedSheet|SquareSheet|Program'
-
-echo "== Fuzzers: the command line, then the style and palette readers, ${fuzz_seconds} s each"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DTREESHEET_BUILD_FUZZERS=ON -DTREESHEET_BUILD_TESTS=OFF -DTREESHEET_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target command_line_fuzz style_fuzz
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-for fuzzer in command_line_fuzz:tests/fuzz/corpus style_fuzz:tests/fuzz/style_corpus; do
-  name=${fuzzer%%:*}
-  mkdir -p "$work/$name"
-  cp "${fuzzer#*:}"/* "$work/$name"/
-  if build-fuzz/"$name" -max_total_time="$fuzz_seconds" -print_final_stats=1 -artifact_prefix="$work/" \
-      "$work/$name" >"$work/$name.log" 2>&1; then
-    echo "$name: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$name.log")"
-  else
-    tail -n 60 "$work/$name.log"
-    # The input that failed, so that it can be replayed from the log alone.
-    for input in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
-      [ -f "$input" ] && { echo "input $(basename "$input") as base64:"; base64 "$input"; }
-    done
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+started=$SECONDS
+declare -A took
+
+# Runs a step, keeping its output in LOG and its seconds in took[NAME]; on
+# failure shows the end of the log and stops everything.
+step() {
+  local name=$1 log=$2
+  shift 2
+  local from=$SECONDS
+  if ! "$@" >"$log" 2>&1; then
+    echo "== $name failed; the end of $log:"
+    tail -n 200 "$log"
     exit 1
   fi
-done
+  took[$name]=$((SECONDS - from))
+}
+# The same in the background; `finish NAME` waits for it.
+declare -A pid_of log_of
+start() {
+  local name=$1 log=$2
+  shift 2
+  log_of[$name]=$log
+  (
+    from=$SECONDS
+    status=0
+    "$@" || status=$?
+    echo $((SECONDS - from)) >"$work/$name.seconds"
+    exit "$status"
+  ) >"$log" 2>&1 &
+  pid_of[$name]=$!
+}
+finish() {
+  local name=$1
+  if ! wait "${pid_of[$name]}"; then
+    echo "== $name failed; the end of ${log_of[$name]}:"
+    tail -n 200 "${log_of[$name]}"
+    exit 1
+  fi
+  took[$name]=$(<"$work/$name.seconds")
+}
+
+# Builds that share the processors with another leg's tests yield to them.
+background_build() { nice -n 19 cmake --build "$@" -j "$jobs"; }
+
+# Unity builds and precompiled test headers in every leg; the test files'
+# own code is compiled lighter than the program code it tests.
+common=(-G Ninja -DCMAKE_UNITY_BUILD=ON -DTREESHEET_PRECOMPILE_TEST_HEADERS=ON -DTREESHEET_BUILD_TESTS=ON)
+# The sanitizer legs: clang at -O1 with line tables for the reports.
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" -DTREESHEET_TEST_OPTIMIZATION=-O0
+           -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF)
+configure_release() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTREESHEET_TEST_OPTIMIZATION=-O1 -DTREESHEET_SANITIZE= \
+    -DTREESHEET_BUILD_FUZZERS=OFF -DTREESHEET_BUILD_BENCHMARKS=ON -DTREESHEET_ENGINE_TESTS=ON "${common[@]}"
+}
+# A folder configured before with another compiler starts afresh: noticing
+# the change, CMake would empty its cache and drop this run's settings.
+forget_other_compiler() {
+  local dir=$1 compiler
+  compiler=$(command -v "$2")
+  if [[ -f $dir/CMakeCache.txt ]] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$compiler" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+}
+# Beside the Release build, at the lowest priority.
+configure_sanitizers() {
+  forget_other_compiler build-sanitize clang++-14
+  forget_other_compiler build-tsan clang++-14
+  nice -n 19 cmake -S . -B build-sanitize "${sanitized[@]}" -DTREESHEET_SANITIZE=address \
+    -DTREESHEET_BUILD_FUZZERS=ON "${common[@]}" &&
+  nice -n 19 cmake -S . -B build-tsan "${sanitized[@]}" -DTREESHEET_SANITIZE=thread \
+    -DTREESHEET_BUILD_FUZZERS=OFF "${common[@]}"
+}
+
+release_tests() { ctest --test-dir build --output-on-failure -j "$jobs"; }
+sanitize_tests() {
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+}
+tsan_tests() {
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+}
+
+# Runs every fuzzer at once for fuzz_seconds, each on a copy of its corpus,
+# below the tests' priority and above the builds'; a failure prints the end
+# of its log and the input that failed.
+fuzz() {
+  local entry name input status=0
+  local -a running=()
+  for entry in "${fuzzers[@]}"; do
+    name=${entry%%:*}
+    mkdir -p "$work/$name"
+    cp "${entry#*:}"/* "$work/$name"/
+    nice -n 10 build-sanitize/"$name" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+      -artifact_prefix="$work/$name-" "$work/$name" >"$work/$name.log" 2>&1 &
+    running+=($!)
+  done
+  for entry in "${fuzzers[@]}"; do
+    name=${entry%%:*}
+    if wait "${running[0]}"; then
+      echo "$name: $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$name.log")"
+    else
+      status=1
+      tail -n 60 "$work/$name.log"
+      # The input that failed, so that it can be replayed from the log alone.
+      for input in "$work/$name"-crash-* "$work/$name"-leak-* "$work/$name"-timeout-* "$work/$name"-oom-*; do
+        [ -f "$input" ] && { echo "input $(basename "$input") as base64:"; base64 "$input"; }
+      done
+    fi
+    running=("${running[@]:1}")
+  done
+  return "$status"
+}
+
+mkdir -p build build-sanitize build-tsan
+echo "== release: configuring and building; sanitize, tsan: configuring"
+step release.configure build/configure.log configure_release
+start sanitizers.configure build-sanitize/configure.log configure_sanitizers
+step release.build build/build.log cmake --build build -j "$jobs"
+finish sanitizers.configure
+echo "== release: testing; sanitize: building"
+start release.tests build/tests.log release_tests
+step sanitize.build build-sanitize/build.log background_build build-sanitize
+finish release.tests
+echo "== release: configure ${took[release.configure]} s, build ${took[release.build]} s, tests ${took[release.tests]} s"
+
+echo "== sanitize: testing; fuzz: ${#fuzzers[@]} fuzzers for ${fuzz_seconds} s; tsan: building"
+start sanitize.tests build-sanitize/tests.log sanitize_tests
+start fuzz "$work/fuzz.log" fuzz
+step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests
+finish fuzz
+cat "$work/fuzz.log"
+finish sanitize.tests
+echo "== sanitize: build ${took[sanitize.build]} s, tests ${took[sanitize.tests]} s"
+echo "== fuzz: ${took[fuzz]} s"
+
+step tsan.tests build-tsan/tests.log tsan_tests
+echo "== tsan: build ${took[tsan.build]} s, tests ${took[tsan.tests]} s"
+echo "== all legs passed in $((SECONDS - started)) s"

@@ -556,17 +556,14 @@ Status ReadSelectors(const GivenOptions& given, RunOptions& run) {
 
 Status ArrangeTrees(RunOptions& run) {
     if (run.trees.empty()) return Status::Ok();
-    const auto count = static_cast<std::int64_t>(run.trees.size());
-    if (run.treesColumns == 0) {
-        run.treesColumns = run.treesRows > 0 ? static_cast<std::int32_t>((count + run.treesRows - 1) / run.treesRows)
-                                             : ColumnCount(run.settings);
-    }
-    const std::int64_t neededRows = (count + run.treesColumns - 1) / run.treesColumns;
-    if (run.treesRows > 0 && run.treesRows < neededRows) {
-        return BadRequest("--trees: " + std::to_string(count) + " trees do not fit " + std::to_string(run.treesColumns) +
+    const std::size_t count = run.trees.size();
+    const SquareGrid grid = GridOf(count, run.frames, run.treesColumns, run.treesRows, ColumnCount(run.settings));
+    if (!grid.holdsAll) {
+        return BadRequest("--trees: " + std::to_string(count) + " trees do not fit " + std::to_string(grid.stillColumns) +
                           " x " + std::to_string(run.treesRows) + " squares; give more --rows or --columns");
     }
-    if (run.treesRows == 0) run.treesRows = static_cast<std::int32_t>(neededRows);
+    run.treesColumns = grid.stillColumns;
+    run.treesRows = grid.stillRows;
     return Status::Ok();
 }
 
@@ -585,9 +582,9 @@ SheetExtent WrittenSheetSize(const RunOptions& run) {
         const std::size_t trees = run.trees.empty()
                                       ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
                                       : run.trees.size();
-        const SquarePlace grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
+        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
         const auto edge = static_cast<float>(CellEdge(settings));
-        return {LaidOutExtent(grid.column, edge, run.layout), LaidOutExtent(grid.row, edge, run.layout)};
+        return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
     }
     if (run.layout.regrid) {
         return {LaidOutExtent(ColumnCount(settings), settings.cellSize, run.layout),
@@ -709,9 +706,12 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         text = ReproducingArguments(options.settings, seed, options.layout);
     } else {
         // The picked trees instead of one seed; the other options as always.
+        // Swaying trees' frames fill a row each: no rows of still trees to name.
         text = ReproducingArguments(options.settings, 0, options.layout);
-        text = "--trees " + RecipeList(options.trees) + " --columns " + std::to_string(options.treesColumns) +
-               " --rows " + std::to_string(options.treesRows) + text.substr(text.find(" --width"));
+        const std::string stillRows = options.frames > 1 ? ""
+                                                         : " --columns " + std::to_string(options.treesColumns) +
+                                                               " --rows " + std::to_string(options.treesRows);
+        text = "--trees " + RecipeList(options.trees) + stillRows + text.substr(text.find(" --width"));
     }
     if (options.frames > 1) {
         text += " --frames " + std::to_string(options.frames) + " --sway " +

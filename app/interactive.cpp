@@ -22,8 +22,8 @@
 #include "base/text.h"
 #include "display/window.h"
 #include "generator/sheet_plan.h"
-#include "sheet/streamed_sheet.h"
 #include "sheet/sheet_painter.h"
+#include "sheet/square_sheet.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
 #include "platform/quiet_standard_error.h"
@@ -68,14 +68,6 @@ Painted Paint(SheetSettings settings, std::uint32_t seed) {
     return painted;
 }
 
-// Whether two settings make the same trees from the same seed.
-bool SameTrees(const SheetSettings& a, const SheetSettings& b) {
-    return a.sheetWidth == b.sheetWidth && a.sheetHeight == b.sheetHeight && a.cellSize == b.cellSize &&
-           a.paletteChoice == b.paletteChoice && a.crownLayoutChoice == b.crownLayoutChoice &&
-           a.crownSizeChoice == b.crownSizeChoice && ResolveBlobShape(a.blobShapeChoice) == ResolveBlobShape(b.blobShapeChoice) &&
-           a.style == b.style;
-}
-
 // The next value of a selector: random, then each value in turn.
 std::int32_t NextChoice(std::int32_t choice, std::int32_t count) {
     if (choice < 0 || choice >= count) return 0;
@@ -109,6 +101,9 @@ class Session {
 public:
     Session(const RunOptions& options, Window& window)
         : options_(options), window_(window), settings_(options.settings), zoom_(options.zoom) {
+        // Every selector that keeps the circle spelled one way, so that equal
+        // settings are the ones that paint the same trees.
+        settings_.blobShapeChoice = BlobShapeFor(ResolveBlobShape(settings_.blobShapeChoice)).selectorValue;
         random_.seed(static_cast<std::mt19937::result_type>(MillisecondsSinceBoot()) ^ 0x7265u);
         seed_ = options.seed ? *options.seed : static_cast<std::uint32_t>(random_());
     }
@@ -256,7 +251,7 @@ private:
         if (!hit) return;
         // Picked trees share their sheet's settings, since one command must
         // make them all again: picking under other settings starts afresh.
-        if (!picks_.empty() && !SameTrees(picksSettings_, settings)) {
+        if (!picks_.empty() && picksSettings_ != settings) {
             std::printf("%s\n",
                         ProgramLine("the settings changed; " + std::to_string(picks_.size()) + " picked trees dropped")
                             .c_str());
@@ -281,7 +276,7 @@ private:
         view_ = shown_->image.pixels;
         const SheetSettings& settings = shown_->settings;
         const std::int32_t edge = CellEdge(settings);
-        if (!picks_.empty() && SameTrees(picksSettings_, settings)) {
+        if (!picks_.empty() && picksSettings_ == settings) {
             for (const TreeRecipe& pick : picks_) {
                 if (pick.seed != shown_->seed) continue;
                 const CellFrame cell = MakeCellFrame(settings, pick.column, pick.row);
@@ -330,9 +325,10 @@ private:
             save.settings = picksSettings_;
             save.seed.reset();
             save.trees = picks_;
-            save.treesColumns = ColumnCount(picksSettings_);
-            save.treesRows = static_cast<std::int32_t>((picks_.size() + static_cast<std::size_t>(save.treesColumns) - 1) /
-                                                       static_cast<std::size_t>(save.treesColumns));
+            // Rows of the sheet's own columns, as the command line makes them.
+            const SquareGrid grid = GridOf(picks_.size(), save.frames, 0, 0, ColumnCount(picksSettings_));
+            save.treesColumns = grid.stillColumns;
+            save.treesRows = grid.stillRows;
             seed = 0;
         }
         if (RunTreesheet(save) != ExitStatus::kDone) return;  // the one line is already on standard error

@@ -34,6 +34,7 @@
 #include "sheet/streamed_sheet.h"
 #include "sheet/cell_bleed.h"
 #include "sheet/laid_out_png.h"
+#include "sheet/png_beside.h"
 #include "sheet/preview_frames.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
@@ -55,7 +56,7 @@ Status Fail(const std::string& what, const Status& status) {
 }
 
 // Options that together ask for what cannot be done.
-Status Refuse(std::string line) { return {StatusCode::kBadRequest, std::move(line)}; }
+Status RefuseRun(std::string line) { return {StatusCode::kBadRequest, std::move(line)}; }
 
 // The sheet goes beside the program unless -o says otherwise; an installed
 // program's folder is seldom the user's to write, so a failure there says
@@ -66,25 +67,27 @@ Status DefaultPlaceHint(const RunOptions& options, const Status& failed) {
                                                           "give -o PATH to write it elsewhere");
 }
 
-// The paced run a window watches: one cell per tick, shown as it is painted.
-Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Window& window, RgbaImage& image,
-                        std::vector<CellRecord>& cells) {
-    const int width = settings.sheetWidth;
-    const int height = settings.sheetHeight;
-    // The window first shows a black buffer; the pacing starts with it.
-    const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * height, kOpaqueBlack);
-    window.Show(black.data(), width, height);
+// The window first shows a black buffer; the pacing starts with it.
+void ShowBlack(const SheetSettings& settings, Window& window) {
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(settings.sheetWidth) * settings.sheetHeight,
+                                           kOpaqueBlack);
+    window.Show(black.data(), settings.sheetWidth, settings.sheetHeight);
     window.DrainEvents();
+}
+
+// The paced run a window watches: one cell per tick, shown as it is painted.
+// What is shown is all it is for: the file is written from its own painting.
+Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Window& window) {
     Pacer pacer(MonotonicMilliseconds, SleepUntilMilliseconds);
-    SheetRun run = GenerateSheet(settings, seed, image, [&](const CellRecord&, const DrawingSurface& surface) {
+    RgbaImage image;
+    const SheetRun run = GenerateSheet(settings, seed, image, [&](const CellRecord&, const DrawingSurface& surface) {
         pacer.WaitForTick();
-        window.Show(surface.Pixels(), width, height);
+        window.Show(surface.Pixels(), settings.sheetWidth, settings.sheetHeight);
         // The run reads no input: events are dropped, keeping the window
         // responsive to the window manager.
         window.DrainEvents();
     });
     if (!run.PlanHeld()) return {StatusCode::kInternal, OffPlanText(run.offPlan->column, run.offPlan->row)};
-    cells = std::move(run.cells);
     return Status::Ok();
 }
 
@@ -131,11 +134,11 @@ std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
     return trees;
 }
 
-// How many squares a row of still trees holds, and how many rows.
-std::int32_t StillColumns(const RunOptions& options) {
-    return options.trees.empty() ? ColumnCount(options.settings) : options.treesColumns;
+// The grid of the squares: picked trees in the rows the command line gave,
+// one seed's trees in rows of its sheet's columns.
+SquareGrid SquareGridFor(const RunOptions& options, std::size_t trees) {
+    return GridOf(trees, options.frames, options.treesColumns, options.treesRows, ColumnCount(options.settings));
 }
-std::int32_t StillRows(const RunOptions& options) { return options.trees.empty() ? 0 : options.treesRows; }
 
 std::vector<std::string> RecipeTexts(const RunOptions& options) {
     std::vector<std::string> texts;
@@ -160,11 +163,12 @@ SheetDescription DescribeBeforePainting(const RunOptions& options) {
     } else {
         for (const TreeRecipe& recipe : options.trees) cells.emplace_back(recipe.column, recipe.row);
     }
+    const SquareGrid grid = SquareGridFor(options, cells.size());
     SquareSheet squares;
-    squares.grid = SquareGridSettings(settings, cells.size(), options.frames, StillColumns(options), StillRows(options));
+    squares.grid = SquareGridSettings(settings, cells.size(), options.frames, grid.stillColumns, grid.stillRows);
     squares.frames = options.frames;
     for (const auto& [column, row] : cells) squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
-    return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, StillColumns(options),
+    return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, grid.stillColumns,
                                options.fps, RecipeTexts(options), {});
 }
 
@@ -179,7 +183,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     };
     if (options.outputPath == "-") {
         if (isatty(STDOUT_FILENO)) {
-            return Refuse("--output -: standard output is a terminal; redirect it to a file or a pipe");
+            return RefuseRun("--output -: standard output is a terminal; redirect it to a file or a pipe");
         }
         png = {"standard output", StandardOutputTarget()};
     } else {
@@ -191,12 +195,12 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
     // Any two outputs at one file would overwrite each other.
     auto clash = [&](const PlannedOutput& output, const std::string& option) {
         if (SameFile(output.target, png.target)) {
-            return Refuse(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
+            return RefuseRun(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
                           "; give them different files");
         }
         for (const PlannedOutput& earlier : outputs.atlases) {
             if (&earlier != &output && SameFile(output.target, earlier.target)) {
-                return Refuse(option + " " + ShownPath(output.target.given) + " and --atlas " +
+                return RefuseRun(option + " " + ShownPath(output.target.given) + " and --atlas " +
                               ShownPath(earlier.target.given) + " name the same file; give each its own file");
             }
         }
@@ -211,13 +215,13 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         // The atlas names the image in text, which holds UTF-8 only.
         const std::string image = ImageReference(png.target, atlas.target);
         if (!IsValidUtf8(image)) {
-            return Refuse("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
+            return RefuseRun("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
         // A format that cannot describe this sheet says so before any work.
         if (!before) before = DescribeBeforePainting(options);
         before->image = image;
         if (Status describable = CanDescribe(request.format, *before); !describable) {
-            return Refuse("--atlas " + ShownPath(request.path) + ": " + describable.Message());
+            return RefuseRun("--atlas " + ShownPath(request.path) + ": " + describable.Message());
         }
         outputs.atlases.push_back(std::move(atlas));
     }
@@ -268,12 +272,16 @@ Status Run(const RunOptions& options) {
 
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
     std::vector<CellRecord> cells;
-    RgbaImage painted;
-    if (window) {
-        // The window shows the still sheet growing, whatever is written.
-        const Status generated = GenerateInWindow(settings, seed, *window, painted, cells);
-        if (!generated) return Fail("cannot generate the sheet", generated);
+    // The window shows the still sheet growing, whatever is written; it
+    // closes as soon as the last cell has been shown.
+    if (window) ShowBlack(settings, *window);
+    auto watch = [&]() -> Status {
+        const Status generated = GenerateInWindow(settings, seed, *window);
         window.reset();
+        return generated;
+    };
+    if (window && MadeOfSquares(options)) {
+        if (Status generated = watch(); !generated) return Fail("cannot generate the sheet", generated);
     }
 
     // What the atlases describe, once the sheet is written.
@@ -284,16 +292,17 @@ Status Run(const RunOptions& options) {
         // Swaying trees, picked trees: each tree painted as squares where it
         // stood in its sheet, then moved; a tree's frames side by side.
         const std::vector<TreeSource> trees = TreesOf(options, seed);
+        const SquareGrid grid = SquareGridFor(options, trees.size());
         squares.emplace();
-        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, StillColumns(options),
-                                            *squares, StillRows(options));
+        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
+                                            *squares, grid.stillRows);
             !sheet) {
             return Fail("cannot generate the sheet", sheet);
         }
         if (outputs.preview) {
             const auto format = PreviewFormatForPath(outputs.preview->target.given);
             const std::vector<RgbaImage> frames =
-                PreviewFrames(*squares, settings, !options.trees.empty(), StillColumns(options), StillRows(options),
+                PreviewFrames(*squares, settings, !options.trees.empty(), grid.stillColumns, grid.stillRows,
                               options.quantize);
             if (Status written = WritePreview(*format, frames, options.fps, *outputs.preview->file); !written) {
                 return Fail("cannot write " + outputs.preview->what, written);
@@ -304,23 +313,24 @@ Status Run(const RunOptions& options) {
         if (Status written = WriteLaidOutPng(squares->pixels, *layout, kPngLevel, *png.file); !written) {
             return Fail("cannot write " + png.what, written);
         }
-        describe = [&] {
-            return DescribeSquareSheet(*squares, settings, *layout, seed, StillColumns(options), options.fps,
+        describe = [&, stillColumns = grid.stillColumns] {
+            return DescribeSquareSheet(*squares, settings, *layout, seed, stillColumns, options.fps,
                                        RecipeTexts(options), {});
         };
     } else {
         layout.emplace(settings, options.layout, options.quantize);
+        const SheetPlan plan = PlanSheet(settings, seed);
         if (window) {
-            if (options.layout.alphaBleed) BleedCells(settings, painted);
-            if (Status written = WriteLaidOutPng(painted, *layout, kPngLevel, *png.file); !written) {
-                return Fail("cannot write " + png.what, written);
-            }
-        } else {
+            // The sheet is painted and written beside the paced window, whose
+            // two seconds leave the processors mostly idle. The bytes are the same.
+            Status generated;
+            const Status written = WriteSheetPngBeside(settings, plan, *layout, kPngLevel, *png.file, cells,
+                                                       [&] { generated = watch(); });
+            if (!generated) return Fail("cannot generate the sheet", generated);
+            if (!written) return Fail("cannot write " + png.what, written);
+        } else if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
             // Nobody watches: paint and encode at once. The bytes are the same.
-            const SheetPlan plan = PlanSheet(settings, seed);
-            if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
-                return Fail("cannot write " + png.what, written);
-            }
+            return Fail("cannot write " + png.what, written);
         }
         describe = [&] { return DescribeSheet(settings, *layout, seed, cells, {}); };
     }

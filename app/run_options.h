@@ -48,7 +48,6 @@ struct RunOptions {
     std::string styleHash;      // of that file's content
     std::string paletteFilePath;
     std::string quantizePath;
-
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 

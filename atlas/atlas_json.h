@@ -12,9 +12,6 @@
 
 namespace treesheet {
 
-// A frame duration of 0 stands for the sheet's own: 1000 / fps, rounded.
-inline constexpr int kSheetFrameDuration = 0;
-
 Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, OutputStream& out);
 
 // Frame k is named by its index ("0", "1", ...): createFromAseprite looks

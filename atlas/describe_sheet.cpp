@@ -2,6 +2,7 @@
 #include "atlas/describe_sheet.h"
 
 #include "base/limits.h"
+#include "generator/sheet_plan.h"
 
 namespace treesheet {
 
@@ -46,8 +47,7 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
     sheet.frames.reserve(count);
     for (std::int32_t row = 0; row < sheet.rows; ++row) {
         for (std::int32_t column = 0; column < sheet.columns; ++column) {
-            const std::size_t painted =
-                static_cast<std::size_t>(column) * static_cast<std::size_t>(sheet.rows) + static_cast<std::size_t>(row);
+            const std::size_t painted = PaintingIndex(column, row, sheet.rows);
             const CellRecord cell = painted < cells.size()
                                         ? cells[painted]
                                         : CellRecord{column, row, MakeCellFrame(settings, column, row), {}};

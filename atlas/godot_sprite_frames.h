@@ -4,7 +4,6 @@
 // format 2.
 #pragma once
 
-#include "atlas/atlas_json.h"
 #include "output/output_stream.h"
 #include "atlas/sheet_description.h"
 #include "base/status.h"

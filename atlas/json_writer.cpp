@@ -8,10 +8,6 @@
 namespace treesheet {
 
 namespace {
-constexpr std::size_t kChunk = std::size_t{1} << 16;
-}
-
-namespace {
 // Plain printable ASCII needs no escaping: the common case, kept cheap.
 bool Plain(std::string_view text) {
     for (char c : text) {
@@ -31,15 +27,9 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 }  // namespace
 
-std::string JsonQuoted(std::string_view text) {
-    std::string out;
-    AppendQuoted(out, text);
-    return out;
-}
-
 void JsonWriter::Emit(std::string_view text) {
     pending_.append(text);
-    if (pending_.size() >= kChunk) {
+    if (pending_.size() >= kStreamChunk) {
         if (!failed_ && !out_.Write(pending_.data(), pending_.size())) failed_ = true;
         pending_.clear();
     }

@@ -49,7 +49,5 @@ private:
     bool failed_ = false;
 };
 
-// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string JsonQuoted(std::string_view text);
 
 }  // namespace treesheet

@@ -32,6 +32,9 @@ struct TreeFrames {
     std::size_t first = 0, end = 0;
 };
 
+// A frame duration of 0 stands for the sheet's own: 1000 / fps, rounded.
+inline constexpr int kSheetFrameDuration = 0;
+
 struct SheetDescription {
     std::string image;  // how the metadata refers to the image
     std::int32_t imageWidth = 0, imageHeight = 0;

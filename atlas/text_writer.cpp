@@ -6,13 +6,9 @@
 
 namespace treesheet {
 
-namespace {
-constexpr std::size_t kChunk = std::size_t{1} << 16;
-}
-
 TextWriter& TextWriter::operator<<(std::string_view text) {
     pending_.append(text);
-    if (pending_.size() >= kChunk) {
+    if (pending_.size() >= kStreamChunk) {
         if (!failed_ && !out_.Write(pending_.data(), pending_.size())) failed_ = true;
         pending_.clear();
     }

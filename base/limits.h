@@ -36,6 +36,9 @@ inline constexpr int kMaxZoom = 4;
 // size limit; a style holds at most so many palettes, a palette so many colours.
 inline constexpr std::size_t kMaxStyleBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxPaletteBytes = std::size_t{1} << 20;
+// A PNG strip of the most colours takes a few hundred kilobytes; the bound
+// leaves room for what image editors add (colour profiles, text).
+inline constexpr std::size_t kMaxPalettePngBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxPalettes = 64;
 inline constexpr std::size_t kMaxPaletteColours = 4096;
 // A style file's keys: a dotted key or a table header of more parts would
@@ -58,7 +61,8 @@ static_assert(2 * kMaxExtrude <= kMaxSpacing, "the largest extrude needs spacing
 static_assert(kMinFrames >= 2, "one frame is a still sheet, not a sway");
 static_assert(kMaxFrames <= kMaxSheetEdge, "a tree's frames lie in one row of the sheet");
 static_assert(DecimalDigits(kMaxFrames - 1) <= kFrameNameDigits, "the last frame's number must fit the frame names' width");
-static_assert(kMaxStyleBytes % (std::size_t{1} << 20) == 0 && kMaxPaletteBytes % (std::size_t{1} << 20) == 0,
+static_assert(kMaxStyleBytes % (std::size_t{1} << 20) == 0 && kMaxPaletteBytes % (std::size_t{1} << 20) == 0 &&
+                  kMaxPalettePngBytes % (std::size_t{1} << 20) == 0,
               "file limits are told in whole megabytes");
 
 }  // namespace treesheet

@@ -3,14 +3,11 @@
 // process with its peak memory.
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -26,6 +23,7 @@
 #include "sheet/cell_bleed.h"
 #include "sheet/laid_out_png.h"
 #include "sheet/sheet_painter.h"
+#include "tests/test_support.h"
 
 namespace treesheet {
 namespace {
@@ -47,30 +45,25 @@ double Median(std::vector<double> values) {
 // Milliseconds from spawning treesheet with args to reaping it, or -1 when it
 // cannot start or does not succeed.
 double TimedRunMs(const std::vector<std::string>& args) {
-    std::vector<const char*> argv = {TREESHEET_EXE};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1.0;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::vector<std::string> command = {TREESHEET_EXE};
+    command.insert(command.end(), args.begin(), args.end());
+    const testing::ProcessResult run = testing::RunProcess(command);
+    return run.signal == 0 && run.exitStatus == 0 ? run.wallMs : -1.0;
 }
 
-// Peak resident memory of one run of treesheet with arguments. A child
-// spawned from this large process would inherit its high-water mark through
-// exec, so the run is started by /usr/bin/time, a small process, which
-// reports the child's own.
-double PeakResidentMiB(const std::string& arguments) {
-    const std::string command = "/usr/bin/time -f %M " TREESHEET_EXE " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    long kib = -1;
-    if (std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
-    pclose(pipe);
-    return kib < 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
+// Peak resident memory of one run of treesheet with args. A child spawned
+// from this large process would inherit its high-water mark through exec, so
+// the run is started by /usr/bin/time, a small process, which reports the
+// child's own (in KiB, on the last line of its standard error).
+double PeakResidentMiB(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", TREESHEET_EXE};
+    command.insert(command.end(), args.begin(), args.end());
+    const testing::ProcessResult run = testing::RunProcess(command);
+    std::string report = run.standardError;
+    while (!report.empty() && report.back() == '\n') report.pop_back();
+    // npos + 1 is 0: a report of one line is read from its start.
+    const long kib = std::strtol(report.c_str() + (report.find_last_of('\n') + 1), nullptr, 10);
+    return run.exitStatus != 0 || kib <= 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
 }
 
 // The literal run sequence over every cell, plan included.
@@ -334,8 +327,7 @@ void BM_AtlasOf131072Frames(benchmark::State& state) {
     }
     state.counters["png_process_ms"] = Median(pngProcess);
     state.counters["atlas_added_ms"] = Median(pairProcess) - Median(pngProcess);
-    state.counters["process_peak_MiB"] =
-        PeakResidentMiB("--headless --cell-size 2 --seed " + std::to_string(kSeed) + " -o " + png + " --atlas " + json);
+    state.counters["process_peak_MiB"] = PeakResidentMiB(pair);
     std::remove(png.c_str());
     std::remove(json.c_str());
 }
@@ -467,7 +459,7 @@ void BM_WholeProcessVersusEncode(benchmark::State& state) {
     state.counters["process_ms"] = Median(processMs);
     state.counters["libpng_ms"] = Median(encodeMs);
     state.counters["ratio"] = Median(processMs) / Median(encodeMs);
-    state.counters["peak_rss_MiB"] = PeakResidentMiB("--headless --seed " + seed + " --output " + path);
+    state.counters["peak_rss_MiB"] = PeakResidentMiB({"--headless", "--seed", seed, "--output", path});
     std::remove(path.c_str());
 }
 BENCHMARK(BM_WholeProcessVersusEncode)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();

@@ -2,9 +2,7 @@
 // when they really go to a window, and the whole windowed process's wall and CPU time.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +19,8 @@
 #include "display/window.h"
 #include "generator/sheet_run.h"
 #include "platform/clock.h"
+#include "tests/test_support.h"
 #include "tests/xvfb_server.h"
-
-extern char** environ;
 
 namespace treesheet {
 namespace {
@@ -108,32 +105,21 @@ void BM_WindowedProcess(benchmark::State& state) {
         return;
     }
     const std::string output = std::string(outputTemplate) + "/Trees.png";
-    std::vector<std::string> args = {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", display, TREESHEET_EXE,
-                                     "--seed", std::to_string(kSeed), "--output", output};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<std::string> args = {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", display, TREESHEET_EXE,
+                                           "--seed", std::to_string(kSeed), "--output", output};
 
     double wallMax = 0, wallSum = 0, cpuShareMax = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        pid_t pid;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("spawn failed");
+        const testing::ProcessResult run = testing::RunProcess(args);
+        if (run.signal != 0 || run.exitStatus != 0) {
+            state.SkipWithError(run.exitStatus == 127 ? "spawn failed" : "the run failed");
             break;
         }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        const double wall = Milliseconds(Clock::now() - start) / 1000;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the run failed");
-            break;
-        }
+        const double wall = run.wallMs / 1000;
         state.SetIterationTime(wall);
         wallMax = std::max(wallMax, wall);
         wallSum += wall;
-        cpuShareMax = std::max(cpuShareMax, 100 * CpuSeconds(usage) / wall);
+        cpuShareMax = std::max(cpuShareMax, 100 * run.cpuSeconds / wall);
     }
     unlink(output.c_str());
     rmdir(outputTemplate);

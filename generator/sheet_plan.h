@@ -4,6 +4,7 @@
 // rest; any cell can then be painted on its own, in any order, on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,19 @@ namespace treesheet {
 // Seeds the random source and advances it by the 101 warm-up draws.
 void SeedAndWarmUp(RandomSource& random, std::uint32_t seed);
 
+// A cell of the sheet's grid.
+struct CellPlace {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    friend bool operator==(const CellPlace&, const CellPlace&) = default;
+};
+
+// The painting order of a grid of rows rows: cells go column by column, each
+// column from the top. A cell's index in it; SheetPlan::CellAt goes back.
+inline std::size_t PaintingIndex(std::int32_t column, std::int32_t row, std::int32_t rows) {
+    return static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row);
+}
+
 struct SheetPlan {
     std::uint32_t seed = 0;
     std::int32_t columns = 0;
@@ -23,9 +37,11 @@ struct SheetPlan {
     std::vector<RandomSource> cellStarts;  // in painting order: column by column
     RandomSource end;                      // after the last cell
 
-    // Painting order index of a cell: cells go column by column, each column from the top.
-    std::size_t IndexOf(std::int32_t column, std::int32_t row) const {
-        return static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row);
+    // A cell's place in the painting order, and the cell at a place.
+    std::size_t IndexOf(std::int32_t column, std::int32_t row) const { return PaintingIndex(column, row, rows); }
+    CellPlace CellAt(std::size_t index) const {
+        const auto perColumn = static_cast<std::size_t>(rows);
+        return {static_cast<std::int32_t>(index / perColumn), static_cast<std::int32_t>(index % perColumn)};
     }
     const RandomSource& StartOf(std::int32_t column, std::int32_t row) const { return cellStarts[IndexOf(column, row)]; }
     // Where the cell's draws must end: the next cell's start, or the plan's end.

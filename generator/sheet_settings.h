@@ -4,10 +4,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "generator/style_tables.h"
 
 namespace treesheet {
+
+// The style a sheet is painted with, shared by the copies of its settings;
+// two are equal when the styles they point to are, wherever those lie.
+class SharedStyle : public std::shared_ptr<const TreeStyle> {
+public:
+    using std::shared_ptr<const TreeStyle>::shared_ptr;
+    SharedStyle(std::shared_ptr<const TreeStyle> style) : std::shared_ptr<const TreeStyle>(std::move(style)) {}
+    friend bool operator==(const SharedStyle& a, const SharedStyle& b) {
+        return a.get() == b.get() || (a && b && *a == *b);
+    }
+};
 
 struct SheetSettings {
     std::int32_t sheetWidth = 1024;
@@ -20,12 +32,10 @@ struct SheetSettings {
     std::int32_t crownSizeChoice = -1;    // size class 0..4
     std::int32_t blobShapeChoice = -1;    // BlobShape 1 or 2; anything else is the circle
     // The look every cell is painted with; never null.
-    std::shared_ptr<const TreeStyle> style = BuiltInStylePointer();
+    SharedStyle style = BuiltInStylePointer();
 
     const TreeStyle& Style() const { return *style; }
-
-    // Field by field; the style by which loaded style it is (one file read
-    // once), not by its content.
+    // Equal settings paint the same trees from the same seed.
     friend bool operator==(const SheetSettings&, const SheetSettings&) = default;
 };
 

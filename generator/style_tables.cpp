@@ -198,13 +198,6 @@ std::string_view LayoutName(CrownLayout layout) {
     return kLayouts[0].name;
 }
 
-std::string_view SizeClassName(std::int32_t sizeClass) {
-    for (const SizeClassEntry& entry : kSizeClasses) {
-        if (entry.sizeClass == sizeClass) return entry.name;
-    }
-    return kSizeClasses[0].name;
-}
-
 const BlobShapeEntry& BlobShapeFor(BlobShape shape) {
     for (const BlobShapeEntry& entry : kBlobShapes) {
         if (entry.shape == shape) return entry;

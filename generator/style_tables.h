@@ -212,7 +212,6 @@ std::string_view LookName(TreeLook look);
 std::optional<TreeLook> LookNamed(std::string_view name);
 std::string_view OutlineName(OutlineKind outline);
 std::string_view LayoutName(CrownLayout layout);
-std::string_view SizeClassName(std::int32_t sizeClass);
 const BlobShapeEntry& BlobShapeFor(BlobShape shape);
 // blobShapeChoice 1 selects the ellipse and 2 the tilted ellipse; every other
 // value, the default -1 among them, keeps the circle.

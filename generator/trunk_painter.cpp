@@ -7,6 +7,9 @@
 
 namespace treesheet {
 
+namespace {
+
+// 16 root strokes past the first; 20 above cellSize 64, 24 above 96.
 std::int32_t RootStrokeCount(float cellSize) {
     // Both tests are strict: 64 gives 16 and 96 gives 20.
     std::int32_t count = 16;
@@ -14,6 +17,8 @@ std::int32_t RootStrokeCount(float cellSize) {
     if (cellSize > 96.0f) count = 24;
     return count;
 }
+
+}  // namespace
 
 std::int32_t SmallCellTrunkTopDepth(float cellSize) { return LayerDepth(cellSize, 2, 0); }
 

@@ -13,9 +13,6 @@ namespace treesheet {
 // crown band's depth without its jitter, which is where the crown's centre lies.
 std::int32_t SmallCellTrunkTopDepth(float cellSize);
 
-// 16 root strokes past the first; 20 above cellSize 64, 24 above 96.
-std::int32_t RootStrokeCount(float cellSize);
-
 // The draws PaintTrunk makes; they depend on the cell size alone. The sheet's
 // plan jumps over them; every run checks the landing at each cell's end.
 std::uint64_t TrunkDrawCount(float cellSize);

@@ -1,4 +1,5 @@
-// GIMP and hex palettes read line by line; PNG strips through libpng.
+// GIMP and hex palettes read line by line; PNG strips through libpng, from
+// memory. Every kind is read whole, up to a bound.
 #include "input/palette_file.h"
 
 #include <png.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <unordered_set>
 
 #include "base/limits.h"
 #include "base/text.h"
@@ -62,12 +64,11 @@ std::optional<Rgb> HexColour(std::string_view text) {
     return Rgb{value[0] * 16 + value[1], value[2] * 16 + value[3], value[4] * 16 + value[5]};
 }
 
-// Reads a PNG strip as 8-bit RGBA with no colour conversion: palettes, grey
-// and low bit depths expanded, 16-bit samples scaled to 8 bits as PNG defines
-// it (v * 255 / 65535, rounded), and no gamma applied, since a palette's
-// numbers are the colours the artist chose. An image of more than maxPixels
-// is refused before its rows are read.
+// libpng's error and warning hooks: the text is kept for the message and the
+// reading ends at once.
 struct PngReadState {
+    std::string_view bytes;
+    std::size_t at = 0;
     char message[200] = {};
 };
 
@@ -79,47 +80,11 @@ void OnPngError(png_structp png, png_const_charp text) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-Status ReadPngStrip(const std::string& path, const std::string& shown, std::size_t maxPixels,
-                    std::vector<unsigned char>& rgba, std::size_t& pixels) {
-    FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file == nullptr) return {StatusCode::kCannotRead, shown + ": cannot read the PNG palette: " + ErrnoText(errno)};
-    PngReadState state;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    std::vector<png_bytep> rows;
-    Status problem;
-    // Everything the error path must release lives above this line.
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        problem = {StatusCode::kCannotRead,
-                   shown + ": cannot read the PNG palette: " +
-                       OneLine(png == nullptr || info == nullptr ? "out of memory" : state.message)};
-    } else {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        const png_uint_32 width = png_get_image_width(png, info);
-        const png_uint_32 height = png_get_image_height(png, info);
-        pixels = static_cast<std::size_t>(width) * height;
-        if (pixels > maxPixels) {
-            problem = Refuse(shown + ": a " + std::to_string(width) + " x " + std::to_string(height) +
-                             " image is no palette strip; accepted: one pixel per colour, at most " +
-                             std::to_string(kMaxColours));
-        } else {
-            png_set_expand(png);
-            png_set_scale_16(png);
-            png_set_gray_to_rgb(png);
-            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-            png_set_interlace_handling(png);
-            png_read_update_info(png, info);
-            rgba.resize(4 * pixels);
-            rows.resize(height);
-            for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + 4 * static_cast<std::size_t>(width) * y;
-            png_read_image(png, rows.data());
-            png_read_end(png, nullptr);
-        }
-    }
-    png_destroy_read_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr, nullptr);
-    std::fclose(file);
-    return problem;
+void ReadPngBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
+    if (size > state->bytes.size() - state->at) png_error(png, "the file ends early");
+    std::memcpy(data, state->bytes.data() + state->at, size);
+    state->at += size;
 }
 
 }  // namespace
@@ -191,34 +156,88 @@ Status ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::
     return Status::Ok();
 }
 
+Status ParsePalettePng(std::string_view bytes, const std::string& name, PaletteColours& out) {
+    // Decoded with no colour conversion: palettes, grey and low bit depths
+    // expanded, 16-bit samples scaled to 8 bits as PNG defines it (v * 255 /
+    // 65535, rounded), and no gamma applied, since a palette's numbers are the
+    // colours the artist chose. An image too big for a strip is refused before
+    // its rows are read.
+    PngReadState state;
+    state.bytes = bytes;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    std::vector<unsigned char> rgba;
+    std::vector<png_bytep> rows;
+    std::size_t pixels = 0;
+    Status problem;
+    // Everything the error path must release lives above this line.
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        problem = {StatusCode::kBadInput,
+                   name + ": cannot read the PNG palette: " +
+                       OneLine(png == nullptr || info == nullptr ? "out of memory" : state.message)};
+    } else {
+        png_set_read_fn(png, &state, ReadPngBytes);
+        png_read_info(png, info);
+        const png_uint_32 width = png_get_image_width(png, info);
+        const png_uint_32 height = png_get_image_height(png, info);
+        pixels = static_cast<std::size_t>(width) * height;
+        if (pixels > kMaxColours * 16) {
+            problem = Refuse(name + ": a " + std::to_string(width) + " x " + std::to_string(height) +
+                             " image is no palette strip; accepted: one pixel per colour, at most " +
+                             std::to_string(kMaxColours));
+        } else {
+            png_set_expand(png);
+            png_set_scale_16(png);
+            png_set_gray_to_rgb(png);
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            rgba.resize(4 * pixels);
+            rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + 4 * static_cast<std::size_t>(width) * y;
+            png_read_image(png, rows.data());
+            png_read_end(png, nullptr);
+        }
+    }
+    png_destroy_read_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr, nullptr);
+    if (!problem) return problem;
+    // Each distinct opaque colour once, in the order the rows give them. A
+    // set keeps this linear: a strip of many thousand distinct colours would
+    // otherwise take a search of the list per pixel.
+    std::unordered_set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const unsigned char* p = &rgba[4 * i];
+        if (p[3] == 0) continue;
+        if (!seen.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]).second) continue;
+        if (out.colours.size() == kMaxColours) {
+            return Refuse(name + ": more than " + std::to_string(kMaxColours) + " colours");
+        }
+        out.colours.push_back({p[0], p[1], p[2]});
+    }
+    if (out.colours.empty()) return Refuse(name + ": no opaque pixel; accepted: one opaque pixel per colour");
+    return Status::Ok();
+}
+
 Status ReadPaletteFile(const std::string& path, PaletteColours& out) {
     const std::string shown = ShownPath(path);
     const auto kind = PaletteFileKindOf(path);
     if (!kind) return Refuse(shown + ": unknown palette file kind; accepted: .gpl (GIMP), .hex (one RRGGBB a line), .png");
     out = PaletteColours{};
-    if (*kind == PaletteFileKind::kPng) {
-        std::vector<unsigned char> rgba;
-        std::size_t pixels = 0;
-        if (Status read = ReadPngStrip(path, shown, kMaxColours * 16, rgba, pixels); !read) return read;
-        // Each distinct opaque colour once, in the order the rows give them.
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const unsigned char* p = &rgba[4 * i];
-            if (p[3] == 0) continue;
-            const Rgb colour{p[0], p[1], p[2]};
-            if (std::find(out.colours.begin(), out.colours.end(), colour) == out.colours.end()) out.colours.push_back(colour);
+    // A PNG strip of the most colours takes a few hundred kilobytes; its
+    // bound leaves room for what image editors add (colour profiles, text).
+    const bool png = *kind == PaletteFileKind::kPng;
+    const std::size_t limit = png ? kMaxPalettePngBytes : kMaxPaletteBytes;
+    std::string content;
+    if (Status read = ReadSmallFile(path, limit, content); !read) {
+        if (read.code() == StatusCode::kTooLarge) {
+            return {StatusCode::kTooLarge,
+                    shown + ": larger than a palette file can be (" + std::to_string(limit >> 20) + " MB)"};
         }
-        if (out.colours.empty()) return Refuse(shown + ": no opaque pixel; accepted: one opaque pixel per colour");
-        if (out.colours.size() > kMaxColours) return Refuse(shown + ": more than " + std::to_string(kMaxColours) + " colours");
-    } else {
-        std::string content;
-        if (Status read = ReadSmallFile(path, kMaxPaletteBytes, content); !read) {
-            if (read.code() == StatusCode::kTooLarge) {
-                return {StatusCode::kTooLarge, shown + ": larger than a palette file can be (" +
-                                                   std::to_string(kMaxPaletteBytes >> 20) + " MB)"};
-            }
-            return read.Within(shown + ": cannot read the palette file");
-        }
-        if (Status parsed = ParsePaletteText(*kind, content, shown, out); !parsed) return parsed;
+        return read.Within(shown + ": cannot read the palette file");
+    }
+    if (Status parsed = png ? ParsePalettePng(content, shown, out) : ParsePaletteText(*kind, content, shown, out);
+        !parsed) {
+        return parsed;
     }
     if (out.name.empty()) out.name = BaseName(path);
     return Status::Ok();

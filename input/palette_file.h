@@ -38,6 +38,10 @@ std::optional<PaletteFileKind> PaletteFileKindOf(const std::string& path);
 // what is accepted.
 Status ParsePaletteText(PaletteFileKind kind, std::string_view text, const std::string& name, PaletteColours& out);
 
+// Reads the colours of a PNG strip from its bytes: each distinct opaque
+// pixel once, in row order. On a problem, one line naming name.
+Status ParsePalettePng(std::string_view bytes, const std::string& name, PaletteColours& out);
+
 // Reads a palette file of any kind; name defaults to the file's base name.
 // kCannotRead when it cannot be read, kTooLarge past the palette size limit.
 Status ReadPaletteFile(const std::string& path, PaletteColours& out);

@@ -7,6 +7,10 @@
 
 namespace treesheet {
 
+// How much text a metadata writer gathers before handing it to its stream:
+// few enough writes for a file of a hundred thousand frames, little memory.
+inline constexpr std::size_t kStreamChunk = std::size_t{1} << 16;
+
 class OutputStream {
 public:
     virtual ~OutputStream() = default;

@@ -1,22 +1,79 @@
 #!/usr/bin/env bash
-# Installs the Debian packages treesheet needs to build, test and benchmark,
-# asking apt only when something is missing. The engine checks need Chromium
-# (driven headless, with its own fonts so pages render without an X server)
-# and Node.js with npm; Node.js comes from Debian only when no `node` exists,
-# so a Node.js installed another way is left as it is.
+# Installs the Debian packages treesheet needs, asking apt only when
+# something is missing:
+#   install-deps.sh        what building and running the program need
+#   install-deps.sh test   that, and what the tests, fuzzers, benchmarks and
+#                          the checks in real engines and editors need
+# Node.js comes from Debian only when no `node` exists, so a Node.js
+# installed another way is left as it is.
 set -euo pipefail
 
-packages=(
-  g++ clang-14 libclang-rt-14-dev cmake ninja-build pkg-config
-  libpng-dev zlib1g-dev libsdl2-dev libx11-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-  libgif-dev libimagequant-dev libwebp-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick pngcheck time
-  tiled godot3-server chromium fonts-liberation
-  # The install check: the manual page (man, groff) and the zsh and fish completions.
-  man-db groff-base zsh fish
+# The compiler, the build tools and the libraries the program and its two
+# modules (window, preview) link. One package a line.
+build_packages=(
+  g++
+  cmake
+  ninja-build
+  pkg-config
+  libpng-dev
+  zlib1g-dev
+  libsdl2-dev
+  libcli11-dev
+  nlohmann-json3-dev
+  libtomlplusplus-dev
+  libgif-dev
+  libimagequant-dev
+  libwebp-dev
 )
-command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
+
+# The tests and what they drive. One package a line, grouped by use.
+test_packages=(
+  # GoogleTest, GoogleMock, Google Benchmark
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  # clang and its sanitizer and libFuzzer runtimes: the sanitizer legs and the fuzzers
+  clang-14
+  libclang-rt-14-dev
+  # a private X server, the X headers and the tools that look at and click the window
+  libx11-dev
+  xvfb
+  xauth
+  xdotool
+  x11-utils
+  x11-apps
+  imagemagick
+  pngcheck
+  time
+  # editors and engines that load the sheets
+  tiled
+  godot3-server
+  # headless Chromium for Phaser, with fonts so pages render without an X server
+  chromium
+  fonts-liberation
+  # the install check: the manual page (man, groff) and the bash, zsh and fish completions
+  man-db
+  groff-base
+  bash-completion
+  zsh
+  fish
+  # what Debian's Node.js 18 loads from /usr/share/nodejs (scripts/node18.sh)
+  node-acorn
+  node-cjs-module-lexer
+  node-undici
+)
+
+case ${1:-build} in
+  build) packages=("${build_packages[@]}") ;;
+  test)
+    packages=("${build_packages[@]}" "${test_packages[@]}")
+    command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
+    ;;
+  *)
+    echo "usage: $0 [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

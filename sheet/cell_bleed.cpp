@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "generator/sheet_run.h"
+
 namespace treesheet {
 
 // Bleeds one cell's visible square.

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "generator/sheet_run.h"
 #include "generator/sheet_settings.h"
 #include "raster/alpha_bleed.h"
 #include "raster/rgba_image.h"

@@ -13,9 +13,9 @@ std::vector<RgbaImage> PreviewFrames(const SquareSheet& squares, const SheetSett
                                      std::int32_t stillColumns, std::int32_t stillRows,
                                      const std::vector<std::uint32_t>& quantize) {
     const std::int32_t edge = CellEdge(settings);
-    const SquarePlace still = GridOf(squares.trees.size(), 1, stillColumns, stillRows);
-    const int width = picked ? still.column * edge : settings.sheetWidth;
-    const int height = picked ? still.row * edge : settings.sheetHeight;
+    const SquareGrid still = GridOf(squares.trees.size(), 1, stillColumns, stillRows);
+    const int width = picked ? still.columns * edge : settings.sheetWidth;
+    const int height = picked ? still.rows * edge : settings.sheetHeight;
     std::unique_ptr<ColourQuantizer> quantizer;
     if (!quantize.empty()) quantizer = std::make_unique<ColourQuantizer>(quantize);
     std::vector<RgbaImage> frames;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "generator/sheet_run.h"
+#include "raster/colour_quantizer.h"
 
 namespace treesheet {
 
@@ -50,6 +51,10 @@ SheetLayout::SheetLayout(const SheetSettings& settings, const LayoutOptions& opt
         }
     }
 }
+
+SheetLayout::SheetLayout(SheetLayout&&) noexcept = default;
+SheetLayout& SheetLayout::operator=(SheetLayout&&) noexcept = default;
+SheetLayout::~SheetLayout() = default;
 
 std::vector<SheetLayout::Run> SheetLayout::MakeRuns(int cellCount, int sheetExtent, float cellSize) const {
     std::vector<Run> runs;

@@ -15,9 +15,10 @@
 
 #include "generator/sheet_settings.h"
 #include "sheet/layout_options.h"
-#include "raster/colour_quantizer.h"
 
 namespace treesheet {
+
+class ColourQuantizer;
 
 // The width of whole cells: the smallest sheet edge that holds count whole
 // cells as they are placed (the last one starting at trunc((count - 1) * cellSize)).
@@ -31,6 +32,9 @@ public:
     // quantize: colours (0xRRGGBB) every opaque written pixel is snapped to;
     // empty for none.
     SheetLayout(const SheetSettings& settings, const LayoutOptions& options, std::vector<std::uint32_t> quantize = {});
+    SheetLayout(SheetLayout&&) noexcept;
+    SheetLayout& operator=(SheetLayout&&) noexcept;
+    ~SheetLayout();
 
     int Width() const { return width_; }
     int Height() const { return height_; }

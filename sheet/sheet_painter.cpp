@@ -16,9 +16,8 @@ Status PaintSheetOnTwoThreads(const SheetSettings& settings, const SheetPlan& pl
     cells.assign(plan.cellStarts.size(), CellRecord{});
     return RunOnTwoThreads(cells.size(), [&] {
         return [&, surface = DrawingSurface(sheet.pixels.data(), sheet.width, sheet.height)](std::size_t index) mutable {
-            const auto column = static_cast<std::int32_t>(index / static_cast<std::size_t>(plan.rows));
-            const auto row = static_cast<std::int32_t>(index % static_cast<std::size_t>(plan.rows));
-            const auto record = PaintPlannedCell(surface, settings, plan, column, row);
+            const CellPlace cell = plan.CellAt(index);
+            const auto record = PaintPlannedCell(surface, settings, plan, cell.column, cell.row);
             if (record) cells[index] = *record;
             return record.has_value();
         };

@@ -3,6 +3,7 @@
 #include "sheet/square_sheet.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "generator/sway.h"
 #include "sheet/two_threads.h"
@@ -16,22 +17,49 @@ SquarePlace PlaceOf(std::size_t tree, int frame, int frames, std::int32_t stillC
     return {static_cast<std::int32_t>(tree % columns), static_cast<std::int32_t>(tree / columns)};
 }
 
-SquarePlace GridOf(std::size_t count, int frames, std::int32_t stillColumns, std::int32_t stillRows) {
-    if (frames > 1) return {frames, static_cast<std::int32_t>(count)};
-    const auto columns = static_cast<std::size_t>(std::max(stillColumns, 1));
-    const auto needed = static_cast<std::int32_t>((count + columns - 1) / columns);
-    const std::int32_t rows = std::max(needed, stillRows);
-    return {static_cast<std::int32_t>(rows > 1 ? columns : std::min(count, columns)), rows};
+namespace {
+
+std::int32_t HeldToInt32(std::size_t value) {
+    return static_cast<std::int32_t>(std::min<std::size_t>(value, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The smallest n with n * per >= count.
+std::size_t CeilDiv(std::size_t count, std::size_t per) { return count / per + (count % per != 0 ? 1 : 0); }
+
+}  // namespace
+
+SquareGrid GridOf(std::size_t count, int frames, std::int32_t stillColumns, std::int32_t stillRows,
+                  std::int32_t defaultColumns) {
+    SquareGrid grid;
+    const std::size_t askedRows = static_cast<std::size_t>(std::max(stillRows, 0));
+    std::size_t columns = static_cast<std::size_t>(std::max(stillColumns, 0));
+    if (columns == 0) {
+        columns = askedRows > 0 ? CeilDiv(count, askedRows) : static_cast<std::size_t>(defaultColumns);
+    }
+    columns = std::max<std::size_t>(columns, 1);
+    const std::size_t needed = CeilDiv(count, columns);
+    grid.holdsAll = askedRows == 0 || askedRows >= needed;
+    const std::size_t rows = std::max(needed, askedRows);
+    grid.stillColumns = HeldToInt32(columns);
+    grid.stillRows = HeldToInt32(rows);
+    if (frames > 1) {
+        grid.columns = frames;
+        grid.rows = HeldToInt32(count);
+    } else {
+        grid.columns = HeldToInt32(rows > 1 ? columns : std::min(count, columns));
+        grid.rows = grid.stillRows;
+    }
+    return grid;
 }
 
 SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count, int frames,
                                  std::int32_t stillColumns, std::int32_t stillRows) {
     const std::int32_t edge = CellEdge(source);
-    const SquarePlace grid = GridOf(count, frames, stillColumns, stillRows);
+    const SquareGrid grid = GridOf(count, frames, stillColumns, stillRows);
     SheetSettings settings = source;
     settings.cellSize = static_cast<float>(edge);
-    settings.sheetWidth = grid.column * edge;
-    settings.sheetHeight = grid.row * edge;
+    settings.sheetWidth = grid.columns * edge;
+    settings.sheetHeight = grid.rows * edge;
     return settings;
 }
 

@@ -40,9 +40,26 @@ struct SquarePlace {
 };
 SquarePlace PlaceOf(std::size_t tree, int frame, int frames, std::int32_t stillColumns);
 
-// The grid's size for count trees of frames frames each, in squares; still
-// trees fill stillRows rows, or as many as they need when that is 0.
-SquarePlace GridOf(std::size_t count, int frames, std::int32_t stillColumns, std::int32_t stillRows = 0);
+// The grid of a sheet of squares. With several frames, each tree's frames
+// fill a row: frames across, a row per tree. Still trees fill rows of
+// stillColumns squares, stillRows rows; a single row is only as wide as its
+// trees.
+struct SquareGrid {
+    std::int32_t columns = 0;       // squares across the sheet
+    std::int32_t rows = 0;          // squares down the sheet
+    std::int32_t stillColumns = 1;  // squares in a row of still trees (where PlaceOf wraps)
+    std::int32_t stillRows = 0;     // rows of still trees: as asked, or as many as they need
+    bool holdsAll = true;           // false: the rows asked for cannot hold every tree
+    friend bool operator==(const SquareGrid&, const SquareGrid&) = default;
+};
+
+// The grid for count trees of frames frames each, from the rows of still
+// trees asked for: stillColumns squares a row (0: as many as stillRows rows
+// need, or defaultColumns when neither is asked), stillRows rows (0: as many
+// as they need). Rows too few to hold the trees are grown to hold them, and
+// holdsAll says so. Counts beyond the 32-bit range are held at its top.
+SquareGrid GridOf(std::size_t count, int frames, std::int32_t stillColumns = 0, std::int32_t stillRows = 0,
+                  std::int32_t defaultColumns = 1);
 
 // The grid of squares as a sheet's settings: the source's style and
 // selectors, cells of the source's square edge, count trees of frames each.

@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "output/png_writer.h"
 #include "sheet/cell_bleed.h"
@@ -54,97 +51,93 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const
         }
     };
 
-    std::mutex mutex;
-    std::condition_variable rowsReady;
-    int finishedRows = 0;  // rows above this are final
-    auto finish = [&](int rowsDone) {
-        std::lock_guard lock(mutex);
-        finishedRows = std::max(finishedRows, std::min(rowsDone, height));
-        rowsReady.notify_one();
-    };
+    // Rows are final, top down, once the first band is (both threads share
+    // it) and, below it, once the painter has finished their band. The
+    // encoder waits for them; the painter never waits.
     auto bandEnd = [&](std::int32_t row) {
         return row + 1 < rows ? MakeCellFrame(settings, 0, row + 1).top : height;
+    };
+    std::mutex mutex;
+    std::condition_variable rowsReady;
+    bool firstBandDone = rows == 0 || columns == 0;
+    int painterRows = 0;  // the painter has finished every band above this row
+    bool released = false;  // a side failed: the encoder runs through
+    auto rowsFinal = [&] {
+        if (released) return height;
+        return firstBandDone ? std::max(painterRows, bandEnd(0)) : 0;
+    };
+    auto publish = [&](auto change) {
+        {
+            std::lock_guard lock(mutex);
+            change();
+        }
+        rowsReady.notify_one();
+    };
+    auto waitForRows = [&](int count) {
+        std::unique_lock lock(mutex);
+        rowsReady.wait(lock, [&] { return rowsFinal() >= std::min(count, height); });
     };
 
     // The encoder can start only when the first band is done, so both
     // threads take its cells, one at a time, before the painter goes on alone.
-    std::atomic<std::int32_t> nextFirstBandCell{0};
-    std::atomic<std::int32_t> firstBandPainted{0};
-    auto shareFirstBand = [&](DrawingSurface& surface) {
-        for (std::int32_t column; (column = nextFirstBandCell.fetch_add(1)) < columns;) {
-            paintCell(surface, column, 0);
-            if (firstBandPainted.fetch_add(1) + 1 == columns) finish(bandEnd(0));
-        }
-    };
-
-    // A failure on either side (memory running out, say) must not leave the
-    // other waiting: it gives up the sheet and lets the other run through.
+    SharedTasks firstBand(static_cast<std::size_t>(columns));
+    std::atomic<std::int32_t> firstBandLeft{columns};
     std::atomic<bool> abandoned{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto giveUp = [&] {
-        {
-            std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
-        }
-        abandoned.store(true);
-        finish(height);
-    };
-
-    const int encoderCpu = CurrentCpu();
-    std::thread painter;
-    try {
-        painter = std::thread([&] {
-            try {
-                AvoidCpu(encoderCpu);  // painting beside the encoder, not in turn with it
-                if (rows > 0) shareFirstBand(painterSide);
-                for (std::int32_t row = 1; row < rows && !abandoned.load(); ++row) {
-                    for (std::int32_t column = 0; column < columns; ++column) paintCell(painterSide, column, row);
-                    // Later bands finish after the first: wait for it before publishing.
-                    while (firstBandPainted.load() < columns && !abandoned.load()) std::this_thread::yield();
-                    finish(bandEnd(row));
-                }
-                finish(height);
-            } catch (...) {
-                giveUp();
-            }
-        });
-    } catch (const std::system_error& error) {
-        return {StatusCode::kResource, "cannot start a painting thread: " + error.code().message()};
-    }
-    try {
-        if (rows > 0) shareFirstBand(encoderSide);
-    } catch (...) {
-        giveUp();
-    }
 
     const std::uint32_t* pixels = sheet.data();
     std::vector<std::uint32_t> written(static_cast<std::size_t>(layout.Width()));
-    auto waitForRows = [&](int count) {
-        std::unique_lock lock(mutex);
-        rowsReady.wait(lock, [&] { return finishedRows >= count; });
-    };
-    const Status result =
-        abandoned.load() ? Status{StatusCode::kInternal, "painting stopped"}
-                         : WritePngRows(layout.Width(), layout.Height(), level, [&](int y) {
-                               if (layout.Plain()) {
-                                   waitForRows(y + 1);
-                                   const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-                                   std::copy(row, row + width, written.begin());
-                                   KeyOutPixels(written.data(), written.size());
-                               } else {
-                                   waitForRows(layout.SheetRowsFor(y));
-                                   layout.AssembleRow(y, pixels, written.data());
-                               }
-                               return written.data();
-                           }, out, FiltersFor(layout));
-    painter.join();
-    // What went wrong while painting is reported as itself (out of memory, say).
-    if (failure) std::rethrow_exception(failure);
+    Status result;
+    const int encoderCpu = CurrentCpu();
+    const Status ran = RunOnTwoThreads(
+        [&](ThreadSide side) {
+            const bool encoder = side == ThreadSide::kThis;
+            // Painting beside the encoder, not in turn with it.
+            if (!encoder) AvoidCpu(encoderCpu);
+            DrawingSurface& surface = encoder ? encoderSide : painterSide;
+            auto paintFirstBandCell = [&](std::size_t column) {
+                paintCell(surface, static_cast<std::int32_t>(column), 0);
+                if (firstBandLeft.fetch_sub(1) == 1) publish([&] { firstBandDone = true; });
+                return true;
+            };
+            firstBand.RunEach(paintFirstBandCell);
+            if (!encoder) {
+                for (std::int32_t row = 1; row < rows && !abandoned.load(); ++row) {
+                    for (std::int32_t column = 0; column < columns; ++column) paintCell(surface, column, row);
+                    publish([&] { painterRows = bandEnd(row); });
+                }
+                return;
+            }
+            if (abandoned.load()) {
+                result = {StatusCode::kInternal, "painting stopped"};
+                return;
+            }
+            result = WritePngRows(layout.Width(), layout.Height(), level, [&](int y) {
+                if (layout.Plain()) {
+                    waitForRows(y + 1);
+                    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+                    std::copy(row, row + width, written.begin());
+                    KeyOutPixels(written.data(), written.size());
+                } else {
+                    waitForRows(layout.SheetRowsFor(y));
+                    layout.AssembleRow(y, pixels, written.data());
+                }
+                return written.data();
+            }, out, FiltersFor(layout));
+        },
+        // A failure on either side (memory running out, say) must not leave
+        // the other waiting: it gives up the sheet and lets the other run through.
+        [&](ThreadSide) {
+            abandoned.store(true);
+            firstBand.Stop();
+            publish([&] { released = true; });
+        });
+    // What went wrong while painting was rethrown as itself (out of memory,
+    // say); a painter that could not start is reported here.
+    if (!ran) return ran;
     if (const std::size_t index = offPlan.load(); index < cells.size()) {
         cells.clear();
-        return {StatusCode::kInternal, OffPlanText(static_cast<std::int32_t>(index) / rows,
-                                                   static_cast<std::int32_t>(index) % rows)};
+        const CellPlace cell = plan.CellAt(index);
+        return {StatusCode::kInternal, OffPlanText(cell.column, cell.row)};
     }
     return result;
 }

@@ -1,7 +1,6 @@
 // The headless fast path: the sheet painted and encoded at the same time.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "generator/sheet_plan.h"
@@ -9,7 +8,6 @@
 #include "output/output_stream.h"
 #include "sheet/sheet_layout.h"
 #include "base/status.h"
-#include "raster/rgba_image.h"
 
 namespace treesheet {
 

@@ -1,4 +1,5 @@
-// Shares a list of independent tasks between this thread and one helper.
+// Work shared between this thread and one helper: a role for each thread,
+// or a list of independent tasks both take from.
 #pragma once
 
 #include <atomic>
@@ -14,49 +15,89 @@
 
 namespace treesheet {
 
-// Runs tasks 0 .. count-1, each thread taking the next index from a shared
-// counter. `makeWorker` runs once on each thread and returns that thread's
-// worker, so scratch state is never shared; a worker returns false when its
-// task's random draws left the plan, which stops both threads and makes the
-// result an internal error of the text `offPlanText(task)` gives for the
-// lowest such task. The first exception on either thread is rethrown here
-// once both have finished.
-template <class MakeWorker, class OffPlanText>
-Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, OffPlanText offPlanText) {
-    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> offPlan{kNone};
-    std::atomic<bool> stopped{false};
+// Which of the two threads a role runs on.
+enum class ThreadSide { kThis, kHelper };
+
+// Runs work(ThreadSide::kHelper) on a new thread and work(ThreadSide::kThis)
+// here, and returns once both have finished. The first exception either side
+// throws is rethrown here then; onFailure(side) runs on the failing thread
+// as soon as it fails, so that the other side, if it waits for this one, can
+// be let go. A helper that cannot start is kResource, and nothing has run.
+template <class Work, class OnFailure>
+Status RunOnTwoThreads(Work work, OnFailure onFailure) {
     std::exception_ptr failure;
     std::mutex failureMutex;
-    auto work = [&] {
+    auto run = [&](ThreadSide side) {
         try {
-            auto worker = makeWorker();
-            for (std::size_t task; (task = next.fetch_add(1)) < count && !stopped.load();) {
-                if (!worker(task)) {
-                    for (std::size_t seen = offPlan.load(); task < seen && !offPlan.compare_exchange_weak(seen, task);) {
-                    }
-                    stopped.store(true);
-                    break;
-                }
-            }
+            work(side);
         } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
-            stopped.store(true);
+            {
+                std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+            }
+            onFailure(side);
         }
     };
     std::thread helper;
     try {
-        helper = std::thread(work);
+        helper = std::thread(run, ThreadSide::kHelper);
     } catch (const std::system_error& error) {
         return {StatusCode::kResource, "cannot start a painting thread: " + error.code().message()};
     }
-    work();
+    run(ThreadSide::kThis);
     helper.join();
     if (failure) std::rethrow_exception(failure);
-    if (const std::size_t task = offPlan.load(); task != kNone) return {StatusCode::kInternal, offPlanText(task)};
     return Status::Ok();
+}
+
+// Tasks 0 .. count-1, handed out one at a time to whichever thread asks next.
+class SharedTasks {
+public:
+    explicit SharedTasks(std::size_t count) : count_(count) {}
+
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    // Runs worker(task) on the next tasks until none are left, the tasks are
+    // stopped, or a worker returns false (which stops them for both threads
+    // and is remembered: the lowest such task is Failed()).
+    template <class Worker>
+    void RunEach(Worker& worker) {
+        for (std::size_t task; !stopped_.load() && (task = next_.fetch_add(1)) < count_;) {
+            if (!worker(task)) {
+                for (std::size_t seen = failed_.load(); task < seen && !failed_.compare_exchange_weak(seen, task);) {
+                }
+                Stop();
+            }
+        }
+    }
+    void Stop() { stopped_.store(true); }
+    bool Stopped() const { return stopped_.load(); }
+    std::size_t Failed() const { return failed_.load(); }
+
+private:
+    const std::size_t count_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<std::size_t> failed_{kNone};
+};
+
+// Runs tasks 0 .. count-1 on both threads, each taking the next from a
+// shared counter. `makeWorker` runs once on each thread and returns that
+// thread's worker, so scratch state is never shared; a worker returns false
+// when its task's random draws left the plan, which stops both threads and
+// makes the result an internal error of the text `offPlanText(task)` gives
+// for the lowest such task.
+template <class MakeWorker, class OffPlanText>
+Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, OffPlanText offPlanText) {
+    SharedTasks tasks(count);
+    const Status status = RunOnTwoThreads(
+        [&](ThreadSide) {
+            auto worker = makeWorker();
+            tasks.RunEach(worker);
+        },
+        [&](ThreadSide) { tasks.Stop(); });
+    if (status && tasks.Failed() != SharedTasks::kNone) return {StatusCode::kInternal, offPlanText(tasks.Failed())};
+    return status;
 }
 
 }  // namespace treesheet

@@ -22,10 +22,10 @@
 namespace treesheet {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 struct Atlas {
-    Json json;
+    OrderedJson json;
     std::vector<CellRecord> cells;  // in painting order: column by column
 };
 
@@ -35,7 +35,7 @@ Atlas MakeAtlas(const SheetSettings& settings, std::uint32_t seed) {
     atlas.cells = GenerateSheet(settings, seed, image).cells;
     MemoryStream text;
     EXPECT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, {}), seed, atlas.cells, "sheet.png"), "test", text).ok());
-    atlas.json = Json::parse(text.buffer);
+    atlas.json = OrderedJson::parse(text.buffer);
     return atlas;
 }
 
@@ -63,16 +63,16 @@ TEST(AtlasTest, FramesTileTheSheetRowByRow) {
         settings.sheetHeight = c.height;
         settings.cellSize = c.cellSize;
         const Atlas atlas = MakeAtlas(settings, 77u);
-        const Json& meta = atlas.json.at("meta");
+        const OrderedJson& meta = atlas.json.at("meta");
         EXPECT_EQ(meta.at("columns"), c.columns);
         EXPECT_EQ(meta.at("rows"), c.rows);
-        EXPECT_EQ(meta.at("size"), (Json{{"w", c.width}, {"h", c.height}}));
+        EXPECT_EQ(meta.at("size"), (OrderedJson{{"w", c.width}, {"h", c.height}}));
         EXPECT_EQ(meta.at("cellSize").get<float>(), c.cellSize);
 
         std::map<std::pair<int, int>, const CellRecord*> painted;
         for (const CellRecord& cell : atlas.cells) painted[{cell.column, cell.row}] = &cell;
 
-        const Json& frames = atlas.json.at("frames");
+        const OrderedJson& frames = atlas.json.at("frames");
         const auto count = static_cast<std::size_t>(c.columns * c.rows);
         ASSERT_EQ(frames.size(), count);
         std::vector<int> cover(static_cast<std::size_t>(c.width * c.height), 0);
@@ -87,12 +87,12 @@ TEST(AtlasTest, FramesTileTheSheetRowByRow) {
             EXPECT_LT(previousName, name);
             EXPECT_EQ(frame.at("column"), column);
             EXPECT_EQ(frame.at("row"), row);
-            const Json& box = frame.at("frame");
+            const OrderedJson& box = frame.at("frame");
             const int x = box.at("x"), y = box.at("y"), w = box.at("w"), h = box.at("h");
             EXPECT_EQ(x, MakeCellFrame(settings, column, row).left);
             EXPECT_EQ(y, MakeCellFrame(settings, column, row).top);
-            EXPECT_EQ(frame.at("sourceSize"), (Json{{"w", w}, {"h", h}}));
-            EXPECT_EQ(frame.at("spriteSourceSize"), (Json{{"x", 0}, {"y", 0}, {"w", w}, {"h", h}}));
+            EXPECT_EQ(frame.at("sourceSize"), (OrderedJson{{"w", w}, {"h", h}}));
+            EXPECT_EQ(frame.at("spriteSourceSize"), (OrderedJson{{"x", 0}, {"y", 0}, {"w", w}, {"h", h}}));
             ASSERT_GT(w, 0);
             ASSERT_GT(h, 0);
             ASSERT_LE(x + w, c.width);
@@ -123,10 +123,10 @@ TEST(AtlasTest, CutColumnHasItsVisibleSizeAndPivotAtTheTrunkBase) {
     settings.sheetWidth = 1000;
     settings.sheetHeight = 500;
     const Atlas atlas = MakeAtlas(settings, 5u);
-    const Json& frames = atlas.json.at("frames");
+    const OrderedJson& frames = atlas.json.at("frames");
     struct Case {
         const char* name;
-        Json frame;
+        OrderedJson frame;
         double pivotX;
         double pivotY;
     };
@@ -138,13 +138,13 @@ TEST(AtlasTest, CutColumnHasItsVisibleSizeAndPivotAtTheTrunkBase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json& frame = frames.at(c.name);
+        const OrderedJson& frame = frames.at(c.name);
         EXPECT_EQ(frame.at("frame"), c.frame);
         EXPECT_DOUBLE_EQ(frame.at("pivot").at("x").get<double>(), c.pivotX);
         EXPECT_DOUBLE_EQ(frame.at("pivot").at("y").get<double>(), c.pivotY);
         EXPECT_EQ(frame.at("anchor"), frame.at("pivot"));
     }
-    const Json& meta = atlas.json.at("meta");
+    const OrderedJson& meta = atlas.json.at("meta");
     EXPECT_EQ(meta.at("image"), "sheet.png");
     EXPECT_EQ(meta.at("seed"), 5u);
     EXPECT_EQ(meta.at("format"), "RGBA8888");
@@ -167,9 +167,9 @@ TEST(AtlasTest, LaidOutFramesAreWholeCellsAtAConstantPitch) {
     ASSERT_TRUE(WriteJsonHashAtlas(DescribeSheet(settings, SheetLayout(settings, options), 3u, cells, "s.png"),
                                    "test", text)
                     .ok());
-    const Json json = Json::parse(text.buffer);
-    const Json& meta = json.at("meta");
-    EXPECT_EQ(meta.at("size"), (Json{{"w", 2 + 16 * 64 + 15 * 4}, {"h", 2 + 5 * 64 + 4 * 4}}));
+    const OrderedJson json = OrderedJson::parse(text.buffer);
+    const OrderedJson& meta = json.at("meta");
+    EXPECT_EQ(meta.at("size"), (OrderedJson{{"w", 2 + 16 * 64 + 15 * 4}, {"h", 2 + 5 * 64 + 4 * 4}}));
     EXPECT_EQ(meta.at("margin"), 1);
     EXPECT_EQ(meta.at("spacing"), 4);
     EXPECT_EQ(meta.at("extrude"), 2);
@@ -178,7 +178,7 @@ TEST(AtlasTest, LaidOutFramesAreWholeCellsAtAConstantPitch) {
     int k = 0;
     for (const auto& [name, frame] : json.at("frames").items()) {
         const int column = k % 16, row = k / 16;
-        EXPECT_EQ(frame.at("frame"), (Json{{"x", 1 + column * 68}, {"y", 1 + row * 68}, {"w", 64}, {"h", 64}})) << name;
+        EXPECT_EQ(frame.at("frame"), (OrderedJson{{"x", 1 + column * 68}, {"y", 1 + row * 68}, {"w", 64}, {"h", 64}})) << name;
         EXPECT_DOUBLE_EQ(frame.at("anchor").at("x").get<double>(), 0.5);
         EXPECT_DOUBLE_EQ(frame.at("anchor").at("y").get<double>(), 60.0 / 64);
         ++k;
@@ -247,27 +247,27 @@ TEST(AtlasTest, ArrayFormIsTheHashInOrderWithTagsPhaserCanFollow) {
         MemoryStream hashText, arrayText;
         ASSERT_TRUE(WriteJsonHashAtlas(sheet, "test", hashText).ok());
         ASSERT_TRUE(WriteJsonArrayAtlas(sheet, "test", arrayText, 40).ok());
-        const Json hash = Json::parse(hashText.buffer);
-        const Json array = Json::parse(arrayText.buffer);
+        const OrderedJson hash = OrderedJson::parse(hashText.buffer);
+        const OrderedJson array = OrderedJson::parse(arrayText.buffer);
 
-        const Json& frames = array.at("frames");
+        const OrderedJson& frames = array.at("frames");
         ASSERT_TRUE(frames.is_array());
         ASSERT_EQ(frames.size(), sheet.frames.size());
         for (std::size_t k = 0; k < frames.size(); ++k) {
             const FrameDescription& frame = sheet.frames[k];
             SCOPED_TRACE(frame.name);
-            Json members = frames[k];
+            OrderedJson members = frames[k];
             EXPECT_EQ(members.at("filename"), std::to_string(k));
             EXPECT_EQ(members.at("duration"), 40);
             EXPECT_EQ(members.at("frame"),
-                      (Json{{"x", frame.x}, {"y", frame.y}, {"w", frame.width}, {"h", frame.height}}));
+                      (OrderedJson{{"x", frame.x}, {"y", frame.y}, {"w", frame.width}, {"h", frame.height}}));
             members.erase("filename");
             members.erase("duration");
             EXPECT_EQ(members, hash.at("frames").at(frame.name));
         }
 
-        Json meta = array.at("meta");
-        const Json expectedTags = Json::array(
+        OrderedJson meta = array.at("meta");
+        const OrderedJson expectedTags = OrderedJson::array(
             {{{"name", "trees"}, {"from", 0}, {"to", sheet.frames.size() - 1}, {"direction", "forward"}}});
         EXPECT_EQ(meta.at("frameTags"), expectedTags);
         meta.erase("frameTags");
@@ -276,7 +276,7 @@ TEST(AtlasTest, ArrayFormIsTheHashInOrderWithTagsPhaserCanFollow) {
         // Phaser's createFromAseprite: for each tag, frames from..to are
         // looked up by their index as text, which must also be the frame's
         // name in the texture (the array form's filename).
-        for (const Json& tag : array.at("meta").at("frameTags")) {
+        for (const OrderedJson& tag : array.at("meta").at("frameTags")) {
             for (int i = tag.at("from"); i <= tag.at("to").get<int>(); ++i) {
                 ASSERT_EQ(frames.at(static_cast<std::size_t>(i)).at("filename"), std::to_string(i));
             }
@@ -285,7 +285,7 @@ TEST(AtlasTest, ArrayFormIsTheHashInOrderWithTagsPhaserCanFollow) {
     // The duration defaults to 125 ms, 8 frames a second.
     MemoryStream text;
     ASSERT_TRUE(WriteJsonArrayAtlas(testing::MakeFixtureSheet(testing::kPlainSheet, 1u, "t.png").description, "v", text).ok());
-    EXPECT_EQ(Json::parse(text.buffer).at("frames").at(0).at("duration"), 125);
+    EXPECT_EQ(OrderedJson::parse(text.buffer).at("frames").at(0).at("duration"), 125);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ inline bool IsOneCleanLine(std::string_view text) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         const auto a = static_cast<unsigned char>(text[i]);
         const auto b = static_cast<unsigned char>(text[i + 1]);
-        if (a == 0xC2 && (b <= 0x9F || b == 0xAD)) return false;  // C1 controls, soft hyphen
+        if (a == 0xC2 && ((b >= 0x80 && b <= 0x9F) || b == 0xAD)) return false;  // C1 controls, soft hyphen
         if (i + 2 >= text.size()) continue;
         const auto d = static_cast<unsigned char>(text[i + 2]);
         if (a == 0xE2 && b == 0x80 && ((d >= 0x8B && d <= 0x8F) || (d >= 0xAA && d <= 0xAE))) return false;

@@ -25,7 +25,7 @@ using testing::RunProcess;
 using testing::TempFolder;
 using testing::WriteFile;
 
-const std::string kExe = TREESHEET_EXE;
+using testing::kExe;
 
 std::vector<std::string> Command(std::vector<std::string> args) {
     args.insert(args.begin(), kExe);

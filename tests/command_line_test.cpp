@@ -470,6 +470,39 @@ TEST(CommandLineTest, PaletteByNameMakesTheSameSheetAsTheSetting) {
     EXPECT_NE(fromCommandLine, render(drawn));
 }
 
+// Picked trees are checked against the grid the run will make: a single row
+// is only as wide as its trees, whatever columns the source sheet has. The
+// verbose line's arguments of picked trees, swaying or not, read back as the
+// same run.
+TEST(CommandLineTest, PickedTreesAreCheckedAgainstTheGridTheyMakeAndReadBack) {
+    const std::vector<std::string> twoWideCells = {"--trees", "1:0:0,2:16:0", "--width", "16384", "--cell-size", "1000"};
+    const ParsedCommandLine two = Parse(twoWideCells);
+    ASSERT_TRUE(two.run) << two.errorLine;
+    EXPECT_EQ(two.options.treesColumns, 17);
+    EXPECT_EQ(two.options.treesRows, 1);
+    std::vector<std::string> seventeen = twoWideCells;
+    seventeen[1] = "0:0:0,1:1:0,2:2:0,3:3:0,4:4:0,5:5:0,6:6:0,7:7:0,8:8:0,9:9:0,10:10:0,11:11:0,12:12:0,13:13:0,"
+                   "14:14:0,15:15:0,16:16:0";
+    const ParsedCommandLine tooWide = Parse(seventeen);
+    EXPECT_FALSE(tooWide.run);
+    EXPECT_NE(tooWide.errorLine.find("17000 x 1000"), std::string::npos) << tooWide.errorLine;
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--trees", "5:1:2,6:0:0,7:3:3"},
+                                                 {"--trees", "5:1:2,6:0:0,7:3:3", "--rows", "3"},
+                                                 {"--trees", "5:1:2,6:0:0,7:3:3", "--frames", "4"}}) {
+        SCOPED_TRACE(Joined(args));
+        const ParsedCommandLine parsed = Parse(args);
+        ASSERT_TRUE(parsed.run) << parsed.errorLine;
+        const std::string text = ReproducingArguments(parsed.options, 0);
+        std::vector<std::string> words;
+        std::istringstream split(text);
+        for (std::string word; split >> word;) words.push_back(word);
+        const ParsedCommandLine again = Parse(words);
+        ASSERT_TRUE(again.run) << text << ": " << again.errorLine;
+        EXPECT_TRUE(again.options == parsed.options) << text;
+    }
+}
+
 }  // namespace
 }  // namespace treesheet
 

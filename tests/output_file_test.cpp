@@ -39,29 +39,9 @@ OutputTarget Resolved(const std::string& path) {
     return target;
 }
 
-// Runs body in a child process and returns its wait status.
-template <typename Body>
-int InChild(Body body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
 TEST(OutputTargetTest, ResolvesLinksAndKindsAsTheKernelWould) {
     TempFolder folder;
-    ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
-    WriteFile(folder.File("real/t.png"), "old");
-    ASSERT_EQ(symlink("real/t.png", folder.File("link.png").c_str()), 0);
-    ASSERT_EQ(symlink("link.png", folder.File("chain.png").c_str()), 0);
-    ASSERT_EQ(symlink("real/new.png", folder.File("dangling.png").c_str()), 0);
-    ASSERT_EQ(symlink("loop-b", folder.File("loop-a").c_str()), 0);
-    ASSERT_EQ(symlink("loop-a", folder.File("loop-b").c_str()), 0);
-    ASSERT_EQ(symlink("real", folder.File("lk").c_str()), 0);
+    testing::MakeLinkCases(folder);
     ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0644), 0);
     const bool devices = mknod(folder.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 
@@ -78,7 +58,7 @@ TEST(OutputTargetTest, ResolvesLinksAndKindsAsTheKernelWould) {
         {folder.File("link.png"), OutputTarget::Kind::kFile, real, "t.png", true},
         {folder.File("chain.png"), OutputTarget::Kind::kFile, real, "t.png", true},
         // A dangling link is followed: the file is made where it points, as ">" would.
-        {folder.File("dangling.png"), OutputTarget::Kind::kFile, real, "new.png", false},
+        {folder.File("dangling.png"), OutputTarget::Kind::kFile, real, "made.png", false},
         {folder.File("lk/y.png"), OutputTarget::Kind::kFile, real, "y.png", false},
         {folder.File("fifo"), OutputTarget::Kind::kStream, folder.Path(), "fifo", true},
     };
@@ -97,7 +77,7 @@ TEST(OutputTargetTest, ResolvesLinksAndKindsAsTheKernelWould) {
         std::string cause;
     };
     const Refusal refusals[] = {
-        {folder.File("loop-a"), "too many levels of symbolic links"},
+        {folder.File("loop-a.png"), "too many levels of symbolic links"},
         {folder.File("real"), "is a directory"},
         {folder.File("missing/x.png"), "No such file or directory"},
         {folder.File("real/t.png/x.png"), "Not a directory"},
@@ -120,30 +100,17 @@ TEST(OutputTargetTest, ResolvesLinksAndKindsAsTheKernelWould) {
 
 TEST(OutputFileTest, ReplacesAtomicallyKeepingModeOwnerAndLeavingNoName) {
     TempFolder folder;
-    struct Case {
-        const char* name;
-        mode_t mode;
-    };
-    const Case cases[] = {{"private.png", 0600}, {"shared.png", 0664}, {"setgid.png", 02640}, {"plain.png", 0644}};
-    const bool root = geteuid() == 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder.File(c.name);
-        WriteFile(path, "old");
-        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-        if (root) {
-            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-        }
-        struct stat before {};
-        ASSERT_EQ(stat(path.c_str(), &before), 0);
-
+    const std::vector<testing::ModeCase> cases = {
+        {"private.png", 0600}, {"shared.png", 0664}, {"setgid.png", 02640}, {"plain.png", 0644}};
+    const auto replaced = testing::ReplaceFilesOfModes(folder, cases, [](const std::string& path) {
         ASSERT_TRUE(WriteWholeFile(Resolved(path), "new content").ok());
-        EXPECT_EQ(ReadFile(path), "new content");
-        struct stat after {};
-        ASSERT_EQ(stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_gid, before.st_gid);
+    });
+    for (const testing::ReplacedFile& file : replaced) {
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(ReadFile(file.path), "new content");
+        EXPECT_EQ(file.after.st_mode & 07777, file.before.st_mode & 07777);
+        EXPECT_EQ(file.after.st_uid, file.before.st_uid);
+        EXPECT_EQ(file.after.st_gid, file.before.st_gid);
     }
     // A name of 255 bytes, the most a folder takes, still gets its file.
     const std::string longest = folder.File(std::string(251, 'n') + ".png");
@@ -159,34 +126,22 @@ TEST(OutputFileTest, ReplacesAtomicallyKeepingModeOwnerAndLeavingNoName) {
     EXPECT_TRUE(S_ISLNK(link.st_mode));
 
     std::vector<std::string> expected = {"link.png", std::string(251, 'n') + ".png"};
-    for (const Case& c : cases) expected.emplace_back(c.name);
+    for (const testing::ModeCase& c : cases) expected.push_back(c.name);
     EXPECT_EQ(Sorted(folder.Entries()), Sorted(expected));
 }
 
 TEST(OutputFileTest, WritesThroughWhatIsNotARegularFile) {
     TempFolder folder;
-    const std::string fifo = folder.File("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    std::string received;
-    std::thread reader([&] { received = ReadFile(fifo); });
-    EXPECT_TRUE(WriteWholeFile(Resolved(fifo), "through the pipe").ok());
-    reader.join();
-    EXPECT_EQ(received, "through the pipe");
-    struct stat info {};
-    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
-
+    const testing::StreamCases streams = testing::WriteThroughStreamCases(folder, [](const std::string& path) {
+        EXPECT_TRUE(WriteWholeFile(Resolved(path), "through the pipe").ok()) << path;
+    });
+    EXPECT_EQ(streams.fifoReceived, "through the pipe");
+    EXPECT_TRUE(streams.fifoStayed) << "the FIFO was replaced";
     // A device node made here: written to, never replaced.
-    const std::string device = folder.File("null");
-    const bool devices = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    if (devices) {
-        EXPECT_TRUE(WriteWholeFile(Resolved(device), "into the device").ok());
-        ASSERT_EQ(stat(device.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device node was replaced";
+    if (streams.deviceMade) {
+        EXPECT_TRUE(streams.deviceStayed) << "the device node was replaced";
     }
-    const std::vector<std::string> expected =
-        devices ? std::vector<std::string>{"fifo", "null"} : std::vector<std::string>{"fifo"};
-    EXPECT_EQ(Sorted(folder.Entries()), expected);
+    EXPECT_EQ(Sorted(folder.Entries()), Sorted(streams.names));
 }
 
 // Nothing goes in place until every file is complete: a second file that
@@ -197,7 +152,7 @@ TEST(OutputFileTest, FilesGoInPlaceTogetherOrNotAtAll) {
     const std::string atlas = folder.File("sheet.json");
     WriteFile(png, "old sheet");
     WriteFile(atlas, "old atlas");
-    const int status = InChild([&] {
+    const int status = testing::RunInChild([&] {
         InstallOutputCleanup();
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -240,7 +195,7 @@ TEST(OutputFileTest, AKilledWriterLeavesNothing) {
     WriteFile(path, "earlier");
     for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGQUIT, SIGALRM}) {
         SCOPED_TRACE(signal);
-        const int status = InChild([&] {
+        const int status = testing::RunInChild([&] {
             InstallOutputCleanup();
             OutputSet set;
             Status opened;
@@ -258,7 +213,7 @@ TEST(OutputFileTest, AKilledWriterLeavesNothing) {
 
 // A signal ignored by whoever started the program (nohup) stays ignored.
 TEST(OutputFileTest, SignalsIgnoredAtStartStayIgnored) {
-    const int status = InChild([] {
+    const int status = testing::RunInChild([] {
         std::signal(SIGHUP, SIG_IGN);
         InstallOutputCleanup();
         std::raise(SIGHUP);

@@ -38,7 +38,7 @@ using testing::RunProcess;
 using testing::TempFolder;
 using testing::WriteFile;
 
-const std::string kExe = TREESHEET_EXE;
+using testing::kExe;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
@@ -72,27 +72,17 @@ TEST(OutputTrustTest, TargetsThatAreNotRegularFilesAreWrittenThroughNeverReplace
     TempFolder folder;
     const std::string expected = Reference("31");
 
-    // A FIFO with a reader gets the whole PNG and stays a FIFO.
-    const std::string fifo = folder.File("pipe.png");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    std::string received;
-    std::thread reader([&] { received = ReadFile(fifo); });
-    const ProcessResult run = RunProcess(Sheet("31", {"-o", fifo}));
-    reader.join();
-    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-    EXPECT_TRUE(received == expected) << "the reader got " << received.size() << " bytes";
-    struct stat info {};
-    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-
-    // A device node made here (the same device numbers as the system's null
-    // device) is written to and stays a device.
-    const std::string device = folder.File("sink.png");
-    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
-        const ProcessResult toDevice = RunProcess(Sheet("31", {"-o", device}));
-        EXPECT_EQ(toDevice.exitStatus, 0) << toDevice.standardError;
-        ASSERT_EQ(stat(device.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device node was replaced";
+    // A FIFO with a reader gets the whole PNG and stays a FIFO; a device node
+    // made here (the same device numbers as the system's null device) is
+    // written to and stays a device.
+    const testing::StreamCases streams = testing::WriteThroughStreamCases(folder, [](const std::string& path) {
+        const ProcessResult run = RunProcess(Sheet("31", {"-o", path}));
+        EXPECT_EQ(run.exitStatus, 0) << path << ": " << run.standardError;
+    });
+    EXPECT_TRUE(streams.fifoReceived == expected) << "the reader got " << streams.fifoReceived.size() << " bytes";
+    EXPECT_TRUE(streams.fifoStayed) << "the FIFO was replaced";
+    if (streams.deviceMade) {
+        EXPECT_TRUE(streams.deviceStayed) << "the device node was replaced";
     }
 
     // "-o -" writes to standard output: the same bytes as a file.
@@ -100,9 +90,7 @@ TEST(OutputTrustTest, TargetsThatAreNotRegularFilesAreWrittenThroughNeverReplace
     EXPECT_EQ(toStdout.exitStatus, 0) << toStdout.standardError;
     EXPECT_TRUE(toStdout.standardOutput == expected) << "standard output differs";
 
-    std::vector<std::string> entries = {"pipe.png"};
-    if (stat(device.c_str(), &info) == 0) entries.push_back("sink.png");
-    EXPECT_EQ(Sorted(folder.Entries()), Sorted(entries));
+    EXPECT_EQ(Sorted(folder.Entries()), Sorted(streams.names));
 }
 
 // "-o -" to a terminal would print binary to a screen: refused.
@@ -118,12 +106,7 @@ TEST(OutputTrustTest, StandardOutputThatIsATerminalIsRefused) {
 
 TEST(OutputTrustTest, LinksAreFollowedToTheFileTheyEndAt) {
     TempFolder folder;
-    ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
-    WriteFile(folder.File("real/t.png"), "old");
-    ASSERT_EQ(symlink("real/t.png", folder.File("link.png").c_str()), 0);
-    ASSERT_EQ(symlink("real/made.png", folder.File("dangling.png").c_str()), 0);
-    ASSERT_EQ(symlink("loop-b.png", folder.File("loop-a.png").c_str()), 0);
-    ASSERT_EQ(symlink("loop-a.png", folder.File("loop-b.png").c_str()), 0);
+    const std::vector<std::string> made = testing::MakeLinkCases(folder);
     const std::string expected = Reference("12");
 
     for (const char* link : {"link.png", "dangling.png"}) {
@@ -141,37 +124,24 @@ TEST(OutputTrustTest, LinksAreFollowedToTheFileTheyEndAt) {
     const ProcessResult loop = RunProcess(Sheet("12", {"-o", folder.File("loop-a.png")}));
     EXPECT_EQ(loop.exitStatus, 1);
     ExpectOneLine(loop, {folder.File("loop-a.png"), "too many levels of symbolic links"});
-    EXPECT_EQ(Sorted(folder.Entries()),
-              (std::vector<std::string>{"dangling.png", "link.png", "loop-a.png", "loop-b.png", "real"}));
+    EXPECT_EQ(Sorted(folder.Entries()), Sorted(made));
 }
 
 // The shell's ">" keeps a file's mode and owner and refuses a file the user
 // may not write; so does the program, though it replaces the file.
 TEST(OutputTrustTest, ReplacingKeepsModeAndOwnerAndRespectsWhoMayWrite) {
     TempFolder folder;
-    struct Case {
-        const char* name;
-        mode_t mode;
-    };
-    const Case cases[] = {{"private.png", 0600}, {"setgid.png", 02664}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder.File(c.name);
-        WriteFile(path, "old");
-        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-        if (geteuid() == 0) {
-            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-        }
-        struct stat before {};
-        ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::vector<testing::ModeCase> modes = {{"private.png", 0600}, {"setgid.png", 02664}};
+    const auto replaced = testing::ReplaceFilesOfModes(folder, modes, [](const std::string& path) {
         const ProcessResult run = RunProcess(Sheet("4", {"-o", path}));
         EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-        struct stat after {};
-        ASSERT_EQ(stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_gid, before.st_gid);
-        EXPECT_NE(ReadFile(path), "old");
+    });
+    for (const testing::ReplacedFile& file : replaced) {
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(file.after.st_mode & 07777, file.before.st_mode & 07777);
+        EXPECT_EQ(file.after.st_uid, file.before.st_uid);
+        EXPECT_EQ(file.after.st_gid, file.before.st_gid);
+        EXPECT_NE(ReadFile(file.path), "old");
     }
 
     // An unprivileged user, in a folder it may write, and a 0400 file of its own.
@@ -316,16 +286,11 @@ TEST(OutputTrustTest, SignalsAtRandomMomentsLeaveNothingBehind) {
     for (int round = 0; round < 14; ++round) {
         const int signal = signals[round % std::size(signals)];
         const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 120000)(random));
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(kExe.c_str(), kExe.c_str(), "--headless", "--seed", "77", "--width", "2048", "--height", "1024",
-                  "-o", png.c_str(), "--atlas", atlas.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        testing::ChildProcess run = testing::StartProcess(
+            {kExe, "--headless", "--seed", "77", "--width", "2048", "--height", "1024", "-o", png, "--atlas", atlas});
         std::this_thread::sleep_for(delay);
-        kill(pid, signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        run.Signal(signal);
+        run.Wait();
         SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay.count()) + " us");
         EXPECT_EQ(Sorted(folder.Entries()), (std::vector<std::string>{"s.json", "s.png"}));
         const std::string sheet = ReadFile(png);
@@ -343,19 +308,14 @@ TEST(OutputTrustTest, SignalsAtRandomMomentsLeaveNothingBehind) {
 // A hang-up ignored by whoever started the program (nohup) stays ignored.
 TEST(OutputTrustTest, AnIgnoredHangUpStaysIgnored) {
     TempFolder folder;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGHUP, SIG_IGN);
-        execl(kExe.c_str(), kExe.c_str(), "--headless", "--seed", "5", "--width", "4096", "--height", "2048", "-o",
-              folder.File("s.png").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    testing::ChildProcess started = testing::StartProcess(
+        {kExe, "--headless", "--seed", "5", "--width", "4096", "--height", "2048", "-o", folder.File("s.png")},
+        [] { std::signal(SIGHUP, SIG_IGN); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    kill(pid, SIGHUP);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    started.Signal(SIGHUP);
+    const ProcessResult run = started.Wait();
+    ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"s.png"});
 }
 
@@ -367,21 +327,13 @@ TEST(OutputTrustTest, ConcurrentWritersLeaveAMatchingPair) {
     std::map<std::uint32_t, std::string> sheets;
     for (std::uint32_t seed = 1; seed <= 4; ++seed) sheets[seed] = Reference(std::to_string(seed));
     for (int round = 0; round < 5; ++round) {
-        std::vector<pid_t> writers;
+        std::vector<testing::ChildProcess> writers;
         for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                const std::string text = std::to_string(seed);
-                execl(kExe.c_str(), kExe.c_str(), "--headless", "--seed", text.c_str(), "--width", "256", "--height",
-                      "128", "-o", png.c_str(), "--atlas", atlas.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            writers.push_back(pid);
+            writers.push_back(testing::StartProcess(Sheet(std::to_string(seed), {"-o", png, "--atlas", atlas})));
         }
-        for (pid_t pid : writers) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (testing::ChildProcess& writer : writers) {
+            const ProcessResult run = writer.Wait();
+            EXPECT_TRUE(run.signal == 0 && run.exitStatus == 0);
         }
         const auto seed = nlohmann::json::parse(ReadFile(atlas)).at("meta").at("seed").get<std::uint32_t>();
         EXPECT_TRUE(ReadFile(png) == sheets.at(seed)) << "round " << round << ": the PNG is not from seed " << seed;

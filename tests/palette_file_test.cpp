@@ -7,6 +7,8 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <string>
@@ -103,6 +105,40 @@ TEST(PaletteFileTest, MalformedFilesNameTheirLine) {
               std::string::npos);
 }
 
+Rgb Grey(int level) { return {level, level, level}; }
+
+std::vector<Rgb> Greys(std::initializer_list<int> levels) {
+    std::vector<Rgb> greys;
+    for (int level : levels) greys.push_back(Grey(level));
+    return greys;
+}
+
+// 4096 colours are the most a palette holds, in either text form.
+TEST(PaletteFileTest, TextPalettesHoldAtMost4096Colours) {
+    for (PaletteFileKind kind : {PaletteFileKind::kGimp, PaletteFileKind::kHex}) {
+        std::string most = kind == PaletteFileKind::kGimp ? "GIMP Palette\n" : "";
+        for (int i = 0; i < 4096; ++i) {
+            const int r = i >> 8, g = i & 0xFF, b = 7;
+            char line[32];
+            if (kind == PaletteFileKind::kGimp) {
+                std::snprintf(line, sizeof line, "%d %d %d\n", r, g, b);
+            } else {
+                std::snprintf(line, sizeof line, "%02x%02x%02x\n", r, g, b);
+            }
+            most += line;
+        }
+        PaletteColours colours;
+        const auto read = ParsePaletteText(kind, most, "p", colours);
+        ASSERT_TRUE(read.ok()) << read.Message();
+        EXPECT_EQ(colours.colours.size(), 4096u);
+        PaletteColours over;
+        const std::string oneMore = most + (kind == PaletteFileKind::kGimp ? "255 255 255\n" : "ffffff\n");
+        const auto refused = ParsePaletteText(kind, oneMore, "p", over);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_NE(refused.Message().find("more than 4096 colours"), std::string::npos) << refused.Message();
+    }
+}
+
 // Darkest colours go to the lowest band, brightest to the top; each band
 // takes the middle of its third, and with two or more colours in every third
 // the next one up is an alternate for half of the blobs.
@@ -120,6 +156,11 @@ TEST(PaletteFileTest, ColoursBecomeBandsFromDarkToBright) {
         {{white, black}, {black, black, white}, false, {}},
         {{sky, black, red}, {black, red, sky}, false, {}},
         {{white, green, red, black, sky, navy}, {black, red, sky}, true, {navy, green, white}},
+        // Thirds of 2, 2 and 3 greys, and of 3 each: the middle of each third,
+        // the one above it the alternate.
+        {Greys({60, 0, 150, 30, 90, 180, 120}), {Grey(0), Grey(60), Grey(150)}, true, {Grey(30), Grey(90), Grey(180)}},
+        {Greys({240, 0, 120, 30, 210, 60, 180, 90, 150}), {Grey(30), Grey(120), Grey(210)}, true,
+         {Grey(60), Grey(150), Grey(240)}},
     };
     for (const Case& c : cases) {
         const Palette palette = PaletteFromColours({"p", c.given});
@@ -208,6 +249,57 @@ TEST(PaletteFileTest, QuantizedBledSheetHoldsOnlyPaletteColoursEvenWhereTranspar
         }
         EXPECT_GT(transparent, 1000u);
     }
+}
+
+// PNG strips read from their bytes: each opaque colour once, the colour limit
+// at its edge, images too big to be strips and broken or unreadable files,
+// each refused in one line naming the file.
+TEST(PaletteFileTest, PngStripsAndTheirLimits) {
+    // 4096 distinct colours are the most a palette holds; one more is refused.
+    std::vector<std::uint32_t> many;
+    for (std::uint32_t i = 0; i <= 4096; ++i) many.push_back(0xFF000000u | (i * 40503u & 0xFFFFFFu));
+    PaletteColours most;
+    const std::vector<std::uint32_t> allowed(many.begin(), many.end() - 1);
+    const auto read = ParsePalettePng(testing::PngStrip(allowed), "most.png", most);
+    ASSERT_TRUE(read.ok()) << read.Message();
+    ASSERT_EQ(most.colours.size(), 4096u);
+    EXPECT_EQ(most.colours.back(), (Rgb{static_cast<int>(allowed.back() >> 16 & 0xFF),
+                                        static_cast<int>(allowed.back() >> 8 & 0xFF),
+                                        static_cast<int>(allowed.back() & 0xFF)}));
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string mention;
+    };
+    const std::string strip = testing::PngStrip({0xFF102030u, 0xFF405060u});
+    const Case cases[] = {
+        {"many.png", testing::PngStrip(many), "many.png: more than 4096 colours"},
+        {"wide.png", testing::PngStrip(std::vector<std::uint32_t>(65537, 0xFF102030u)),
+         "65537 x 1 image is no palette strip"},
+        {"clear.png", testing::PngStrip({0x00102030u, 0x00000000u}), "clear.png: no opaque pixel"},
+        {"cut.png", strip.substr(0, strip.size() - 20), "cut.png: cannot read the PNG palette"},
+        {"empty.png", "", "empty.png: cannot read the PNG palette"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaletteColours colours;
+        const auto problem = ParsePalettePng(c.bytes, c.name, colours);
+        ASSERT_FALSE(problem.ok());
+        EXPECT_NE(problem.Message().find(c.mention), std::string::npos) << problem.Message();
+        EXPECT_EQ(problem.Message().find('\n'), std::string::npos) << problem.Message();
+    }
+
+    // Read as a file: a folder is no palette, and a file larger than any
+    // palette is refused without being read whole (sparse: 3 GB cost nothing).
+    TempFolder folder;
+    std::filesystem::create_directory(folder.File("d.png"));
+    WriteFile(folder.File("big.png"), "");
+    std::filesystem::resize_file(folder.File("big.png"), std::uintmax_t{3} << 30);
+    PaletteColours colours;
+    EXPECT_NE(ReadPaletteFile(folder.File("d.png"), colours).Message().find("cannot read the palette file: Is a directory"),
+              std::string::npos);
+    EXPECT_NE(ReadPaletteFile(folder.File("big.png"), colours).Message().find("larger than a palette file can be (16 MB)"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using testing::RunProcess;
 using testing::TempFolder;
 using testing::WriteFile;
 
-const std::string kExe = TREESHEET_EXE;
+using testing::kExe;
 
 TEST(ProgramTest, SameSeedSameBytesAndSilentSuccess) {
     TempFolder folder;

@@ -83,6 +83,26 @@ AxisPlace Place(int at, int cellCount, int sheetExtent, float cellSize, const La
     return {false, last};
 }
 
+// Along one axis, the sheet coordinate of the visible frame pixel nearest to a
+// written position, ties to the earlier frame: where a bled gutter, margin,
+// padding or gap pixel takes its colour from ("the nearest frame edge").
+int Nearest(int at, int cellCount, int sheetExtent, float cellSize, const LayoutOptions& options) {
+    const int edge = static_cast<int>(cellSize);
+    int best = 0, bestDistance = std::numeric_limits<int>::max();
+    for (int i = 0; i < cellCount; ++i) {
+        const int start = static_cast<int>(static_cast<double>(i) * cellSize);
+        const int visible = std::min(edge, sheetExtent - start);
+        const int first = options.regrid ? options.margin + i * (edge + options.spacing) : start;
+        const int last = first + visible - 1;
+        const int distance = at < first ? first - at : at > last ? at - last : 0;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = start + std::clamp(at, first, last) - first;
+        }
+    }
+    return best;
+}
+
 TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
     struct Case {
         const char* name;
@@ -97,6 +117,13 @@ TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
         {"fractional cells close their gaps", 200, 130, 40.5f, {true, 0, 0, 0, false}},
         {"extrude wider than the margin", 128, 64, 32.0f, {true, 1, 6, 3, false}},
         {"cut cells with extrude", 100, 70, 32.0f, {true, 4, 4, 2, false}},
+        // Bled: gutters, margins and padding take the colour of the nearest
+        // frame edge, alpha 0.
+        {"bled: margin 1, spacing 2", 256, 128, 64.0f, {true, 1, 2, 0, true}},
+        {"bled: extrude 2 into spacing 5 and margin 3", 256, 128, 64.0f, {true, 3, 5, 2, true}},
+        {"bled: odd spacing, cut cells", 100, 70, 32.0f, {true, 4, 3, 1, true}},
+        {"bled: fractional cells, wide margin", 200, 130, 40.5f, {true, 6, 4, 0, true}},
+        {"bled in place: fractional cells leave gap pixels", 200, 130, 40.5f, {false, 0, 0, 0, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,23 +131,39 @@ TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
         settings.sheetWidth = c.width;
         settings.sheetHeight = c.height;
         settings.cellSize = c.cellSize;
-        const Painted painted = Paint(settings, 17);
+        Painted painted = Paint(settings, 17);
+        if (c.layout.alphaBleed) BleedCells(settings, painted.keyed);
         const SheetLayout layout(settings, c.layout);
         MemoryStream png;
         std::vector<CellRecord> cells;
         ASSERT_TRUE(WriteSheetPng(settings, PlanSheet(settings, 17), layout, 5, png, cells));
         const DecodedImage written = DecodePng(std::string(png.buffer.begin(), png.buffer.end()));
         const int columns = ColumnCount(settings), rows = RowCount(settings), edge = CellEdge(settings);
-        ASSERT_EQ(written.width, 2 * c.layout.margin + columns * edge + (columns - 1) * c.layout.spacing);
-        ASSERT_EQ(written.height, 2 * c.layout.margin + rows * edge + (rows - 1) * c.layout.spacing);
+        const LayoutOptions& o = c.layout;
+        ASSERT_EQ(written.width, o.regrid ? 2 * o.margin + columns * edge + (columns - 1) * o.spacing : c.width);
+        ASSERT_EQ(written.height, o.regrid ? 2 * o.margin + rows * edge + (rows - 1) * o.spacing : c.height);
+        int coloured = 0;
         for (int y = 0; y < written.height; ++y) {
-            const AxisPlace row = Place(y, rows, c.height, c.cellSize, c.layout);
+            const AxisPlace row = o.regrid ? Place(y, rows, c.height, c.cellSize, o)
+                                           : AxisPlace{Nearest(y, rows, c.height, c.cellSize, o) == y, y};
+            const int nearestRow = Nearest(y, rows, c.height, c.cellSize, o);
             for (int x = 0; x < written.width; ++x) {
-                const AxisPlace column = Place(x, columns, c.width, c.cellSize, c.layout);
-                const std::uint32_t expected =
-                    row.shown && column.shown ? ReadPixel(painted.keyed, column.source, row.source) : 0u;
+                const AxisPlace column = o.regrid ? Place(x, columns, c.width, c.cellSize, o)
+                                                  : AxisPlace{Nearest(x, columns, c.width, c.cellSize, o) == x, x};
+                std::uint32_t expected = 0;
+                if (row.shown && column.shown) {
+                    expected = ReadPixel(painted.keyed, column.source, row.source);
+                } else if (o.alphaBleed) {
+                    const int nearestColumn = Nearest(x, columns, c.width, c.cellSize, o);
+                    expected = ReadPixel(painted.keyed, nearestColumn, nearestRow) & 0xFFFFFFu;
+                    coloured += expected != 0;
+                }
                 ASSERT_EQ(written.At(x, y), expected) << "at " << x << ", " << y;
             }
+        }
+        // Bled gutters and margins are coloured, not left black.
+        if (o.alphaBleed) {
+            EXPECT_GT(coloured, written.width + written.height);
         }
         // The frames the atlas will describe: whole cells at a constant pitch.
         const SheetLayout::Rect second = layout.FrameOf(1, 1);

@@ -46,5 +46,32 @@ TEST(SheetSettingsTest, CellFrameTruncates) {
     EXPECT_EQ(odd.centreY, 141);  // 141.75
 }
 
+// Settings are equal when they paint the same trees: every field, and the
+// style by what it holds, not by where it lies.
+TEST(SheetSettingsTest, EqualSettingsCompareTheirStylesByValue) {
+    const SheetSettings defaults;
+    SheetSettings copied = defaults;
+    copied.style = std::make_shared<const TreeStyle>(BuiltInStyle());
+    ASSERT_NE(copied.style.get(), defaults.style.get());
+    EXPECT_TRUE(copied == defaults);
+
+    TreeStyle paler = BuiltInStyle();
+    paler.trunkBlue = 1;
+    SheetSettings restyled = defaults;
+    restyled.style = std::make_shared<const TreeStyle>(paler);
+    EXPECT_FALSE(restyled == defaults);
+
+    for (auto change : {+[](SheetSettings& s) { s.sheetWidth = 1000; }, +[](SheetSettings& s) { s.sheetHeight = 7; },
+                        +[](SheetSettings& s) { s.cellSize = 64.5f; }, +[](SheetSettings& s) { s.paletteChoice = 0; },
+                        +[](SheetSettings& s) { s.crownLayoutChoice = 1; },
+                        +[](SheetSettings& s) { s.crownSizeChoice = 2; },
+                        +[](SheetSettings& s) { s.blobShapeChoice = 1; }}) {
+        SheetSettings changed = defaults;
+        change(changed);
+        EXPECT_FALSE(changed == defaults);
+        EXPECT_TRUE(changed != defaults);
+    }
+}
+
 }  // namespace
 }  // namespace treesheet

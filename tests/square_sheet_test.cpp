@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <set>
@@ -157,6 +159,148 @@ TEST(SquareSheetTest, PickedTreesEqualTheirCellsInTheirOwnSheets) {
     }
 }
 
+// The sway bends a tree from its base: a blob moves by the top's sway times
+// its height above the trunk's base over the base's depth, so the top rows of
+// a crown move by about the tree's sway and its lowest rows little, while the
+// trunk stays put. Measured row by row on the crown's outline (its leftmost and
+// rightmost crown pixels), which blobs of one row move by nearly one amount.
+TEST(SquareSheetTest, SwayBendsTheCrownFromTheTrunksBase) {
+    struct Case {
+        const char* name;
+        float cellSize;
+        std::int32_t shape;
+        double sway;
+    };
+    const Case cases[] = {
+        {"cells of 64", 64.0f, -1, 16.0},
+        {"cells of 96, tilted blobs", 96.0f, 2, 24.0},
+        {"cells of 48, ellipses", 48.0f, 1, 12.0},
+    };
+    constexpr int kFrames = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetSettings settings;
+        settings.cellSize = c.cellSize;
+        settings.sheetWidth = static_cast<std::int32_t>(4 * c.cellSize);
+        settings.sheetHeight = static_cast<std::int32_t>(2 * c.cellSize);
+        settings.blobShapeChoice = c.shape;
+        const std::vector<TreeSource> trees = AllTrees(settings, 29);
+        SquareSheet sheet;
+        ASSERT_TRUE(PaintSquareSheet(settings, trees, kFrames, c.sway, ColumnCount(settings), sheet));
+        const int edge = CellEdge(settings);
+        // Rows measured and rows whose outline moved as the bend says, near
+        // the crown's top (above a quarter of the base's depth), near its
+        // foot (below three quarters) and in all.
+        enum { kTop, kFoot, kAll };
+        int measured[3] = {}, bent[3] = {};
+        for (std::size_t k = 0; k < trees.size(); ++k) {
+            const TreeSource& tree = trees[k];
+            const CellFrame cell = MakeCellFrame(settings, tree.column, tree.row);
+            const double baseDepth = TrunkBaseY(cell, settings.cellSize) - cell.top;
+            const std::uint32_t trunk = [&] {
+                std::vector<std::uint32_t> scratch(static_cast<std::size_t>(edge) * edge);
+                DrawingSurface surface(scratch.data(), edge, edge, cell.left, cell.top);
+                RandomSource random = tree.plan->StartOf(tree.column, tree.row);
+                PaintTrunk(surface, random, cell, settings);
+                return surface.Colour();
+            }();
+            const std::vector<std::uint32_t> still = Square(sheet, k, 0);
+            // The leftmost and rightmost crown pixel of a row; -1 for none.
+            auto outline = [&](const std::vector<std::uint32_t>& square, int y) {
+                int left = -1, right = -1;
+                for (int x = 0; x < edge; ++x) {
+                    const std::uint32_t p = square[static_cast<std::size_t>(y) * edge + x];
+                    if (p == 0 || p == trunk) continue;
+                    if (left < 0) left = x;
+                    right = x;
+                }
+                return std::pair{left, right};
+            };
+            for (int f = 1; f < kFrames; ++f) {
+                const double top = SwayAtTop(tree.plan->seed, tree.column, tree.row, f, kFrames, c.sway);
+                const std::vector<std::uint32_t> swayed = Square(sheet, k, f);
+                int lowestCrownRow = -1;
+                for (int y = 0; y < edge; ++y) {
+                    const auto [left0, right0] = outline(still, y);
+                    const auto [left, right] = outline(swayed, y);
+                    if (left0 < 0 && left < 0) continue;
+                    lowestCrownRow = y;
+                    if (std::abs(top) < c.sway / 2) continue;  // too little movement to tell
+                    const double expected = top * std::clamp((baseDepth - y) / baseDepth, 0.0, 1.0);
+                    // A blob reaching row y has its centre within its radius
+                    // of it; that and the pixel grid bound the difference.
+                    const double slack = std::abs(top) * (c.cellSize * 5.0 / 64.0) / baseDepth + 2.0;
+                    // Rows whose outline reaches the square's edge, in either
+                    // frame, are cut by the clip.
+                    const double reach = std::abs(expected) + slack;
+                    if (left0 < 0 || left < 0 || std::min(left0, left) <= reach ||
+                        std::max(right0, right) >= edge - 1 - reach) {
+                        continue;
+                    }
+                    const bool asBent =
+                        std::abs(left - left0 - expected) <= slack && std::abs(right - right0 - expected) <= slack;
+                    const int region = y < baseDepth / 4 ? kTop : y > baseDepth * 3 / 4 ? kFoot : kAll;
+                    if (region != kAll) {
+                        ++measured[region];
+                        bent[region] += asBent;
+                    }
+                    ++measured[kAll];
+                    bent[kAll] += asBent;
+                }
+                // Below the crown only the trunk: unmoved.
+                for (int y = lowestCrownRow + 1; y < edge; ++y) {
+                    for (int x = 0; x < edge; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y) * edge + x;
+                        ASSERT_EQ(swayed[i], still[i]) << "tree " << k << " frame " << f << " at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+        // Nearly every row moved as the bend says, near the top and near the
+        // foot alike (a row that is a blob's tip may lose or gain a pixel).
+        const char* names[] = {"near the top", "near the foot", "in all"};
+        for (int region : {kTop, kFoot, kAll}) {
+            EXPECT_GE(measured[region], region == kAll ? 90 : 8) << names[region];
+            EXPECT_GE(bent[region], 0.85 * measured[region]) << names[region] << ": " << bent[region] << " of "
+                                                             << measured[region] << " rows";
+        }
+    }
+}
+
+// Blobs whose centre lies at or below the trunk's base have no height above
+// it and do not sway: at the largest sway, the rows below the base that only
+// such blobs (and the roots) reach are the same in every frame.
+TEST(SquareSheetTest, BlobsAtOrBelowTheTrunksBaseStayPut) {
+    for (std::int32_t layout : {0, 2}) {
+        SCOPED_TRACE(layout == 0 ? "scatter" : "cone");
+        SheetSettings settings;
+        settings.sheetWidth = 256;
+        settings.sheetHeight = 64;
+        settings.cellSize = 32.0f;
+        settings.crownLayoutChoice = layout;
+        settings.crownSizeChoice = 4;  // blob radii below 3
+        const std::vector<TreeSource> trees = AllTrees(settings, 52);
+        constexpr int kFrames = 4;
+        SquareSheet sheet;
+        ASSERT_TRUE(PaintSquareSheet(settings, trees, kFrames, 8.0, ColumnCount(settings), sheet));
+        const std::int32_t edge = CellEdge(settings);
+        for (std::size_t k = 0; k < trees.size(); ++k) {
+            const TreeSource& tree = trees[k];
+            const CellFrame frame = MakeCellFrame(settings, tree.column, tree.row);
+            const auto firstStill = static_cast<std::size_t>(TrunkBaseY(frame, settings.cellSize) - frame.top + 3);
+            ASSERT_LT(firstStill, static_cast<std::size_t>(edge));
+            ASSERT_NE(SwayAtTop(tree.plan->seed, tree.column, tree.row, 1, kFrames, 8.0), 0.0);
+            const std::vector<std::uint32_t> still = Square(sheet, k, 0);
+            for (int f = 1; f < kFrames; ++f) {
+                const std::vector<std::uint32_t> moved = Square(sheet, k, f);
+                EXPECT_TRUE(std::equal(moved.begin() + static_cast<std::ptrdiff_t>(firstStill * edge), moved.end(),
+                                       still.begin() + static_cast<std::ptrdiff_t>(firstStill * edge)))
+                    << "tree " << k << " frame " << f;
+            }
+        }
+    }
+}
+
 TEST(SquareSheetTest, SwayLoopsStaysWithinItsBoundAndNeighboursAreOutOfStep) {
     constexpr int kFrames = 12;
     constexpr double kPixels = 3.0;
@@ -270,6 +414,56 @@ TEST(SquareSheetTest, PreviewsDecodeToTheFrames) {
     // Delays add up to the loop's length at the frame rate.
     const std::vector<int> delays = FrameDelaysMs(8, 12);
     EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 667);
+}
+
+// The one grid rule of a sheet of squares, the command line's defaults and
+// refusals among it: what is asked, what the rows hold, and where the sheet
+// ends. Every square PlaceOf gives lies in the grid, and no two coincide.
+TEST(SquareSheetTest, GridOfHoldsEveryPlaceAndSaysWhenAskedRowsAreTooFew) {
+    constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* name;
+        std::size_t count;
+        int frames;
+        std::int32_t stillColumns, stillRows, defaultColumns;
+        SquareGrid expected;  // columns, rows, stillColumns, stillRows, holdsAll
+    };
+    const Case cases[] = {
+        {"one row of the source's columns is as wide as its trees", 3, 1, 0, 0, 16, {3, 1, 16, 1, true}},
+        {"a full row", 16, 1, 0, 0, 16, {16, 1, 16, 1, true}},
+        {"one more tree starts a second row", 17, 1, 0, 0, 16, {16, 2, 16, 2, true}},
+        {"given columns", 3, 1, 2, 0, 16, {2, 2, 2, 2, true}},
+        {"given rows choose the columns", 3, 1, 0, 3, 16, {1, 3, 1, 3, true}},
+        {"given rows, columns rounded up", 7, 1, 0, 3, 16, {3, 3, 3, 3, true}},
+        {"more rows than needed stay", 3, 1, 4, 3, 16, {4, 3, 4, 3, true}},
+        {"rows too few for the trees", 3, 1, 1, 2, 16, {1, 3, 1, 3, false}},
+        {"columns and rows exactly full", 6, 1, 3, 2, 16, {3, 2, 3, 2, true}},
+        {"frames: a row of frames per tree", 128, 8, 0, 0, 16, {8, 128, 16, 8, true}},
+        {"frames of picked trees", 3, 64, 0, 0, 16, {64, 3, 16, 1, true}},
+        {"no trees", 0, 1, 0, 0, 16, {0, 0, 16, 0, true}},
+        {"no trees in asked rows", 0, 1, 0, 2, 16, {1, 2, 1, 2, true}},
+        {"no default: one column", 3, 1, 0, 0, 0, {1, 3, 1, 3, true}},
+        {"negative asks count as none", 3, 1, -4, -1, 2, {2, 2, 2, 2, true}},
+        {"rows beyond 32 bits are held at the top", 3'000'000'000u, 1, 1, 0, 16, {1, kTop, 1, kTop, true}},
+        {"trees beyond 32 bits are held at the top", 3'000'000'000u, 2, 0, 0, 16, {2, kTop, 16, 187'500'000, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SquareGrid grid = GridOf(c.count, c.frames, c.stillColumns, c.stillRows, c.defaultColumns);
+        EXPECT_EQ(grid, c.expected) << grid.columns << " x " << grid.rows << ", still " << grid.stillColumns
+                                    << " x " << grid.stillRows << (grid.holdsAll ? "" : ", too few rows");
+        if (c.count > 1000) continue;
+        std::set<std::pair<std::int32_t, std::int32_t>> taken;
+        for (std::size_t k = 0; k < c.count; ++k) {
+            for (int f = 0; f < c.frames; ++f) {
+                const SquarePlace place = PlaceOf(k, f, c.frames, grid.stillColumns);
+                EXPECT_TRUE(place.column >= 0 && place.column < grid.columns && place.row >= 0 &&
+                            place.row < grid.rows)
+                    << "tree " << k << " frame " << f << " at " << place.column << ", " << place.row;
+                EXPECT_TRUE(taken.insert({place.column, place.row}).second) << "tree " << k << " frame " << f;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "output/png_writer.h"
 #include "sheet/sheet_painter.h"
 #include "sheet/square_sheet.h"
+#include "sheet/png_beside.h"
 
 namespace treesheet {
 namespace {
@@ -116,6 +119,39 @@ TEST(StreamedSheetTest, EveryPainterTellsOfACellOffThePlanInOneWording) {
     }
     EXPECT_EQ(square.code(), StatusCode::kInternal);
     EXPECT_EQ(square.Message(), "internal error (" + OffPlanText(1, 0) + ")");
+}
+
+// The sheet written beside another task (a paced window) is the headless
+// sheet, byte for byte, laid out and bled or not; the task runs on this
+// thread meanwhile; a plan that disagrees with painting writes nothing.
+TEST(StreamedSheetTest, WrittenBesideAnotherTaskItIsTheSameSheet) {
+    const SheetSettings settings = With(300, 250, 40.5f);
+    const SheetPlan plan = PlanSheet(settings, 8);
+    for (const LayoutOptions& options : {LayoutOptions{}, LayoutOptions{true, 2, 3, 1, true}}) {
+        const SheetLayout layout(settings, options);
+        std::vector<CellRecord> headlessCells;
+        MemoryStream headless;
+        ASSERT_TRUE(WriteSheetPng(settings, plan, layout, 5, headless, headlessCells));
+        std::vector<CellRecord> cells;
+        MemoryStream beside;
+        std::thread::id ranOn;
+        ASSERT_TRUE(WriteSheetPngBeside(settings, plan, layout, 5, beside, cells,
+                                        [&] { ranOn = std::this_thread::get_id(); }));
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
+        EXPECT_EQ(beside.buffer, headless.buffer);
+        EXPECT_EQ(cells, headlessCells);
+    }
+    SheetPlan offPlan = plan;
+    offPlan.cellStarts[3].Step();
+    std::vector<CellRecord> cells;
+    MemoryStream out;
+    bool ran = false;
+    const Status status =
+        WriteSheetPngBeside(settings, offPlan, SheetLayout(settings, {}), 5, out, cells, [&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(status.code(), StatusCode::kInternal);
+    EXPECT_NE(status.Message().find("cell (0, 2)"), std::string::npos) << status.Message();
+    EXPECT_TRUE(cells.empty());
 }
 
 }  // namespace

@@ -389,6 +389,100 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
     }
 }
 
+// Every number's range is exact: its ends read (a range's two ends may be
+// equal), one step beyond either end is refused naming the key.
+TEST(StyleFileTest, EveryRangeReadsToItsEndsAndNoFurther) {
+    const std::string palette = "[[palette]]\nname = \"x\"\n";
+    struct Case {
+        std::string text;
+        const char* key;
+        bool (*read)(const TreeStyle&);  // what must have been read; null: refused
+    };
+    const Case cases[] = {
+        {"[trunk]\ngreen = [0.0, 256.0]\n", "green",
+         [](const TreeStyle& s) { return s.trunkGreen.min == 0.0 && s.trunkGreen.max == 256.0; }},
+        {"[trunk]\ngreen = [-0.5, 10.0]\n", "green", nullptr},
+        {"[trunk]\nred = [60.0, 60.0]\n", "red",
+         [](const TreeStyle& s) { return s.trunkRed.min == 60.0 && s.trunkRed.max == 60.0; }},
+        {"[trunk]\nred = [10.0, 256.5]\n", "red", nullptr},
+        {"[trunk]\nblue = 255\n", "blue", [](const TreeStyle& s) { return s.trunkBlue == 255; }},
+        {"[trunk]\nblue = 0\n", "blue", [](const TreeStyle& s) { return s.trunkBlue == 0; }},
+        {"[trunk]\nblue = 256\n", "blue", nullptr},
+        {"[trunk]\nblue = -1\n", "blue", nullptr},
+        {"[trunk]\nhalf_width = [0.0, 0.5]\n", "half_width",
+         [](const TreeStyle& s) { return s.halfWidthMinFactor == 0.0f && s.halfWidthMaxFactor == 0.5f; }},
+        {"[trunk]\nhalf_width = [-0.01, 0.2]\n", "half_width", nullptr},
+        {"[trunk]\nhalf_width_floor = 1\n", "half_width_floor",
+         [](const TreeStyle& s) { return s.halfWidthFloor == 1; }},
+        {"[trunk]\nhalf_width_floor = 256\n", "half_width_floor",
+         [](const TreeStyle& s) { return s.halfWidthFloor == 256; }},
+        {"[trunk]\nhalf_width_floor = 0\n", "half_width_floor", nullptr},
+        {"[trunk]\nhalf_width_floor = 257\n", "half_width_floor", nullptr},
+        {"[trunk]\nhalf_width_gap = 0\n", "half_width_gap", [](const TreeStyle& s) { return s.halfWidthGap == 0; }},
+        {"[trunk]\nhalf_width_gap = 256\n", "half_width_gap", [](const TreeStyle& s) { return s.halfWidthGap == 256; }},
+        {"[trunk]\nhalf_width_gap = -1\n", "half_width_gap", nullptr},
+        {"[trunk]\nhalf_width_gap = 257\n", "half_width_gap", nullptr},
+        {"[crown]\nbrightness_shift = [-255, 255]\n", "brightness_shift",
+         [](const TreeStyle& s) { return s.brightnessShift.min == -255 && s.brightnessShift.max == 255; }},
+        {"[crown]\nbrightness_shift = [5, 5]\n", "brightness_shift",
+         [](const TreeStyle& s) { return s.brightnessShift.min == 5 && s.brightnessShift.max == 5; }},
+        {"[crown]\nbrightness_shift = [-256, 0]\n", "brightness_shift", nullptr},
+        {"[crown]\nbrightness_shift = [0, 256]\n", "brightness_shift", nullptr},
+        {"[crown]\nblob_jitter = [-64, 64]\n", "blob_jitter",
+         [](const TreeStyle& s) { return s.blobJitter.min == -64 && s.blobJitter.max == 64; }},
+        {"[crown]\nblob_jitter = [-65, 0]\n", "blob_jitter", nullptr},
+        {"[crown]\nblob_jitter = [0, 65]\n", "blob_jitter", nullptr},
+        {"[crown]\nblob_jitter_step = 0\n", "blob_jitter_step",
+         [](const TreeStyle& s) { return s.blobJitterStep == 0; }},
+        {"[crown]\nblob_jitter_step = 64\n", "blob_jitter_step",
+         [](const TreeStyle& s) { return s.blobJitterStep == 64; }},
+        {"[crown]\nblob_jitter_step = -1\n", "blob_jitter_step", nullptr},
+        {"[crown]\nblob_jitter_step = 65\n", "blob_jitter_step", nullptr},
+        {"[crown]\nrandom_size_classes = [0, 4]\n", "random_size_classes",
+         [](const TreeStyle& s) { return s.randomSizeClasses == std::vector<std::int32_t>{0, 4}; }},
+        {"[crown]\nrandom_size_classes = [-1]\n", "random_size_classes", nullptr},
+        {palette + "base = [0, 0, 255]\n", "base",
+         [](const TreeStyle& s) { return s.palettes[0].bands[0] == Rgb{0, 0, 255}; }},
+        {palette + "base = [0, 256, 0]\n", "base", nullptr},
+        {palette + "bands = [[255, 0, 0], [0, 255, 0], [0, 0, 255]]\n", "bands",
+         [](const TreeStyle& s) { return s.palettes[0].bands[2] == Rgb{0, 0, 255}; }},
+        {palette + "bands = [[255, 0, 0], [0, 255, 0], [0, 0, -1]]\n", "bands", nullptr},
+        {palette + "base = [1, 2, 3]\nalternate_base = [4, 5, 6]\nalternate_chance = 0.0\n", "alternate_chance",
+         [](const TreeStyle& s) { return s.palettes[0].alternateChance == 0.0; }},
+        {palette + "base = [1, 2, 3]\nalternate_base = [4, 5, 6]\nalternate_chance = 1.0\n", "alternate_chance",
+         [](const TreeStyle& s) { return s.palettes[0].alternateChance == 1.0; }},
+        {palette + "base = [1, 2, 3]\nalternate_base = [4, 5, 6]\nalternate_chance = -0.1\n", "alternate_chance",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TreeStyle style = BuiltInStyle();
+        const auto problem = ParseStyle(c.text, "s.toml", style);
+        if (c.read == nullptr) {
+            ASSERT_FALSE(problem.ok());
+            EXPECT_NE(problem.Message().find(c.key), std::string::npos) << problem.Message();
+            EXPECT_NE(problem.Message().find("range"), std::string::npos) << problem.Message();
+        } else {
+            ASSERT_TRUE(problem.ok()) << problem.Message();
+            EXPECT_TRUE(c.read(style));
+        }
+    }
+
+    // 64 palettes are the most a style holds.
+    std::string most, tooMany;
+    for (int i = 0; i < 65; ++i) {
+        const std::string one = "[[palette]]\nname = \"p" + std::to_string(i) + "\"\nbase = [1, 2, 3]\n";
+        if (i < 64) most += one;
+        tooMany += one;
+    }
+    TreeStyle style;
+    ASSERT_TRUE(ParseStyle(most, "s.toml", style).ok());
+    EXPECT_EQ(style.palettes.size(), 64u);
+    const Status refused = ParseStyle(tooMany, "s.toml", style);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.Message().find("65 palettes; accepted: 1 to 64"), std::string::npos) << refused.Message();
+}
+
 TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {
     TreeStyle style;
     const std::string text = "# F\xc3\xbcr den Winter \xef\xbb\x84\nname = \"\"\"B\xc3\xa4ume \\\n   im \\\"Schnee\\\" \\\n\n"

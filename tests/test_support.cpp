@@ -1,20 +1,32 @@
-// Child processes, temporary folders and file helpers for the tests.
+// Child processes, temporary folders, file cases and PNG helpers for the tests and benchmarks.
 #include "tests/test_support.h"
 
 #include <fcntl.h>
 #include <png.h>
 #include <grp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+extern char** environ;
 
 namespace treesheet::testing {
+
+const std::string kExe = TREESHEET_EXE;
 
 namespace {
 std::string Drain(int fd) {
@@ -26,45 +38,123 @@ std::string Drain(int fd) {
 }
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& args, const std::function<void()>& beforeExec) {
-    // Output goes to unlinked temporary files so a chatty child cannot block on a pipe.
-    char outName[] = "/tmp/treesheet-out-XXXXXX";
-    char errName[] = "/tmp/treesheet-err-XXXXXX";
-    int outFd = mkstemp(outName);
-    int errFd = mkstemp(errName);
-    if (outFd < 0 || errFd < 0) throw std::runtime_error("mkstemp failed");
-    unlink(outName);
-    unlink(errName);
+namespace {
 
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// An unlinked temporary file, so that a chatty child cannot block on a pipe.
+int UnnamedFile() {
+    char name[] = "/tmp/treesheet-out-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    unlink(name);
+    return fd;
+}
+
+}  // namespace
+
+ChildProcess StartProcess(const std::vector<std::string>& args, const std::function<void()>& beforeExec) {
+    const int outFd = UnnamedFile();
+    const int errFd = UnnamedFile();
     // Standard input: an empty pipe, closed at the writing end.
     int input[2];
     if (pipe(input) != 0) throw std::runtime_error("pipe failed");
     close(input[1]);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outFd, STDOUT_FILENO);
-        dup2(errFd, STDERR_FILENO);
-        dup2(input[0], STDIN_FILENO);
-        if (beforeExec) beforeExec();
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const double startMs = NowMs();
+    pid_t pid = -1;
+    if (beforeExec) {
+        pid = fork();
+        if (pid == 0) {
+            dup2(outFd, STDOUT_FILENO);
+            dup2(errFd, STDERR_FILENO);
+            dup2(input[0], STDIN_FILENO);
+            beforeExec();
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        // A program that cannot start ends with 127, as from the shell.
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid = fork();
+            if (pid == 0) _exit(127);
+        }
+        posix_spawn_file_actions_destroy(&actions);
     }
     close(input[0]);
+    if (pid < 0) {
+        close(outFd);
+        close(errFd);
+        throw std::runtime_error("cannot start a child process");
+    }
+    return ChildProcess(pid, outFd, errFd, startMs);
+}
+
+ChildProcess::ChildProcess(int pid, int outFd, int errFd, double startMs)
+    : pid_(pid), outFd_(outFd), errFd_(errFd), startMs_(startMs) {}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), outFd_(other.outFd_), errFd_(other.errFd_), startMs_(other.startMs_) {
+    other.pid_ = -1;
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0) {
+        Signal(SIGKILL);
+        Wait();
+    }
+}
+
+void ChildProcess::Signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
+ProcessResult ChildProcess::Wait() {
     ProcessResult result;
+    if (pid_ <= 0) return result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.wallMs = NowMs() - startMs_;
+    pid_ = -1;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    lseek(outFd, 0, SEEK_SET);
-    lseek(errFd, 0, SEEK_SET);
-    result.standardOutput = Drain(outFd);
-    result.standardError = Drain(errFd);
-    close(outFd);
-    close(errFd);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    lseek(outFd_, 0, SEEK_SET);
+    lseek(errFd_, 0, SEEK_SET);
+    result.standardOutput = Drain(outFd_);
+    result.standardError = Drain(errFd_);
+    close(outFd_);
+    close(errFd_);
     return result;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::function<void()>& beforeExec) {
+    return StartProcess(args, beforeExec).Wait();
+}
+
+int RunInChild(const std::function<void()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 TempFolder::TempFolder() {
@@ -85,6 +175,66 @@ std::vector<std::string> TempFolder::Entries() const {
     for (const auto& entry : std::filesystem::directory_iterator(path_))
         names.push_back(entry.path().filename().string());
     return names;
+}
+
+namespace {
+
+void Require(bool done, const std::string& what) {
+    if (!done) throw std::runtime_error("cannot make the test's files: " + what);
+}
+
+}  // namespace
+
+std::vector<std::string> MakeLinkCases(const TempFolder& folder) {
+    Require(mkdir(folder.File("real").c_str(), 0755) == 0, "real/");
+    WriteFile(folder.File("real/t.png"), "old");
+    const std::pair<const char*, const char*> links[] = {
+        {"link.png", "real/t.png"}, {"chain.png", "link.png"},   {"dangling.png", "real/made.png"},
+        {"loop-a.png", "loop-b.png"}, {"loop-b.png", "loop-a.png"}, {"lk", "real"},
+    };
+    std::vector<std::string> names = {"real"};
+    for (const auto& [name, target] : links) {
+        Require(symlink(target, folder.File(name).c_str()) == 0, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+StreamCases WriteThroughStreamCases(const TempFolder& folder, const std::function<void(const std::string&)>& write) {
+    StreamCases cases;
+    const std::string fifo = folder.File("pipe.png");
+    Require(mkfifo(fifo.c_str(), 0644) == 0, "a FIFO");
+    cases.names.push_back("pipe.png");
+    std::thread reader([&] { cases.fifoReceived = ReadFile(fifo); });
+    write(fifo);
+    reader.join();
+    struct stat info {};
+    cases.fifoStayed = stat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+
+    const std::string device = folder.File("sink.png");
+    cases.deviceMade = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (cases.deviceMade) {
+        cases.names.push_back("sink.png");
+        write(device);
+        cases.deviceStayed = stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+    }
+    return cases;
+}
+
+std::vector<ReplacedFile> ReplaceFilesOfModes(const TempFolder& folder, const std::vector<ModeCase>& cases,
+                                              const std::function<void(const std::string&)>& replace) {
+    std::vector<ReplacedFile> files;
+    for (const ModeCase& c : cases) {
+        ReplacedFile file{folder.File(c.name)};
+        WriteFile(file.path, "old");
+        Require(chmod(file.path.c_str(), c.mode) == 0, "chmod " + c.name);
+        if (geteuid() == 0) Require(chown(file.path.c_str(), 65534, 65534) == 0, "chown " + c.name);
+        Require(stat(file.path.c_str(), &file.before) == 0, c.name);
+        replace(file.path);
+        Require(stat(file.path.c_str(), &file.after) == 0, c.name + " after");
+        files.push_back(file);
+    }
+    return files;
 }
 
 void BecomeUnprivileged() {
@@ -126,6 +276,31 @@ DecodedImage DecodePng(const std::string& bytes) {
     image.height = static_cast<int>(decoded.height);
     image.pixels = std::move(pixels);
     return image;
+}
+
+std::string PngStrip(const std::vector<std::uint32_t>& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pixels.size());
+    image.height = 1;
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+std::uint64_t PixelHash(const std::vector<std::uint32_t>& pixels) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint32_t v : pixels) {
+        for (int b = 0; b < 4; ++b) {
+            hash ^= (v >> (8 * b)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
 }
 
 int CountLines(const std::string& text) {

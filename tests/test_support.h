@@ -1,6 +1,9 @@
-// Helpers shared by the tests: running the program as a child process,
-// temporary folders and whole-file reads.
+// Helpers shared by the tests and the benchmarks: child processes (started,
+// timed, their output captured), temporary folders, the file cases every
+// writer of outputs must get right, PNG reads and writes, and pixel hashes.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -9,17 +12,51 @@
 
 namespace treesheet::testing {
 
+// The program under test, built beside the tests.
+extern const std::string kExe;
+
 struct ProcessResult {
     int exitStatus = -1;  // when it exited
     int signal = 0;       // when a signal ended it
     std::string standardOutput;
     std::string standardError;
+    double wallMs = 0;      // from the start to the child reaped
+    double cpuSeconds = 0;  // the child's own user and system time
 };
 
-// Runs program with args (argv[0] is the program), waiting for it to end.
-// beforeExec runs in the child just before exec (limits, user switch, env).
-ProcessResult RunProcess(const std::vector<std::string>& args,
-                         const std::function<void()>& beforeExec = {});
+// A child started with StartProcess: standard input an empty pipe, its
+// standard output and error captured. Waited for (and so reaped) once, by
+// Wait or, failing that, on destruction after a SIGKILL.
+class ChildProcess {
+public:
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ChildProcess(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    void Signal(int signal) const;
+    ProcessResult Wait();
+
+private:
+    friend ChildProcess StartProcess(const std::vector<std::string>&, const std::function<void()>&);
+    ChildProcess(int pid, int outFd, int errFd, double startMs);
+    int pid_;
+    int outFd_, errFd_;
+    double startMs_;
+};
+
+// Starts program args[0] with args (argv[0] is the program). beforeExec runs
+// in the child just before exec (limits, user switch, signals); without it the
+// child is spawned without copying this process, so its start costs what a
+// shell's would, whatever this process's size (the benchmarks time it).
+ChildProcess StartProcess(const std::vector<std::string>& args, const std::function<void()>& beforeExec = {});
+
+// Runs program with args, waiting for it to end.
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::function<void()>& beforeExec = {});
+
+// Runs body in a child copy of this process (which ends when body returns)
+// and returns its wait status.
+int RunInChild(const std::function<void()>& body);
 
 // A fresh folder under /tmp, removed with its content on destruction.
 class TempFolder {
@@ -35,6 +72,42 @@ public:
 private:
     std::string path_;
 };
+
+// The file cases every writer of outputs must get right, made inside a
+// test's own folder; the writer under test is a callback, so the program and
+// the in-process writer meet the same cases. The checks stay with the tests.
+
+// Links made in folder: link.png -> real/t.png (a file holding "old"),
+// chain.png -> link.png, dangling.png -> real/made.png, loop-a.png <->
+// loop-b.png, and lk -> real. Returns the names made in folder.
+std::vector<std::string> MakeLinkCases(const TempFolder& folder);
+
+// What became of targets that are not regular files once written through.
+struct StreamCases {
+    std::string fifoReceived;  // everything the FIFO's reader got
+    bool fifoStayed = false;   // still a FIFO afterwards
+    bool deviceMade = false;   // this process may make device nodes
+    bool deviceStayed = false; // still a character device afterwards
+    std::vector<std::string> names;  // made in folder
+};
+// Calls write(path) for a FIFO made in folder (read whole on a thread
+// meanwhile), then for a device node with the null device's numbers when one
+// can be made.
+StreamCases WriteThroughStreamCases(const TempFolder& folder, const std::function<void(const std::string&)>& write);
+
+// Files of the given modes holding "old" (owned by nobody when run as root),
+// each replaced by replace(path): their status before and after.
+struct ModeCase {
+    std::string name;
+    mode_t mode;
+};
+struct ReplacedFile {
+    std::string path;
+    struct stat before {};
+    struct stat after {};
+};
+std::vector<ReplacedFile> ReplaceFilesOfModes(const TempFolder& folder, const std::vector<ModeCase>& cases,
+                                              const std::function<void(const std::string&)>& replace);
 
 // For runs as an unprivileged user: switches to the user nobody (when root)
 // in the child just before exec.
@@ -63,6 +136,11 @@ struct DecodedImage {
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 DecodedImage DecodePng(const std::string& bytes);
+// A PNG of one row holding pixels (0xAARRGGBB), encoded by libpng itself.
+std::string PngStrip(const std::vector<std::uint32_t>& pixels);
+// FNV-1a over the pixels' bytes, lowest byte first: the hash the golden
+// tables hold.
+std::uint64_t PixelHash(const std::vector<std::uint32_t>& pixels);
 // The number of newline characters in text.
 int CountLines(const std::string& text);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -51,16 +51,7 @@ constexpr int kScreenHeight = testing::XvfbServer::kScreenHeight;
 constexpr const char* kEnv = "/usr/bin/env";
 
 // Runs a shell command and returns its standard output.
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string Capture(const std::string& command) { return RunProcess({"/bin/sh", "-c", command}).standardOutput; }
 
 // The which-th integer (from 0) after label in text, as in "minimum size: 1024 by 512".
 std::optional<long> Field(const std::string& text, const std::string& label, int which = 0) {

@@ -8,7 +8,7 @@
 // of round(1000 / fps) ms each, the duration the other formats give.
 import { expect, makeSheet, runCheck } from './lib/common.mjs';
 
-// Node 20 has no `navigator`; PixiJS reads its user agent while loading.
+// Node.js 18 and 20 have no `navigator`; PixiJS reads its user agent while loading.
 globalThis.navigator ??= { userAgent: `Node.js ${process.version}` };
 const { AnimatedSprite, Spritesheet, Texture, TextureSource, Ticker } = await import('pixi.js');
 

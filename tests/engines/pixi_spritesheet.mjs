@@ -5,7 +5,7 @@
 // at a constant pitch inside the margin when it is laid out.
 import { expect, makeSheet, runCheck } from './lib/common.mjs';
 
-// Node 20 has no `navigator`; PixiJS reads its user agent while loading.
+// Node.js 18 and 20 have no `navigator`; PixiJS reads its user agent while loading.
 globalThis.navigator ??= { userAgent: `Node.js ${process.version}` };
 const { Spritesheet, Texture, TextureSource } = await import('pixi.js');
 

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Runs one engine check: CHECK.mjs with the treesheet executable. Installs
-# the pinned npm packages into node_modules here first, when they are
-# missing or the lockfile has changed since they were installed.
+# Runs one engine check, CHECK.mjs, with its arguments (most take the
+# treesheet executable). Installs the pinned npm packages into node_modules
+# here first, when they are missing or the lockfile has changed since they
+# were installed. The check runs on the `node` found first, or on the one
+# TREESHEET_NODE names (scripts/node18.sh sets it); the packages are always
+# installed by the machine's own npm.
 set -euo pipefail
-if (($# < 2)); then
-  echo "usage: $0 CHECK.mjs TREESHEET_EXECUTABLE" >&2
+if (($# < 1)); then
+  echo "usage: $0 CHECK.mjs [ARGUMENT...]" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 check=$1
 shift
-if [ -z "$(command -v node)" ]; then
-  echo "the engine checks need Node.js and npm: run scripts/install-deps.sh" >&2
+node=${TREESHEET_NODE:-node}
+if [ -z "$(command -v "$node")" ] || [ -z "$(command -v npm)" ]; then
+  echo "the engine checks need Node.js and npm: run scripts/install-deps.sh test" >&2
   exit 1
 fi
-if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
-  echo "the engine checks need Node.js 20 or newer, found $(node --version)" >&2
+if ! "$node" -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 18 ? 0 : 1)'; then
+  echo "the engine checks need Node.js 18 or newer, found $("$node" --version)" >&2
   exit 1
 fi
 
@@ -32,4 +36,4 @@ if [[ ! -f $stamp || $(<"$stamp") != "$want" ]]; then
 fi
 exec 9<&-
 
-exec node "$here/$check" "$@"
+exec "$node" "$here/$check" "$@"
