@@ -137,9 +137,10 @@ TEST(AtlasFormatsTest, TheLookIsRecorded) {
 namespace treesheet {
 namespace {
 
-// Each frame's species, in every format: a field of each JSON frame; for a
-// sheet that may hold other species than broadleaf, a Tiled tile property,
-// the libGDX region's name and the Godot animations' names.
+// Each frame's species, in every format, for a sheet that may hold other
+// species than broadleaf: a field of each JSON frame, a Tiled tile property,
+// the libGDX region's name and the Godot animations' names. A sheet of
+// broadleaves alone writes what it always did, without them.
 TEST(AtlasFormatsTest, EveryFormatRecordsEachFramesSpecies) {
     SheetSettings settings;
     settings.sheetWidth = 256;
@@ -195,6 +196,20 @@ TEST(AtlasFormatsTest, EveryFormatRecordsEachFramesSpecies) {
         const std::string named = std::string(SpeciesName(swaying.frames[tree.first].cell.style.species)) + "_" + tree.name;
         EXPECT_NE(swayingGodot.find("\"name\": &\"" + named + "\""), std::string::npos) << named;
         EXPECT_NE(swayingLibgdx.find("\n" + named + "\n  rotate: false\n  xy: "), std::string::npos) << named;
+    }
+
+    // The same sheet of broadleaves alone (a style listing only broadleaf)
+    // names no species anywhere.
+    TreeStyle broadleaves = BuiltInStyle();
+    broadleaves.randomSpecies = {Species::Broadleaf, Species::Broadleaf};
+    settings.style = std::make_shared<const TreeStyle>(broadleaves);
+    const SheetRun plain = GenerateSheet(settings, 6, image);
+    const SheetDescription plainSheet = DescribeSheet(settings, SheetLayout(settings, {}), 6, plain.cells, "trees.png");
+    for (AtlasFormat format : {AtlasFormat::kJsonHash, AtlasFormat::kJsonArray, AtlasFormat::kTiledXml,
+                               AtlasFormat::kTiledJson, AtlasFormat::kGodot4, AtlasFormat::kGodot3, AtlasFormat::kLibgdx}) {
+        const std::string text = written(format, plainSheet);
+        EXPECT_EQ(text.find("species"), std::string::npos) << text.substr(0, 200);
+        EXPECT_EQ(text.find("broadleaf"), std::string::npos) << text.substr(0, 200);
     }
 }
 
