@@ -1,15 +1,18 @@
 // Our Godot 3 SpriteFrames loaded by Godot 3.2 itself, headless: the editor
 // imports the sheets as a project opened in it would, then a script loads
 // each .tres as written and checks its animations (one of every tree of a
-// still sheet, one per tree of swaying trees), every frame's AtlasTexture
+// still sheet, one per tree of swaying trees, named for their species on a
+// sheet of many species), every frame's AtlasTexture
 // against the frames we describe, its pixels against the sheet as libpng
 // decodes it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "atlas/atlas_formats.h"
@@ -151,9 +154,39 @@ struct GodotResource {
     std::string tres;   // inside the project
     std::string sheet;  // the sheet's file name at the project's root
     const testing::SheetCase* sheetCase;
-    bool absolute;  // the .tres names the sheet by its absolute path
-    int frames;     // each tree's frames when the trees sway, else 1
+    bool absolute;      // the .tres names the sheet by its absolute path
+    int frames;         // each tree's frames when the trees sway, else 1
+    bool everySpecies;  // each tree draws its species, which the animations' names say
 };
+
+// The animations a resource must hold, each with its frames by index: a
+// still sheet's trees all under "trees" and, when the sheet names species,
+// each species' trees under its name; swaying trees each under the tree's
+// name, with its species in front when the sheet names species.
+std::vector<std::pair<std::string, std::vector<std::size_t>>> ExpectedAnimations(const SheetDescription& sheet) {
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> animations;
+    if (sheet.framesPerTree > 1) {
+        for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+            const FrameDescription& frame = sheet.frames[k];
+            if (frame.frame == 0) {
+                const std::string species(SpeciesName(frame.cell.style.species));
+                animations.push_back({sheet.NamesSpecies() ? species + "_" + frame.treeName : frame.treeName, {}});
+            }
+            animations.back().second.push_back(k);
+        }
+        return animations;
+    }
+    animations.push_back({"trees", {}});
+    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+        animations.front().second.push_back(k);
+        if (!sheet.NamesSpecies()) continue;
+        const std::string species(SpeciesName(sheet.frames[k].cell.style.species));
+        auto found = std::find_if(animations.begin(), animations.end(), [&](const auto& a) { return a.first == species; });
+        if (found == animations.end()) found = animations.insert(animations.end(), {species, {}});
+        found->second.push_back(k);
+    }
+    return animations;
+}
 
 // A still sheet plays every tree under "trees" at 8 frames a second; swaying
 // trees each their own frames, under the tree's name, at the sheet's rate.
@@ -169,20 +202,24 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
     // cut one (frames of three sizes), each beside its .tres at the root; the
     // cut one again from a .tres in a subfolder naming it by absolute path;
     // and the plain sheet's trees swaying in 5 frames each.
+    // Then a sheet of every species, still and swaying in 3 frames.
     const GodotResource resources[] = {
-        {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false, 1},
-        {"cut.tres", "cut.png", &testing::kCutSheet, false, 1},
-        {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true, 1},
-        {"sway.tres", "sway.png", &testing::kPlainSheet, false, 5},
+        {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false, 1, false},
+        {"cut.tres", "cut.png", &testing::kCutSheet, false, 1, false},
+        {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true, 1, false},
+        {"sway.tres", "sway.png", &testing::kPlainSheet, false, 5, false},
+        {"species.tres", "species.png", &testing::kLaidOutSheet, false, 1, true},
+        {"species_sway.tres", "species_sway.png", &testing::kPlainSheet, false, 3, true},
     };
     std::string expected;
     int animations = 0;
     int frames = 0;
     for (const GodotResource& r : resources) {
         const std::string image = r.absolute ? project.File(r.sheet) : r.sheet;
+        const std::vector<Species> species = r.everySpecies ? testing::EverySpecies() : std::vector<Species>{};
         const FixtureSheet fixture =
-            r.frames > 1 ? MakeSwayingFixtureSheet(*r.sheetCase, 41u, r.frames, 4.0, kSwayFps, image)
-                         : MakeFixtureSheet(*r.sheetCase, 41u, image);
+            r.frames > 1 ? MakeSwayingFixtureSheet(*r.sheetCase, 41u, r.frames, 4.0, kSwayFps, image, species)
+                         : MakeFixtureSheet(*r.sheetCase, 41u, image, species);
         const SheetDescription& sheet = fixture.description;
         WriteFile(project.File(r.sheet), fixture.png);
         MemoryStream tres;
@@ -190,47 +227,52 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
         ASSERT_TRUE(WriteAtlas(AtlasFormat::kGodot3, sheet, "test", tres).ok());
         WriteFile(project.File(r.tres), std::string(tres.buffer.begin(), tres.buffer.end()));
 
-        // The frames' pixels as libpng decodes the sheet.
+        // Each animation's frames' pixels, in the order listed, as libpng
+        // decodes the sheet.
         const testing::DecodedImage decoded = testing::DecodePng(fixture.png);
+        const auto expectedAnimations = ExpectedAnimations(sheet);
         std::string pixels;
-        for (const FrameDescription& frame : sheet.frames) {
-            for (int y = frame.y; y < frame.y + frame.height; ++y) {
-                for (int x = frame.x; x < frame.x + frame.width; ++x) {
-                    const std::uint32_t p = decoded.At(x, y);  // 0xAARRGGBB
-                    for (int shift : {16, 8, 0, 24}) pixels += static_cast<char>((p >> shift) & 0xFF);
+        for (const auto& [name, indices] : expectedAnimations) {
+            for (std::size_t k : indices) {
+                const FrameDescription& frame = sheet.frames[k];
+                for (int y = frame.y; y < frame.y + frame.height; ++y) {
+                    for (int x = frame.x; x < frame.x + frame.width; ++x) {
+                        const std::uint32_t p = decoded.At(x, y);  // 0xAARRGGBB
+                        for (int shift : {16, 8, 0, 24}) pixels += static_cast<char>((p >> shift) & 0xFF);
+                    }
                 }
             }
         }
         const std::string pixelFile = r.tres + ".rgba";
         WriteFile(project.File(pixelFile), pixels);
         const int count = static_cast<int>(sheet.frames.size());
-        const int animationCount = r.frames > 1 ? count / r.frames : 1;
         ASSERT_EQ(count % r.frames, 0);
+        // The species sheets hold more than one kind, each named.
+        if (r.everySpecies) {
+            EXPECT_GE(expectedAnimations.size(), r.frames > 1 ? 2u : 3u) << r.tres;
+        }
         expected += "resource res://" + r.tres + " " + std::to_string(sheet.imageWidth) + " " +
-                    std::to_string(sheet.imageHeight) + " " + std::to_string(animationCount) + " " +
+                    std::to_string(sheet.imageHeight) + " " + std::to_string(expectedAnimations.size()) + " " +
                     project.File(pixelFile) + "\n";
-        for (int a = 0; a < animationCount; ++a) {
-            const int first = r.frames > 1 ? a * r.frames : 0;
-            const int length = r.frames > 1 ? r.frames : count;
-            const FrameDescription& start = sheet.frames[static_cast<std::size_t>(first)];
-            ASSERT_TRUE(r.frames == 1 || (start.tree == a && start.frame == 0)) << start.name;
-            expected += "animation " + std::string(r.frames > 1 ? start.treeName : "trees") + " " +
-                        std::to_string(length) + " " + std::to_string(r.frames > 1 ? kSwayFps : 8) + "\n";
-            for (int k = first; k < first + length; ++k) {
-                const FrameDescription& frame = sheet.frames[static_cast<std::size_t>(k)];
+        for (const auto& [name, indices] : expectedAnimations) {
+            ASSERT_TRUE(r.frames == 1 || indices.size() == static_cast<std::size_t>(r.frames)) << name;
+            expected += "animation " + name + " " + std::to_string(indices.size()) + " " +
+                        std::to_string(r.frames > 1 ? kSwayFps : 8) + "\n";
+            for (std::size_t k : indices) {
+                const FrameDescription& frame = sheet.frames[k];
                 expected += std::to_string(frame.x) + " " + std::to_string(frame.y) + " " +
                             std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n";
             }
         }
-        animations += animationCount;
-        frames += count;
+        animations += static_cast<int>(expectedAnimations.size());
+        for (const auto& animation : expectedAnimations) frames += static_cast<int>(animation.second.size());
     }
     WriteFile(project.File("expected.txt"), expected);
 
     // Opening the project in the editor imports the sheets, as it would for a user.
     const ProcessResult import = RunGodot({"--path", project.Path(), "--editor", "--quit"}, home.Path());
     ASSERT_EQ(import.exitStatus, 0) << import.standardOutput << import.standardError;
-    for (const char* sheet : {"laid_out.png", "cut.png", "sway.png"}) {
+    for (const char* sheet : {"laid_out.png", "cut.png", "sway.png", "species.png", "species_sway.png"}) {
         struct stat info {};
         ASSERT_EQ(stat(project.File(std::string(sheet) + ".import").c_str(), &info), 0) << sheet << " was not imported";
     }
@@ -242,7 +284,7 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
         const std::size_t end = check.standardOutput.find('\n', summary);
         std::printf("godot 3: %s\n", check.standardOutput.substr(summary, end - summary).c_str());
     }
-    EXPECT_NE(check.standardOutput.find("treesheet check: 4 resources, " + std::to_string(animations) +
+    EXPECT_NE(check.standardOutput.find("treesheet check: " + std::to_string(std::size(resources)) + " resources, " + std::to_string(animations) +
                                         " animations, " + std::to_string(frames) + " frames, 0 failures"),
               std::string::npos)
         << check.standardOutput << check.standardError;

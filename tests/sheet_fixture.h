@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "atlas/describe_sheet.h"
+#include "generator/style_tables.h"
 #include "sheet/sheet_layout.h"
 #include "tests/test_support.h"
 
@@ -33,14 +35,20 @@ struct FixtureSheet {
     std::string png;  // the encoded image the description describes
 };
 
+// Every species, each tree drawing its own: a sheet whose atlas names them.
+std::vector<Species> EverySpecies();
+
 // Paints the case's sheet with seed, writes it through its layout, and
-// describes it with image as the metadata's reference to it.
-FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, const std::string& image);
+// describes it with image as the metadata's reference to it. With species,
+// each tree draws its species from that list; without, every tree is the
+// built-in style's broadleaf.
+FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, const std::string& image,
+                              const std::vector<Species>& species = {});
 
 // The case's trees swaying as a run paints them: each tree's frames in one
 // row of whole squares (tree k, row by row in the still sheet, in row k),
 // laid out as the case says and described with fps frames a second.
 FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, int frames, double sway, int fps,
-                                     const std::string& image);
+                                     const std::string& image, const std::vector<Species>& species = {});
 
 }  // namespace treesheet::testing
