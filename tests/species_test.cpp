@@ -16,6 +16,7 @@
 #include "generator/trunk_painter.h"
 #include "input/style_file.h"
 #include "sheet/square_sheet.h"
+#include "tests/sheet_fixture.h"
 #include "tests/tree_measure.h"
 
 namespace treesheet {
@@ -57,11 +58,7 @@ testing::StemFinder FinderFor(Species species) {
     return SpeciesFor(species).hasTrunk ? testing::StemFinder::kCommonestRow : testing::StemFinder::kNoTrunk;
 }
 
-std::vector<Species> EverySpecies() {
-    std::vector<Species> all;
-    for (const SpeciesEntry& entry : SpeciesTable()) all.push_back(entry.species);
-    return all;
-}
+using testing::EverySpecies;
 
 std::string LookWord(TreeLook look) { return std::string(LookName(look)); }
 
