@@ -24,8 +24,7 @@ using testing::ReadFile;
 using testing::RunProcess;
 using testing::TempFolder;
 using testing::WriteFile;
-
-const std::string kExe = TREESHEET_EXE;
+using testing::kExe;
 
 struct Golden {
     const char* name;

@@ -25,12 +25,8 @@ namespace {
 
 using testing::ReadFile;
 using testing::TempFolder;
+using testing::Sorted;
 using testing::WriteFile;
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 OutputTarget Resolved(const std::string& path) {
     OutputTarget target;

@@ -36,14 +36,10 @@ using testing::ProcessResult;
 using testing::ReadFile;
 using testing::RunProcess;
 using testing::TempFolder;
+using testing::Sorted;
 using testing::WriteFile;
 
 using testing::kExe;
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A small sheet, quick to make.
 std::vector<std::string> Sheet(const std::string& seed, std::vector<std::string> more = {}) {

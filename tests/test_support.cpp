@@ -28,6 +28,11 @@ namespace treesheet::testing {
 
 const std::string kExe = TREESHEET_EXE;
 
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 namespace {
 std::string Drain(int fd) {
     std::string text;

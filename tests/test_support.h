@@ -15,6 +15,9 @@ namespace treesheet::testing {
 // The program under test, built beside the tests.
 extern const std::string kExe;
 
+// The names in order, to compare listings whatever order they came in.
+std::vector<std::string> Sorted(std::vector<std::string> names);
+
 struct ProcessResult {
     int exitStatus = -1;  // when it exited
     int signal = 0;       // when a signal ended it
