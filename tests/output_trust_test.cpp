@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -302,11 +303,28 @@ TEST(OutputTrustTest, SignalsAtRandomMomentsLeaveNothingBehind) {
 }
 
 // A hang-up ignored by whoever started the program (nohup) stays ignored.
+// Whether the process ignores SIGHUP, from the mask of ignored signals the
+// kernel shows for it.
+bool IgnoresHangUp(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1) & 1) != 0;
+    }
+    return false;
+}
+
 TEST(OutputTrustTest, AnIgnoredHangUpStaysIgnored) {
     TempFolder folder;
     testing::ChildProcess started = testing::StartProcess(
         {kExe, "--headless", "--seed", "5", "--width", "4096", "--height", "2048", "-o", folder.File("s.png")},
         [] { std::signal(SIGHUP, SIG_IGN); });
+    // The hang-up goes only to a child that ignores it already: on a busy
+    // machine the child may not have run as far as ignoring it for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!IgnoresHangUp(started.Pid()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(IgnoresHangUp(started.Pid()));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     started.Signal(SIGHUP);
     const ProcessResult run = started.Wait();

@@ -39,6 +39,7 @@ public:
 
     void Signal(int signal) const;
     ProcessResult Wait();
+    int Pid() const { return pid_; }
 
 private:
     friend ChildProcess StartProcess(const std::vector<std::string>&, const std::function<void()>&);

@@ -145,7 +145,11 @@ std::uint32_t Rgb(const std::string& shot, std::size_t index) {
 
 TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) {
     constexpr std::uint32_t kSeed = 7;
-    const SheetSettings settings;
+    // Cells of 32 px: 512 of them, a run of about 8.5 s, so a busy machine's
+    // slow X tools still look at the window while it grows.
+    SheetSettings settings;
+    settings.cellSize = 32;
+    const int cell = settings.cellSize;
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
     TempFolder folder;
@@ -154,13 +158,15 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     const std::string exe = TREESHEET_EXE;
 
     const ProcessResult headless =
-        RunProcess({exe, "--headless", "--seed", std::to_string(kSeed), "--output", headlessFile});
+        RunProcess({exe, "--headless", "--seed", std::to_string(kSeed), "--cell-size", std::to_string(cell),
+                    "--output", headlessFile});
     ASSERT_EQ(headless.exitStatus, 0) << headless.standardError;
 
     const auto started = std::chrono::steady_clock::now();
     auto windowed = std::async(std::launch::async, [&] {
         return RunProcess({kEnv, "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display_, exe,
-                           "--seed", std::to_string(kSeed), "--output", windowedFile});
+                           "--seed", std::to_string(kSeed), "--cell-size", std::to_string(cell), "--output",
+                           windowedFile});
     });
 
     const std::vector<std::string> ids = FindWindows(10s);
@@ -182,11 +188,11 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     EXPECT_EQ(Field(hints, "maximum size:", 0), width) << hints;
     EXPECT_EQ(Field(hints, "maximum size:", 1), height) << hints;
 
-    // About a second in, some 50 of the 128 cells are shown, in painting
-    // order: every cell either holds its finished tree or is still bare key
-    // colour, and the finished ones come first, column by column. How many
-    // depends on the machine's load; that the sheet grows does not: a second
-    // look shows more.
+    // Once trees show, every cell either holds its finished tree or is still
+    // bare key colour, and the finished ones come first, column by column.
+    // How many depends on the machine's load, but a paced run shows at most
+    // one cell a frame, 60 a second, since it started; and a second look
+    // shows more.
     RgbaImage expected(width, height);
     DrawingSurface expectedSurface(expected.pixels.data(), width, height);
     ASSERT_TRUE(PaintSheet(settings, PlanSheet(settings, kSeed), expectedSurface).PlanHeld());
@@ -199,8 +205,8 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
         for (int column = 0; column < columns; ++column) {
             for (int row = 0; row < rows; ++row) {
                 bool finished = true, bare = true;
-                for (int y = row * 64; y < row * 64 + 64; ++y) {
-                    for (int x = column * 64; x < column * 64 + 64; ++x) {
+                for (int y = row * cell; y < row * cell + cell; ++y) {
+                    for (int x = column * cell; x < column * cell + cell; ++x) {
                         const std::size_t at = static_cast<std::size_t>(y) * width + x;
                         finished = finished && Rgb(shot, at) == (expected.pixels[at] & 0xFFFFFFu);
                         bare = bare && Rgb(shot, at) == kKeyColour;
@@ -214,12 +220,20 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
         }
         return shown;
     };
+    auto secondsSinceStart = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     std::this_thread::sleep_until(started + 900ms);
-    const int first = shownCells(Screenshot(id));
-    std::this_thread::sleep_until(started + 1300ms);
+    int first = 0;
+    double firstSeenBy = 0;
+    do {
+        first = shownCells(Screenshot(id));
+        firstSeenBy = secondsSinceStart();
+    } while (first == 0 && firstSeenBy < 5);
+    EXPECT_GE(first, 1) << "no tree shown after " << firstSeenBy << " s";
+    EXPECT_LE(first, 60 * firstSeenBy + 2) << "the run is not paced";
+    std::this_thread::sleep_for(400ms);
     const int second = shownCells(Screenshot(id));
-    EXPECT_GE(first, 1) << "no tree shown after 0.9 s";
-    EXPECT_LE(first, 100) << "the run is not paced";
     EXPECT_GT(second, first) << "the sheet stopped growing";
 
     // A key, a click and a close request: the run goes on as if nothing happened.
