@@ -25,6 +25,7 @@ fuzzers=(
   command_line_fuzz:tests/fuzz/corpus
   style_fuzz:tests/fuzz/style_corpus
   palette_png_fuzz:tests/fuzz/palette_png_corpus
+  batch_file_fuzz:tests/fuzz/batch_corpus
 )
 
 work=$(mktemp -d)

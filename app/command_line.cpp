@@ -6,26 +6,30 @@
 // accepted, with the nearest known word when a name is misspelt.
 #include "app/command_line.h"
 
+#include "app/name_patterns.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "app/name_patterns.h"
 #include "app/option_table.h"
 #include "app/report.h"
 #include "app/selectors.h"
 #include "atlas/atlas_formats.h"
 #include "base/limits.h"
 #include "base/text.h"
+#include "input/batch_file.h"
 #include "input/palette_file.h"
 #include "input/recipes.h"
 #include "input/style_file.h"
 #include "input/value_readers.h"
+#include "output/png_writer.h"
 #include "output/preview.h"
 #include "platform/process_paths.h"
 #include "platform/small_file.h"
@@ -76,9 +80,13 @@ struct GivenOptions {
 
 // "bad value 'x' for --seed: not a decimal integer; accepted: ...", and the
 // nearest of words when the value is a misspelt one of them.
-Status BadValue(const GivenOption& given, const Status& problem, const std::vector<std::string>& words = {}) {
+// accepted, when given, replaces the option table's text: the palettes
+// accepted are those of the style in use.
+Status BadValue(const GivenOption& given, const Status& problem, const std::vector<std::string>& words = {},
+                const std::string& accepted = {}) {
     return {StatusCode::kBadValue, "bad value " + Quoted(given.value) + " for " + given.option->longName + ": " +
-                                       problem.Message() + "; accepted: " + given.option->accepted +
+                                       problem.Message() + "; accepted: " +
+                                       (accepted.empty() ? given.option->accepted : accepted) +
                                        DidYouMean(given.value, words)};
 }
 
@@ -242,7 +250,23 @@ Status ReadNumbers(const GivenOptions& given, Numbers& numbers) {
 // The output, and each --atlas with the format named just before it, else
 // its extension's.
 Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
-    if (const GivenOption* option = given(OptionId::kOutput)) run.outputPath = option->value;
+    if (const GivenOption* option = given(OptionId::kOutput)) {
+        // The file holds PNG bytes: a name that says otherwise would mislead
+        // every program that opens it by its name.
+        const std::string extension = ExtensionOf(option->value);
+        const auto others = OtherImageExtensions();
+        if (std::find(others.begin(), others.end(), extension) != others.end()) {
+            return {StatusCode::kBadValue, "bad value " + Quoted(option->value) + " for --output: " + extension +
+                                               " names another image format, and treesheet writes PNG; accepted: a "
+                                               "path ending in .png (or in no image extension), or - for standard output"};
+        }
+        run.outputPath = option->value;
+    }
+    if (const GivenOption* option = given(OptionId::kPngCompression)) {
+        const auto compression = PngCompressionNamed(option->value);
+        if (!compression) return BadValue(*option, UnknownName(), option->option->words);
+        run.pngCompression = *compression;
+    }
     const OptionSpec& atlasOption = OptionOf(OptionId::kAtlas);
     const GivenOption* pendingFormat = nullptr;
     for (const GivenOption& option : given.list) {
@@ -289,6 +313,20 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
     }
     if (pendingFormat != nullptr) {
         return BadRequest("--atlas-format " + Quoted(pendingFormat->value) + " with no --atlas after it");
+    }
+    // The name each atlas gives its image. Standard output has no name an
+    // atlas could give, so there one must be said.
+    if (const GivenOption* option = given(OptionId::kImageName)) {
+        if (run.atlases.empty()) return BadRequest("--image-name names the image for an atlas; give --atlas too");
+        const bool control = std::any_of(option->value.begin(), option->value.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        if (option->value.empty() || control || !IsValidUtf8(option->value)) {
+            return BadValue(*option, {StatusCode::kBadValue, option->value.empty() ? "empty" : "not one line of UTF-8"});
+        }
+        run.imageName = option->value;
+    } else if (run.outputPath == "-" && !run.atlases.empty()) {
+        return BadRequest("--output - with --atlas " + Quoted(run.atlases.front().path) +
+                          ": standard output has no name for the atlas to give its image; give --image-name NAME");
     }
     return Status::Ok();
 }
@@ -374,9 +412,12 @@ Status ReadFrames(const GivenOptions& given, const Numbers& numbers, RunOptions&
     if (const auto fps = numbers.Integer(OptionId::kFps)) run.fps = static_cast<int>(*fps);
     if (const GivenOption* option = given(OptionId::kPreview)) {
         if (!PreviewFormatForPath(option->value)) {
-            return Status::Said(StatusCode::kBadValue,
-                                BadValue(*option, UnknownName()).Message() +
-                                    DidYouMean(ExtensionOf(option->value), option->option->extensions));
+            const std::string extension = ExtensionOf(option->value);
+            const Status unknown{StatusCode::kBadValue, extension.empty() ? "no extension"
+                                                                          : "no preview format has the extension " +
+                                                                                Quoted(extension)};
+            return Status::Said(StatusCode::kBadValue, BadValue(*option, unknown).Message() +
+                                                           DidYouMean(extension, option->option->extensions));
         }
         run.previewPath = option->value;
     }
@@ -402,6 +443,75 @@ Status ReadRunMode(const GivenOptions& given, const Numbers& numbers, RunOptions
         if (run.frames > 1 && (run.treesColumns > 0 || run.treesRows > 0)) {
             return BadRequest("--columns and --rows with --trees and --frames: each tree's frames fill a row of their own");
         }
+    }
+    return Status::Ok();
+}
+
+// A batch: how many sheets and how many at once. Each sheet of a batch needs
+// names of its own, and a batch of one seed's sheets has no window to show.
+Status ReadSheetCount(const GivenOptions& given, const Numbers& numbers, RunOptions& run) {
+    if (const auto count = numbers.Integer(OptionId::kSheetCount)) run.count = *count;
+    if (const auto jobs = numbers.Integer(OptionId::kJobs)) run.jobs = static_cast<int>(*jobs);
+    if (run.count == 1) return Status::Ok();
+    const std::string many = "--count " + std::to_string(run.count);
+    if (run.interactive) return BadRequest(many + " and --interactive: a batch opens no window; pick from one sheet");
+    if (given(OptionId::kTrees) != nullptr) {
+        return BadRequest(many + " and --trees: picked trees keep their own seeds, so every sheet would be the same");
+    }
+    if (run.outputPath == "-") return BadRequest(many + " and --output -: standard output takes one sheet");
+    auto unnamed = [&](const std::string& option, const std::string& name) {
+        return BadRequest(many + ": " + option + (name.empty() ? "" : " " + Quoted(name)) +
+                          " names one file for every sheet; put {seed} or {n} in it (" + option +
+                          " 'trees-{seed}.png')");
+    };
+    if (!NamesEachSheet(run.outputPath)) return unnamed("--output", run.outputPath);
+    for (const AtlasRequest& atlas : run.atlases) {
+        if (!NamesEachSheet(atlas.path)) return unnamed("--atlas", atlas.path);
+    }
+    if (!run.previewPath.empty() && !NamesEachSheet(run.previewPath)) return unnamed("--preview", run.previewPath);
+    if (!run.imageName.empty() && !NamesEachSheet(run.imageName)) return unnamed("--image-name", run.imageName);
+    return Status::Ok();
+}
+
+// --batch FILE: each job of the file read as a command line of its own.
+// Beside it only -j and -v, which hold for the whole batch.
+Status ReadBatchJobs(const GivenOptions& given, const RunOptions& run, std::vector<RunOptions>& jobs) {
+    const GivenOption* batch = given(OptionId::kBatch);
+    for (const GivenOption& option : given.list) {
+        const OptionId id = option.option->id;
+        if (id != OptionId::kBatch && id != OptionId::kJobs && id != OptionId::kVerbose) {
+            return BadRequest("--batch and " + option.option->longName +
+                              ": a batch file gives every other option in its jobs; beside it give only -j and -v");
+        }
+    }
+    std::vector<BatchJob> read;
+    if (Status done = ReadBatchFile(batch->value, read); !done) return done;
+    std::int64_t sheets = 0;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const std::string where = read[k].where + " (job " + std::to_string(k + 1) + ")";
+        std::vector<const char*> argv = {kProgramName};
+        for (const std::string& word : read[k].arguments) argv.push_back(word.c_str());
+        // Checked before the job is read: a job naming a batch file would
+        // read it again.
+        for (const std::string& word : read[k].arguments) {
+            for (const char* own : {"--batch", "--jobs"}) {
+                if (word == own) return BadRequest(where + ": " + own + " belongs on the command line, not in a job");
+            }
+        }
+        const ParsedCommandLine job = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        if (!job.run) {
+            if (!job.refusal) return job.refusal.Within(where);
+            return BadRequest(where + ": help, version and print-style only print; a job makes sheets");
+        }
+        if (job.options.interactive) return BadRequest(where + ": --interactive: a batch opens no window");
+        sheets += job.options.count;
+        if (sheets > kMaxBatchSheets) {
+            return BadRequest(ShownPath(batch->value) + ": more than " + std::to_string(kMaxBatchSheets) +
+                              " sheets in all; accepted: at most " + std::to_string(kMaxBatchSheets));
+        }
+        RunOptions options = job.options;
+        options.verbose = options.verbose || run.verbose;
+        jobs.push_back(std::move(options));
     }
     return Status::Ok();
 }
@@ -437,20 +547,23 @@ std::string ShippedStyleHint(const std::string& value) {
 }
 
 // A palette file's name as a word of the command line, different from the
-// style's own palettes.
+// style's own palettes and short enough for a style file to hold.
 std::string UniquePaletteName(const std::string& wanted, const TreeStyle& style) {
     std::string name;
     for (char c : wanted) name += (c > ' ' && c < 0x7f && c != '\'' && c != '"') ? c : '-';
     if (name.empty() || name == "random") name = "palette-file";
+    if (name.size() > kMaxPaletteNameBytes) name.resize(kMaxPaletteNameBytes);
     std::int64_t number = 0;
     if (ReadInteger(name, -(std::int64_t{1} << 40), std::int64_t{1} << 40, number)) name = "palette-" + name;
+    if (name.size() > kMaxPaletteNameBytes) name.resize(kMaxPaletteNameBytes);
     auto taken = [&](const std::string& candidate) {
         return std::any_of(style.palettes.begin(), style.palettes.end(),
                            [&](const Palette& palette) { return palette.name == candidate; });
     };
     if (!taken(name)) return name;
     for (int suffix = 2;; ++suffix) {
-        const std::string candidate = name + "-" + std::to_string(suffix);
+        const std::string tail = "-" + std::to_string(suffix);
+        const std::string candidate = name.substr(0, kMaxPaletteNameBytes - tail.size()) + tail;
         if (!taken(candidate)) return candidate;
     }
 }
@@ -473,6 +586,12 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
         PaletteColours colours;
         if (Status read = ReadPaletteFile(option->value, colours); !read) return read;
         TreeStyle style = settings.Style();
+        // The style in use must stay one a style file can hold (--print-style).
+        if (style.palettes.size() >= kMaxPalettes) {
+            return BadRequest("--palette-file " + Quoted(option->value) + ": the style already has " +
+                              std::to_string(style.palettes.size()) + " palettes, the most a style holds; accepted: " +
+                              "a style of at most " + std::to_string(kMaxPalettes - 1) + " palettes");
+        }
         Palette palette = PaletteFromColours(colours);
         palette.name = UniquePaletteName(palette.name, style);
         style.palettes.push_back(std::move(palette));
@@ -517,12 +636,26 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kTrees)) {
         std::string list = option->value;
         if (list.starts_with("@")) {
-            // A list of picked trees has no size limit of its own: the
-            // trees' sheet has.
             const std::string path = list.substr(1);
-            if (Status read = ReadSmallFile(path, std::numeric_limits<std::size_t>::max(), list); !read) {
-                return read.Within("--trees " + Quoted(option->value) + ": cannot read " + ShownPath(path));
+            const std::string named = "--trees " + Quoted(option->value);
+            if (path.empty()) {
+                return BadRequest(named + ": no file named after @; accepted: @FILE with one SEED:COLUMN:ROW a line");
             }
+            // Held to what a list for this cell size can need: a line for
+            // each square the largest sheet written holds.
+            const std::int64_t edge = CellEdge(settings);
+            const std::size_t limit = MaxTreeListBytes(edge);
+            if (Status read = ReadSmallFile(path, limit, list); !read) {
+                if (read.code() == StatusCode::kTooLarge) {
+                    return {StatusCode::kTooLarge,
+                            named + ": larger than a list of trees can be at cell size " +
+                                ShortestText(settings.cellSize) + " (" + std::to_string(limit) + " bytes: " +
+                                std::to_string(MaxSquares(edge)) + " trees, the most a sheet holds, of up to " +
+                                std::to_string(kMaxTreeLineBytes) + " bytes a line)"};
+                }
+                return read.Within(named + ": cannot read " + ShownPath(path));
+            }
+            run.treesFile = path;
         }
         if (Status parsed = ParseRecipes(list, ColumnCount(settings), RowCount(settings), run.trees); !parsed) {
             return parsed.Within("--trees");
@@ -544,7 +677,9 @@ Status ReadSelectors(const GivenOptions& given, RunOptions& run) {
     for (const auto& [id, selector, field] : selectors) {
         if (const GivenOption* option = given(id)) {
             if (Status read = selector.Read(option->value, *field); !read) {
-                return BadValue(*option, read, selector.Words());
+                // A style or palette file changes the palettes from the built-in ones the table lists.
+                const bool ownPalettes = id == OptionId::kPalette && (!run.stylePath.empty() || !run.paletteFilePath.empty());
+                return BadValue(*option, read, selector.Words(), ownPalettes ? selector.Accepted() : "");
             }
         }
     }
@@ -569,30 +704,6 @@ Status ArrangeTrees(RunOptions& run) {
 
 // --- Step 7: the sheet's limits, checked once.
 
-struct SheetExtent {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-};
-
-// The written image's size: the painted sheet, laid out again when asked;
-// or, for swaying or picked trees, their grid of squares laid out.
-SheetExtent WrittenSheetSize(const RunOptions& run) {
-    const SheetSettings& settings = run.settings;
-    if (run.frames > 1 || !run.trees.empty()) {
-        const std::size_t trees = run.trees.empty()
-                                      ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
-                                      : run.trees.size();
-        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
-        const auto edge = static_cast<float>(CellEdge(settings));
-        return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
-    }
-    if (run.layout.regrid) {
-        return {LaidOutExtent(ColumnCount(settings), settings.cellSize, run.layout),
-                LaidOutExtent(RowCount(settings), settings.cellSize, run.layout)};
-    }
-    return {settings.sheetWidth, settings.sheetHeight};
-}
-
 bool WithinSheetLimits(const SheetExtent& sheet) {
     return sheet.width <= kMaxSheetEdge && sheet.height <= kMaxSheetEdge && sheet.width * sheet.height <= kMaxSheetPixels;
 }
@@ -600,15 +711,22 @@ bool WithinSheetLimits(const SheetExtent& sheet) {
 // The sheet the trees are painted in (the picked trees' sources too) and
 // the sheet written must each stay within the limits. A refusal says which
 // options made the sheet too large.
-Status CheckSheetLimits(const RunOptions& run) {
+Status CheckSheetLimits(const GivenOptions& given, const RunOptions& run) {
     const SheetSettings& settings = run.settings;
     const std::int64_t pixels = std::int64_t{settings.sheetWidth} * settings.sheetHeight;
     if (pixels > kMaxSheetPixels) {
-        const std::string width = std::to_string(settings.sheetWidth);
-        const std::string height = std::to_string(settings.sheetHeight);
-        return BadRequest("sheet of " + width + " x " + height + " pixels (--width " + width + " x --height " + height +
-                          ") is " + std::to_string(pixels) + " pixels; accepted: at most " +
-                          std::to_string(kMaxSheetPixels));
+        // Each edge as it was given: in pixels, or as whole cells.
+        auto edge = [&](OptionId cells, OptionId pixelsOption, std::int32_t extent) {
+            const GivenOption* option = run.trees.empty() ? given(cells) : nullptr;
+            if (option != nullptr) return option->option->longName + " " + option->value;
+            return OptionOf(pixelsOption).longName + " " + std::to_string(extent);
+        };
+        const bool inCells = run.trees.empty() && (given(OptionId::kColumns) != nullptr || given(OptionId::kRows) != nullptr);
+        return BadRequest("sheet of " + std::to_string(settings.sheetWidth) + " x " + std::to_string(settings.sheetHeight) +
+                          " pixels (" + edge(OptionId::kColumns, OptionId::kWidth, settings.sheetWidth) + " x " +
+                          edge(OptionId::kRows, OptionId::kHeight, settings.sheetHeight) +
+                          (inCells ? " with cells of " + ShortestText(settings.cellSize) + " pixels" : "") + ") is " +
+                          std::to_string(pixels) + " pixels; accepted: at most " + std::to_string(kMaxSheetPixels));
     }
     const SheetExtent written = WrittenSheetSize(run);
     if (WithinSheetLimits(written)) return Status::Ok();
@@ -645,6 +763,23 @@ ParsedCommandLine Printing(std::string text) {
 
 }  // namespace
 
+SheetExtent WrittenSheetSize(const RunOptions& run) {
+    const SheetSettings& settings = run.settings;
+    if (run.frames > 1 || !run.trees.empty()) {
+        const std::size_t trees = run.trees.empty()
+                                      ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
+                                      : run.trees.size();
+        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
+        const auto edge = static_cast<float>(CellEdge(settings));
+        return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
+    }
+    if (run.layout.regrid) {
+        return {LaidOutExtent(ColumnCount(settings), settings.cellSize, run.layout),
+                LaidOutExtent(RowCount(settings), settings.cellSize, run.layout)};
+    }
+    return {settings.sheetWidth, settings.sheetHeight};
+}
+
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
@@ -660,11 +795,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (auto step : {ReadSheetSize, ReadLayout, ReadFrames, ReadRunMode}) {
         if (Status done = step(given, numbers, run); !done) return Refused(done);
     }
+    if (given(OptionId::kBatch) != nullptr) {
+        if (const auto jobs = numbers.Integer(OptionId::kJobs)) run.jobs = static_cast<int>(*jobs);
+        if (Status done = ReadBatchJobs(given, run, parsed.batch); !done) return Refused(done);
+        parsed.run = true;
+        return parsed;
+    }
     if (Status done = ReadOutputs(given, run); !done) return Refused(done);
+    if (Status done = ReadSheetCount(given, numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
-    if (Status done = CheckSheetLimits(run); !done) return Refused(done);
+    if (Status done = CheckSheetLimits(given, run); !done) return Refused(done);
 
     // Help and version only for a line that is otherwise good.
     if (given(OptionId::kPrintStyle) != nullptr) return Printing(StyleToToml(run.settings.Style()));
@@ -681,13 +823,31 @@ std::string SpeciesWord(const TreeStyle& style) {
     return std::string(SpeciesName(style.randomSpecies.front()));
 }
 
+namespace {
+
+// A selector's value as one word the command line reads back as that value:
+// its name, or its number when the name would be taken for an option (a
+// palette file named "-forest.hex" names its palette "-forest") or for
+// another value; quoted for the shell. Values out of range spell "random".
+std::string ValueWord(const Selector& selector, std::int32_t value) {
+    std::string word = selector.Spell(value);
+    std::int32_t readBack = 0;
+    const bool inRange = selector.numbers && value >= 0 && value <= selector.maxNumber;
+    if (inRange && (LooksLikeOption(word) || !selector.Read(word, readBack) || readBack != value)) {
+        word = std::to_string(value);
+    }
+    return ShellWord(word);
+}
+
+}  // namespace
+
 std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t seed, const LayoutOptions& layout) {
     const std::string blobShape = BlobShapeSelector().Spell(
         BlobShapeFor(ResolveBlobShape(settings.blobShapeChoice)).selectorValue);
     std::string text = "--seed " + std::to_string(seed) + " --width " + std::to_string(settings.sheetWidth) +
                        " --height " + std::to_string(settings.sheetHeight) + " --cell-size " +
                        ShortestText(settings.cellSize) + " --palette " +
-                       PaletteSelector(settings.Style()).Spell(settings.paletteChoice) + " --layout " +
+                       ValueWord(PaletteSelector(settings.Style()), settings.paletteChoice) + " --layout " +
                        LayoutSelector().Spell(settings.crownLayoutChoice) + " --size-class " +
                        SizeClassSelector().Spell(settings.crownSizeChoice) + " --blob-shape " + blobShape;
     if (layout.regrid) {
@@ -711,11 +871,19 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         const std::string stillRows = options.frames > 1 ? ""
                                                          : " --columns " + std::to_string(options.treesColumns) +
                                                                " --rows " + std::to_string(options.treesRows);
-        text = "--trees " + RecipeList(options.trees) + stillRows + text.substr(text.find(" --width"));
+        // A list read from a file too long for one word of a command line
+        // (the kernel takes at most 128 KiB) is named by its file.
+        constexpr std::size_t kMaxInlineTrees = std::size_t{64} << 10;
+        std::string trees = RecipeList(options.trees);
+        if (!options.treesFile.empty() && trees.size() > kMaxInlineTrees) trees = ShellWord("@" + options.treesFile);
+        text = "--trees " + trees + stillRows + text.substr(text.find(" --width"));
     }
     if (options.frames > 1) {
-        text += " --frames " + std::to_string(options.frames) + " --sway " +
-                ShortestText(static_cast<float>(options.sway)) + " --fps " + std::to_string(options.fps);
+        // The default sway is left unsaid: it holds at every cell size, while
+        // --sway is read only up to a quarter of the cell (2 is beyond it below 8).
+        text += " --frames " + std::to_string(options.frames);
+        if (options.sway != kDefaultSway) text += " --sway " + ShortestText(static_cast<float>(options.sway));
+        text += " --fps " + std::to_string(options.fps);
     }
     if (!options.stylePath.empty()) {
         text += " --style " + ShellWord(options.stylePath);
@@ -725,6 +893,12 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
     }
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);
+    // The same pixels in the same bytes.
+    for (const PngCompressionInfo& info : PngCompressions()) {
+        if (info.compression == options.pngCompression && info.compression != PngCompression::kDefault) {
+            text += " --png-compression " + std::string(info.name);
+        }
+    }
     return text;
 }
 
@@ -734,6 +908,7 @@ std::string ReproducingCommand(const std::string& program, const RunOptions& opt
     for (const AtlasRequest& atlas : options.atlases) {
         text += " --atlas-format " + std::string(InfoOf(atlas.format).name) + " --atlas " + ShellWord(atlas.path);
     }
+    if (!options.imageName.empty()) text += " --image-name " + ShellWord(options.imageName);
     if (!options.previewPath.empty()) text += " --preview " + ShellWord(options.previewPath);
     return text;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/exit_status.h"
 #include "app/run_options.h"
@@ -13,6 +14,7 @@ namespace treesheet {
 struct ParsedCommandLine {
     bool run = false;  // true: run with options; false: print and exit
     RunOptions options;
+    std::vector<RunOptions> batch;  // --batch: the jobs (options holds -j and -v)
     ExitStatus exitStatus = ExitStatus::kDone;
     std::string standardOutput;  // help or version text
     Status refusal;              // why the line is refused
@@ -23,6 +25,14 @@ struct ParsedCommandLine {
 // exit status 2 and a refusal that names the option, the value given and
 // what is accepted.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The size of the image a run writes: the painted sheet, laid out again
+// when asked; or, for swaying or picked trees, their grid of squares laid out.
+struct SheetExtent {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+SheetExtent WrittenSheetSize(const RunOptions& run);
 
 // The options that make the same sheet again: seed, size, cell size, the
 // four style selectors and the layout, spelled as the command line accepts them.

@@ -19,7 +19,7 @@ struct ExitStatusMeaning {
 
 inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {ExitStatus::kDone, "done: the sheet (and the atlas, if asked for) was written"},
-    {ExitStatus::kOutputFailed, "the output could not be written"},
+    {ExitStatus::kOutputFailed, "the output could not be written (in a batch: a sheet failed)"},
     {ExitStatus::kBadCommandLine, "bad command line; nothing was written"},
 };
 

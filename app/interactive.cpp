@@ -224,6 +224,7 @@ private:
             default:
                 return std::nullopt;
         }
+        DropPicksOfOtherSettings();
         RequestSheet();
         UpdateTitle();
         return std::nullopt;
@@ -239,7 +240,9 @@ private:
 
     // Picks the tree under the click in the sheet shown, or drops it again.
     void Pick(int x, int y) {
-        if (!shown_) return;
+        // A sheet of settings no longer in force (the new one is still being
+        // painted) takes no picks: they would be dropped as soon as made.
+        if (!shown_ || shown_->settings != settings_) return;
         const SheetSettings& settings = shown_->settings;
         const std::int32_t edge = CellEdge(settings);
         std::optional<std::pair<std::int32_t, std::int32_t>> hit;
@@ -249,15 +252,6 @@ private:
             }
         }
         if (!hit) return;
-        // Picked trees share their sheet's settings, since one command must
-        // make them all again: picking under other settings starts afresh.
-        if (!picks_.empty() && picksSettings_ != settings) {
-            std::printf("%s\n",
-                        ProgramLine("the settings changed; " + std::to_string(picks_.size()) + " picked trees dropped")
-                            .c_str());
-            std::fflush(stdout);
-            picks_.clear();
-        }
         picksSettings_ = settings;
         const TreeRecipe recipe{shown_->seed, hit->first, hit->second};
         const auto found = std::find(picks_.begin(), picks_.end(), recipe);
@@ -268,6 +262,19 @@ private:
         }
         UpdateTitle();
         Show();
+    }
+
+    // Picked trees share their sheet's settings, since one command must make
+    // them all again: the key that changes the settings drops them, with a
+    // note, so the title, the frames shown and what Ctrl+S writes agree. A
+    // new seed keeps them, as each pick carries its own seed.
+    void DropPicksOfOtherSettings() {
+        if (picks_.empty() || picksSettings_ == settings_) return;
+        std::printf("%s\n",
+                    ProgramLine("the settings changed; " + std::to_string(picks_.size()) + " picked trees dropped")
+                        .c_str());
+        std::fflush(stdout);
+        picks_.clear();
     }
 
     // The sheet shown, picked trees framed; nothing of the frames reaches a file.
@@ -310,29 +317,11 @@ private:
         window_.SetTitle(title);
     }
 
-    // Writes the picked trees through the --trees path (the sheet shown when
-    // none are picked) and prints the command that writes the same files.
+    // Writes what WindowSave gives and prints the command that writes the same files.
     void Save() {
-        RunOptions save = options_;
-        save.interactive = false;
-        save.headless = true;
-        save.verbose = false;
-        std::uint32_t seed = seed_;
-        if (picks_.empty()) {
-            save.settings = settings_;
-            save.seed = seed_;
-        } else {
-            save.settings = picksSettings_;
-            save.seed.reset();
-            save.trees = picks_;
-            // Rows of the sheet's own columns, as the command line makes them.
-            const SquareGrid grid = GridOf(picks_.size(), save.frames, 0, 0, ColumnCount(picksSettings_));
-            save.treesColumns = grid.stillColumns;
-            save.treesRows = grid.stillRows;
-            seed = 0;
-        }
+        const RunOptions save = WindowSave(options_, settings_, seed_, picks_, picksSettings_);
         if (RunTreesheet(save) != ExitStatus::kDone) return;  // the one line is already on standard error
-        std::printf("%s\n", ReproducingCommand(ExecutablePath(), save, seed).c_str());
+        std::printf("%s\n", ReproducingCommand(ExecutablePath(), save, save.seed.value_or(0)).c_str());
         std::fflush(stdout);
     }
 
@@ -352,6 +341,28 @@ private:
 };
 
 }  // namespace
+
+RunOptions WindowSave(const RunOptions& options, const SheetSettings& settings, std::uint32_t seed,
+                      const std::vector<TreeRecipe>& picks, const SheetSettings& picksSettings) {
+    RunOptions save = options;
+    save.interactive = false;
+    save.headless = true;
+    save.verbose = false;
+    if (picks.empty()) {
+        save.settings = settings;
+        save.seed = seed;
+        return save;
+    }
+    save.settings = picksSettings;
+    save.seed.reset();
+    save.trees = picks;
+    save.treesFile.clear();
+    // Rows of the sheet's own columns, as the command line makes them.
+    const SquareGrid grid = GridOf(picks.size(), save.frames, 0, 0, ColumnCount(picksSettings));
+    save.treesColumns = grid.stillColumns;
+    save.treesRows = grid.stillRows;
+    return save;
+}
 
 ExitStatus RunInteractive(const RunOptions& options) {
     std::unique_ptr<Window> window;

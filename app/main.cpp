@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
+#include "app/batch.h"
 #include "app/command_line.h"
 #include "app/interactive.h"
 #include "app/report.h"
 #include "app/run.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -41,6 +44,16 @@ int main(int argc, char** argv) {
             return treesheet::ToInt(ExitStatus::kDone);
         }
         if (parsed.options.interactive) return treesheet::ToInt(treesheet::RunInteractive(parsed.options));
+        if (!parsed.batch.empty() || parsed.options.count > 1) {
+            std::vector<treesheet::RunOptions> sheets;
+            const std::uint32_t clockSeed = treesheet::MillisecondsSinceBoot();
+            const std::vector<treesheet::RunOptions> jobs =
+                parsed.batch.empty() ? std::vector<treesheet::RunOptions>{parsed.options} : parsed.batch;
+            if (const Status planned = treesheet::PlanBatch(jobs, clockSeed, sheets); !planned) {
+                return treesheet::ToInt(treesheet::Report(planned));
+            }
+            return treesheet::ToInt(treesheet::RunBatch(sheets, parsed.options.jobs, parsed.options.verbose));
+        }
         return treesheet::ToInt(treesheet::RunTreesheet(parsed.options));
     } catch (const std::exception& error) {
         return treesheet::ToInt(treesheet::Report(Status::Said(StatusCode::kInternal, error.what())));

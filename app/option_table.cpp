@@ -13,6 +13,7 @@
 #include "base/limits.h"
 #include "base/text.h"
 #include "input/palette_file.h"
+#include "output/png_writer.h"
 #include "output/preview.h"
 
 #ifndef TREESHEET_SHIPPED_STYLES
@@ -119,6 +120,20 @@ std::vector<std::string> SpeciesWords() {
     return words;
 }
 
+std::vector<std::string> PngCompressionNames() {
+    std::vector<std::string> names;
+    for (const PngCompressionInfo& info : PngCompressions()) names.emplace_back(info.name);
+    return names;
+}
+
+std::string PngCompressionSummaries() {
+    std::string text;
+    for (const PngCompressionInfo& info : PngCompressions()) {
+        text += (text.empty() ? "" : "; ") + std::string(info.name) + " (" + std::string(info.summary) + ")";
+    }
+    return text;
+}
+
 std::vector<std::string> PaletteFileExtensions() {
     std::vector<std::string> extensions;
     for (const PaletteFileKindInfo& info : PaletteFileKinds()) extensions.emplace_back(info.extension);
@@ -133,14 +148,28 @@ std::vector<OptionSpec> MakeTable() {
                 "seed of the random source; the same seed and settings make the same sheet",
                 std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(),
                 "the millisecond clock", " (negative values count back from 2^32)"),
+        Integer(OptionId::kSheetCount, "--count", 0, "N",
+                "make N sheets with the seeds S, S+1, ... (S from --seed or the clock), each named by {seed} or {n} "
+                "(0, 1, ...) in --output, --atlas and --preview; a batch opens no window",
+                1, kMaxBatchSheets, "1"),
+        File(OptionId::kBatch, "--batch", 0, ValueKind::kInputFile, "FILE",
+             "make the sheets a TOML file lists: [[job]] tables whose keys are option names without the dashes and "
+             "whose values are the options' values (count and name patterns allowed); beside it give only -j and -v",
+             "a .toml file", "none", {".toml"}),
+        Integer(OptionId::kJobs, "--jobs", 'j', "N",
+                "with --count or --batch: make N sheets at once, each in a process of its own", 1, kMaxJobs,
+                "every processor"),
         File(OptionId::kTrees, "--trees", 0, ValueKind::kTreeList, "LIST",
              "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made with "
              "the other options, laid out row by row (--columns/--rows then count squares)",
-             "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line", "none"),
+             "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line; # starts a comment", "none"),
         Flag(OptionId::kInteractive, "--interactive", 0,
              "open a window to browse seeds and styles and pick trees; Ctrl+S writes them (press H for the keys)"),
         File(OptionId::kOutput, "--output", 'o', ValueKind::kOutputFile, "PATH", "PNG file to write, replaced if it exists",
              "a file path, or - for standard output", "Trees.png beside the executable"),
+        Word(OptionId::kPngCompression, "--png-compression", "NAME",
+             "how hard to work for a smaller PNG; every choice keeps every pixel exactly", PngCompressionSummaries(),
+             "default", PngCompressionNames()),
         Flag(OptionId::kHeadless, "--headless", 0, "generate without opening a window"),
         Integer(OptionId::kWidth, "--width", 0, "W", "sheet width in pixels", 1, kMaxSheetEdge, "1024", edgeNote),
         Integer(OptionId::kHeight, "--height", 0, "H", "sheet height in pixels", 1, kMaxSheetEdge, "512", edgeNote),
@@ -216,6 +245,9 @@ std::vector<OptionSpec> MakeTable() {
              "also write the frames' metadata for an engine or editor; may be given more than once",
              "a file path ending in " + Joined(AtlasExtensions()) + ", or any path after --atlas-format", "none",
              AtlasExtensions()),
+        Spec(OptionId::kImageName, "--image-name", 0, ValueKind::kText, "NAME",
+             "the image every --atlas names, instead of the output's name (needed with --output -)",
+             "one line of UTF-8: a name or a path", "the output's name beside the atlas"),
         Flag(OptionId::kVerbose, "--verbose", 'v',
              "on success, print the seed, settings, output path and time taken on standard error"),
         Integer(OptionId::kZoom, "--zoom", 0, "K", "window magnification; the file is unaffected", 1, kMaxZoom, "1"),

@@ -11,9 +11,10 @@
 namespace treesheet {
 
 enum class OptionId {
-    kSeed, kTrees, kInteractive, kOutput, kHeadless, kWidth, kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle,
-    kPaletteFile, kLook, kSpecies, kPalette, kLayout, kSizeClass, kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed,
-    kFrames, kSway, kFps, kPreview, kAtlasFormat, kAtlas, kVerbose, kZoom, kHelp, kVersion, kCount
+    kSeed, kSheetCount, kBatch, kJobs, kTrees, kInteractive, kOutput, kPngCompression, kHeadless, kWidth,
+    kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile, kLook, kSpecies, kPalette, kLayout, kSizeClass,
+    kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat,
+    kAtlas, kImageName, kVerbose, kZoom, kHelp, kVersion, kCount
 };
 
 // What an option's value is: how it is read, and how a shell completes it.
@@ -25,6 +26,7 @@ enum class ValueKind {
     kInputFile,   // a file to read; words name files shipped with the program
     kOutputFile,  // a file to write
     kTreeList,    // SEED:COLUMN:ROW items, or @FILE
+    kText,        // a name of the user's own: nothing to complete
 };
 
 struct OptionSpec {

@@ -9,15 +9,16 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/name_patterns.h"
 #include "app/report.h"
 #include "base/text.h"
 #include "display/pacer.h"
@@ -115,7 +116,9 @@ struct Outputs {
 
 // The trees of a sheet of squares, in the order their frames are listed:
 // one seed's sheet row by row, or the picked trees as given, each planned in
-// the sheet of its own seed.
+// the sheet of its own seed. A picked tree's sheet is planned only at the
+// cells picked from it, so the plans take the memory of the trees written,
+// not of the sheets they come from; one allocation holds every seed's plan.
 std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
     std::vector<TreeSource> trees;
     if (options.trees.empty()) {
@@ -125,11 +128,29 @@ std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
         }
         return trees;
     }
-    std::map<std::uint32_t, std::shared_ptr<const SheetPlan>> plans;
-    for (const TreeRecipe& recipe : options.trees) {
-        auto& plan = plans[recipe.seed];
-        if (!plan) plan = std::make_shared<const SheetPlan>(PlanSheet(options.settings, recipe.seed));
-        trees.push_back({plan, recipe.column, recipe.row});
+    const std::vector<TreeRecipe>& recipes = options.trees;
+    std::vector<std::size_t> bySeed(recipes.size());
+    std::iota(bySeed.begin(), bySeed.end(), std::size_t{0});
+    std::stable_sort(bySeed.begin(), bySeed.end(),
+                     [&](std::size_t a, std::size_t b) { return recipes[a].seed < recipes[b].seed; });
+    auto plans = std::make_shared<std::vector<SheetPlan>>();
+    std::vector<std::size_t> planOf(recipes.size());
+    std::vector<CellPlace> cells;
+    for (std::size_t first = 0; first < bySeed.size();) {
+        const std::uint32_t treeSeed = recipes[bySeed[first]].seed;
+        std::size_t last = first;
+        cells.clear();
+        for (; last < bySeed.size() && recipes[bySeed[last]].seed == treeSeed; ++last) {
+            cells.push_back({recipes[bySeed[last]].column, recipes[bySeed[last]].row});
+            planOf[bySeed[last]] = plans->size();
+        }
+        plans->push_back(PlanCells(options.settings, treeSeed, cells));
+        first = last;
+    }
+    trees.reserve(recipes.size());
+    for (std::size_t k = 0; k < recipes.size(); ++k) {
+        // Each tree points into the one vector of plans, which lives as long as any of them.
+        trees.push_back({std::shared_ptr<const SheetPlan>(plans, &(*plans)[planOf[k]]), recipes[k].column, recipes[k].row});
     }
     return trees;
 }
@@ -170,6 +191,12 @@ SheetDescription DescribeBeforePainting(const RunOptions& options) {
     for (const auto& [column, row] : cells) squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
     return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, grid.stillColumns,
                                options.fps, RecipeTexts(options), {});
+}
+
+// What an atlas calls the image: the name given, else the output's path as
+// seen from the atlas's folder.
+std::string ImageNameFor(const RunOptions& options, const PlannedOutput& png, const PlannedOutput& atlas) {
+    return options.imageName.empty() ? ImageReference(png.target, atlas.target) : options.imageName;
 }
 
 // Resolves and opens every output; fails on a refusal or a failure.
@@ -213,7 +240,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         if (Status resolved = resolve(atlas, request.path); !resolved) return resolved;
         if (Status distinct = clash(atlas, "--atlas"); !distinct) return distinct;
         // The atlas names the image in text, which holds UTF-8 only.
-        const std::string image = ImageReference(png.target, atlas.target);
+        const std::string image = ImageNameFor(options, png, atlas);
         if (!IsValidUtf8(image)) {
             return RefuseRun("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
         }
@@ -229,6 +256,8 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
         PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
         if (Status resolved = resolve(preview, options.previewPath); !resolved) return resolved;
         if (Status distinct = clash(preview, "--preview"); !distinct) return distinct;
+        // Known before any painting: a preview that cannot be encoded.
+        if (Status loaded = LoadPreviewModule(); !loaded) return Fail("cannot write " + preview.what, loaded);
         outputs.preview = std::move(preview);
     }
 
@@ -248,6 +277,7 @@ Status PlanOutputs(const RunOptions& options, Outputs& outputs) {
 Status Run(const RunOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
+    const PngEncoding encoding(kPngLevel, options.pngCompression);
 
     // A doomed run fails at once instead of after the window's two seconds.
     Outputs outputs;
@@ -310,7 +340,7 @@ Status Run(const RunOptions& options) {
         }
         if (options.layout.alphaBleed) BleedCells(squares->grid, squares->pixels);
         layout.emplace(squares->grid, options.layout, options.quantize);
-        if (Status written = WriteLaidOutPng(squares->pixels, *layout, kPngLevel, *png.file); !written) {
+        if (Status written = WriteLaidOutPng(squares->pixels, *layout, encoding, *png.file); !written) {
             return Fail("cannot write " + png.what, written);
         }
         describe = [&, stillColumns = grid.stillColumns] {
@@ -324,11 +354,11 @@ Status Run(const RunOptions& options) {
             // The sheet is painted and written beside the paced window, whose
             // two seconds leave the processors mostly idle. The bytes are the same.
             Status generated;
-            const Status written = WriteSheetPngBeside(settings, plan, *layout, kPngLevel, *png.file, cells,
+            const Status written = WriteSheetPngBeside(settings, plan, *layout, encoding, *png.file, cells,
                                                        [&] { generated = watch(); });
             if (!generated) return Fail("cannot generate the sheet", generated);
             if (!written) return Fail("cannot write " + png.what, written);
-        } else if (Status written = WriteSheetPng(settings, plan, *layout, kPngLevel, *png.file, cells); !written) {
+        } else if (Status written = WriteSheetPng(settings, plan, *layout, encoding, *png.file, cells); !written) {
             // Nobody watches: paint and encode at once. The bytes are the same.
             return Fail("cannot write " + png.what, written);
         }
@@ -346,7 +376,7 @@ Status Run(const RunOptions& options) {
     }
     for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
         const PlannedOutput& atlas = outputs.atlases[i];
-        sheet.image = ImageReference(png.target, atlas.target);
+        sheet.image = ImageNameFor(options, png, atlas);
         if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas.file); !written) {
             return Fail("cannot write " + atlas.what, written);
         }
@@ -378,21 +408,58 @@ Status Run(const RunOptions& options) {
 
 }  // namespace
 
-ExitStatus RunTreesheet(const RunOptions& options) {
-    InstallOutputCleanup();
+Status RunSheet(const RunOptions& options) {
     // Every failure is one line and exit status 1: the outputs are unnamed
     // files until the end, so nothing is left behind and nothing replaced.
     Status ran;
     try {
         ran = Run(options);
     } catch (const std::bad_alloc&) {
-        ran = Status{StatusCode::kNoMemory, std::to_string(options.settings.sheetWidth) + " x " +
-                                                std::to_string(options.settings.sheetHeight) + " pixels"}
+        // Named by the sheet being written, which is what the memory is for:
+        // picked trees take the memory of their squares, not of their sources.
+        const SheetExtent written = WrittenSheetSize(options);
+        ran = Status{StatusCode::kNoMemory, "the sheet written is " + std::to_string(written.width) + " x " +
+                                                std::to_string(written.height) + " pixels"}
                   .Within("cannot generate the sheet");
     } catch (const std::system_error& error) {
         ran = Status::Said(StatusCode::kResource, "cannot generate the sheet: " + OneLine(error.code().message()));
     } catch (const std::exception& error) {
         ran = Status::Said(StatusCode::kInternal, "cannot generate the sheet: " + OneLine(error.what()));
+    }
+    return ran;
+}
+
+RunOptions NamedSheet(const RunOptions& options, std::uint32_t seed, std::int64_t sheet) {
+    RunOptions named = options;
+    named.seed = seed;
+    named.count = 1;
+    auto expand = [&](std::string& pattern) { pattern = ExpandName(pattern, seed, sheet); };
+    expand(named.outputPath);
+    for (AtlasRequest& atlas : named.atlases) expand(atlas.path);
+    expand(named.previewPath);
+    expand(named.imageName);
+    return named;
+}
+
+bool NamesEachSheet(const RunOptions& options) {
+    if (NamesEachSheet(options.outputPath) || NamesEachSheet(options.previewPath) ||
+        NamesEachSheet(options.imageName)) {
+        return true;
+    }
+    for (const AtlasRequest& atlas : options.atlases) {
+        if (NamesEachSheet(atlas.path)) return true;
+    }
+    return false;
+}
+
+ExitStatus RunTreesheet(const RunOptions& options) {
+    InstallOutputCleanup();
+    // Names with {seed} or {n} in them are this sheet's: the seed is chosen now.
+    Status ran;
+    if (NamesEachSheet(options)) {
+        ran = RunSheet(NamedSheet(options, options.seed ? *options.seed : MillisecondsSinceBoot(), 0));
+    } else {
+        ran = RunSheet(options);
     }
     return ran ? ExitStatus::kDone : Report(ran);
 }

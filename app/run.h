@@ -4,9 +4,23 @@
 
 #include "app/exit_status.h"
 #include "app/run_options.h"
+#include "base/status.h"
 
 namespace treesheet {
 
+// One sheet: its names' {seed} and {n} filled in (n is 0), the failure
+// reported as one line.
 ExitStatus RunTreesheet(const RunOptions& options);
+
+// One sheet whose names are as they are written; a failure is returned, not
+// printed. The caller has installed the output cleanup.
+Status RunSheet(const RunOptions& options);
+
+// The sheet of the batch numbered sheet, of the seed given: every output
+// name's {seed} and {n} filled in.
+RunOptions NamedSheet(const RunOptions& options, std::uint32_t seed, std::int64_t sheet);
+
+// Whether any output name holds {seed} or {n}.
+bool NamesEachSheet(const RunOptions& options);
 
 }  // namespace treesheet

@@ -9,6 +9,7 @@
 #include "generator/sheet_settings.h"
 #include "input/recipes.h"
 #include "atlas/atlas_formats.h"
+#include "output/png_writer.h"
 #include "sheet/sheet_layout.h"
 
 namespace treesheet {
@@ -27,17 +28,24 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;  // none: the millisecond clock
     std::string outputPath;             // empty: Trees.png beside the executable
     std::vector<AtlasRequest> atlases;  // in the order given
+    std::string imageName;              // what every atlas calls the image (empty: the output's name)
     // Swaying trees: frames per tree (1: a still sheet), the largest
     // displacement at the crown's top, the frame rate, an animated preview.
     int frames = 1;
     double sway = 0.0;
     int fps = 8;
     std::string previewPath;
+    PngCompression pngCompression = PngCompression::kDefault;
     // A sheet of picked trees (--trees) instead of one seed's sheet, laid out
     // in rows of treesColumns squares (treesRows rows, or as many as needed).
     std::vector<TreeRecipe> trees;
+    std::string treesFile;  // the file they were read from (--trees @FILE), else empty
     std::int32_t treesColumns = 0;
     std::int32_t treesRows = 0;
+    // A batch: count sheets of the seeds S, S+1, ..., jobs of them at once
+    // (0: one for each processor).
+    std::int64_t count = 1;
+    int jobs = 0;
     bool interactive = false;
     bool headless = false;
     int zoom = 1;

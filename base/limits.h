@@ -29,6 +29,13 @@ inline constexpr std::int64_t kMaxFrames = 64;
 inline constexpr std::int64_t kMaxFps = 60;
 inline constexpr double kDefaultSway = 2.0;
 
+// Batches: the sheets one run makes (--count, every job of a batch file
+// together), the sheets made at once (-j), and a batch file's size and jobs.
+inline constexpr std::int64_t kMaxBatchSheets = 100'000;
+inline constexpr std::int64_t kMaxJobs = 256;
+inline constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxBatchJobs = 10'000;
+
 // The window's magnification.
 inline constexpr int kMaxZoom = 4;
 
@@ -40,7 +47,18 @@ inline constexpr std::size_t kMaxPaletteBytes = std::size_t{1} << 20;
 // leaves room for what image editors add (colour profiles, text).
 inline constexpr std::size_t kMaxPalettePngBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxPalettes = 64;
+inline constexpr std::size_t kMaxPaletteNameBytes = 64;
 inline constexpr std::size_t kMaxPaletteColours = 4096;
+// A list of picked trees (--trees @FILE) is read whole as well. It needs at
+// most a line per square of the largest sheet written (one pixel per square
+// at cell size 1): the longest line, "-2147483648:16383:16383" and its line
+// break, takes 24 bytes; a line is allowed 32, for blanks and a carriage return.
+inline constexpr std::size_t kMaxTreeLineBytes = 32;
+// The most squares of edge pixels a written sheet holds.
+constexpr std::int64_t MaxSquares(std::int64_t edge) { return kMaxSheetPixels / (edge * edge); }
+constexpr std::size_t MaxTreeListBytes(std::int64_t edge) {
+    return kMaxTreeLineBytes * static_cast<std::size_t>(MaxSquares(edge));
+}
 // A style file's keys: a dotted key or a table header of more parts would
 // nest tables as deep, and the TOML reader recurses once per level.
 inline constexpr std::size_t kMaxKeyParts = 32;
@@ -60,9 +78,12 @@ static_assert(kMinCellSize >= 1.0 && kMaxCellSize <= static_cast<double>(kMaxShe
 static_assert(2 * kMaxExtrude <= kMaxSpacing, "the largest extrude needs spacing of twice it, within the spacing limit");
 static_assert(kMinFrames >= 2, "one frame is a still sheet, not a sway");
 static_assert(kMaxFrames <= kMaxSheetEdge, "a tree's frames lie in one row of the sheet");
+static_assert(kMaxBatchJobs <= static_cast<std::size_t>(kMaxBatchSheets), "every job makes a sheet at least");
 static_assert(DecimalDigits(kMaxFrames - 1) <= kFrameNameDigits, "the last frame's number must fit the frame names' width");
+static_assert(11 + 1 + 2 * DecimalDigits(kMaxSheetEdge - 1) + 1 + 2 <= kMaxTreeLineBytes,
+              "a tree list's line holds the longest seed, column and row with a CR LF");
 static_assert(kMaxStyleBytes % (std::size_t{1} << 20) == 0 && kMaxPaletteBytes % (std::size_t{1} << 20) == 0 &&
-                  kMaxPalettePngBytes % (std::size_t{1} << 20) == 0,
+                  kMaxPalettePngBytes % (std::size_t{1} << 20) == 0 && kMaxBatchBytes % (std::size_t{1} << 20) == 0,
               "file limits are told in whole megabytes");
 
 }  // namespace treesheet

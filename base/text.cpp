@@ -152,7 +152,7 @@ bool IsValidUtf8(std::string_view text) {
 std::string ShellWord(std::string_view word) {
     const bool safe = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-               c == '_' || c == '/' || c == '+' || c == '-' || c == ',' || c == ':' || c == '=';
+               c == '_' || c == '/' || c == '+' || c == '-' || c == ',' || c == ':' || c == '=' || c == '@';
     });
     if (safe) return std::string(word);
     std::string out = "'";

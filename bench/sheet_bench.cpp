@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,55 @@ void BM_SwayFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Picked trees from a large source sheet: 4096 recipes of a 16384 x 3906
+// source, each of its own seed, at cell size 64 (a sheet written of
+// 16384 x 1024) and, with 16 seeds, at cell size 8 (16384 x 16). The peak
+// memory of the whole process beside the bytes of the sheet written and a
+// run of one picked tree, whose difference is what the trees cost: at most
+// twice the sheet written.
+void BM_PickedTreesMemory(benchmark::State& state) {
+    const int cellSize = static_cast<int>(state.range(0));
+    const int seeds = static_cast<int>(state.range(1));
+    const int columns = 16384 / cellSize, rows = 3906 / cellSize;
+    const std::string list = "/tmp/treesheet-bench-picks.txt", one = "/tmp/treesheet-bench-pick.txt";
+    const std::string path = "/tmp/treesheet-bench-picks.png";
+    FILE* out = std::fopen(list.c_str(), "w");
+    std::uint32_t mix = 12345;
+    for (int k = 0; k < 4096; ++k) {
+        mix = mix * 1103515245u + 12345u;
+        std::fprintf(out, "%d:%u:%u\n", 1000 + k % seeds, (mix >> 8) % static_cast<unsigned>(columns),
+                     (mix >> 4) % static_cast<unsigned>(rows));
+    }
+    std::fclose(out);
+    out = std::fopen(one.c_str(), "w");
+    std::fputs("1000:0:0\n", out);
+    std::fclose(out);
+    const std::vector<std::string> source = {"--headless", "--width", "16384", "--height", "3906", "--cell-size",
+                                             std::to_string(cellSize), "-o", path, "--trees"};
+    auto withList = [&](const std::string& file) {
+        std::vector<std::string> args = source;
+        args.emplace_back(1, '@');
+        args.back() += file;
+        return args;
+    };
+    double peak = 0, baseline = 0;
+    for (auto _ : state) {
+        peak = PeakResidentMiB(withList(list));
+        baseline = PeakResidentMiB(withList(one));
+    }
+    // 4096 squares in rows of the source's columns.
+    const double written = static_cast<double>(std::min(4096, columns)) * cellSize *
+                           ((4096 + columns - 1) / columns) * cellSize * 4.0 / (1024.0 * 1024.0);
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["one_tree_rss_MiB"] = baseline;
+    state.counters["sheet_written_MiB"] = written;
+    state.counters["trees_cost_per_sheet"] = (peak - baseline) / written;
+    std::remove(list.c_str());
+    std::remove(one.c_str());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PickedTreesMemory)->Args({64, 4096})->Args({8, 16})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // What the interactive window waits for after a key: a new default sheet
 // planned and painted on both processors (it must show within 100 ms).
 void BM_InteractiveNewSheet(benchmark::State& state) {
@@ -431,6 +481,127 @@ void BM_InteractiveNewSheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InteractiveNewSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A sheet the program wrote, decoded: what the compressions are compared on.
+RgbaImage WrittenSheet(const std::vector<std::string>& options, const std::string& path) {
+    std::vector<std::string> args = {"--headless", "--seed", std::to_string(kSeed), "-o", path};
+    args.insert(args.end(), options.begin(), options.end());
+    if (TimedRunMs(args) < 0) return {};
+    const testing::DecodedImage decoded = testing::DecodePng(testing::ReadFile(path));
+    RgbaImage image(decoded.width, decoded.height);
+    image.pixels = decoded.pixels;
+    return image;
+}
+
+// A PNG optimiser run on the default file as a process: its output's size
+// and its processor time, or -1 for both when it is not installed.
+struct OptimiserResult {
+    double kib = -1, ms = -1;
+};
+OptimiserResult RunOptimiser(const std::vector<std::string>& command, const std::string& out) {
+    std::remove(out.c_str());
+    const testing::ProcessResult run = testing::RunProcess(command);
+    const std::string bytes = run.exitStatus == 0 ? testing::ReadFile(out) : "";
+    if (bytes.empty()) return {};
+    return {static_cast<double>(bytes.size()) / 1024.0, run.cpuSeconds * 1000.0};
+}
+
+// Every --png-compression of one sheet beside optipng -o2 and zopflipng on
+// the default file: sizes in KiB and processor time in ms (ours the thread's
+// own, the least of a few encodes; the optimisers' the whole process's,
+// decoding their input included). The ratios are the promises: small within
+// 3 % of optipng's size in no more time than the default encode, smallest no
+// larger than zopflipng.
+void ComparePngCompressions(benchmark::State& state, const std::vector<std::string>& sheetOptions,
+                            const std::string& name) {
+    const std::string path = "/tmp/treesheet-bench-png-" + name + ".png";
+    const RgbaImage image = WrittenSheet(sheetOptions, path);
+    if (image.width == 0) {
+        state.SkipWithError("the sheet could not be made");
+        return;
+    }
+    std::map<std::string, double> kib, ms;
+    for (auto _ : state) {
+        for (const PngCompressionInfo& info : PngCompressions()) {
+            const int tries = info.compression == PngCompression::kSmallest ? 1 : 7;
+            double least = 0;
+            std::size_t bytes = 0;
+            for (int i = 0; i < tries; ++i) {
+                CountingStream png;
+                const double start = ThreadSeconds();
+                WritePng(image, PngEncoding(kDefaultPngLevel, info.compression), png);
+                const double took = (ThreadSeconds() - start) * 1000.0;
+                least = i == 0 ? took : std::min(least, took);
+                bytes = png.bytes;
+            }
+            kib[std::string(info.name)] = static_cast<double>(bytes) / 1024.0;
+            ms[std::string(info.name)] = least;
+        }
+        const std::string optimised = path + ".optipng.png";
+        const OptimiserResult optipng =
+            RunOptimiser({"/usr/bin/optipng", "-quiet", "-o2", "-out", optimised, path}, optimised);
+        const OptimiserResult zopflipng =
+            RunOptimiser({"/usr/bin/zopflipng", "-y", path, optimised + ".z.png"}, optimised + ".z.png");
+        kib["optipng"] = optipng.kib;
+        ms["optipng"] = optipng.ms;
+        kib["zopflipng"] = zopflipng.kib;
+        ms["zopflipng"] = zopflipng.ms;
+        std::remove(optimised.c_str());
+        std::remove((optimised + ".z.png").c_str());
+    }
+    for (const auto& [what, value] : kib) state.counters[what + "_KiB"] = value;
+    for (const auto& [what, value] : ms) state.counters[what + "_ms"] = value;
+    if (kib["optipng"] > 0) state.counters["small_over_optipng"] = kib["small"] / kib["optipng"];
+    if (kib["zopflipng"] > 0) state.counters["smallest_over_zopflipng"] = kib["smallest"] / kib["zopflipng"];
+    state.counters["small_time_over_default"] = ms["small"] / ms["default"];
+    std::remove(path.c_str());
+}
+
+void BM_PngCompressionsDefaultSheet(benchmark::State& state) { ComparePngCompressions(state, {}, "default"); }
+BENCHMARK(BM_PngCompressionsDefaultSheet)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The default sheet snapped to 16 colours: a palette PNG for small and smallest.
+void BM_PngCompressionsQuantisedSheet(benchmark::State& state) {
+    const std::string palette = "/tmp/treesheet-bench-16.hex";
+    testing::WriteFile(palette, "1a1c2c\n5d275d\nb13e53\nef7d57\nffcd75\na7f070\n38b764\n257179\n29366f\n3b5dc9\n"
+                                "41a6f6\n73eff7\nf4f4f4\n94b0c2\n566c86\n333c57\n");
+    ComparePngCompressions(state, {"--quantize", palette}, "quantised");
+    std::remove(palette.c_str());
+}
+BENCHMARK(BM_PngCompressionsQuantisedSheet)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// A batch's throughput: the same 16 default sheets made one at a time
+// (-j 1) and two at a time (-j 2), beside single runs of one sheet, in the
+// same iteration so that the ratios are taken under the same load. The
+// promise: on 2 cores, -j 2 makes at least 1.8 times one sheet's rate.
+void BM_BatchThroughput(benchmark::State& state) {
+    constexpr int kSheets = 16;
+    testing::TempFolder folder;
+    const std::string pattern = folder.File("t{n}.png");
+    std::vector<double> singleRate, oneAtATimeRate, twoAtATimeRate;
+    for (auto _ : state) {
+        std::vector<double> singles;
+        for (int k = 0; k < 3; ++k) singles.push_back(TimedRunMs({"--headless", "--seed", std::to_string(kSeed + k),
+                                                                  "-o", folder.File("single.png")}));
+        const double one = TimedRunMs({"--count", std::to_string(kSheets), "-j", "1", "--seed", std::to_string(kSeed),
+                                       "-o", pattern});
+        const double two = TimedRunMs({"--count", std::to_string(kSheets), "-j", "2", "--seed", std::to_string(kSeed),
+                                       "-o", pattern});
+        if (one < 0 || two < 0 || *std::min_element(singles.begin(), singles.end()) < 0) {
+            state.SkipWithError("treesheet failed");
+            return;
+        }
+        singleRate.push_back(1000.0 / Median(singles));
+        oneAtATimeRate.push_back(kSheets * 1000.0 / one);
+        twoAtATimeRate.push_back(kSheets * 1000.0 / two);
+    }
+    state.counters["single_sheets_per_s"] = Median(singleRate);
+    state.counters["j1_sheets_per_s"] = Median(oneAtATimeRate);
+    state.counters["j2_sheets_per_s"] = Median(twoAtATimeRate);
+    state.counters["j2_over_single"] = Median(twoAtATimeRate) / Median(singleRate);
+    state.counters["j2_over_j1"] = Median(twoAtATimeRate) / Median(oneAtATimeRate);
+}
+BENCHMARK(BM_BatchThroughput)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 // The whole headless process (start, paint, key-out, save, exit), timed from
 // spawn to reaped, beside a plain libpng encode of the same finished image in

@@ -21,6 +21,11 @@ public:
     // Advances by count steps at once (as count calls of Step would), by
     // multiplying with 48271^count mod (2^31 - 1).
     void Skip(std::uint64_t count);
+    // The same with the multiplier worked out beforehand by SkipMultiplier,
+    // for walks that make the same jumps again and again.
+    void Skip(std::uint64_t count, std::uint32_t multiplier);
+    // 48271^count mod (2^31 - 1): what Skip(count) multiplies the state by.
+    static std::uint32_t SkipMultiplier(std::uint64_t count);
 
     // k / 2^53 from two steps: bits 2..28 of the first state above bits 3..28
     // of the second. Always in [0, 1).

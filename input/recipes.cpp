@@ -1,6 +1,7 @@
 // SEED:COLUMN:ROW items, strictly read.
 #include "input/recipes.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/text.h"
@@ -28,14 +29,16 @@ Status ParseRecipes(std::string_view text, std::int32_t columns, std::int32_t ro
     auto refuse = [](std::string line) { return Status{StatusCode::kBadInput, std::move(line)}; };
     std::size_t line = 1;
     for (std::size_t at = 0; at <= text.size();) {
-        std::size_t end = text.find_first_of(",\n", at);
+        std::size_t end = text.find_first_of(",\n#", at);
         if (end == std::string_view::npos) end = text.size();
         std::string_view item = text.substr(at, end - at);
+        // A comment: the item ends where it starts, the rest of its line goes.
+        if (end < text.size() && text[end] == '#') end = std::min(text.find('\n', end), text.size());
         const bool lineEnds = end < text.size() && text[end] == '\n';
         at = end + 1;
         while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
         while (!item.empty() && (item.back() == ' ' || item.back() == '\t' || item.back() == '\r')) item.remove_suffix(1);
-        if (!item.empty() && item.front() != '#') {
+        if (!item.empty()) {
             const std::string where = "tree " + Quoted(item) + (line > 1 || lineEnds ? " (line " + std::to_string(line) + ")" : "");
             const std::size_t first = item.find(':');
             const std::size_t second = first == std::string_view::npos ? first : item.find(':', first + 1);

@@ -23,7 +23,8 @@ struct TreeRecipe {
 std::string RecipeText(const TreeRecipe& recipe);
 
 // Reads items separated by commas (and, in a file's text, line breaks);
-// blank items around them and lines starting with # are skipped. A column
+// blank items around them are skipped, and a # starts a comment that runs to
+// the end of its line ("7:1:1 # oak", or a whole line). A column
 // or row outside the source sheet's columns x rows is refused. On a problem,
 // fails with kBadInput and one line naming the item and what is accepted.
 Status ParseRecipes(std::string_view text, std::int32_t columns, std::int32_t rows,

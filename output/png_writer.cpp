@@ -1,5 +1,6 @@
-// libpng encoder over an OutputStream. libpng reports errors by longjmp, so
-// the encoding function holds no objects with destructors across setjmp.
+// libpng encoder over an OutputStream, and the choice between it and the
+// whole-image encoder. libpng reports errors by longjmp, so the encoding
+// function holds no objects with destructors across setjmp.
 #include "output/png_writer.h"
 
 #include <png.h>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "output/png_compact.h"
 
 namespace treesheet {
 
@@ -78,21 +81,57 @@ bool Encode(EncodeContext& context, int width, int height, int level, const PngR
     return true;
 }
 
+constexpr PngCompressionInfo kCompressions[] = {
+    {PngCompression::kDefault, "default", "libpng's RGBA, as always"},
+    {PngCompression::kFast, "fast", "quicker to write, usually smaller than default"},
+    {PngCompression::kSmall, "small", "a palette for 256 colours or fewer, filters chosen per image; no slower than default"},
+    {PngCompression::kSmallest, "smallest", "as small, deflated by zopfli: seconds per sheet"},
+};
+
+constexpr std::string_view kOtherImageExtensions[] = {
+    ".jpg", ".jpeg", ".jpe", ".jfif", ".webp", ".gif", ".bmp", ".tga", ".tif", ".tiff", ".avif", ".heic",
+    ".heif", ".jxl", ".jp2", ".qoi", ".ico", ".psd", ".exr", ".hdr", ".dds", ".ktx", ".ktx2", ".pcx",
+    ".ppm", ".pgm", ".pbm", ".pnm", ".apng", ".svg", ".xcf"};
+
 }  // namespace
 
-Status WritePngRows(int width, int height, int level, const PngRowSource& rows, OutputStream& out,
+std::span<const PngCompressionInfo> PngCompressions() { return kCompressions; }
+
+std::optional<PngCompression> PngCompressionNamed(std::string_view name) {
+    for (const PngCompressionInfo& info : kCompressions) {
+        if (info.name == name) return info.compression;
+    }
+    return std::nullopt;
+}
+
+std::span<const std::string_view> OtherImageExtensions() { return kOtherImageExtensions; }
+
+Status WritePngRows(int width, int height, const PngEncoding& encoding, const PngRowSource& rows, OutputStream& out,
                     PngFilters filters) {
     static_assert(std::endian::native == std::endian::little, "pixel byte order assumes little-endian");
     if (width <= 0 || height <= 0) return {StatusCode::kEncode, "image has no pixels"};
+    if (encoding.compression != PngCompression::kDefault) {
+        // The colour type and the filter depend on every pixel: the rows are
+        // gathered first.
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* row = rows(y);
+            std::copy(row, row + width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+        }
+        return WriteCompactPng(pixels.data(), width, height, encoding.compression, out);
+    }
     auto context = std::make_unique<EncodeContext>();
     context->out = &out;
-    if (Encode(*context, width, height, std::clamp(level, 0, 9), rows, filters)) return Status::Ok();
+    if (Encode(*context, width, height, std::clamp(encoding.level, 0, 9), rows, filters)) return Status::Ok();
     if (context->streamFailed) return {StatusCode::kStreamWrite, out.LastError()};
     return {StatusCode::kEncode, context->message};
 }
 
-Status WritePng(const RgbaImage& image, int level, OutputStream& out) {
-    return WritePngRows(image.width, image.height, level, [&image](int y) { return image.Row(y); }, out);
+Status WritePng(const RgbaImage& image, const PngEncoding& encoding, OutputStream& out) {
+    if (encoding.compression != PngCompression::kDefault && image.width > 0 && image.height > 0) {
+        return WriteCompactPng(image.pixels.data(), image.width, image.height, encoding.compression, out);
+    }
+    return WritePngRows(image.width, image.height, encoding, [&image](int y) { return image.Row(y); }, out);
 }
 
 }  // namespace treesheet

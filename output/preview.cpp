@@ -50,15 +50,36 @@ std::vector<int> FrameDelaysMs(int count, int fps) {
     return delays;
 }
 
+namespace {
+
+// The module's functions, or the cause (naming the module and any library
+// it lacks) when it cannot be used.
+Status PreviewFunctions(const TreesheetPreviewFunctions*& functions) {
+    functions = nullptr;
+    void* address = nullptr;
+    if (Status found = LoadModuleEntry(TREESHEET_PREVIEW_MODULE, TREESHEET_PREVIEW_ENTRY, address); !found) {
+        return {StatusCode::kResource, "no preview support: " + found.Message()};
+    }
+    functions = reinterpret_cast<const TreesheetPreviewFunctions* (*)()>(address)();
+    if (functions == nullptr || functions->abi != TREESHEET_PREVIEW_ABI) {
+        functions = nullptr;
+        return {StatusCode::kResource, std::string("no preview support: the module ") + TREESHEET_PREVIEW_MODULE +
+                                           " does not match this program"};
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status LoadPreviewModule() {
+    const TreesheetPreviewFunctions* functions = nullptr;
+    return PreviewFunctions(functions);
+}
+
 Status WritePreview(PreviewFormat format, const std::vector<RgbaImage>& frames, int fps, OutputStream& out) {
     if (frames.empty()) return {StatusCode::kEncode, "no frames"};
-    void* address = nullptr;
-    const Status found = LoadModuleEntry(TREESHEET_PREVIEW_MODULE, TREESHEET_PREVIEW_ENTRY, address);
-    const TreesheetPreviewFunctions* functions =
-        found ? reinterpret_cast<const TreesheetPreviewFunctions* (*)()>(address)() : nullptr;
-    if (functions == nullptr || functions->abi != TREESHEET_PREVIEW_ABI) {
-        return {StatusCode::kEncode, "preview support: " + (found ? "the module does not match" : found.Message())};
-    }
+    const TreesheetPreviewFunctions* functions = nullptr;
+    if (Status loaded = PreviewFunctions(functions); !loaded) return loaded;
     std::vector<const std::uint32_t*> pixels;
     for (const RgbaImage& frame : frames) pixels.push_back(frame.pixels.data());
     const std::vector<int> delays = FrameDelaysMs(static_cast<int>(frames.size()), fps);

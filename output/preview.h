@@ -32,6 +32,11 @@ std::optional<PreviewFormat> PreviewFormatForPath(const std::string& path);
 // the millisecond nearest its time, so the loop lasts count / fps seconds.
 std::vector<int> FrameDelaysMs(int count, int fps);
 
+// Loads the preview module (once a process), so that a run asking for a
+// preview learns before painting when the module or a library it needs is
+// missing; the status names them.
+Status LoadPreviewModule();
+
 // Encodes the frames (one size, alpha 0 or 255) through the preview module.
 Status WritePreview(PreviewFormat format, const std::vector<RgbaImage>& frames, int fps, OutputStream& out);
 

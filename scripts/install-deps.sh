@@ -24,6 +24,9 @@ build_packages=(
   libgif-dev
   libimagequant-dev
   libwebp-dev
+  # the smaller PNG compressions (--png-compression)
+  libdeflate-dev
+  libzopfli-dev
 )
 
 # The tests and what they drive. One package a line, grouped by use.
@@ -45,6 +48,9 @@ test_packages=(
   imagemagick
   pngcheck
   time
+  # the PNG benchmark compares the compressions with these optimisers
+  optipng
+  zopfli
   # editors and engines that load the sheets
   tiled
   godot3-server

@@ -9,10 +9,11 @@ PngFilters FiltersFor(const SheetLayout& layout) {
     return layout.Plain() ? PngFilters::kLibraryChoice : PngFilters::kNone;
 }
 
-Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, int level, OutputStream& out) {
-    if (layout.Plain()) return WritePng(sheet, level, out);
+Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, const PngEncoding& encoding,
+                       OutputStream& out) {
+    if (layout.Plain()) return WritePng(sheet, encoding, out);
     std::vector<std::uint32_t> row(static_cast<std::size_t>(layout.Width()));
-    return WritePngRows(layout.Width(), layout.Height(), level, [&](int y) {
+    return WritePngRows(layout.Width(), layout.Height(), encoding, [&](int y) {
         layout.AssembleRow(y, sheet.pixels.data(), row.data());
         return row.data();
     }, out, FiltersFor(layout));

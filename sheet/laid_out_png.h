@@ -15,6 +15,7 @@ namespace treesheet {
 PngFilters FiltersFor(const SheetLayout& layout);
 
 // Writes a painted sheet through the layout.
-Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, int level, OutputStream& out);
+Status WriteLaidOutPng(const RgbaImage& sheet, const SheetLayout& layout, const PngEncoding& encoding,
+                       OutputStream& out);
 
 }  // namespace treesheet

@@ -11,7 +11,7 @@
 namespace treesheet {
 
 Status WriteSheetPngBeside(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
-                           int level, OutputStream& out, std::vector<CellRecord>& cells,
+                           const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells,
                            const std::function<void()>& beside) {
     Status written;
     auto paintAndWrite = [&] {
@@ -25,7 +25,7 @@ Status WriteSheetPngBeside(const SheetSettings& settings, const SheetPlan& plan,
         }
         KeyOutBackground(sheet);
         if (layout.Options().alphaBleed) BleedCells(settings, sheet);
-        written = WriteLaidOutPng(sheet, layout, level, out);
+        written = WriteLaidOutPng(sheet, layout, encoding, out);
         if (written) cells = std::move(run.cells);
     };
     const Status ran = RunOnTwoThreads(

@@ -9,6 +9,7 @@
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
 #include "output/output_stream.h"
+#include "output/png_writer.h"
 #include "sheet/sheet_layout.h"
 
 namespace treesheet {
@@ -21,7 +22,7 @@ namespace treesheet {
 // draws end off the plan is kInternal. The first exception either side
 // throws is rethrown.
 Status WriteSheetPngBeside(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
-                           int level, OutputStream& out, std::vector<CellRecord>& cells,
+                           const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells,
                            const std::function<void()>& beside);
 
 }  // namespace treesheet

@@ -19,8 +19,8 @@
 
 namespace treesheet {
 
-Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout, int level,
-                     OutputStream& out, std::vector<CellRecord>& cells) {
+Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
+                     const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells) {
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
     const std::int32_t columns = plan.columns;
@@ -111,7 +111,7 @@ Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const
                 result = {StatusCode::kInternal, "painting stopped"};
                 return;
             }
-            result = WritePngRows(layout.Width(), layout.Height(), level, [&](int y) {
+            result = WritePngRows(layout.Width(), layout.Height(), encoding, [&](int y) {
                 if (layout.Plain()) {
                     waitForRows(y + 1);
                     const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;

@@ -6,6 +6,7 @@
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
 #include "output/output_stream.h"
+#include "output/png_writer.h"
 #include "sheet/sheet_layout.h"
 #include "base/status.h"
 
@@ -19,7 +20,7 @@ namespace treesheet {
 // whose draws end off the plan is kInternal.
 // The written image follows the layout (the painted sheet itself unless laid
 // out again); when it bleeds alpha, each cell is bled as soon as it is painted.
-Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout, int level,
-                     OutputStream& out, std::vector<CellRecord>& cells);
+Status WriteSheetPng(const SheetSettings& settings, const SheetPlan& plan, const SheetLayout& layout,
+                     const PngEncoding& encoding, OutputStream& out, std::vector<CellRecord>& cells);
 
 }  // namespace treesheet

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -44,6 +45,13 @@ ProcessResult RemakeFromVerboseLine(const std::string& line, const std::string& 
     std::istringstream words(line.substr(with + 6));
     for (std::string word; words >> word;) again.push_back(word);
     return RunProcess(Command(again));
+}
+
+// "@PATH": a tree list read from a file.
+std::string AtFile(const std::string& path) {
+    std::string word(1, '@');
+    word += path;
+    return word;
 }
 
 // A folder holding an earlier sheet and atlas that failed runs must leave alone.
@@ -99,7 +107,7 @@ TEST(CliProgramTest, InputFilesThatAreFoldersOrHugeAreRefused) {
     TempFolder inputs;
     for (const char* name : {"d.toml", "d.gpl", "d.txt"}) std::filesystem::create_directory(inputs.File(name));
     // Sparse: 3 GB on disk costs nothing, but read whole it would.
-    for (const char* name : {"big.toml", "big.hex"}) {
+    for (const char* name : {"big.toml", "big.hex", "big.txt"}) {
         WriteFile(inputs.File(name), "");
         std::filesystem::resize_file(inputs.File(name), std::uintmax_t{3} << 30);
     }
@@ -116,6 +124,12 @@ TEST(CliProgramTest, InputFilesThatAreFoldersOrHugeAreRefused) {
         {{"--trees", treesList}, "Is a directory"},
         {{"--style", inputs.File("big.toml")}, "larger than a style file can be"},
         {{"--palette-file", inputs.File("big.hex")}, "larger than a palette file can be"},
+        // A tree list is held to a line for each square the largest sheet
+        // holds at the cell size: 15625 squares of 64 pixels, 1000000 of 8.
+        {{"--trees", AtFile(inputs.File("big.txt"))},
+         "larger than a list of trees can be at cell size 64 (500000 bytes: 15625 trees"},
+        {{"--cell-size", "8", "--trees", AtFile(inputs.File("big.txt"))}, "(32000000 bytes: 1000000 trees"},
+        {{"--trees", "@"}, "--trees '@': no file named after @"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "-o", earlier.png, "--atlas", earlier.atlas};
@@ -125,6 +139,17 @@ TEST(CliProgramTest, InputFilesThatAreFoldersOrHugeAreRefused) {
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
         EXPECT_NE(run.standardError.find(c.mention), std::string::npos) << run.standardError;
+        earlier.ExpectUntouched();
+    }
+    // An endless stream as a tree list stops at the limit too: a node with the
+    // zero device's numbers, made in the test's folder when this process may.
+    if (mknod(inputs.File("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
+        const ProcessResult endless =
+            RunProcess(Command({"--headless", "-o", earlier.png, "--trees", AtFile(inputs.File("zero"))}));
+        EXPECT_EQ(endless.exitStatus, 2);
+        EXPECT_EQ(CountLines(endless.standardError), 1) << endless.standardError;
+        EXPECT_NE(endless.standardError.find("larger than a list of trees can be"), std::string::npos)
+            << endless.standardError;
         earlier.ExpectUntouched();
     }
 }
@@ -146,13 +171,15 @@ TEST(CliProgramTest, UnwritableOutputOrAtlasExitsOneBeforeTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
-        const auto started = std::chrono::steady_clock::now();
-        const ProcessResult run = RunProcess(Command(c.args));
-        const auto elapsed = std::chrono::steady_clock::now() - started;
+        // A sheet of 15625 cells takes seconds of processor time to paint;
+        // refused before the run, the program uses a small part of one.
+        std::vector<std::string> args = {"--headless", "--width", "8000", "--height", "8000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult run = RunProcess(Command(args));
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
         EXPECT_NE(run.standardError.find(c.named), std::string::npos) << run.standardError;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+        EXPECT_LT(run.cpuSeconds, 0.5) << "the sheet was painted before the refusal";
         EXPECT_EQ(ReadFile(earlier.png), "earlier sheet");
     }
 }
@@ -292,6 +319,25 @@ TEST(CliProgramTest, SeveralAtlasesInOneRun) {
     EXPECT_NE(twice.standardError.find("same file"), std::string::npos) << twice.standardError;
 }
 
+// The PNG on standard output: every atlas names the image --image-name gives,
+// and the bytes are those of the same sheet written to a file.
+TEST(CliProgramTest, AtlasesOfStandardOutputNameTheGivenImage) {
+    TempFolder folder;
+    const std::vector<std::string> sheet = {"--headless", "--seed", "5", "--columns", "2", "--rows", "1"};
+    std::vector<std::string> toFile = sheet;
+    toFile.insert(toFile.end(), {"-o", folder.File("file.png")});
+    ASSERT_EQ(RunProcess(Command(toFile)).exitStatus, 0);
+    std::vector<std::string> piped = sheet;
+    piped.insert(piped.end(), {"-o", "-", "--image-name", "art/trees 1.png", "--atlas", folder.File("s.json"),
+                               "--atlas", folder.File("s.atlas"), "--atlas", folder.File("s.tsx")});
+    const ProcessResult run = RunProcess(Command(piped));
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, ReadFile(folder.File("file.png")));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder.File("s.json"))).at("meta").at("image"), "art/trees 1.png");
+    EXPECT_NE(ReadFile(folder.File("s.atlas")).find("\nart/trees 1.png\n"), std::string::npos) << ReadFile(folder.File("s.atlas"));
+    EXPECT_NE(ReadFile(folder.File("s.tsx")).find("source=\"art/trees 1.png\""), std::string::npos);
+}
+
 // Swaying trees from the command line: one row of frames per tree, frame 0
 // the still tree, an animation per tree in every format, and a preview.
 TEST(CliProgramTest, SwayingTreesInEveryFormat) {
@@ -396,6 +442,51 @@ TEST(CliProgramTest, PickedTreesFromAListOrAFile) {
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(folder.File("p.png")));
 }
 
+// Picked trees take the memory of the sheet written, not of the sheets they
+// come from: sixteen sources of a million cells each would need 256 MB of
+// plans, and the sheet written is a megabyte. A sheet written that is too
+// large for the memory is named in the one line, not its source.
+TEST(CliProgramTest, PickedTreesTakeTheMemoryOfTheSheetWritten) {
+#ifdef TREESHEET_SANITIZED
+    GTEST_SKIP() << "a sanitized program cannot start within a small address space";
+#endif
+    TempFolder folder;
+    auto limited = [] {
+        rlimit limit{250'000'000, 250'000'000};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    std::string manySources;
+    for (int k = 0; k < 64; ++k) {
+        manySources += std::to_string(900 + k % 16) + ":" + std::to_string((k * 811) % 2048) + ":" +
+                       std::to_string((k * 97) % 488) + "\n";
+    }
+    WriteFile(folder.File("many.txt"), manySources);
+    const ProcessResult small =
+        RunProcess(Command({"--headless", "--width", "16384", "--height", "3906", "--cell-size", "8", "--trees",
+                            AtFile(folder.File("many.txt")), "-o", folder.File("many.png")}),
+                   limited);
+    EXPECT_EQ(small.exitStatus, 0) << small.standardError;
+    const testing::DecodedImage written = testing::DecodePng(ReadFile(folder.File("many.png")));
+    EXPECT_EQ(written.width, 64 * 8);
+    EXPECT_EQ(written.height, 8);
+
+    // Every cell of one source: 256 x 61 squares of 64 pixels, 256 MB.
+    std::string wholeSource;
+    for (int column = 0; column < 256; ++column)
+        for (int row = 0; row < 61; ++row) wholeSource += "3:" + std::to_string(column) + ":" + std::to_string(row) + "\n";
+    WriteFile(folder.File("whole.txt"), wholeSource);
+    const ProcessResult large =
+        RunProcess(Command({"--headless", "--width", "16384", "--height", "3906", "--trees",
+                            AtFile(folder.File("whole.txt")), "-o", folder.File("whole.png")}),
+                   limited);
+    EXPECT_EQ(large.signal, 0);
+    EXPECT_EQ(large.exitStatus, 1);
+    EXPECT_EQ(CountLines(large.standardError), 1) << large.standardError;
+    EXPECT_NE(large.standardError.find("out of memory (the sheet written is 16384 x 3904 pixels)"), std::string::npos)
+        << large.standardError;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("whole.png")));
+}
+
 TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
     TempFolder folder;
     const std::string png = folder.File("trees.png");
@@ -424,6 +515,157 @@ TEST(CliProgramTest, AtlasIsWrittenBesideTheSheetAndVerboseLineRemakesIt) {
     ASSERT_EQ(rerun.exitStatus, 0) << rerun.standardError;
     EXPECT_EQ(rerun.standardError, "");
     EXPECT_EQ(ReadFile(folder.File("again.png")), ReadFile(png));
+}
+
+// Messages that name what is wrong: the palettes of the style in use, the
+// preview's extensions, a palette file a full style has no room for. Each is
+// one line, exit 2, and touches nothing.
+TEST(CliProgramTest, RefusalsNameWhatIsAccepted) {
+    EarlierOutput earlier;
+    TempFolder inputs;
+    WriteFile(inputs.File("p.hex"), "102030\n405060\n708090\n");
+    // A style of 64 palettes, the most a style holds.
+    std::string full = "name = \"full\"\n";
+    for (int i = 0; i < 64; ++i) full += "[[palette]]\nname = \"p" + std::to_string(i) + "\"\nbands = [[20, 62, 48], [34, 88, 66], [232, 238, 244]]\n";
+    WriteFile(inputs.File("full.toml"), full);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;
+        std::string absent;
+    };
+    const Case cases[] = {
+        {{"--style", "winter", "--palette", "green"}, {"accepted: random, snowy-pine, "}, "green,"},
+        {{"--palette-file", inputs.File("p.hex"), "--palette", "gren"}, {"accepted: random, green, ", ", p, or 0.."}, ""},
+        {{"--frames", "2", "--preview", inputs.File("p.png")}, {"--preview", "extension '.png'", ".gif or .webp"}, ""},
+        {{"--style", inputs.File("full.toml"), "--palette-file", inputs.File("p.hex")},
+         {"--palette-file", "already has 64 palettes", "at most 63"}, ""},
+        {{"--style", inputs.File("full.toml"), "--palette-file", inputs.File("p.hex"), "--print-style"},
+         {"already has 64 palettes"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "-o", earlier.png, "--atlas", earlier.atlas};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[1]);
+        const ProcessResult run = RunProcess(Command(args));
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(run.standardError.find(mention), std::string::npos) << mention << " in " << run.standardError;
+        }
+        if (!c.absent.empty()) {
+            EXPECT_EQ(run.standardError.find(c.absent), std::string::npos) << run.standardError;
+        }
+        earlier.ExpectUntouched();
+    }
+}
+
+// A preview the program cannot encode (its module missing, or present but
+// lacking a library) is named with the module and the library before any
+// painting, and nothing is written.
+TEST(CliProgramTest, MissingPreviewModuleIsNamedBeforePainting) {
+    TempFolder folder;
+    const std::string exe = folder.File("treesheet");
+    std::filesystem::copy_file(testing::kExe, exe);
+    struct Case {
+        const char* name;
+        bool placeModule;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"no module", false, {"was not found", TREESHEET_PREVIEW_MODULE_FILE}},
+        {"module needing a missing library", true,
+         {"could not be loaded", TREESHEET_PREVIEW_MODULE_FILE, "libtreesheet_gone.so"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placeModule) {
+            std::filesystem::copy_file(TREESHEET_MODULE_NEEDING_GONE, folder.File(TREESHEET_PREVIEW_MODULE_FILE));
+        }
+        const ProcessResult run = RunProcess({exe, "--headless", "--frames", "2", "-o", folder.File("s.png"),
+                                              "--preview", folder.File("s.gif")});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(CountLines(run.standardError), 1) << run.standardError;
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(run.standardError.find(mention), std::string::npos) << mention << " in " << run.standardError;
+        }
+        EXPECT_NE(run.standardError.find("preview " + folder.File("s.gif")), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardError.find("PNG encoding"), std::string::npos) << run.standardError;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("s.png")));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("s.gif")));
+    }
+}
+
+// The verbose line of every kind of run, fed back with the same outputs in
+// another folder, remakes every file byte for byte: picked trees with frames
+// (as a list and from a file), small cells with the default sway, palette and
+// style files whose names start with a dash, every option with the pixel
+// look, frames with a layout, bleeding, quantizing, two atlases and a preview.
+TEST(CliProgramTest, VerboseLineRemakesEveryOutputOfEveryOptionSet) {
+    TempFolder inputs;
+    WriteFile(inputs.File("-forest.hex"), "1f3d1a\n2e5a26\n3f7a33\n58a046\n");
+    WriteFile(inputs.File("q.hex"), "102030\n405060\n708090\nb0c0a0\n");
+    WriteFile(inputs.File("picks.txt"), "7:1:1\n9:0:2\n");
+    // Too long for one word of a command line inline: named by its file.
+    std::string many;
+    for (int k = 0; k < 5000; ++k) many += std::to_string(100000000 + k) + ":" + std::to_string(k % 64) + ":" + std::to_string(k / 64 % 64) + "\n";
+    WriteFile(inputs.File("many.txt"), many);
+    std::filesystem::copy_file(std::string(TREESHEET_SOURCE_DIR) + "/styles/winter.toml", inputs.File("-winter.toml"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"picked trees with frames", {"--trees", "7:1:1,9:0:2,7:3:0", "--frames", "3"}},
+        {"picked trees from a file, frames and a layout",
+         {"--trees", AtFile(inputs.File("picks.txt")), "--frames", "2", "--margin", "1", "--spacing", "2", "--extrude",
+          "1"}},
+        {"a long list of picked trees from a file",
+         {"--trees", AtFile(inputs.File("many.txt")), "--width", "512", "--height", "512", "--cell-size", "8"}},
+        {"small cells with the default sway", {"--width", "64", "--height", "32", "--cell-size", "4", "--frames", "2"}},
+        {"palette file named with a dash", {"--width", "128", "--height", "64", "--palette-file", inputs.File("-forest.hex")}},
+        {"style file named with a dash",
+         {"--width", "128", "--height", "64", "--style", inputs.File("-winter.toml"), "--frames", "2"}},
+        {"every option, the pixel look",
+         {"--seed", "-5", "--width", "320", "--height", "192", "--cell-size", "32", "--palette", "pale", "--layout",
+          "disc", "--size-class", "2", "--blob-shape", "tilted", "--margin", "2", "--spacing", "4", "--extrude", "1",
+          "--alpha-bleed", "--quantize", inputs.File("q.hex"), "--look", "pixel"}},
+        {"frames, layout, bleed, quantize, atlases and preview",
+         {"--width", "192", "--height", "128", "--cell-size", "32", "--frames", "4", "--sway", "1.5", "--fps", "12",
+          "--margin", "1", "--spacing", "2", "--alpha-bleed", "--quantize", inputs.File("q.hex")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool frames = std::find(c.args.begin(), c.args.end(), "--frames") != c.args.end();
+        std::vector<std::string> names = {"s.png", "s.json", "s.tsj"};
+        if (frames) names.emplace_back("s.gif");
+        auto outputs = [&](const TempFolder& folder) {
+            std::vector<std::string> args = {"--headless", "-o", folder.File("s.png"), "--atlas", folder.File("s.json"),
+                                             "--atlas", folder.File("s.tsj")};
+            if (frames) args.insert(args.end(), {"--preview", folder.File("s.gif")});
+            return args;
+        };
+        TempFolder first, again;
+        std::vector<std::string> args = outputs(first);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.emplace_back("-v");
+        const ProcessResult run = RunProcess(Command(args));
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        ASSERT_EQ(CountLines(run.standardError), 1) << run.standardError;
+
+        const std::size_t with = run.standardError.find(" with ");
+        ASSERT_NE(with, std::string::npos) << run.standardError;
+        std::vector<std::string> remake = outputs(again);
+        std::istringstream words(run.standardError.substr(with + 6));
+        for (std::string word; words >> word;) remake.push_back(word);
+        const ProcessResult rerun = RunProcess(Command(remake));
+        ASSERT_EQ(rerun.exitStatus, 0) << run.standardError << rerun.standardError;
+        for (const std::string& name : names) {
+            const std::string bytes = ReadFile(first.File(name));
+            EXPECT_FALSE(bytes.empty()) << name;
+            EXPECT_TRUE(ReadFile(again.File(name)) == bytes) << name << " differs; line: " << run.standardError;
+        }
+    }
 }
 
 }  // namespace

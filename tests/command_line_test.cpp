@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/option_table.h"
 #include "generator/sheet_run.h"
+#include "input/style_file.h"
 #include "tests/test_support.h"
 
 namespace treesheet {
@@ -64,6 +65,9 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(actual.treesColumns, expected.treesColumns);
     EXPECT_EQ(actual.treesRows, expected.treesRows);
     EXPECT_EQ(actual.interactive, expected.interactive);
+    EXPECT_EQ(actual.imageName, expected.imageName);
+    EXPECT_EQ(actual.count, expected.count);
+    EXPECT_EQ(actual.jobs, expected.jobs);
 }
 
 TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
@@ -169,6 +173,33 @@ TEST(CommandLineTest, AcceptedLinesSetTheirFields) {
                           {"e.tres", AtlasFormat::kGodot3},     {"f.atlas", AtlasFormat::kLibgdx},
                           {"tiles.txt", AtlasFormat::kTiledJson}};
          }},
+        // Only another image format's extension is refused: none, a dot in a
+        // folder's name or .png in any case is a PNG's name.
+        {{"-o", "trees"}, [](RunOptions& o) { o.outputPath = "trees"; }},
+        {{"-o", "v1.jpg/trees"}, [](RunOptions& o) { o.outputPath = "v1.jpg/trees"; }},
+        {{"-o", "Trees.PNG"}, [](RunOptions& o) { o.outputPath = "Trees.PNG"; }},
+        {{"-o", "trees.jpg.png"}, [](RunOptions& o) { o.outputPath = "trees.jpg.png"; }},
+        // The name every atlas gives its image; needed with standard output.
+        {{"-o", "-", "--atlas", "a.json", "--image-name", "sprites/trees.png"},
+         [](RunOptions& o) {
+             o.outputPath = std::string(1, '-');
+             o.atlases = {{"a.json", AtlasFormat::kJsonHash}};
+             o.imageName = "sprites/trees.png";
+         }},
+        {{"--atlas", "a.atlas", "--image-name", "bäume 1.png"},
+         [](RunOptions& o) {
+             o.atlases = {{"a.atlas", AtlasFormat::kLibgdx}};
+             o.imageName = "bäume 1.png";
+         }},
+        // A batch: each sheet named by its seed or number.
+        {{"--count", "3", "-j", "2", "-o", "t{seed}.png", "--atlas", "t{n}.json"},
+         [](RunOptions& o) {
+             o.count = 3, o.jobs = 2, o.outputPath = "t{seed}.png";
+             o.atlases = {{"t{n}.json", AtlasFormat::kJsonHash}};
+         }},
+        {{"--count", "1", "--jobs", "256"}, [](RunOptions& o) { o.jobs = 256; }},
+        {{"--trees", "5:1:2 # oak, not 9:9:9"},
+         [](RunOptions& o) { o.trees = {{5, 1, 2}}, o.treesColumns = 16, o.treesRows = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -311,6 +342,19 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
         {{"--zoom", "5"}, {"--zoom", "'5'"}},
         {{"--zoom", "2x"}, {"--zoom", "'2x'"}},
         {{"--headless=maybe"}, {"--headless", "maybe"}},
+        // Names that say what they hold.
+        {{"-o", "forest.jpg"}, {"--output", "'forest.jpg'", ".jpg", "writes PNG", ".png"}},
+        {{"-o", "out/Forest.WebP"}, {"--output", ".webp"}},
+        {{"--output=trees.gif"}, {"--output", ".gif"}},
+        {{"-o", "-", "--atlas", "a.json"}, {"--output -", "--atlas 'a.json'", "--image-name NAME"}},
+        {{"--image-name", "trees.png"}, {"--image-name", "--atlas"}},
+        {{"--atlas", "a.json", "--image-name", "a\nb"}, {"--image-name", "one line"}},
+        {{"--atlas", "a.json", "--image-name", "\xff.png"}, {"--image-name", "UTF-8"}},
+        {{"--atlas", "a.json", "--image-name="}, {"empty value", "--image-name"}},
+        // A sheet too large names the options that made it so.
+        {{"--columns", "200", "--rows", "200"}, {"--columns 200 x --rows 200 with cells of 64 pixels"}},
+        {{"--columns", "150", "--height", "9600"}, {"--columns 150 x --height 9600", "92160000"}},
+        {{"--width", "9000", "--rows", "150", "--cell-size", "64"}, {"--width 9000 x --rows 150", "86400000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -587,6 +631,47 @@ TEST(CommandLineTest, SpeciesIsReadAndReproduced) {
     EXPECT_NE(bad.errorLine.find("broadleaf, conifer, birch, palm, bush, dead or random"), std::string::npos)
         << bad.errorLine;
     EXPECT_NE(Parse({"--species", "conifr"}).errorLine.find("did you mean conifer?"), std::string::npos);
+}
+
+// --print-style prints a style the reader takes back as the style in use,
+// whatever the palette file's name (a dash first, a number, "random", longer
+// than a palette name may be, the name of a palette it already has) and up to
+// the most palettes a style holds; one more is refused at the command line.
+TEST(CommandLineTest, PrintedStyleReadsBackAsTheStyleInUse) {
+    testing::TempFolder folder;
+    std::string palettes63 = "name = \"many\"\n";
+    for (int i = 0; i < 63; ++i) {
+        palettes63 += "[[palette]]\nname = \"p" + std::to_string(i) + "\"\nbands = [[20, 62, 48], [34, 88, 66], [232, 238, 244]]\n";
+    }
+    testing::WriteFile(folder.File("many.toml"), palettes63);
+    const std::string longName(100, 'x');
+    const struct {
+        std::vector<std::string> style;
+        std::string paletteFile;
+    } cases[] = {
+        {{}, "-forest.hex"}, {{}, "7.hex"}, {{}, "random.hex"}, {{}, longName + ".hex"}, {{}, "green.hex"},
+        {{"--style", folder.File("many.toml")}, "p5.hex"}, {{"--style", folder.File("many.toml")}, longName + ".hex"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paletteFile);
+        testing::WriteFile(folder.File(c.paletteFile), "1f3d1a\n2e5a26\n3f7a33\n");
+        std::vector<std::string> args = c.style;
+        args.insert(args.end(), {"--palette-file", folder.File(c.paletteFile)});
+        const ParsedCommandLine run = Parse(args);
+        ASSERT_TRUE(run.run) << run.errorLine;
+        args.emplace_back("--print-style");
+        const ParsedCommandLine printed = Parse(args);
+        ASSERT_FALSE(printed.standardOutput.empty()) << printed.errorLine;
+        TreeStyle read = BuiltInStyle();
+        const Status parsed = ParseStyle(printed.standardOutput, "printed", read);
+        ASSERT_TRUE(parsed) << parsed.Message();
+        EXPECT_TRUE(read.palettes == run.options.settings.Style().palettes);
+    }
+    testing::WriteFile(folder.File("one-more.toml"), palettes63 + "[[palette]]\nname = \"last\"\nbands = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]\n");
+    const ParsedCommandLine full = Parse({"--style", folder.File("one-more.toml"), "--palette-file", folder.File("7.hex")});
+    EXPECT_FALSE(full.run);
+    EXPECT_EQ(full.exitStatus, ExitStatus::kBadCommandLine) << full.errorLine;
+    EXPECT_NE(full.errorLine.find("already has 64 palettes"), std::string::npos) << full.errorLine;
 }
 
 }  // namespace

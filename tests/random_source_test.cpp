@@ -53,6 +53,22 @@ TEST(RandomSourceTest, SkipEqualsThatManySteps) {
     }
 }
 
+// The plan's walk keeps each jump's multiplier and reuses it from any state.
+TEST(RandomSourceTest, SkipWithAKeptMultiplierEqualsSkip) {
+    for (std::uint64_t count : {0ull, 1ull, 60ull, 4830ull, (1ull << 40) + 3}) {
+        const std::uint32_t multiplier = RandomSource::SkipMultiplier(count);
+        for (std::int32_t seed : {1, 31, 2147483646}) {
+            RandomSource plain;
+            RandomSource kept;
+            plain.SeedRandom(seed);
+            kept.SeedRandom(seed);
+            plain.Skip(count);
+            kept.Skip(count, multiplier);
+            EXPECT_EQ(kept, plain) << count << " from " << seed;
+        }
+    }
+}
+
 TEST(RandomSourceTest, UnitRealTakesBitsFromTwoSteps) {
     RandomSource reference;
     reference.SeedRandom(99);

@@ -481,6 +481,22 @@ TEST(StyleFileTest, EveryRangeReadsToItsEndsAndNoFurther) {
     const Status refused = ParseStyle(tooMany, "s.toml", style);
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.Message().find("65 palettes; accepted: 1 to 64"), std::string::npos) << refused.Message();
+
+    // The species' own palettes count apart: 64 crown palettes and 64 of
+    // theirs read; one more of theirs is refused.
+    std::string own;
+    for (int i = 0; i < 65; ++i) {
+        own += "[[palette]]\nname = \"s" + std::to_string(i) + "\"\nbase = [1, 2, 3]\nspecies = [\"palm\"]\n";
+        if (i == 63) {
+            ASSERT_TRUE(ParseStyle(most + own, "s.toml", style).ok());
+            EXPECT_EQ(style.palettes.size(), 64u);
+            EXPECT_EQ(style.speciesPalettes.size(), 64u);
+        }
+    }
+    const Status ownTooMany = ParseStyle(own, "s.toml", style);
+    ASSERT_FALSE(ownTooMany.ok());
+    EXPECT_NE(ownTooMany.Message().find("65 palettes for species or the trunk; accepted: at most 64"), std::string::npos)
+        << ownTooMany.Message();
 }
 
 TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {

@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/interactive.h"
+#include "app/run.h"
 #include "generator/sheet_run.h"
 #include "generator/sheet_plan.h"
 #include "raster/drawing_surface.h"
@@ -148,8 +151,8 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     // Cells of 32 px: 512 of them, a run of about 8.5 s, so a busy machine's
     // slow X tools still look at the window while it grows.
     SheetSettings settings;
-    settings.cellSize = 32;
-    const int cell = settings.cellSize;
+    settings.cellSize = 32.0f;
+    const int cell = 32;
     const int width = settings.sheetWidth;
     const int height = settings.sheetHeight;
     TempFolder folder;
@@ -370,6 +373,21 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     }
     EXPECT_TRUE(shows(painted(settings, 7), -1000, -1000));
 
+    // E turns every tree into the next species: each in turn, then random,
+    // then broadleaf again.
+    X("xdotool key --window " + id + " e");
+    EXPECT_NE(titleShows("species conifer").find("seed 7 "), std::string::npos) << title();
+    SheetSettings conifers = settings;
+    TreeStyle coniferStyle = BuiltInStyle();
+    coniferStyle.randomSpecies = {Species::Conifer};
+    conifers.style = std::make_shared<const TreeStyle>(coniferStyle);
+    EXPECT_TRUE(shows(painted(conifers, 7), -1000, -1000));
+    X("xdotool key --window " + id + " e e e e e");
+    EXPECT_NE(titleShows("species random").find("seed 7 "), std::string::npos) << title();
+    X("xdotool key --window " + id + " e");
+    EXPECT_NE(titleShows("species broadleaf").find("seed 7 "), std::string::npos) << title();
+    EXPECT_TRUE(shows(painted(settings, 7), -1000, -1000));
+
     // P pins the first palette: title and pixels follow.
     X("xdotool key --window " + id + " p");
     EXPECT_NE(titleShows("palette green").find("seed 7"), std::string::npos) << title();
@@ -395,15 +413,6 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     X("xdotool key --window " + id + " BackSpace");
     EXPECT_NE(titleShows("seed 7 ").find("1 picked"), std::string::npos) << title();
     EXPECT_TRUE(shows(green, 64, 64));
-
-    // E turns every tree into the next species; the pick keeps its own settings.
-    X("xdotool key --window " + id + " e");
-    EXPECT_NE(titleShows("species conifer").find("seed 7 "), std::string::npos) << title();
-    SheetSettings conifers = settings;
-    TreeStyle coniferStyle = BuiltInStyle();
-    coniferStyle.randomSpecies = {Species::Conifer};
-    conifers.style = std::make_shared<const TreeStyle>(coniferStyle);
-    EXPECT_TRUE(shows(painted(conifers, 7), 64, 64));
 
     // Ctrl+S writes the picked tree and prints the command; Escape quits.
     X("xdotool key --window " + id + " ctrl+s");
@@ -437,6 +446,122 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     ASSERT_EQ(again.exitStatus, 0) << again.standardError;
     EXPECT_TRUE(ReadFile(out) == first) << "the printed command made other bytes";
     EXPECT_EQ(nlohmann::json::parse(firstAtlas).at("frames").at("tree_000").at("recipe"), "7:1:1");
+}
+
+// A key that changes the settings drops the picks at once, with a note, so
+// the title, the frames and Enter agree; a new seed keeps them. After the
+// last drop (at a larger cell), Enter writes the whole sheet shown.
+TEST_F(WindowTest, SettingsKeysDropPicksAndEnterWritesWhatIsShown) {
+    TempFolder folder;
+    const std::string out = folder.File("shown.png");
+    auto session = std::async(std::launch::async, [&] {
+        return RunProcess({kEnv, "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display_, TREESHEET_EXE,
+                           "--interactive", "--seed", "7", "--width", "512", "--height", "256", "-o", out});
+    });
+    const std::vector<std::string> ids = FindWindows(10s, "^treesheet - seed");
+    ASSERT_EQ(ids.size(), 1u) << "no interactive window";
+    const std::string& id = ids[0];
+    auto running = [&] { return session.wait_for(0s) != std::future_status::ready; };
+    auto title = [&] { return X("xdotool getwindowname " + id); };
+    auto waitFor = [&](const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (running() && title().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return title().find(text) != std::string::npos;
+    };
+    // Clicks until the tree is picked: a click on the sheet of the settings
+    // before the key (the new one still painting) picks nothing.
+    auto pick = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (running() && title().find(" 1 picked") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            X("xdotool mousemove --window " + id + " 20 20 click 1");
+            std::this_thread::sleep_for(150ms);
+        }
+        return title().find(" 1 picked") != std::string::npos;
+    };
+    int drops = 0;
+    for (const char* key : {"p", "l", "s", "b", "k", "k", "minus", "plus", "plus"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(pick()) << title();
+        X("xdotool key --window " + id + " space");
+        EXPECT_TRUE(waitFor(" 1 picked")) << "a new seed dropped the pick: " << title();
+        X("xdotool key --window " + id + " " + key);
+        EXPECT_TRUE(waitFor(" 0 picked")) << title();
+        ++drops;
+    }
+    EXPECT_TRUE(waitFor("cell 80 ")) << title();
+    X("xdotool key --window " + id + " Return");
+    const auto written = std::chrono::steady_clock::now() + 5s;
+    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < written) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(200ms);
+    X("xdotool key --window " + id + " Escape 2>&1");
+    const ProcessResult result = session.get();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+
+    // One note for each drop, then the command of the whole sheet at cell 80.
+    std::istringstream lines(result.standardOutput);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), static_cast<std::size_t>(drops) + 1) << result.standardOutput;
+    for (int i = 0; i < drops; ++i) EXPECT_NE(printed[i].find("1 picked trees dropped"), std::string::npos) << printed[i];
+    EXPECT_EQ(printed.back().find("--trees"), std::string::npos) << printed.back();
+    EXPECT_NE(printed.back().find("--cell-size 80"), std::string::npos) << printed.back();
+    const testing::DecodedImage file = testing::DecodePng(ReadFile(out));
+    EXPECT_EQ(file.width, 512);
+    EXPECT_EQ(file.height, 256);
+}
+
+// What Ctrl+S writes and the command it prints, built in-process for runs
+// the window can make: the printed command, run, writes the same bytes into
+// every output.
+TEST(WindowSave, PrintedCommandRemakesEveryOutput) {
+    TempFolder folder;
+    testing::WriteFile(folder.File("-forest.hex"), "1f3d1a\n2e5a26\n3f7a33\n58a046\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<TreeRecipe> picks;  // in the sheet of the settings the window starts with
+        std::vector<std::string> outputs;
+    };
+    const std::vector<TreeRecipe> two = {{7, 1, 1}, {9, 0, 2}};
+    const Case cases[] = {
+        {"picked trees with frames, atlas and preview", {"--frames", "3"}, two, {"s.png", "s.json", "s.gif"}},
+        {"picked trees at cell 8 with the default sway", {"--cell-size", "8", "--frames", "2"}, two, {"s.png", "s.json"}},
+        {"palette file named with a dash, pixel look",
+         {"--palette-file", folder.File("-forest.hex"), "--look", "pixel"}, two, {"s.png", "s.json"}},
+        {"the whole sheet, laid out and bled", {"--margin", "2", "--spacing", "4", "--alpha-bleed"}, {}, {"s.png", "s.tsj"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words = {"treesheet", "--interactive", "--width", "256", "--height", "192", "-o",
+                                          folder.File("s.png")};
+        for (const std::string& output : c.outputs) {
+            if (output.ends_with(".gif")) words.insert(words.end(), {"--preview", folder.File(output)});
+            if (output.ends_with(".json") || output.ends_with(".tsj")) words.insert(words.end(), {"--atlas", folder.File(output)});
+        }
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<const char*> argv;
+        for (const std::string& word : words) argv.push_back(word.c_str());
+        const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        ASSERT_TRUE(parsed.run) << parsed.errorLine;
+
+        const RunOptions save = WindowSave(parsed.options, parsed.options.settings, 11, c.picks, parsed.options.settings);
+        ASSERT_EQ(RunTreesheet(save), ExitStatus::kDone);
+        std::vector<std::string> first;
+        for (const std::string& output : c.outputs) {
+            first.push_back(ReadFile(folder.File(output)));
+            std::filesystem::remove(folder.File(output));
+        }
+        std::vector<std::string> printed;
+        std::istringstream split(ReproducingCommand(TREESHEET_EXE, save, save.seed.value_or(0)));
+        for (std::string word; split >> word;) printed.push_back(word);
+        const ProcessResult again = RunProcess(printed);
+        ASSERT_EQ(again.exitStatus, 0) << again.standardError;
+        for (std::size_t i = 0; i < c.outputs.size(); ++i) {
+            EXPECT_FALSE(first[i].empty()) << c.outputs[i];
+            EXPECT_TRUE(ReadFile(folder.File(c.outputs[i])) == first[i]) << c.outputs[i] << " differs";
+        }
+    }
 }
 
 // Without a display there is nothing to interact with: one line, exit 1.

@@ -1,0 +1,141 @@
+// Batch files read with toml++ behind the same guards as style files.
+#include "input/batch_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <toml++/toml.h>
+
+#include "base/limits.h"
+#include "base/text.h"
+#include "input/toml_text.h"
+#include "platform/small_file.h"
+
+namespace treesheet {
+
+namespace {
+
+constexpr const char* kAccepted =
+    "[[job]] tables whose keys are option names without the dashes (seed = 5, output = \"t-{seed}.png\", "
+    "headless = true, atlas = [\"a.json\", \"a.tsx\"])";
+
+std::string Where(const std::string& name, const toml::source_region& source) {
+    return name + ":" + std::to_string(source.begin.line) + ":" + std::to_string(source.begin.column);
+}
+
+// A number as the command line reads it back: integers exactly, reals in
+// the fewest digits that give the same double.
+std::string NumberText(double value) {
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
+
+// The words one element gives, or false for a value no option takes.
+bool ValueWords(const toml::node& node, const std::string& option, std::vector<std::string>& words) {
+    if (const auto* text = node.as_string()) {
+        words.insert(words.end(), {option, Lowered(text->get())});
+    } else if (const auto* integer = node.as_integer()) {
+        words.insert(words.end(), {option, std::to_string(integer->get())});
+    } else if (const auto* real = node.as_floating_point()) {
+        words.insert(words.end(), {option, NumberText(real->get())});
+    } else if (const auto* flag = node.as_boolean()) {
+        if (flag->get()) words.push_back(option);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Status ParseBatch(std::string_view text, const std::string& name, std::vector<BatchJob>& jobs) {
+    jobs.clear();
+    auto refuse = [](std::string line) { return Status{StatusCode::kBadInput, std::move(line)}; };
+    const auto lifted = Lifted(text);
+    if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
+        return refuse(name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
+                      ": a character of the private-use plane 16; accepted: any other character");
+    }
+    if (const auto raw = ScanRaw(text)) {
+        return refuse(name + ":" + std::to_string(raw->line) + ":" + std::to_string(raw->column) + ": " + raw->what);
+    }
+    toml::table root;
+    try {
+        root = toml::parse(std::get<std::string>(lifted), name);
+    } catch (const toml::parse_error& error) {
+        return refuse(Where(name, error.source()) + ": not TOML: " + OneLine(Lowered(error.description())));
+    }
+    for (const auto& [key, node] : root) {
+        if (key.str() != "job") {
+            return refuse(Where(name, key.source()) + ": unknown key " + Quoted(Lowered(key.str())) +
+                          "; accepted: " + kAccepted);
+        }
+    }
+    const toml::node* list = root.get("job");
+    const toml::array* array = list != nullptr ? list->as_array() : nullptr;
+    if (array == nullptr || array->empty() || !array->is_array_of_tables()) {
+        return refuse(name + (list != nullptr ? ":" + std::to_string(list->source().begin.line) : "") +
+                      ": no jobs; accepted: " + kAccepted);
+    }
+    if (array->size() > kMaxBatchJobs) {
+        return refuse(name + ": " + std::to_string(array->size()) + " jobs; accepted: at most " +
+                      std::to_string(kMaxBatchJobs));
+    }
+    for (const toml::node& element : *array) {
+        const toml::table& table = *element.as_table();
+        BatchJob job;
+        job.where = Where(name, table.source());
+        // In the file's order, as the words of a command line: an
+        // atlas-format goes with the atlas after it.
+        std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+        for (const auto& [key, value] : table) entries.emplace_back(&key, &value);
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            const toml::source_position& left = a.first->source().begin;
+            const toml::source_position& right = b.first->source().begin;
+            return left.line != right.line ? left.line < right.line : left.column < right.column;
+        });
+        for (const auto& [keyPointer, valuePointer] : entries) {
+            const toml::key& key = *keyPointer;
+            const toml::node& value = *valuePointer;
+            const std::string option = "--" + Lowered(key.str());
+            const std::string here = Where(name, key.source());
+            if (key.str().empty() || key.str().front() < 'a' || key.str().front() > 'z' ||
+                key.str().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") !=
+                                         std::string_view::npos) {
+                return refuse(here + ": key " + Quoted(Lowered(key.str())) +
+                              " is no option's name; accepted: an option's long name without the dashes");
+            }
+            bool read = true;
+            if (const auto* values = value.as_array()) {
+                for (const toml::node& each : *values) read = read && !each.is_array() && ValueWords(each, option, job.arguments);
+            } else {
+                read = ValueWords(value, option, job.arguments);
+            }
+            if (!read) {
+                return refuse(here + ": " + Lowered(key.str()) +
+                              ": not a value an option takes; accepted: a string, a number, true or false, or an "
+                              "array of them");
+            }
+        }
+        jobs.push_back(std::move(job));
+    }
+    return Status::Ok();
+}
+
+Status ReadBatchFile(const std::string& path, std::vector<BatchJob>& jobs) {
+    std::string content;
+    if (Status read = ReadSmallFile(path, kMaxBatchBytes, content); !read) {
+        if (read.code() == StatusCode::kTooLarge) {
+            return {StatusCode::kTooLarge, ShownPath(path) + ": larger than a batch file can be (" +
+                                               std::to_string(kMaxBatchBytes >> 20) + " MB)"};
+        }
+        return read.Within(ShownPath(path) + ": cannot read the batch file");
+    }
+    return ParseBatch(content, ShownPath(path), jobs);
+}
+
+}  // namespace treesheet

@@ -1,0 +1,240 @@
+// Batches: every sheet byte for byte the sheet made alone, a failed sheet
+// named by its seed while the others are made, names that never collide, and
+// the progress bar on a terminal only.
+#include "app/batch.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/batch_progress.h"
+#include "app/command_line.h"
+#include "tests/test_support.h"
+
+namespace treesheet {
+namespace {
+
+using testing::ProcessResult;
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::TempFolder;
+
+const std::string kExe = TREESHEET_EXE;
+
+std::vector<std::string> Command(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {kExe};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+// A small sheet with every kind of output: swaying frames, two atlases, a preview.
+const std::vector<std::string> kSheet = {"--columns", "3", "--rows", "2", "--cell-size", "40", "--frames", "2"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(BatchTest, EverySheetIsTheSheetMadeAloneAndAFailedOneIsNamedByItsSeed) {
+    TempFolder batch, alone;
+    // Sheet 2 (seed 4294967295, the last before the seeds wrap to 0) cannot
+    // be written: a folder stands where its PNG goes.
+    std::filesystem::create_directory(batch.File("4294967295.png"));
+    const std::vector<std::string> names = {"-o", "{seed}.png", "--atlas", "n{n}.json", "--atlas", "{seed}-{n}.atlas",
+                                            "--preview", "p{seed}.gif"};
+    const ProcessResult run = RunProcess(Command(With(With(kSheet, names), {"--count", "5", "-j", "2", "--seed", "4294967293"})),
+                                         [&] { chdir(batch.Path().c_str()); });
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(testing::CountLines(run.standardError), 1) << run.standardError;
+    EXPECT_NE(run.standardError.find("sheet 2 (seed 4294967295): cannot write"), std::string::npos) << run.standardError;
+    const std::vector<std::uint32_t> seeds = {4294967293u, 4294967294u, 4294967295u, 0u, 1u};
+    for (std::size_t n = 0; n < seeds.size(); ++n) {
+        const std::string seed = std::to_string(seeds[n]);
+        const std::string number = std::to_string(n);
+        SCOPED_TRACE("sheet " + number);
+        const std::vector<std::string> files = {seed + ".png", "n" + number + ".json", seed + "-" + number + ".atlas",
+                                                "p" + seed + ".gif"};
+        if (n == 2) {
+            // Nothing of the failed sheet: its files are one unit.
+            for (std::size_t f = 1; f < files.size(); ++f) EXPECT_FALSE(std::filesystem::exists(batch.File(files[f])));
+            continue;
+        }
+        const std::vector<std::string> single = {"--headless", "--seed", seed, "-o", files[0], "--atlas", files[1],
+                                                 "--atlas", files[2], "--preview", files[3]};
+        ASSERT_EQ(RunProcess(Command(With(kSheet, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
+        for (const std::string& file : files) {
+            EXPECT_EQ(ReadFile(batch.File(file)), ReadFile(alone.File(file))) << file;
+            EXPECT_FALSE(ReadFile(batch.File(file)).empty()) << file;
+        }
+    }
+    // No temporary file left behind by the failed sheet or the others.
+    std::vector<std::string> entries = batch.Entries();
+    EXPECT_EQ(entries.size(), 4u * 4u + 1u);
+    // One sheet takes the same names: {n} is 0.
+    ASSERT_EQ(RunProcess(Command({"--headless", "--seed", "7", "--columns", "2", "--rows", "1", "-o",
+                                  alone.File("{seed}-{n}.png")}))
+                  .exitStatus,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(alone.File("7-0.png")));
+}
+
+TEST(BatchTest, EverySheetNeedsNamesOfItsOwn) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mention;
+    };
+    const Case refused[] = {
+        {{"--count", "2"}, "--output names one file for every sheet"},
+        {{"--count", "2", "-o", "trees.png"}, "--output 'trees.png' names one file"},
+        {{"--count", "2", "-o", "{n}.png", "--atlas", "a.json"}, "--atlas 'a.json'"},
+        {{"--count", "2", "-o", "{n}.png", "--atlas", "{n}.json", "--image-name", "x.png"}, "--image-name 'x.png'"},
+        {{"--count", "2", "-o", "{n}.png", "--frames", "2", "--preview", "p.gif"}, "--preview 'p.gif'"},
+        {{"--count", "2", "-o", "-"}, "standard output takes one sheet"},
+        {{"--count", "2", "-o", "{n}.png", "--interactive"}, "--interactive"},
+        {{"--count", "2", "-o", "{n}.png", "--trees", "1:0:0"}, "--trees"},
+        {{"--count", "0"}, "--count"},
+        {{"-j", "0"}, "--jobs"},
+    };
+    for (const Case& c : refused) {
+        std::vector<const char*> argv = {"treesheet"};
+        for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+        const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_FALSE(parsed.run) << c.mention;
+        EXPECT_NE(parsed.errorLine.find(c.mention), std::string::npos) << parsed.errorLine;
+    }
+    // Names that hold a field but still meet: sheet 1's PNG is sheet 0's
+    // atlas when {n} and {seed} differ by one.
+    RunOptions job;
+    job.seed = 1;
+    job.count = 3;
+    job.outputPath = "out/a{seed}.png";
+    job.atlases = {{"out/./a{n}.png", AtlasFormat::kJsonHash}};
+    std::vector<RunOptions> sheets;
+    const Status planned = PlanBatch({job}, 0, sheets);
+    ASSERT_FALSE(planned);
+    EXPECT_EQ(planned.code(), StatusCode::kBadRequest);
+    EXPECT_NE(planned.Message().find("sheet 0 (seed 1) and sheet 1 (seed 2) would both write 'out/./a1.png'"),
+              std::string::npos)
+        << planned.Message();
+    // Jobs of a batch are numbered on from each other, and a job without a
+    // seed starts at the clock's.
+    job.atlases.clear();
+    RunOptions second = job;
+    second.seed.reset();
+    second.count = 2;
+    second.outputPath = "out/b{n}-{seed}.png";
+    ASSERT_TRUE(PlanBatch({job, second}, 40, sheets));
+    ASSERT_EQ(sheets.size(), 5u);
+    EXPECT_EQ(sheets[2].outputPath, "out/a3.png");
+    EXPECT_EQ(sheets[4].seed, 41u);
+    EXPECT_EQ(sheets[4].outputPath, "out/b4-41.png");
+    EXPECT_TRUE(sheets[4].headless);
+}
+
+// A batch file: its jobs' sheets in order, each the sheet made alone, -j
+// and -v beside it and nothing else; a job's refusal names its place.
+TEST(BatchTest, BatchFileJobsAreTheirSheetsMadeAlone) {
+    TempFolder folder;
+    testing::WriteFile(folder.File("jobs.toml"),
+                       "[[job]]\nseed = 5\ncount = 2\ncolumns = 3\nrows = 1\noutput = \"w{seed}.png\"\n"
+                       "style = \"winter\"\natlas = [\"w{n}.json\"]\n"
+                       "[[job]]\nseed = 9\ncolumns = 2\nrows = 2\ncell-size = 40.5\nalpha-bleed = true\n"
+                       "output = \"a{n}.png\"\npng-compression = \"small\"\n");
+    const ProcessResult run = RunProcess(Command({"--batch", folder.File("jobs.toml"), "-j", "2"}),
+                                         [&] { chdir(folder.Path().c_str()); });
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    TempFolder alone;
+    const std::vector<std::vector<std::string>> singles = {
+        {"--seed", "5", "--columns", "3", "--rows", "1", "-o", "w5.png", "--style", "winter", "--atlas", "w0.json"},
+        {"--seed", "6", "--columns", "3", "--rows", "1", "-o", "w6.png", "--style", "winter", "--atlas", "w1.json"},
+        {"--seed", "9", "--columns", "2", "--rows", "2", "--cell-size", "40.5", "--alpha-bleed", "-o", "a2.png",
+         "--png-compression", "small"},
+    };
+    for (const auto& single : singles) {
+        ASSERT_EQ(RunProcess(Command(With({"--headless"}, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
+    }
+    for (const char* file : {"w5.png", "w6.png", "w0.json", "w1.json", "a2.png"}) {
+        EXPECT_EQ(ReadFile(folder.File(file)), ReadFile(alone.File(file))) << file;
+    }
+
+    testing::WriteFile(folder.File("bad.toml"), "[[job]]\nseed = 1\noutput = \"x.png\"\n\n[[job]]\nwidth = 0\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* mention;
+    } refused[] = {
+        {{"--batch", folder.File("jobs.toml"), "--seed", "3"}, "--batch and --seed"},
+        {{"--batch", folder.File("bad.toml")}, "bad.toml:5:1 (job 2): bad value '0' for --width"},
+        {{"--batch", folder.File("missing.toml")}, "missing.toml: cannot read the batch file"},
+    };
+    for (const auto& c : refused) {
+        const ProcessResult bad = RunProcess(Command(c.args));
+        EXPECT_EQ(bad.exitStatus, 2);
+        EXPECT_NE(bad.standardError.find(c.mention), std::string::npos) << bad.standardError;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("x.png")));
+}
+
+// The bar's text: counts always; rate and time left once a sheet is done.
+TEST(BatchTest, ProgressLineFitsTheTerminalAndSummaryCounts) {
+    const BatchProgress half{25, 50, 0, 10.0};
+    EXPECT_EQ(ProgressBarLine(half, 80), "[####################....................] 25/50 sheets, 2.5/s, 10 s left");
+    EXPECT_EQ(ProgressBarLine({0, 50, 0, 1.0}, 80).substr(0, 6), "[.....");
+    EXPECT_NE(ProgressBarLine({1, 7000, 1, 0.5}, 80).find("] 1/7000 sheets, 1 failed, 2.0/s, 58 min 20 s left"),
+              std::string::npos);
+    for (const int columns : {0, 10, 40, 80, 200}) {
+        EXPECT_LT(static_cast<int>(ProgressBarLine(half, columns).size()), std::max(columns, 1)) << columns;
+    }
+    EXPECT_EQ(BatchSummaryLine({50, 50, 2, 20.0}), "48 of 50 sheets made in 20.0 s (2.5/s); 2 failed");
+}
+
+// The bar on a terminal: standard error a pseudo-terminal made here; a pipe
+// gets nothing unless -v.
+TEST(BatchTest, ProgressBarOnlyOnATerminal) {
+    TempFolder folder;
+    const std::vector<std::string> args = {"--count", "12", "-j", "1", "--seed", "3", "-o", folder.File("t{n}.png")};
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 24;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    std::string shown;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+    });
+    const ProcessResult run = RunProcess(Command(args), [&] { dup2(slave, STDERR_FILENO); });
+    close(slave);
+    reader.join();
+    close(master);
+    ASSERT_EQ(run.exitStatus, 0) << shown;
+    // Twelve sheets one at a time outlast the quiet first second.
+    EXPECT_NE(shown.find("\r["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/12 sheets, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+    // The bar is cleared, and one summary line is what stays.
+    const std::size_t cleared = shown.rfind("\r\033[K");
+    ASSERT_NE(cleared, std::string::npos);
+    EXPECT_EQ(shown.substr(cleared + 4).rfind("treesheet: 12 of 12 sheets made in ", 0), 0u) << shown;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+
+    const ProcessResult piped = RunProcess(Command(With(args, {"-j", "2"})));
+    EXPECT_EQ(piped.exitStatus, 2);  // -j given twice
+    const ProcessResult quiet = RunProcess(Command(args));
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.standardError, "");
+    const ProcessResult told = RunProcess(Command(With(args, {"-v"})));
+    EXPECT_EQ(told.exitStatus, 0);
+    EXPECT_EQ(testing::CountLines(told.standardError), 13) << told.standardError;
+    EXPECT_NE(told.standardError.find("treesheet: 12 of 12 sheets made in "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace treesheet
