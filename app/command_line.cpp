@@ -562,7 +562,8 @@ std::string UniquePaletteName(const std::string& wanted, const TreeStyle& style)
     };
     if (!taken(name)) return name;
     for (int suffix = 2;; ++suffix) {
-        const std::string tail = "-" + std::to_string(suffix);
+        std::string tail(1, '-');
+        tail += std::to_string(suffix);
         const std::string candidate = name.substr(0, kMaxPaletteNameBytes - tail.size()) + tail;
         if (!taken(candidate)) return candidate;
     }
