@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test in four legs:
+# Installs what is missing, then builds and runs every test in five legs:
 #   release   the Release build: every test, the checks in real engines and
 #             editors, and the benchmarks built (build/, the folder the
 #             README's ctest lines use)
+#   web       the WebAssembly module and its playground (./build-web.sh into
+#             build-web/), then their checks from build/ (ctest -L web): the
+#             module under Node.js 20 and 18 against the program, the page in
+#             Chromium
 #   sanitize  AddressSanitizer and UBSan over every test but the engine
 #             checks, built by clang with libFuzzer's coverage hooks so that
 #             the same objects make the fuzzers (build-sanitize/)
@@ -12,8 +16,9 @@
 # The legs overlap: while one leg's tests run, often waiting on browsers,
 # editors, the X server and the clock, the next leg builds at the lowest
 # priority, so it takes only the processor time the tests leave and never
-# delays a test that watches the clock; the fuzzers run beside the sanitized
-# tests. One line a leg gives its times, then the total.
+# delays a test that watches the clock; the web module builds beside the
+# sanitized build, and the fuzzers and the web checks run beside the
+# sanitized tests. One line a leg gives its times, then the total.
 # Logs: build.log and tests.log in each leg's folder.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -83,7 +88,8 @@ sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
            -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF)
 configure_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTREESHEET_TEST_OPTIMIZATION=-O1 -DTREESHEET_SANITIZE= \
-    -DTREESHEET_BUILD_FUZZERS=OFF -DTREESHEET_BUILD_BENCHMARKS=ON -DTREESHEET_ENGINE_TESTS=ON "${common[@]}"
+    -DTREESHEET_BUILD_FUZZERS=OFF -DTREESHEET_BUILD_BENCHMARKS=ON -DTREESHEET_ENGINE_TESTS=ON \
+    -DTREESHEET_WEB_DIR="$(pwd)/build-web" "${common[@]}"
 }
 # A folder configured before with another compiler starts afresh: noticing
 # the change, CMake would empty its cache and drop this run's settings.
@@ -104,7 +110,10 @@ configure_sanitizers() {
     -DTREESHEET_BUILD_FUZZERS=OFF "${common[@]}"
 }
 
-release_tests() { ctest --test-dir build --output-on-failure -j "$jobs"; }
+# The web module's checks wait for its build, so the release leg leaves them.
+release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE web; }
+web_build() { nice -n 19 ./build-web.sh; }
+web_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -L web; }
 sanitize_tests() {
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
@@ -145,22 +154,27 @@ fuzz() {
   return "$status"
 }
 
-mkdir -p build build-sanitize build-tsan
+mkdir -p build build-sanitize build-tsan build-web
 echo "== release: configuring and building; sanitize, tsan: configuring"
 step release.configure build/configure.log configure_release
 start sanitizers.configure build-sanitize/configure.log configure_sanitizers
 step release.build build/build.log cmake --build build -j "$jobs"
 finish sanitizers.configure
-echo "== release: testing; sanitize: building"
+echo "== release: testing; sanitize, web: building"
 start release.tests build/tests.log release_tests
+start web.build build-web/build.log web_build
 step sanitize.build build-sanitize/build.log background_build build-sanitize
 finish release.tests
 echo "== release: configure ${took[release.configure]} s, build ${took[release.build]} s, tests ${took[release.tests]} s"
 
-echo "== sanitize: testing; fuzz: ${#fuzzers[@]} fuzzers for ${fuzz_seconds} s; tsan: building"
+finish web.build
+echo "== sanitize: testing; fuzz: ${#fuzzers[@]} fuzzers for ${fuzz_seconds} s; web: testing; tsan: building"
 start sanitize.tests build-sanitize/tests.log sanitize_tests
 start fuzz "$work/fuzz.log" fuzz
+start web.tests build-web/tests.log web_tests
 step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests
+finish web.tests
+echo "== web: build ${took[web.build]} s, tests ${took[web.tests]} s"
 finish fuzz
 cat "$work/fuzz.log"
 finish sanitize.tests

@@ -27,6 +27,7 @@
 #include "input/batch_file.h"
 #include "input/palette_file.h"
 #include "input/recipes.h"
+#include "input/shipped_styles.h"
 #include "input/style_file.h"
 #include "input/value_readers.h"
 #include "output/png_writer.h"
@@ -577,9 +578,17 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
         run.styleFile = file.value_or(option->value);
         TreeStyle style;
         std::string content;
-        if (Status read = ReadStyleFile(run.styleFile, style, content); !read) {
-            return file ? read : Status::Said(read.code(), read.Message() + ShippedStyleHint(option->value));
+        Status read;
+        if (const auto shipped = file ? std::nullopt : ShippedStyleText(option->value)) {
+            // A shipped style with no styles folder beside the program (the
+            // C library's clients, the web module): its built-in text.
+            run.styleFile = option->value + ".toml";
+            content = *shipped;
+            read = ParseStyle(content, run.styleFile, style);
+        } else {
+            read = ReadStyleFile(run.styleFile, style, content);
         }
+        if (!read) return file ? read : Status::Said(read.code(), read.Message() + ShippedStyleHint(option->value));
         run.styleHash = ContentHash(content);
         settings.style = std::make_shared<const TreeStyle>(std::move(style));
     }

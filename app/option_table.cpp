@@ -1,13 +1,10 @@
 // The option table, built once from the limits and the style, layout, atlas
-// and preview vocabularies, and the help CLI11 formats from it.
+// and preview vocabularies.
 #include "app/option_table.h"
 
-#include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <limits>
 
-#include "app/exit_status.h"
-#include "app/report.h"
 #include "app/selectors.h"
 #include "atlas/atlas_formats.h"
 #include "base/limits.h"
@@ -295,29 +292,6 @@ const std::vector<OptionSpec>& OptionTable() {
 }
 
 const OptionSpec& OptionOf(OptionId id) { return OptionTable()[static_cast<std::size_t>(id)]; }
-
-std::string HelpText() {
-    CLI::App cli{kProgramSummary, kProgramName};
-    cli.get_formatter()->column_width(24);
-    cli.set_help_flag();
-    std::string footer = "Exit status:";
-    for (const ExitStatusMeaning& line : kExitStatusMeanings) {
-        footer += "\n  " + std::to_string(ToInt(line.status)) + "  " + line.meaning;
-    }
-    cli.footer(footer);
-    std::string ignored;
-    for (const OptionSpec& option : OptionTable()) {
-        std::string spelling = option.longName;
-        if (option.shortName != 0) spelling = std::string{'-', option.shortName} + "," + spelling;
-        if (option.TakesValue()) {
-            cli.add_option(spelling, ignored, option.purpose + "\n" + option.accepted + "; default: " + option.defaultText)
-                ->type_name(option.valueName);
-        } else {
-            cli.add_flag(spelling, option.purpose);
-        }
-    }
-    return cli.help();
-}
 
 const std::vector<UsageExample>& UsageExamples() {
     static const std::vector<UsageExample> examples = {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/real_chars.h"
+
 namespace treesheet {
 
 namespace {
@@ -111,7 +113,7 @@ void JsonWriter::Real(double value) {
         return;
     }
     char text[32] = {};
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    const auto end = RealToChars(text, text + sizeof text, value).ptr;
     std::string_view written(text, static_cast<std::size_t>(end - text));
     Emit(written);
     // A whole number still reads as a real: 1.0, not 1.
@@ -121,7 +123,7 @@ void JsonWriter::Real(double value) {
 void JsonWriter::Real32(float value) {
     BeforeValue();
     char text[32] = {};
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    const auto end = RealToChars(text, text + sizeof text, value).ptr;
     Emit(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/real_chars.h"
+
 namespace treesheet {
 
 TextWriter& TextWriter::operator<<(std::string_view text) {
@@ -29,13 +31,13 @@ TextWriter& TextWriter::operator<<(std::size_t value) {
 
 TextWriter& TextWriter::Real32(float value) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    const auto end = RealToChars(text, text + sizeof text, value).ptr;
     return *this << std::string_view(text, static_cast<std::size_t>(end - text));
 }
 
 TextWriter& TextWriter::Real(double value) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    const auto end = RealToChars(text, text + sizeof text, value).ptr;
     const std::string_view written(text, static_cast<std::size_t>(end - text));
     *this << written;
     if (std::isfinite(value) && written.find_first_of(".e") == std::string_view::npos) *this << ".0";

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/real_chars.h"
+
 namespace treesheet {
 
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length) {
@@ -242,7 +244,7 @@ namespace {
 template <typename Real>
 std::string Shortest(Real value) {
     char text[32] = {};
-    std::to_chars(text, text + sizeof text - 1, value);
+    RealToChars(text, text + sizeof text - 1, value);
     return text;
 }
 }  // namespace

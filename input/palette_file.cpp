@@ -2,7 +2,12 @@
 // memory. Every kind is read whole, up to a bound.
 #include "input/palette_file.h"
 
+#ifndef TREESHEET_HAVE_LIBPNG
+#define TREESHEET_HAVE_LIBPNG 1
+#endif
+#if TREESHEET_HAVE_LIBPNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -64,6 +69,7 @@ std::optional<Rgb> HexColour(std::string_view text) {
     return Rgb{value[0] * 16 + value[1], value[2] * 16 + value[3], value[4] * 16 + value[5]};
 }
 
+#if TREESHEET_HAVE_LIBPNG
 // libpng's error and warning hooks: the text is kept for the message and the
 // reading ends at once.
 struct PngReadState {
@@ -86,6 +92,8 @@ void ReadPngBytes(png_structp png, png_bytep data, png_size_t size) {
     std::memcpy(data, state->bytes.data() + state->at, size);
     state->at += size;
 }
+
+#endif
 
 }  // namespace
 
@@ -162,6 +170,12 @@ Status ParsePalettePng(std::string_view bytes, const std::string& name, PaletteC
     // 65535, rounded), and no gamma applied, since a palette's numbers are the
     // colours the artist chose. An image too big for a strip is refused before
     // its rows are read.
+#if !TREESHEET_HAVE_LIBPNG
+    // A build without libpng (the web module) reads the text kinds only.
+    (void)bytes;
+    (void)out;
+    return Refuse(name + ": this build reads no PNG palette strips; accepted: a .gpl or .hex palette");
+#else
     PngReadState state;
     state.bytes = bytes;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
@@ -216,6 +230,7 @@ Status ParsePalettePng(std::string_view bytes, const std::string& name, PaletteC
     }
     if (out.colours.empty()) return Refuse(name + ": no opaque pixel; accepted: one opaque pixel per colour");
     return Status::Ok();
+#endif
 }
 
 Status ReadPaletteFile(const std::string& path, PaletteColours& out) {

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/real_chars.h"
+
 namespace treesheet {
 
 namespace {
@@ -56,12 +58,12 @@ Status ReadReal(std::string_view text, double min, double max, float& out) {
     }
     const char* end = body.data() + body.size();
     double value = 0.0;
-    const auto result = std::from_chars(body.data(), end, value);
+    const auto result = RealFromChars(body.data(), end, value);
     if (result.ec == std::errc::invalid_argument || result.ptr != end) return Refused("not a number");
     if (std::isnan(value) || std::isinf(value)) return Refused("not a finite number");
     if (result.ec != std::errc{} || value < min || value > max) return Refused("out of range");
     float rounded = 0.0f;
-    std::from_chars(body.data(), end, rounded);
+    RealFromChars(body.data(), end, rounded);
     out = rounded;
     return Status::Ok();
 }

@@ -67,6 +67,8 @@ test_packages=(
   node-acorn
   node-cjs-module-lexer
   node-undici
+  # the web module's compiler: ./build-web.sh, and its checks under Node.js and in Chromium
+  emscripten
 )
 
 case ${1:-build} in

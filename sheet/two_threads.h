@@ -1,5 +1,7 @@
 // Work shared between this thread and one helper: a role for each thread,
-// or a list of independent tasks both take from.
+// or a list of independent tasks both take from. A build without threads
+// (TREESHEET_THREADS 0, as the web module is built) runs the tasks on this
+// thread and starts no role.
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,10 @@
 
 #include "base/status.h"
 
+#ifndef TREESHEET_THREADS
+#define TREESHEET_THREADS 1
+#endif
+
 namespace treesheet {
 
 // Which of the two threads a role runs on.
@@ -22,9 +28,16 @@ enum class ThreadSide { kThis, kHelper };
 // here, and returns once both have finished. The first exception either side
 // throws is rethrown here then; onFailure(side) runs on the failing thread
 // as soon as it fails, so that the other side, if it waits for this one, can
-// be let go. A helper that cannot start is kResource, and nothing has run.
+// be let go. A helper that cannot start is kResource, and nothing has run;
+// so it is in a build without threads, where two roles that may wait for
+// each other cannot share one thread.
 template <class Work, class OnFailure>
 Status RunOnTwoThreads(Work work, OnFailure onFailure) {
+#if !TREESHEET_THREADS
+    (void)work;
+    (void)onFailure;
+    return {StatusCode::kResource, "this build paints on one thread"};
+#else
     std::exception_ptr failure;
     std::mutex failureMutex;
     auto run = [&](ThreadSide side) {
@@ -48,6 +61,7 @@ Status RunOnTwoThreads(Work work, OnFailure onFailure) {
     helper.join();
     if (failure) std::rethrow_exception(failure);
     return Status::Ok();
+#endif
 }
 
 // Tasks 0 .. count-1, handed out one at a time to whichever thread asks next.
@@ -86,16 +100,23 @@ private:
 // thread's worker, so scratch state is never shared; a worker returns false
 // when its task's random draws left the plan, which stops both threads and
 // makes the result an internal error of the text `offPlanText(task)` gives
-// for the lowest such task.
+// for the lowest such task. Without threads this thread takes every task in
+// order, with the same stop and the same result; an exception leaves at once.
 template <class MakeWorker, class OffPlanText>
 Status RunOnTwoThreads(std::size_t count, MakeWorker makeWorker, OffPlanText offPlanText) {
     SharedTasks tasks(count);
+#if TREESHEET_THREADS
     const Status status = RunOnTwoThreads(
         [&](ThreadSide) {
             auto worker = makeWorker();
             tasks.RunEach(worker);
         },
         [&](ThreadSide) { tasks.Stop(); });
+#else
+    auto worker = makeWorker();
+    tasks.RunEach(worker);
+    const Status status = Status::Ok();
+#endif
     if (status && tasks.Failed() != SharedTasks::kNone) return {StatusCode::kInternal, offPlanText(tasks.Failed())};
     return status;
 }

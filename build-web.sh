@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the WebAssembly module and the playground into build-web/:
+# treesheet.mjs (the module, the wasm inside it) and index.html with its
+# script and style. Installs what it needs from Debian first: emscripten,
+# CMake, Ninja and the header-only TOML and JSON libraries.
+set -euo pipefail
+# TREESHEET_WEB_OUT names another folder to write (relative to where the
+# script is run from); made absolute, as the configure step needs it.
+out=${TREESHEET_WEB_OUT:-$(dirname "$0")/build-web}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+cd "$(dirname "$0")"
+
+packages=(emscripten cmake ninja-build libtomlplusplus-dev nlohmann-json3-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Debian's emscripten runs its JavaScript tools with Node.js and looks for
+# their packages in Debian's folder, which a Node.js from elsewhere lacks.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# The header-only libraries, and no other system header, for the module.
+headers=$out/cmake/header-only
+mkdir -p "$headers"
+ln -sfn /usr/include/toml++ "$headers/toml++"
+ln -sfn /usr/include/nlohmann "$headers/nlohmann"
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+  -DTREESHEET_HEADER_ONLY_DIR="$headers" >/dev/null
+cmake --build "$out/cmake"
+
+# The module: emscripten's loader, the version and the shipped styles' text,
+# then the API on top of them as an ES module.
+version=$(sed -n 's/^project(treesheet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+styles=$(sed -n 's/^set(TREESHEET_STYLE_NAMES \(.*\))$/\1/p' CMakeLists.txt)
+{
+  echo "// treesheet $version: procedurally painted tree sprite sheets, as a WebAssembly module."
+  cat "$out/cmake/treesheet_core.js"
+  echo
+  echo "const kTreesheetVersion = '$version';"
+  echo "const kShippedStyles = {"
+  for name in $styles; do
+    node -e 'const fs = require("fs"); process.stdout.write(`  ${JSON.stringify(process.argv[1])}: ${JSON.stringify(fs.readFileSync(process.argv[2], "utf8"))},\n`)' \
+      "$name" "styles/$name.toml"
+  done
+  echo "};"
+  cat web/treesheet_api.js
+} >"$out/treesheet.mjs"
+cp web/index.html web/playground.js web/playground.css web/png_encoder.js "$out/"
+echo "Wrote $out/treesheet.mjs and $out/index.html" >&2

@@ -1,0 +1,21 @@
+# Writes a C++ source that defines ShippedStyleText (input/shipped_styles.h)
+# from the shipped styles' files: each file's bytes as a raw string, so the
+# built-in text and its hash are those of the file beside the program.
+function(treesheet_write_shipped_styles out_file source_dir)
+  set(body "// Written by cmake/ShippedStyles.cmake from styles/*.toml; do not edit.\n")
+  string(APPEND body "#include \"input/shipped_styles.h\"\n\nnamespace treesheet {\n\n")
+  string(APPEND body "std::optional<std::string_view> ShippedStyleText(std::string_view name) {\n")
+  foreach(name IN LISTS ARGN)
+    set(file ${source_dir}/styles/${name}.toml)
+    file(READ ${file} text)
+    string(FIND "${text}" ")treesheet_style\"" clash)
+    if(NOT clash EQUAL -1)
+      message(FATAL_ERROR "${file} holds the raw string's end marker")
+    endif()
+    string(APPEND body "    if (name == \"${name}\") return R\"treesheet_style(${text})treesheet_style\";\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  endforeach()
+  string(APPEND body "    return std::nullopt;\n}\n\n}  // namespace treesheet\n")
+  # Rewritten only when it changes, so a new configure does not rebuild it.
+  file(CONFIGURE OUTPUT ${out_file} CONTENT "${body}" @ONLY)
+endfunction()

@@ -1,0 +1,95 @@
+// The run's painting path, into memory: the same steps as the program's
+// headless run takes before its encoder (plan, paint on both processors, bleed
+// each cell, lay out, key out, snap), so every pixel is the PNG's.
+#include "library/written_sheet.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/tree_sources.h"
+#include "atlas/describe_sheet.h"
+#include "generator/sheet_plan.h"
+#include "input/recipes.h"
+#include "sheet/cell_bleed.h"
+#include "sheet/sheet_layout.h"
+#include "sheet/sheet_painter.h"
+#include "sheet/square_sheet.h"
+
+namespace treesheet {
+
+namespace {
+
+// Every row of the written image through the layout, from the painted sheet.
+RgbaImage WrittenImage(const SheetLayout& layout, const RgbaImage& painted) {
+    RgbaImage image(layout.Width(), layout.Height());
+    for (int y = 0; y < image.height; ++y) {
+        if (layout.Plain()) {
+            const std::uint32_t* row = painted.Row(y);
+            std::transform(row, row + painted.width, image.Row(y), KeyedOut);
+        } else {
+            layout.AssembleRow(y, painted.pixels.data(), image.Row(y));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool describe, WrittenSheet& out) {
+    const SheetSettings& settings = options.settings;
+    if (MadeOfSquares(options)) {
+        // Swaying or picked trees: each painted where it stood, then moved
+        // to its square, as the program's run does.
+        const std::vector<TreeSource> trees = TreesOf(options, seed);
+        const SquareGrid grid = SquareGridFor(options, trees.size());
+        SquareSheet squares;
+        if (Status painted = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
+                                              squares, grid.stillRows);
+            !painted) {
+            return painted;
+        }
+        if (options.layout.alphaBleed) BleedCells(squares.grid, squares.pixels);
+        const SheetLayout layout(squares.grid, options.layout, options.quantize);
+        out.image = WrittenImage(layout, squares.pixels);
+        if (describe) {
+            out.description = DescribeSquareSheet(squares, settings, layout, seed, grid.stillColumns, options.fps,
+                                                  RecipeTexts(options), {});
+        }
+        return Status::Ok();
+    }
+    // The headless run bleeds each cell of the sheet as painted, before the
+    // key colour is taken out; so does this.
+    const SheetPlan plan = PlanSheet(settings, seed);
+    RgbaImage painted;
+    std::vector<CellRecord> cells;
+    if (Status done = PaintSheetOnTwoThreads(settings, plan, painted, cells); !done) return done;
+    if (options.layout.alphaBleed) {
+        AlphaBleeder bleeder;
+        for (const CellRecord& cell : cells) BleedCell(bleeder, settings, painted.pixels.data(), cell.frame);
+    }
+    const SheetLayout layout(settings, options.layout, options.quantize);
+    out.image = WrittenImage(layout, painted);
+    if (describe) out.description = DescribeSheet(settings, layout, seed, cells, {});
+    return Status::Ok();
+}
+
+Status OneTreeOptions(const RunOptions& options, std::uint32_t seed, std::int32_t column, std::int32_t row,
+                      RunOptions& tree) {
+    tree = options;
+    tree.trees.clear();
+    // The recipe is read as --trees reads one, against the sheet's grid.
+    const std::string recipe = RecipeText({seed, column, row});
+    if (Status read = ParseRecipes(recipe, ColumnCount(options.settings), RowCount(options.settings), tree.trees);
+        !read) {
+        return read;
+    }
+    tree.treesColumns = 1;
+    tree.treesRows = 1;
+    tree.frames = 1;
+    tree.sway = 0.0;
+    tree.layout.regrid = false;
+    tree.layout.margin = tree.layout.spacing = tree.layout.extrude = 0;
+    return Status::Ok();
+}
+
+}  // namespace treesheet

@@ -1,0 +1,159 @@
+// The WebAssembly module (build-web/treesheet.mjs) under Node against the
+// native program: for a table of settings covering every option that shapes
+// pixels, paintSheet is the program's PNG and paintTree the program's
+// --trees square, pixel for pixel as an independent decoder reads them;
+// atlasJson is the program's --atlas text; a refused setting throws the
+// program's message.
+import { execFile } from 'node:child_process';
+import { readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
+import { CheckFailure, decodePng, expect, runCheck } from './lib/common.mjs';
+
+const run = promisify(execFile);
+const webDir = process.argv[3];
+
+// Files the settings name, as text: the program reads them from the check's
+// folder, the module from the text handed over beside the name.
+const files = {
+  'warm.hex': '# warm\nf4d35e\nee964b\nf95738\n0d3b66\n3a5a40\nfaf0ca\n',
+  'moss.gpl': 'GIMP Palette\nName: moss\n#\n 40  60  30\tdark\n 70 110  50\tmid\n120 160  70\tlight\n200 220 120\ttop\n',
+  'mine.toml': '[[palette]]\nname = "rust"\nbase = [180, 80, 40]\n\n[[palette]]\nname = "teal"\n' +
+    'bands = [[20, 90, 90], [40, 140, 130], [90, 200, 180]]\n\n[crown]\nbrightness_shift = [-20, 10]\n',
+};
+const contentKeys = { style: 'style-text', 'palette-file': 'palette-file-data', quantize: 'quantize-data' };
+
+const cases = [
+  { label: 'default', options: {}, seed: 7, tree: [3, 2] },
+  { label: 'whole cells, a palette', options: { 'cell-size': '48', palette: 'green', columns: '8', rows: '4' },
+    seed: 2026, tree: [7, 3] },
+  { label: 'shipped style by name, its palette, pixel look',
+    options: { style: 'winter', palette: 'snowy-oak', look: 'pixel', 'cell-size': '32', width: '256', height: '128' },
+    seed: 42, tree: [1, 1] },
+  { label: 'laid out, extruded, bled',
+    options: { columns: '6', rows: '3', margin: '1', spacing: '2', extrude: '1', 'alpha-bleed': '' }, seed: 99,
+    tree: [5, 2] },
+  { label: 'swaying frames', options: { frames: '4', sway: '3', fps: '12', 'cell-size': '40', width: '120',
+    height: '80' }, seed: 5, tree: [2, 1] },
+  { label: 'picked trees', options: { trees: '7:1:1,2026:3:0,42:15:7', columns: '2', 'alpha-bleed': '' }, seed: 7,
+    tree: [15, 7] },
+  { label: 'cut cells, palette files, quantized',
+    options: { width: '300', height: '100', 'palette-file': 'moss.gpl', quantize: 'warm.hex' }, seed: 11, tree: [4, 1] },
+  { label: 'style file as text, its palette, tilted blobs',
+    options: { style: 'mine.toml', palette: 'teal', 'blob-shape': 'tilted', layout: 'cone', 'size-class': '2',
+      'cell-size': '37.5', width: '400', height: '150' }, seed: 4294967295, tree: [9, 3] },
+  { label: 'small pixel cells, scatter, ellipses',
+    options: { look: 'pixel', 'cell-size': '16', columns: '20', rows: '6', layout: 'scatter', 'blob-shape': 'ellipse',
+      'size-class': '4' }, seed: 123456, tree: [19, 5] },
+  { label: 'large cells, dark forest', options: { style: 'dark-forest', 'cell-size': '200', width: '800',
+    height: '400' }, seed: 3, tree: [3, 1] },
+];
+
+// The options with each file's text beside its name, as the module takes them.
+function moduleOptions(options) {
+  const given = { ...options };
+  for (const [setting, key] of Object.entries(contentKeys)) {
+    if (given[setting] in files) given[key] = files[given[setting]];
+  }
+  return given;
+}
+
+function programArguments(options, dir) {
+  const args = [];
+  for (const [name, value] of Object.entries(options)) {
+    args.push(`--${name}`);
+    if (value !== '') args.push(name in contentKeys && value in files ? join(dir, value) : value);
+  }
+  return args;
+}
+
+async function program(exe, dir, args) {
+  try {
+    await run(exe, ['--headless', ...args], { cwd: dir });
+  } catch (error) {
+    throw new CheckFailure(`treesheet ${args.join(' ')} failed: ${error.stderr || error.message}`);
+  }
+}
+
+function compare(label, got, want) {
+  expect(got.width === want.width && got.height === want.height,
+    `${label}: the module paints ${got.width}x${got.height}, the program ${want.width}x${want.height}`);
+  let differing = 0;
+  let first = -1;
+  for (let i = 0; i < want.data.length; ++i) {
+    if (got.rgba[i] !== want.data[i]) {
+      ++differing;
+      if (first < 0) first = i >> 2;
+    }
+  }
+  expect(differing === 0, `${label}: ${differing} bytes differ from the program's PNG, the first in pixel ` +
+    `(${first % want.width}, ${Math.floor(first / want.width)})`);
+}
+
+await runCheck('web_module', async ({ exe, dir }) => {
+  expect(webDir, 'usage: web_module.mjs TREESHEET_EXECUTABLE BUILD_WEB_FOLDER');
+  const { default: createTreesheet, TreesheetError } = await import(pathToFileURL(join(webDir, 'treesheet.mjs')).href);
+  const ts = await createTreesheet();
+  for (const [name, text] of Object.entries(files)) await writeFile(join(dir, name), text);
+  const lines = [];
+  for (const c of cases) {
+    const picked = 'trees' in c.options;
+    const sheet = ts.paintSheet(moduleOptions(c.options), c.seed);
+    expect(sheet.rgba instanceof Uint8ClampedArray && sheet.rgba.length === sheet.width * sheet.height * 4,
+      `${c.label}: paintSheet gave no RGBA array of its size`);
+    const args = programArguments(c.options, dir);
+    await program(exe, dir, [...args, ...(picked ? [] : ['--seed', String(c.seed)]), '-o', 'sheet.png', '--atlas',
+      'sheet.json']);
+    compare(`${c.label}, sheet`, sheet, decodePng(await readFile(join(dir, 'sheet.png'))));
+    const atlas = ts.atlasJson(moduleOptions(c.options), c.seed, 'sheet.png');
+    expect(atlas === await readFile(join(dir, 'sheet.json'), 'utf8'), `${c.label}: the atlas differs from the program's`);
+
+    // The tree: --trees with the source sheet's size in pixels, without
+    // the layout and frames of whole sheets.
+    const [column, row] = c.tree;
+    const { width, height } = picked ? { width: 1024, height: 512 }
+      : ts.sheetSize(moduleOptions(Object.fromEntries(Object.entries(c.options).filter(([name]) =>
+        ['cell-size', 'columns', 'rows', 'width', 'height'].includes(name)))));
+    const treeOptions = Object.fromEntries(Object.entries(c.options).filter(([name]) =>
+      !['margin', 'spacing', 'extrude', 'frames', 'sway', 'fps', 'trees', 'columns', 'rows', 'width', 'height']
+        .includes(name)));
+    const tree = ts.paintTree(moduleOptions(c.options), c.seed, column, row);
+    await program(exe, dir, [...programArguments(treeOptions, dir), '--width', String(width), '--height',
+      String(height), '--trees', `${c.seed}:${column}:${row}`, '-o', 'tree.png']);
+    compare(`${c.label}, tree ${column}:${row}`, tree, decodePng(await readFile(join(dir, 'tree.png'))));
+    lines.push(`${c.label}: sheet ${sheet.width}x${sheet.height}, tree ${tree.width}x${tree.height}, atlas: identical`);
+  }
+
+  // Refusals are the program's lines, without its name.
+  for (const [options, args] of [
+    [{ 'cell-size': '0' }, ['--cell-size', '0']],
+    [{ palette: 'purple' }, ['--palette', 'purple']],
+    [{ width: '16384', height: '16384' }, ['--width', '16384', '--height', '16384']],
+    [{ style: 'wintr' }, ['--style', 'wintr']],
+  ]) {
+    let thrown;
+    try {
+      ts.paintSheet(options, 1);
+    } catch (error) {
+      thrown = error;
+    }
+    expect(thrown instanceof TreesheetError, `${JSON.stringify(options)}: nothing was refused`);
+    let stderr = '';
+    try {
+      await run(exe, ['--headless', ...args, '-o', join(dir, 'refused.png')]);
+    } catch (error) {
+      stderr = error.stderr.trim().replace(/^treesheet: /, '');
+    }
+    expect(thrown.message === stderr, `${JSON.stringify(options)}: the module says "${thrown.message}", ` +
+      `the program "${stderr}"`);
+  }
+  let notSetting;
+  try {
+    ts.paintSheet({ output: 'x.png' }, 1);
+  } catch (error) {
+    notSetting = error;
+  }
+  expect(notSetting?.status === 15, 'output is not refused as no sheet setting');
+  console.log(`the web module against the program:\n  ${lines.join('\n  ')}`);
+});

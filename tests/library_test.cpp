@@ -1,0 +1,359 @@
+// The C interface against the program: for a table of settings, the sheet and
+// a tree painted through treesheet.h are the pixels of the program's PNG; a
+// value is refused with the command line's own message; two handles paint at
+// once (the suite carries the threads label).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "treesheet.h"
+
+namespace treesheet {
+namespace {
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+struct Handle {
+    ts_settings* settings = ts_settings_new();
+    ~Handle() { ts_settings_free(settings); }
+};
+
+// The settings as the program's arguments: each NAME VALUE as --NAME VALUE,
+// a flag (empty value) alone.
+std::vector<std::string> ProgramArguments(const Settings& settings) {
+    std::vector<std::string> arguments;
+    for (const auto& [name, value] : settings) {
+        arguments.push_back("--" + name);
+        if (!value.empty()) arguments.push_back(value);
+    }
+    return arguments;
+}
+
+// The program's PNG for the arguments, decoded; fails the test when the run fails.
+testing::DecodedImage ProgramImage(const testing::TempFolder& folder, std::vector<std::string> arguments) {
+    const std::string png = folder.File("program.png");
+    std::vector<std::string> command = {TREESHEET_EXE, "--headless", "-o", png};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const testing::ProcessResult run = testing::RunProcess(command);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    return testing::DecodePng(testing::ReadFile(png));
+}
+
+// The library's RGBA rows as 0xAARRGGBB pixels, the decoded PNG's form.
+std::vector<std::uint32_t> AsPixels(const std::vector<std::uint8_t>& rgba, int width, int height, std::size_t stride) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &rgba[y * stride + x * 4];
+            pixels.push_back(std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+        }
+    }
+    return pixels;
+}
+
+struct Painted {
+    int status = TS_OK;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Paints the sheet (or the tree at column, row) with a stride wider than a
+// row, so rows that ran into each other would show.
+Painted Paint(const ts_settings* settings, std::uint32_t seed, bool tree = false, int column = 0, int row = 0) {
+    Painted painted;
+    painted.status = tree ? ts_tree_size(settings, &painted.width, &painted.height)
+                          : ts_sheet_size(settings, &painted.width, &painted.height);
+    if (painted.status != TS_OK) return painted;
+    const std::size_t stride = static_cast<std::size_t>(painted.width) * 4 + 12;
+    std::vector<std::uint8_t> rgba(stride * painted.height, 0xA5);
+    painted.status = tree ? ts_paint_tree(settings, seed, column, row, rgba.data(), stride)
+                          : ts_paint_sheet(settings, seed, rgba.data(), stride);
+    for (int y = 0; y < painted.height; ++y) {
+        for (std::size_t pad = painted.width * 4; pad < stride; ++pad) EXPECT_EQ(rgba[y * stride + pad], 0xA5);
+    }
+    painted.pixels = AsPixels(rgba, painted.width, painted.height, stride);
+    return painted;
+}
+
+void Apply(ts_settings* settings, const Settings& values) {
+    for (const auto& [name, value] : values) {
+        ASSERT_EQ(ts_settings_set(settings, name.c_str(), value.c_str()), TS_OK)
+            << name << " " << value << ": " << ts_last_error(settings);
+    }
+}
+
+struct PixelCase {
+    std::string label;
+    Settings settings;
+    std::uint32_t seed;
+    int treeColumn, treeRow;
+};
+
+// A failing case is named by its label, not by its bytes.
+void PrintTo(const PixelCase& c, std::ostream* out) { *out << c.label; }
+
+class LibraryPixelsTest : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(LibraryPixelsTest, SheetAndTreeAreTheProgramsPixels) {
+    const PixelCase& c = GetParam();
+    testing::TempFolder folder;
+    testing::WriteFile(folder.File("warm.hex"), "# warm\nf4d35e\nee964b\nf95738\n0d3b66\n3a5a40\nfaf0ca\n");
+    testing::WriteFile(folder.File("strip.png"), testing::PngStrip({0xFF2E4A1Fu, 0xFF5C8A3Au, 0xFF9BC25Bu, 0xFFD9E8A1u}));
+    Settings settings = c.settings;
+    for (auto& [name, value] : settings) {
+        if (value.starts_with("@")) value = folder.File(value.substr(1));
+    }
+    Handle handle;
+    Apply(handle.settings, settings);
+
+    const Painted sheet = Paint(handle.settings, c.seed);
+    ASSERT_EQ(sheet.status, TS_OK) << ts_last_error(handle.settings);
+    std::vector<std::string> arguments = ProgramArguments(settings);
+    bool picked = false;
+    for (const auto& [name, value] : settings) picked = picked || name == "trees";
+    if (!picked) arguments.insert(arguments.end(), {"--seed", std::to_string(c.seed)});
+    const testing::DecodedImage program = ProgramImage(folder, arguments);
+    ASSERT_EQ(sheet.width, program.width);
+    ASSERT_EQ(sheet.height, program.height);
+    EXPECT_TRUE(sheet.pixels == program.pixels) << c.label << ": the sheet differs from the program's PNG";
+
+    // One tree: as --trees makes its square, without the sheet's layout.
+    const Painted tree = Paint(handle.settings, c.seed, true, c.treeColumn, c.treeRow);
+    ASSERT_EQ(tree.status, TS_OK) << ts_last_error(handle.settings);
+    std::vector<std::string> treeArguments;
+    for (const auto& [name, value] : settings) {
+        if (name == "margin" || name == "spacing" || name == "extrude" || name == "frames" || name == "sway" ||
+            name == "fps" || name == "trees" || (picked && (name == "columns" || name == "rows"))) {
+            continue;
+        }
+        treeArguments.push_back("--" + name);
+        if (!value.empty()) treeArguments.push_back(value);
+    }
+    treeArguments.insert(treeArguments.end(), {"--trees", std::to_string(c.seed) + ":" + std::to_string(c.treeColumn) +
+                                                              ":" + std::to_string(c.treeRow)});
+    if (std::find(treeArguments.begin(), treeArguments.end(), "--columns") != treeArguments.end()) {
+        // --columns and --rows count squares with --trees: the source sheet's
+        // size is given in pixels instead.
+        int width = 0, height = 0;
+        Handle sizes;
+        Settings source;
+        for (const auto& [name, value] : settings) {
+            if (name == "cell-size") source.emplace_back(name, value);
+            if (name == "columns" || name == "rows") source.emplace_back(name, value);
+        }
+        Apply(sizes.settings, source);
+        ASSERT_EQ(ts_sheet_size(sizes.settings, &width, &height), TS_OK);
+        std::vector<std::string> replaced;
+        for (std::size_t i = 0; i < treeArguments.size(); ++i) {
+            if (treeArguments[i] == "--columns") {
+                replaced.insert(replaced.end(), {"--width", std::to_string(width)});
+                ++i;
+            } else if (treeArguments[i] == "--rows") {
+                replaced.insert(replaced.end(), {"--height", std::to_string(height)});
+                ++i;
+            } else {
+                replaced.push_back(treeArguments[i]);
+            }
+        }
+        treeArguments = replaced;
+    }
+    const testing::DecodedImage programTree = ProgramImage(folder, treeArguments);
+    ASSERT_EQ(tree.width, programTree.width);
+    ASSERT_EQ(tree.height, programTree.height);
+    EXPECT_TRUE(tree.pixels == programTree.pixels) << c.label << ": the tree differs from the program's square";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LibraryPixelsTest,
+    ::testing::Values(
+        PixelCase{"default", {}, 7, 3, 2},
+        PixelCase{"whole cells, palette, cut by nothing", {{"cell-size", "48"}, {"palette", "green"}, {"columns", "8"},
+                                                           {"rows", "4"}}, 2026, 7, 3},
+        PixelCase{"a shipped style by name, its palette, the pixel look",
+                  {{"style", "winter"}, {"palette", "snowy-oak"}, {"look", "pixel"}, {"cell-size", "32"},
+                   {"width", "256"}, {"height", "128"}}, 42, 1, 1},
+        PixelCase{"laid out again, extruded and bled",
+                  {{"columns", "6"}, {"rows", "3"}, {"margin", "1"}, {"spacing", "2"}, {"extrude", "1"},
+                   {"alpha-bleed", ""}}, 99, 5, 2},
+        PixelCase{"swaying frames", {{"frames", "4"}, {"sway", "3"}, {"fps", "12"}, {"cell-size", "40"},
+                                     {"width", "120"}, {"height", "80"}}, 5, 2, 1},
+        PixelCase{"picked trees", {{"trees", "7:1:1,2026:3:0,42:15:7"}, {"columns", "2"}, {"alpha-bleed", ""}}, 7, 15, 7},
+        PixelCase{"cut cells, palette files and quantizing",
+                  {{"width", "300"}, {"height", "100"}, {"palette-file", "@strip.png"}, {"quantize", "@warm.hex"}},
+                  11, 4, 1},
+        PixelCase{"blob shape, layout, size class, a fractional cell",
+                  {{"blob-shape", "tilted"}, {"layout", "cone"}, {"size-class", "2"}, {"cell-size", "37.5"},
+                   {"width", "400"}, {"height", "150"}}, 4294967295u, 9, 3}),
+    [](const ::testing::TestParamInfo<PixelCase>& param) { return "Case" + std::to_string(param.index); });
+
+// What the command line says of a line, without the program's name. The
+// output it would write lies in a folder of the test's own.
+std::string ProgramRefusal(const std::vector<std::string>& arguments) {
+    const testing::TempFolder folder;
+    std::vector<std::string> command = {TREESHEET_EXE, "--headless", "-o", folder.File("refused.png")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const testing::ProcessResult run = testing::RunProcess(command);
+    EXPECT_EQ(run.exitStatus, 2) << run.standardError;
+    std::string line = run.standardError;
+    if (line.starts_with("treesheet: ")) line.erase(0, 11);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+TEST(LibraryTest, AValueIsRefusedWithTheCommandLinesMessage) {
+    const testing::TempFolder folder;
+    const struct {
+        std::string name, value;
+        int status;
+    } cases[] = {
+        {"cell-size", "0", TS_BAD_VALUE},      {"cell-size", "big", TS_BAD_VALUE},
+        {"width", "16385", TS_BAD_VALUE},      {"palette", "purple", TS_BAD_VALUE},
+        {"layout", "spiral", TS_BAD_VALUE},    {"look", "pixels", TS_BAD_VALUE},
+        {"style", "wintr", TS_CANNOT_READ},    {"trees", "5:1", TS_BAD_INPUT},
+        {"cell-sise", "48", TS_BAD_REQUEST},   {"margin", "-1", TS_BAD_VALUE},
+        {"palette-file", folder.File("missing.gpl"), TS_CANNOT_READ},
+    };
+    for (const auto& c : cases) {
+        Handle handle;
+        EXPECT_EQ(ts_settings_set(handle.settings, c.name.c_str(), c.value.c_str()), c.status) << c.name << " " << c.value;
+        EXPECT_EQ(ts_last_error(handle.settings), ProgramRefusal({"--" + c.name, c.value})) << c.name << " " << c.value;
+        // Nothing refused is kept: the sheet is the default one.
+        int width = 0, height = 0;
+        EXPECT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK);
+        EXPECT_EQ(std::string(ts_last_error(handle.settings)), "");
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 512);
+    }
+}
+
+TEST(LibraryTest, TheWholeSetIsCheckedWhenSizedOrPainted) {
+    // Each alone is fine; together they break the sheet's limit, or wait
+    // for a partner that never comes.
+    const std::vector<Settings> sets = {
+        {{"width", "16384"}, {"height", "16384"}},
+        {{"sway", "2"}},
+        {{"extrude", "2"}, {"spacing", "3"}},
+        {{"columns", "4"}, {"width", "100"}},
+    };
+    for (const Settings& set : sets) {
+        Handle handle;
+        Apply(handle.settings, set);
+        int width = 0, height = 0;
+        const int status = ts_sheet_size(handle.settings, &width, &height);
+        EXPECT_NE(status, TS_OK);
+        EXPECT_EQ(ts_last_error(handle.settings), ProgramRefusal(ProgramArguments(set)));
+        std::vector<std::uint8_t> rgba(4);
+        EXPECT_EQ(ts_paint_sheet(handle.settings, 1, rgba.data(), 4), status);
+    }
+}
+
+TEST(LibraryTest, SettingsWaitForTheirPartnersReplaceAndReset) {
+    Handle handle;
+    // A value only another option makes right waits for it.
+    ASSERT_EQ(ts_settings_set(handle.settings, "sway", "3"), TS_OK) << ts_last_error(handle.settings);
+    ASSERT_EQ(ts_settings_set(handle.settings, "frames", "2"), TS_OK);
+    // The style set first, its palette is taken.
+    ASSERT_EQ(ts_settings_set(handle.settings, "style", "dark-forest"), TS_OK) << ts_last_error(handle.settings);
+    Apply(handle.settings, {{"columns", "4"}, {"rows", "2"}});
+    int width = 0, height = 0;
+    ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+    EXPECT_EQ(width, 2 * 64);
+    EXPECT_EQ(height, 8 * 64);
+    // Set again, an option is replaced; null takes it back to its default.
+    ASSERT_EQ(ts_settings_set(handle.settings, "frames", "3"), TS_OK);
+    ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK);
+    EXPECT_EQ(width, 3 * 64);
+    ASSERT_EQ(ts_settings_set(handle.settings, "frames", nullptr), TS_OK);
+    ASSERT_EQ(ts_settings_set(handle.settings, "sway", nullptr), TS_OK);
+    ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+    EXPECT_EQ(width, 4 * 64);
+    EXPECT_EQ(height, 2 * 64);
+    // Flags: on with "", "true" or "1", off with "false" or "0", nothing else.
+    for (const char* on : {"", "true", "1"}) EXPECT_EQ(ts_settings_set(handle.settings, "alpha-bleed", on), TS_OK);
+    for (const char* off : {"false", "0"}) EXPECT_EQ(ts_settings_set(handle.settings, "alpha-bleed", off), TS_OK);
+    EXPECT_EQ(ts_settings_set(handle.settings, "alpha-bleed", "yes"), TS_BAD_VALUE);
+    EXPECT_NE(std::string(ts_last_error(handle.settings)).find("--alpha-bleed"), std::string::npos);
+}
+
+TEST(LibraryTest, OptionsThatShapeNoPixelAndBadArgumentsAreRefused) {
+    Handle handle;
+    for (const char* name : {"output", "atlas", "atlas-format", "preview", "verbose", "headless", "interactive", "zoom",
+                             "help", "version", "print-style", "seed"}) {
+        EXPECT_EQ(ts_settings_set(handle.settings, name, "1"), TS_NOT_A_SETTING) << name;
+        EXPECT_NE(std::string(ts_last_error(handle.settings)).find("not a sheet setting"), std::string::npos) << name;
+    }
+    EXPECT_EQ(ts_settings_set(nullptr, "width", "5"), TS_INVALID_ARGUMENT);
+    EXPECT_EQ(ts_settings_set(handle.settings, nullptr, "5"), TS_INVALID_ARGUMENT);
+    int width = 0, height = 0;
+    EXPECT_EQ(ts_sheet_size(handle.settings, nullptr, &height), TS_INVALID_ARGUMENT);
+    std::vector<std::uint8_t> row(1024 * 4 * 512);
+    EXPECT_EQ(ts_paint_sheet(handle.settings, 1, nullptr, 4096), TS_INVALID_ARGUMENT);
+    EXPECT_EQ(ts_paint_sheet(handle.settings, 1, row.data(), 4095), TS_INVALID_ARGUMENT);
+    EXPECT_EQ(ts_tree_size(handle.settings, &width, &height), TS_OK);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(ts_paint_tree(handle.settings, 1, 16, 0, row.data(), 256), TS_BAD_INPUT);
+    EXPECT_NE(std::string(ts_last_error(handle.settings)).find("bad column"), std::string::npos);
+    EXPECT_EQ(ts_paint_tree(handle.settings, 1, 0, -1, row.data(), 256), TS_BAD_INPUT);
+    EXPECT_STREQ(ts_status_text(TS_OK), "done");
+    EXPECT_STREQ(ts_status_text(TS_BAD_VALUE), "bad value");
+    EXPECT_STREQ(ts_status_text(TS_NOT_A_SETTING), "not a sheet setting");
+    EXPECT_STREQ(ts_status_text(999), "unknown status");
+    EXPECT_STREQ(ts_status_text(-1), "unknown status");
+}
+
+TEST(LibraryTest, TheAtlasIsTheProgramsJson) {
+    const std::vector<Settings> sets = {
+        {{"style", "winter"}, {"columns", "3"}, {"rows", "2"}, {"margin", "1"}, {"spacing", "2"}},
+        {{"frames", "3"}, {"fps", "10"}, {"columns", "2"}, {"rows", "1"}},
+        {{"trees", "7:1:1,42:15:7"}, {"look", "pixel"}},
+    };
+    for (const Settings& set : sets) {
+        testing::TempFolder folder;
+        std::vector<std::string> command = {TREESHEET_EXE, "--headless", "-o", folder.File("forest.png"), "--atlas",
+                                            folder.File("forest.json")};
+        const std::vector<std::string> arguments = ProgramArguments(set);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        if (set.front().first != "trees") command.insert(command.end(), {"--seed", "31"});
+        ASSERT_EQ(testing::RunProcess(command).exitStatus, 0);
+        Handle handle;
+        Apply(handle.settings, set);
+        std::size_t length = 0;
+        ASSERT_EQ(ts_atlas_json(handle.settings, 31, "forest.png", nullptr, 0, &length), TS_INVALID_ARGUMENT);
+        std::string json(length + 1, '\0');
+        ASSERT_EQ(ts_atlas_json(handle.settings, 31, "forest.png", json.data(), json.size(), &length), TS_OK)
+            << ts_last_error(handle.settings);
+        json.resize(length);
+        EXPECT_EQ(json, testing::ReadFile(folder.File("forest.json")));
+    }
+}
+
+// Two handles painting at once on their own threads (each also starts a
+// painting thread of its own) paint what each paints alone.
+TEST(LibraryThreadsTest, TwoHandlesPaintAtOnce) {
+    const Settings first = {{"cell-size", "48"}, {"columns", "8"}, {"rows", "4"}, {"palette", "autumn"}};
+    const Settings second = {{"look", "pixel"}, {"frames", "3"}, {"columns", "4"}, {"rows", "2"}, {"alpha-bleed", ""}};
+    Handle a, b;
+    Apply(a.settings, first);
+    Apply(b.settings, second);
+    const Painted aloneA = Paint(a.settings, 3);
+    const Painted aloneB = Paint(b.settings, 4);
+    ASSERT_EQ(aloneA.status, TS_OK);
+    ASSERT_EQ(aloneB.status, TS_OK);
+    for (int round = 0; round < 3; ++round) {
+        Painted togetherA, togetherB;
+        std::thread other([&] { togetherB = Paint(b.settings, 4); });
+        togetherA = Paint(a.settings, 3);
+        other.join();
+        EXPECT_TRUE(togetherA.pixels == aloneA.pixels);
+        EXPECT_TRUE(togetherB.pixels == aloneB.pixels);
+    }
+}
+
+}  // namespace
+}  // namespace treesheet
