@@ -665,6 +665,21 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
         style.look = *look;
         settings.style = std::make_shared<const TreeStyle>(std::move(style));
     }
+    // --species makes every tree that species, or lets each draw its own.
+    if (const GivenOption* option = given(OptionId::kSpecies)) {
+        TreeStyle style = settings.Style();
+        if (option->value == kRandomSpecies) {
+            if (style.randomSpecies.size() < 2) {
+                style.randomSpecies.clear();
+                for (const SpeciesEntry& entry : SpeciesTable()) style.randomSpecies.push_back(entry.species);
+            }
+        } else if (const auto species = SpeciesNamed(option->value)) {
+            style.randomSpecies = {*species};
+        } else {
+            return BadValue(*option, UnknownName(), option->option->words);
+        }
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    }
     if (const GivenOption* option = given(OptionId::kTrees)) {
         std::string list = option->value;
         if (list.starts_with("@")) {
@@ -848,6 +863,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.run = true;
     return parsed;
 }
+// The --species word that makes the style's species again, or nothing for
+// the broadleaf alone (the default, which makes no species draw).
+std::string SpeciesWord(const TreeStyle& style) {
+    if (style.randomSpecies.size() > 1) return kRandomSpecies;
+    if (style.randomSpecies.empty() || style.randomSpecies.front() == Species::Broadleaf) return "";
+    return std::string(SpeciesName(style.randomSpecies.front()));
+}
+
 namespace {
 
 // A selector's value as one word the command line reads back as that value:
@@ -881,6 +904,7 @@ std::string ReproducingArguments(const SheetSettings& settings, std::uint32_t se
     }
     if (layout.alphaBleed) text += " --alpha-bleed";
     if (settings.Style().look != TreeLook::Default) text += " --look " + std::string(LookName(settings.Style().look));
+    if (const std::string species = SpeciesWord(settings.Style()); !species.empty()) text += " --species " + species;
     return text;
 }
 
@@ -911,8 +935,9 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
     }
     if (!options.stylePath.empty()) {
         text += " --style " + ShellWord(options.stylePath);
-        // The style file may name a look of its own; the one painted is said.
+        // The style file may name a look and species of its own; the ones painted are said.
         if (options.settings.Style().look == TreeLook::Default) text += " --look default";
+        if (SpeciesWord(options.settings.Style()).empty()) text += " --species broadleaf";
     }
     if (!options.paletteFilePath.empty()) text += " --palette-file " + ShellWord(options.paletteFilePath);
     if (!options.quantizePath.empty()) text += " --quantize " + ShellWord(options.quantizePath);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/option_table.h"
 #include "app/report.h"
 #include "app/run.h"
 #include "app/selectors.h"
@@ -43,6 +44,7 @@ constexpr const char* kKeyHelp =
     "  Backspace    back to the previous seed\n"
     "  P, L, S, B   cycle the palette, layout, size class, blob shape (random, then each)\n"
     "  K            cycle the look (default, pixel)\n"
+    "  E            cycle the species (each in turn, then random)\n"
     "  +, -         a larger or smaller cell size\n"
     "  Z            cycle the zoom\n"
     "  click        pick a tree, or drop it again\n"
@@ -70,6 +72,29 @@ Painted Paint(SheetSettings settings, std::uint32_t seed) {
 std::int32_t NextChoice(std::int32_t choice, std::int32_t count) {
     if (choice < 0 || choice >= count) return 0;
     return choice + 1 < count ? choice + 1 : -1;
+}
+
+// The style with its next species: each species in turn, then random (the
+// style the run began with when it draws species, else every species),
+// then the first again.
+TreeStyle NextSpecies(const TreeStyle& style, const TreeStyle& started) {
+    TreeStyle next = style;
+    const auto kinds = SpeciesTable();
+    if (style.randomSpecies.size() != 1) {
+        next.randomSpecies = {kinds.front().species};
+        return next;
+    }
+    std::size_t at = 0;
+    while (at < kinds.size() && kinds[at].species != style.randomSpecies.front()) ++at;
+    if (at + 1 < kinds.size()) {
+        next.randomSpecies = {kinds[at + 1].species};
+    } else if (started.randomSpecies.size() > 1) {
+        next.randomSpecies = started.randomSpecies;
+    } else {
+        next.randomSpecies.clear();
+        for (const SpeciesEntry& entry : kinds) next.randomSpecies.push_back(entry.species);
+    }
+    return next;
 }
 
 class Session {
@@ -166,6 +191,9 @@ private:
                 settings_.style = std::make_shared<const TreeStyle>(std::move(style));
                 break;
             }
+            case 'e':
+                settings_.style = std::make_shared<const TreeStyle>(NextSpecies(settings_.Style(), options_.settings.Style()));
+                break;
             case TREESHEET_KEY_PLUS:
             case TREESHEET_KEY_MINUS: {
                 const auto sizes = std::span(kCellSizes);
@@ -280,7 +308,10 @@ private:
             LayoutSelector().Spell(settings_.crownLayoutChoice) + " - size " +
             SizeClassSelector().Spell(settings_.crownSizeChoice) + " - blob " +
             std::string(BlobShapeFor(ResolveBlobShape(settings_.blobShapeChoice)).name) + " - look " +
-            std::string(LookName(settings_.Style().look)) + " - cell " +
+            std::string(LookName(settings_.Style().look)) + " - species " +
+            (settings_.Style().randomSpecies.size() == 1 ? std::string(SpeciesName(settings_.Style().randomSpecies.front()))
+                                                          : std::string(kRandomSpecies)) +
+            " - cell " +
             ShortestText(settings_.cellSize) + " - zoom " + std::to_string(zoom_) + " - " +
             std::to_string(picks_.size()) + " picked";
         window_.SetTitle(title);

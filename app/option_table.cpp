@@ -124,6 +124,14 @@ std::vector<std::string> LookNames() {
     return names;
 }
 
+// Every species by name, then random.
+std::vector<std::string> SpeciesWords() {
+    std::vector<std::string> words;
+    for (const SpeciesEntry& entry : SpeciesTable()) words.emplace_back(entry.name);
+    words.emplace_back(kRandomSpecies);
+    return words;
+}
+
 std::vector<std::string> PngCompressionNames() {
     std::vector<std::string> names;
     for (const PngCompressionInfo& info : PngCompressions()) names.emplace_back(info.name);
@@ -205,6 +213,10 @@ std::vector<OptionSpec> MakeTable() {
              "how the trees are painted: soft blobs, or pixel art (a few clumps lit from one side, few colours, an "
              "outline)",
              Joined(LookNames()), "the style's look (default)", LookNames()),
+        Word(OptionId::kSpecies, "--species", "NAME",
+             "the kind of every tree, or random: each tree draws its own from the style's random_species (from "
+             "every species when that lists only one)",
+             Joined(SpeciesWords(), " or "), "the style's (broadleaf)", SpeciesWords()),
         Word(OptionId::kPalette, "--palette", "NAME", "crown colours of every tree",
              PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file", "random",
              Spellings(PaletteSelector(BuiltInStyle()))),

@@ -12,7 +12,7 @@ namespace treesheet {
 
 enum class OptionId {
     kSeed, kSheetCount, kBatch, kJobs, kTrees, kInteractive, kOutput, kPngCompression, kHeadless, kWidth,
-    kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile, kLook, kPalette, kLayout, kSizeClass,
+    kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile, kLook, kSpecies, kPalette, kLayout, kSizeClass,
     kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat,
     kAtlas, kImageName, kNormalMap, kNormalConvention, kShadow, kVerbose, kZoom, kHelp, kVersion, kCount
 };
@@ -54,6 +54,9 @@ const OptionSpec& OptionOf(OptionId id);
 // installs them: styles/NAME.toml beside the program, or
 // ../share/treesheet/styles/NAME.toml in an installed tree.
 const std::vector<std::string>& ShippedStyles();
+
+// The word of --species that lets each tree draw its species.
+inline constexpr const char* kRandomSpecies = "random";
 
 // What the program does, in one sentence.
 inline constexpr const char* kProgramSummary =

@@ -57,6 +57,12 @@ void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDe
     json.Integer(frame.cell.column);
     json.Key("row");
     json.Integer(frame.cell.row);
+    // A sheet that may hold other species than broadleaf names each frame's;
+    // a sheet of broadleaves keeps the fields it always had.
+    if (sheet.NamesSpecies()) {
+        json.Key("species");
+        json.String(SpeciesName(frame.cell.style.species));
+    }
     json.Key("sizeClass");
     json.Integer(frame.cell.style.sizeClass);
     json.Key("layout");

@@ -76,11 +76,39 @@ constexpr std::string_view kGodot4NormalMapId = "2_normal_map";
 // The sheet and its normal map as one texture, which the frames cut.
 constexpr std::string_view kGodot4CanvasTextureId = "CanvasTexture_lit";
 
+// An animation: its name and the frames it plays, by index in the sheet's list.
+struct Animation {
+    std::string name;
+    std::vector<std::size_t> frames;
+};
+
 // One looping animation: every tree of a still sheet under "trees" (any
 // tree by frame index), or each swaying tree's own frames under its name.
-std::vector<TreeFrames> AnimationsOf(const SheetDescription& sheet) {
-    if (sheet.framesPerTree <= 1) return {{"trees", 0, sheet.frames.size()}};
-    return sheet.SwayingTrees();
+// A sheet that may hold other species than broadleaf names them: a still
+// sheet has an animation of each species' trees beside "trees", a swaying
+// tree's animation has its species in front of its name.
+std::vector<Animation> AnimationsOf(const SheetDescription& sheet) {
+    std::vector<Animation> animations;
+    if (sheet.framesPerTree <= 1) {
+        Animation all{"trees", {}};
+        for (std::size_t k = 0; k < sheet.frames.size(); ++k) all.frames.push_back(k);
+        animations.push_back(std::move(all));
+        if (!sheet.NamesSpecies()) return animations;
+        for (const SpeciesEntry& entry : SpeciesTable()) {
+            Animation kind{std::string(entry.name), {}};
+            for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+                if (sheet.frames[k].cell.style.species == entry.species) kind.frames.push_back(k);
+            }
+            if (!kind.frames.empty()) animations.push_back(std::move(kind));
+        }
+        return animations;
+    }
+    for (const TreeFrames& tree : sheet.SwayingTrees()) {
+        Animation animation{sheet.NamedTree(sheet.frames[tree.first], tree.name), {}};
+        for (std::size_t k = tree.first; k < tree.end; ++k) animation.frames.push_back(k);
+        animations.push_back(std::move(animation));
+    }
+    return animations;
 }
 
 }  // namespace
@@ -115,12 +143,14 @@ Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
     }
     text << "[resource]\nanimations = [";
     bool firstAnimation = true;
-    for (const TreeFrames& animation : AnimationsOf(sheet)) {
+    for (const Animation& animation : AnimationsOf(sheet)) {
         text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [";
         firstAnimation = false;
-        for (std::size_t k = animation.first; k < animation.end; ++k) {
-            text << (k == animation.first ? "{\n" : ", {\n") << "\"duration\": 1.0,\n\"texture\": SubResource(\""
+        bool firstFrame = true;
+        for (std::size_t k : animation.frames) {
+            text << (firstFrame ? "{\n" : ", {\n") << "\"duration\": 1.0,\n\"texture\": SubResource(\""
                  << Godot4SubId(k) << "\")\n}";
+            firstFrame = false;
         }
         text << "],\n\"loop\": true,\n\"name\": &" << GodotQuoted(animation.name) << ",\n\"speed\": ";
         text.Real(Speed(sheet, frameDurationMs));
@@ -157,14 +187,15 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
     }
     text << "[resource]\nanimations = [ ";
     bool firstAnimation = true;
-    for (const TreeFrames& animation : AnimationsOf(sheet)) {
+    for (const Animation& animation : AnimationsOf(sheet)) {
         for (const bool normal : {false, true}) {
             if (normal && !lit) continue;
             text << (firstAnimation ? "{\n" : ", {\n") << "\"frames\": [ ";
             firstAnimation = false;
-            const std::size_t first = animation.first + (normal ? count : 0);
-            for (std::size_t k = first; k < first + (animation.end - animation.first); ++k) {
-                text << (k == first ? "" : ", ") << "SubResource( " << k + 1 << " )";
+            bool firstFrame = true;
+            for (const std::size_t k : animation.frames) {
+                text << (firstFrame ? "" : ", ") << "SubResource( " << (normal ? k + count : k) + 1 << " )";
+                firstFrame = false;
             }
             const std::string name = animation.name + (normal ? std::string(kNormalSuffix) : "");
             text << " ],\n\"loop\": true,\n\"name\": " << GodotQuoted(name) << ",\n\"speed\": ";

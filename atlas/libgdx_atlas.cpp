@@ -1,6 +1,8 @@
 // Writes the legacy libGDX atlas: a blank line, the page block, then a block
 // per region with its fields indented by two spaces, in the order the legacy
-// reader expects them.
+// reader expects them. A sheet that may hold other species than broadleaf
+// puts each tree's species in front of its region's name (conifer_tree_003),
+// as the reader keeps nothing but the name.
 #include "atlas/libgdx_atlas.h"
 
 #include "atlas/text_writer.h"
@@ -19,7 +21,7 @@ Status WriteLibgdxAtlas(const SheetDescription& sheet, OutputStream& out) {
     // atlas's findRegions() returns an animation.
     const bool animated = sheet.framesPerTree > 1;
     for (const FrameDescription& frame : sheet.frames) {
-        text << (animated ? frame.treeName : frame.name) << "\n";
+        text << sheet.NamedTree(frame, animated ? frame.treeName : frame.name) << "\n";
         text << "  rotate: false\n";
         text << "  xy: " << frame.x << ", " << frame.y << "\n";
         text << "  size: " << frame.width << ", " << frame.height << "\n";

@@ -11,7 +11,14 @@ int SheetDescription::FrameDurationMs() const {
 }
 
 const std::string& SheetDescription::PaletteName(const FrameDescription& frame) const {
-    return settings.Style().palettes[static_cast<std::size_t>(frame.cell.style.palette)].name;
+    return CrownPaletteOf(frame.cell.style, settings.Style()).name;
+}
+
+bool SheetDescription::NamesSpecies() const { return HoldsOtherSpecies(settings.Style()); }
+
+std::string SheetDescription::NamedTree(const FrameDescription& frame, const std::string& name) const {
+    if (!NamesSpecies()) return name;
+    return std::string(SpeciesName(frame.cell.style.species)) + "_" + name;
 }
 
 std::vector<TreeFrames> SheetDescription::SwayingTrees() const {

@@ -63,6 +63,14 @@ struct SheetDescription {
     std::vector<FrameDescription> frames;  // row by row
 
     const std::string& PaletteName(const FrameDescription& frame) const;
+    // Whether the formats whose names are identifiers (libGDX region names,
+    // Godot animation names) name each tree's species: when the style lets
+    // a tree be another species than broadleaf, so a sheet of broadleaves
+    // keeps the names it always had.
+    bool NamesSpecies() const;
+    // The tree's name with its species in front when the sheet names
+    // species: "conifer_tree_003"; else the tree's name.
+    std::string NamedTree(const FrameDescription& frame, const std::string& name) const;
     // Each swaying tree's frames, in order; none for a sheet of still trees.
     std::vector<TreeFrames> SwayingTrees() const;
 };

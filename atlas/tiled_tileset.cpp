@@ -96,6 +96,8 @@ std::vector<Property> TileProperties(const SheetDescription& sheet, const FrameD
     if (!frame.recipe.empty()) properties.push_back(StringProperty("recipe", frame.recipe));
     properties.push_back(IntProperty("row", frame.cell.row));
     properties.push_back(IntProperty("sizeClass", frame.cell.style.sizeClass));
+    // A sheet that may hold other species than broadleaf names each tile's.
+    if (sheet.NamesSpecies()) properties.push_back(StringProperty("species", std::string(SpeciesName(frame.cell.style.species))));
     return properties;
 }
 

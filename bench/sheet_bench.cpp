@@ -169,6 +169,53 @@ void BM_LightingLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_LightingLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The default sheet of each species, and of random species, painted in one
+// look (range 0: 0 the default look, 1 the pixel look), one after the other
+// in every iteration on the same seeds, beside the default sheet itself
+// (broadleaf, default look). Each counter is a sheet's time over the default
+// sheet's, which every species keeps at most 1.5, in both looks; the
+// broadleaf_... counter is today's tree in that look.
+void BM_PaintSpecies(benchmark::State& state) {
+    const TreeLook look = state.range(0) == 0 ? TreeLook::Default : TreeLook::Pixel;
+    const SheetSettings plain;
+    struct Sheet {
+        std::string name;
+        SheetSettings settings;
+        double seconds = 0.0;
+    };
+    std::vector<Sheet> sheets;
+    auto add = [&](std::string name, std::vector<Species> species) {
+        SheetSettings settings = plain;
+        TreeStyle style = plain.Style();
+        style.look = look;
+        style.randomSpecies = std::move(species);
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+        sheets.push_back({std::move(name), settings});
+    };
+    std::vector<Species> every;
+    for (const SpeciesEntry& entry : SpeciesTable()) {
+        add(std::string(entry.name), {entry.species});
+        every.push_back(entry.species);
+    }
+    add("random", every);
+    RgbaImage image(plain.sheetWidth, plain.sheetHeight);
+    DrawingSurface surface(image.pixels.data(), image.width, image.height);
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(PaintSheet(plain, PlanSheet(plain, seed), surface).PlanHeld());
+        plainSeconds += ThreadSeconds() - start;
+        for (Sheet& sheet : sheets) {
+            const double begin = ThreadSeconds();
+            benchmark::DoNotOptimize(PaintSheet(sheet.settings, PlanSheet(sheet.settings, seed), surface).PlanHeld());
+            sheet.seconds += ThreadSeconds() - begin;
+        }
+    }
+    for (const Sheet& sheet : sheets) state.counters[sheet.name + "_over_default"] = sheet.seconds / plainSeconds;
+}
+BENCHMARK(BM_PaintSpecies)->Arg(0)->Arg(1)->ArgName("pixel")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 void BM_KeyOut(benchmark::State& state) {
     RgbaImage painted(1024, 512);
     DrawingSurface surface(painted.pixels.data(), 1024, 512);

@@ -52,10 +52,44 @@ void PullIntoDisc(float& offsetX, float& offsetY, std::int32_t discDepth, std::i
     offsetY = static_cast<float>(c - CosDeg(theta) * distance);
 }
 
-CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings) {
+namespace {
+
+// How many of the style's species palettes are for the part of the species.
+std::int32_t SpeciesPaletteCount(const TreeStyle& look, PalettePart part, Species species) {
+    return static_cast<std::int32_t>(std::count_if(look.speciesPalettes.begin(), look.speciesPalettes.end(),
+                                                   [&](const Palette& p) { return p.part == part && p.Names(species); }));
+}
+
+// The index in the style's species palettes of the k-th one for the part of the species.
+std::int32_t SpeciesPaletteAt(const TreeStyle& look, PalettePart part, Species species, std::int32_t k) {
+    for (std::size_t i = 0; i < look.speciesPalettes.size(); ++i) {
+        const Palette& palette = look.speciesPalettes[i];
+        if (palette.part == part && palette.Names(species) && k-- == 0) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+const Palette& CrownPaletteOf(const CrownStyle& style, const TreeStyle& look) {
+    if (style.speciesCrownPalette >= 0 && static_cast<std::size_t>(style.speciesCrownPalette) < look.speciesPalettes.size()) {
+        return look.speciesPalettes[static_cast<std::size_t>(style.speciesCrownPalette)];
+    }
+    return look.palettes[static_cast<std::size_t>(style.palette)];
+}
+
+std::int32_t TrunkPaletteFor(const TreeStyle& look, Species species, double unit) {
+    const std::int32_t count = SpeciesPaletteCount(look, PalettePart::Trunk, species);
+    if (count == 0) return -1;
+    const auto k = std::clamp(static_cast<std::int32_t>(unit * count), 0, count - 1);
+    return SpeciesPaletteAt(look, PalettePart::Trunk, species, k);
+}
+
+CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings, Species species) {
     const double cellSize = settings.cellSize;
     const TreeStyle& look = settings.Style();
     CrownStyle style;
+    style.species = species;
 
     // A pinned size class makes no draw; the layout and palette draws are
     // made even when a pinned setting then replaces them.
@@ -79,9 +113,19 @@ CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings)
 
     style.brightnessShift = random.RandomInt(look.brightnessShift.min, look.brightnessShift.max);
 
-    style.palette = look.randomPalettes[static_cast<std::size_t>(
-        random.RandomInt(0, static_cast<std::int32_t>(look.randomPalettes.size()) - 1))];
-    if (auto pinned = PinnedChoice(settings.paletteChoice, look.palettes.size())) style.palette = *pinned;
+    // A species with crown palettes of its own draws over those; a pinned
+    // palette still wins, after its draw.
+    if (const std::int32_t own = SpeciesPaletteCount(look, PalettePart::Crown, species); own > 0) {
+        style.palette = look.randomPalettes.front();
+        style.speciesCrownPalette = SpeciesPaletteAt(look, PalettePart::Crown, species, random.RandomInt(0, own - 1));
+    } else {
+        style.palette = look.randomPalettes[static_cast<std::size_t>(
+            random.RandomInt(0, static_cast<std::int32_t>(look.randomPalettes.size()) - 1))];
+    }
+    if (auto pinned = PinnedChoice(settings.paletteChoice, look.palettes.size())) {
+        style.palette = *pinned;
+        style.speciesCrownPalette = -1;
+    }
 
     style.blobShape = ResolveBlobShape(settings.blobShapeChoice);
     return style;
@@ -91,7 +135,7 @@ std::uint64_t CrownLayerDrawCount(const CrownStyle& style, const SheetSettings& 
     // One depth jitter per layer, then per blob the jitter, two radii, two
     // offsets, and the extras of the palette, the layout and the blob shape.
     std::uint64_t perBlob = 5;
-    if (settings.Style().palettes[static_cast<std::size_t>(style.palette)].hasAlternate) perBlob += 1;
+    if (CrownPaletteOf(style, settings.Style()).hasAlternate) perBlob += 1;
     if (style.layout == CrownLayout::Cone) perBlob += 1;
     perBlob += static_cast<std::uint64_t>(BlobShapeFor(style.blobShape).extraDrawsPerBlob);
     const std::uint64_t blobsPerLayer = 10 * static_cast<std::uint64_t>(std::max(style.spread, 0)) + 1;
@@ -141,7 +185,7 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
     const std::int32_t spread = style.spread;
     const std::int32_t halfSpread = spread / 2;
     const TreeStyle& look = settings.Style();
-    const Palette& palette = look.palettes[static_cast<std::size_t>(style.palette)];
+    const Palette& palette = CrownPaletteOf(style, look);
 
     const std::int32_t crownCentreDepth = CrownCentreDepth(settings.cellSize);
     // The trunk's base, as a depth below the cell's top: where swaying stops.

@@ -12,6 +12,7 @@ namespace treesheet {
 
 // The style a cell chose, once per cell.
 struct CrownStyle {
+    Species species = Species::Broadleaf;
     std::int32_t sizeClass = 0;
     std::int32_t radiusMax = 0;
     std::int32_t radiusMin = 0;
@@ -19,12 +20,26 @@ struct CrownStyle {
     CrownLayout layout = CrownLayout::Scatter;
     std::int32_t brightnessShift = 0;
     std::int32_t palette = 0;  // index into the sheet style's palettes
+    // A palette of the species' own (indices into the style's species
+    // palettes), which then colours that part instead; -1: none.
+    std::int32_t speciesCrownPalette = -1;
+    std::int32_t speciesTrunkPalette = -1;
     BlobShape blobShape = BlobShape::Circle;
     friend bool operator==(const CrownStyle&, const CrownStyle&) = default;
 };
 
 // The cell's style, with exactly the draws PaintCrown makes for it first.
-CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings);
+// The palette draw goes over the crown palettes named for the species when
+// the style has any, else over its random palette list: one draw either way.
+CrownStyle ChooseCrownStyle(RandomSource& random, const SheetSettings& settings,
+                            Species species = Species::Broadleaf);
+
+// The palette that colours the cell's crown: the species' own or the style's.
+const Palette& CrownPaletteOf(const CrownStyle& style, const TreeStyle& look);
+
+// The style's trunk palette for a species, or -1 when none names it; with
+// several, unit (0 .. 1) picks one.
+std::int32_t TrunkPaletteFor(const TreeStyle& look, Species species, double unit);
 
 // How many draws PaintCrown makes after the style: they depend on the style
 // alone, never on the values drawn. The sheet's plan jumps over them, and

@@ -45,12 +45,12 @@ std::uint64_t PixelLookDrawCount(const CrownStyle&, const SheetSettings&) { retu
 CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                           const SheetSettings& settings, double swayAtTop) {
     const TreeStyle& look = settings.Style();
-    const std::int32_t green = TruncToInt(random.RandomReal(look.trunkGreen.min, look.trunkGreen.max));
-    const std::int32_t red = TruncToInt(random.RandomReal(look.trunkRed.min, look.trunkRed.max));
+    const TrunkColour trunk = DrawTrunkColour(random, look, Species::Broadleaf);
     random.Skip(2 * (TrunkDrawCount(settings.cellSize) - kTrunkColourDraws));
 
     ShapeRequest request;
     request.style = ChooseCrownStyle(random, settings);
+    request.style.speciesTrunkPalette = trunk.palette;
     for (double& draw : request.draws) draw = random.RandomReal(0.0, 1.0);
     random.Skip(2 * (CrownLayerDrawCount(request.style, settings) - PixelLookDrawCount(request.style, settings)));
 
@@ -62,8 +62,13 @@ CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const C
     request.swayAtTop = swayAtTop;
     const TreeShape shape = ShapeBroadleaf(request);
 
-    const Palette& palette = look.palettes[static_cast<std::size_t>(request.style.palette)];
-    const std::int32_t shift = request.style.brightnessShift;
+    PutPixelTree(surface, frame, shape, ShadeRequestFor(request.style, trunk, look));
+    return request.style;
+}
+
+ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, const TreeStyle& look) {
+    const Palette& palette = CrownPaletteOf(style, look);
+    const std::int32_t shift = style.brightnessShift;
     auto lifted = [shift](const std::array<Rgb, 3>& bands) {
         std::array<Rgb, 3> out = bands;
         for (Rgb& band : out) band = {band.red + shift, band.green + shift, band.blue + shift};
@@ -74,11 +79,18 @@ CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const C
     shade.hasAlternate = palette.hasAlternate;
     shade.alternateBands = lifted(palette.alternateBands);
     shade.alternateChance = palette.alternateChance;
-    shade.trunk = {red, green, look.trunkBlue};
+    shade.trunk = trunk.colour;
+    if (trunk.palette >= 0) {
+        shade.hasTrunkBands = true;
+        shade.trunkBands = look.speciesPalettes[static_cast<std::size_t>(trunk.palette)].bands;
+    }
     shade.light = look.light;
-    shade.outline = request.outline;
+    shade.outline = look.outline != OutlineKind::None;
+    return shade;
+}
+
+void PutPixelTree(DrawingSurface& surface, const CellFrame& frame, const TreeShape& shape, const ShadeRequest& shade) {
     PutShadedTree(surface, frame.left, frame.top, shape, shade);
-    return request.style;
 }
 
 }  // namespace treesheet

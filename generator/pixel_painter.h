@@ -8,6 +8,7 @@
 #include "generator/pixel_shade.h"
 #include "generator/random_source.h"
 #include "generator/sheet_settings.h"
+#include "generator/trunk_painter.h"
 #include "raster/drawing_surface.h"
 
 namespace treesheet {
@@ -31,5 +32,13 @@ void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top,
 // sheet's plan is the same. swayAtTop moves the crown's clumps (see PaintCrown).
 CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                           const SheetSettings& settings, double swayAtTop = 0.0);
+
+// What the shade stage needs of a cell of any species: its crown palette's
+// bands lifted by the cell's brightness shift, its trunk colour or trunk
+// palette, and the style's light and outline.
+ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, const TreeStyle& look);
+
+// Shades the shape and writes its pixels into the cell.
+void PutPixelTree(DrawingSurface& surface, const CellFrame& frame, const TreeShape& shape, const ShadeRequest& shade);
 
 }  // namespace treesheet

@@ -41,21 +41,21 @@ std::uint32_t Opaque(const Lab& lab) { return 0xFF000000u | SrgbFromOkLab(lab); 
 
 // count tones from dark to light along the bands, at least minSpread apart in
 // lightness from first to last so that light and shadow always read.
-std::vector<std::uint32_t> CrownRamp(const std::array<Rgb, 3>& bands, std::int32_t count, float from, float to) {
+std::vector<std::uint32_t> CrownRamp(const std::array<Rgb, 3>& bands, std::int32_t count, float from, float to,
+                                     float minSpread = 0.3f) {
     const std::array<Lab, 3> labs{LabOf(bands[0]), LabOf(bands[1]), LabOf(bands[2])};
     std::vector<Lab> tones;
     for (std::int32_t i = 0; i < count; ++i) {
         const float p = count == 1 ? to : from + (to - from) * static_cast<float>(i) / static_cast<float>(count - 1);
         tones.push_back(AlongBands(labs, p));
     }
-    constexpr float kMinSpread = 0.3f;
     if (count > 1) {
         const float low = tones.front()[0], high = tones.back()[0];
-        if (high - low < kMinSpread) {
-            const float middle = std::clamp(0.5f * (low + high), 0.05f + 0.5f * kMinSpread, 0.97f - 0.5f * kMinSpread);
+        if (high - low < minSpread) {
+            const float middle = std::clamp(0.5f * (low + high), 0.05f + 0.5f * minSpread, 0.97f - 0.5f * minSpread);
             for (std::int32_t i = 0; i < count; ++i) {
                 tones[static_cast<std::size_t>(i)][0] =
-                    middle + kMinSpread * (static_cast<float>(i) / static_cast<float>(count - 1) - 0.5f);
+                    middle + minSpread * (static_cast<float>(i) / static_cast<float>(count - 1) - 0.5f);
             }
         }
     }
@@ -65,6 +65,24 @@ std::vector<std::uint32_t> CrownRamp(const std::array<Rgb, 3>& bands, std::int32
         colours.push_back(Opaque(Tinted(tones[static_cast<std::size_t>(i)], warmth)));
     }
     return colours;
+}
+
+// The trunk's tones from a trunk palette: from a little above its darkest
+// band to its lightest, as the crown's are spread along its bands.
+std::vector<std::uint32_t> TrunkBandRamp(const std::array<Rgb, 3>& bands, std::int32_t count) {
+    return CrownRamp(bands, count, 0.25f, 1.0f, 0.16f);
+}
+
+// The crown's tones moved down in lightness until the lightest lies below ceiling.
+void KeepBelow(std::vector<std::uint32_t>& ramp, float ceiling) {
+    float lightest = 0.0f;
+    for (std::uint32_t colour : ramp) lightest = std::max(lightest, OkLab(colour & 0xFFFFFFu)[0]);
+    if (lightest <= ceiling) return;
+    for (std::uint32_t& colour : ramp) {
+        Lab lab = OkLab(colour & 0xFFFFFFu);
+        lab[0] = std::max(0.08f, lab[0] - (lightest - ceiling));
+        colour = Opaque(lab);
+    }
 }
 
 // The trunk's tones: its colour a step darker and cooler, (itself,) a step lighter and warmer.
@@ -96,11 +114,14 @@ std::int32_t ToneOf(float level, float low, float high, std::int32_t count) {
     return std::clamp(static_cast<std::int32_t>(std::floor(t * static_cast<float>(count))), 0, count - 1);
 }
 
-// The colour table's size: nothing, 5 crown tones, 2 alternate, 3 trunk, 2 outlines.
-constexpr std::size_t kMostColours = 13;
+// The colour table's size: nothing, 5 crown tones, 2 alternate, 3 trunk (7
+// for bare wood, which takes the crown's share), 2 outlines, and a mark
+// colour when there is no outline to take for marks.
+constexpr std::size_t kMostColours = 18;
 
-// Which family a colour belongs to: pixels join only their own family's tones.
-enum class Family : std::uint8_t { None, Crown, Trunk, Outline };
+// Which family a colour belongs to: pixels join only their own family's
+// tones. Berries keep to themselves, so a berry of one pixel stays a berry.
+enum class Family : std::uint8_t { None, Crown, Trunk, Outline, Berry };
 
 SurfaceNormal Normalised(const std::array<float, 3>& v) {
     const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -200,7 +221,8 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     if (edge <= 0) return;
 
     // The colour table: index 0 is nothing; each entry has its family.
-    const ToneBudget budget = TonesFor(edge, request.hasAlternate);
+    ToneBudget budget = TonesFor(edge, request.hasAlternate);
+    if (request.woodOnly) budget.trunk = budget.crown + budget.alternate;
     std::vector<std::uint32_t> colours{0u};
     std::vector<Family> families{Family::None};
     auto add = [&](const std::vector<std::uint32_t>& ramp, Family family) {
@@ -211,16 +233,36 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
         }
         return first;
     };
-    static_assert(kMostColours >= 1 + 5 + 2 + 3 + 2);
-    const std::vector<std::uint32_t> crownRamp = CrownRamp(request.bands, budget.crown, 0.0f, 1.0f);
+    static_assert(kMostColours >= 1 + 5 + 2 + 7 + 2 + 1);
+    // Bare wood, with the crown's share of tones, spreads them as far as a crown does.
+    std::vector<std::uint32_t> trunkRamp =
+        request.hasTrunkBands ? TrunkBandRamp(request.trunkBands, budget.trunk) : TrunkRamp(request.trunk, budget.trunk);
+    if (request.woodOnly) {
+        const Rgb& colour = request.trunk;
+        trunkRamp = CrownRamp(request.hasTrunkBands ? request.trunkBands
+                                                    : std::array<Rgb, 3>{colour, colour, colour},
+                              budget.trunk, 0.0f, 1.0f);
+    }
+    std::vector<std::uint32_t> crownRamp = CrownRamp(request.bands, budget.crown, 0.0f, 1.0f);
+    if (request.crownBelowTrunk > 0.0f) {
+        KeepBelow(crownRamp, OkLab(trunkRamp.back() & 0xFFFFFFu)[0] - request.crownBelowTrunk);
+    }
     const std::uint8_t crownFirst = add(crownRamp, Family::Crown);
     std::uint8_t alternateFirst = 0;
+    std::uint8_t berryFirst = 0;
     if (budget.alternate > 0) {
-        // The alternate set shows in the lights only: blossom, snow or pale leaves.
-        alternateFirst = add(CrownRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? 1.0f : 0.6f, 1.0f),
-                             Family::Crown);
+        // The alternate set shows in the lights only: blossom, snow or pale
+        // leaves; berries and flowers take the same tones.
+        const std::vector<std::uint32_t> alternateRamp =
+            CrownRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? 1.0f : 0.6f, 1.0f);
+        alternateFirst = add(alternateRamp, Family::Crown);
+        berryFirst = alternateFirst;
+        // A tree with berries has no clumps in the alternate colours: the
+        // berries are their own family, so that none joins the leaves.
+        if (request.alternateChance <= 0.0) {
+            for (std::size_t i = 0; i < alternateRamp.size(); ++i) families[berryFirst + i] = Family::Berry;
+        }
     }
-    const std::vector<std::uint32_t> trunkRamp = TrunkRamp(request.trunk, budget.trunk);
     const std::uint8_t trunkFirst = add(trunkRamp, Family::Trunk);
     std::uint8_t crownOutline = 0, trunkOutline = 0;
     if (request.outline) {
@@ -230,6 +272,12 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
         // the trunk's: the trunk's is the darker of the two.
         crownOutline = add({crownLine}, Family::Outline);
         trunkOutline = add({OutlineOf(trunkRamp.front(), 0.9f * OkLab(crownLine & 0xFFFFFFu)[0] / 0.8f)}, Family::Outline);
+    }
+    // Marks on the bark take the trunk's outline colour, or without an
+    // outline a colour of their own as dark.
+    std::uint8_t markColour = trunkOutline;
+    if (!request.outline) {
+        markColour = add({OutlineOf(trunkRamp.front(), OkLab(trunkRamp.front() & 0xFFFFFFu)[0])}, Family::Outline);
     }
 
     const LightVector light = LightFrom(request.light);
@@ -243,7 +291,13 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
             const TreePart part = shape.parts[at];
             if (part == TreePart::None) continue;
             const float level = Lambert(shape.normals[at], light);
-            if (part == TreePart::Crown) {
+            if (part == TreePart::Mark) {
+                index[at] = markColour;
+            } else if (part == TreePart::Berry) {
+                const std::int32_t tone = ToneOf(level, 0.1f, 1.0f, std::max(budget.alternate, 1));
+                index[at] = budget.alternate > 0 ? static_cast<std::uint8_t>(berryFirst + tone)
+                                                 : static_cast<std::uint8_t>(crownFirst + budget.crown - 1);
+            } else if (IsLeaves(part)) {
                 const std::int32_t tone = ToneOf(level, -0.1f, 1.0f, budget.crown);
                 const Clump& clump = shape.clumps[shape.clumpIds[at]];
                 const std::int32_t alternateFrom = budget.crown - budget.alternate;
@@ -253,9 +307,10 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
                     index[at] = static_cast<std::uint8_t>(crownFirst + tone);
                 }
             } else {
-                std::int32_t tone = ToneOf(level, 0.2f, 0.95f, budget.trunk);
+                // Bare wood is lit over the whole range a crown is.
+                std::int32_t tone = ToneOf(level, request.woodOnly ? -0.2f : 0.2f, 0.95f, budget.trunk);
                 // The crown casts its shadow on the trunk's first row below it.
-                if (part == TreePart::Trunk && shape.PartAt(x, y - 1) == TreePart::Crown) tone = 0;
+                if (part == TreePart::Trunk && IsLeaves(shape.PartAt(x, y - 1))) tone = 0;
                 index[at] = static_cast<std::uint8_t>(trunkFirst + tone);
             }
         }
@@ -302,8 +357,8 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
                 bool crown = false, other = false;
                 for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
                     const TreePart part = shape.PartAt(x + dx, y + dy);
-                    crown = crown || part == TreePart::Crown;
-                    other = other || part == TreePart::Trunk || part == TreePart::Root;
+                    crown = crown || IsLeaves(part);
+                    other = other || IsWood(part);
                 }
                 if (crown) {
                     outlined[at] = crownOutline;

@@ -18,8 +18,17 @@ struct ShadeRequest {
     std::array<Rgb, 3> alternateBands{};
     double alternateChance = 0.0;  // a clump whose draw is below it takes the alternate's lights
     Rgb trunk;
+    // A trunk palette's bands (darkest first) take the place of the one trunk colour.
+    bool hasTrunkBands = false;
+    std::array<Rgb, 3> trunkBands{};
+    // The crown's tones stay at least this far darker (OKLab L) than the
+    // trunk's lightest tone, so a pale trunk stays the lightest part; 0: no limit.
+    float crownBelowTrunk = 0.0f;
     std::array<double, 2> light{-1.0, -1.0};  // towards the light, x right, y down
     bool outline = true;
+    // A tree of bare wood (no leaves): the wood takes the crown's share of
+    // the tones too.
+    bool woodOnly = false;
 };
 
 // How many tones each part gets at a canvas edge: up to 32 px a tree keeps

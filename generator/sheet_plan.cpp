@@ -1,4 +1,5 @@
-// Walking the random sequence cell by cell without painting.
+// Walking the random sequence cell by cell without painting: each cell's
+// species, then its trunk's and style's draws, jumping over the rest.
 #include "generator/sheet_plan.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <utility>
 
 #include "generator/crown_painter.h"
+#include "generator/species_tree.h"
 #include "generator/trunk_painter.h"
 
 namespace treesheet {
@@ -30,7 +32,17 @@ public:
         jumps_.fill({kNoCount, 0});
     }
 
+    // A cell draws its species first (only when the style lists more than
+    // one); a species other than broadleaf has draws of its own around the
+    // style's.
     void SkipCell(RandomSource& random) {
+        const Species species = ChooseSpecies(random, settings_.Style());
+        if (species != Species::Broadleaf) {
+            Skip(random, 2 * kSpeciesDrawsBeforeStyle);
+            ChooseCrownStyle(random, settings_, species);
+            Skip(random, 2 * SpeciesDrawsAfterStyle(species));
+            return;
+        }
         Skip(random, trunkSteps_);
         const CrownStyle style = ChooseCrownStyle(random, settings_);
         Skip(random, 2 * CrownLayerDrawCount(style, settings_));

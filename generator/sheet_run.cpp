@@ -2,6 +2,7 @@
 #include "generator/sheet_run.h"
 
 #include "generator/pixel_painter.h"
+#include "generator/species_tree.h"
 #include "generator/trunk_painter.h"
 
 namespace treesheet {
@@ -24,13 +25,18 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
     const CellFrame frame = MakeCellFrame(settings, column, row);
     const std::int32_t clipEdge = CellEdge(settings);
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
+    const Species species = ChooseSpecies(random, settings.Style());
+    if (species != Species::Broadleaf) {
+        return {column, row, frame, PaintSpeciesTree(surface, random, frame, settings, species, swayAtTop)};
+    }
     if (settings.Style().look == TreeLook::Pixel) {
         const CrownStyle style = PaintPixelTree(surface, random, frame, settings, swayAtTop);
         surface.ResolveNormals();
         return {column, row, frame, style};
     }
-    PaintTrunk(surface, random, frame, settings);
-    const CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
+    const TrunkColour trunk = PaintTrunk(surface, random, frame, settings);
+    CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
+    style.speciesTrunkPalette = trunk.palette;
     surface.SetRotation(0.0f);
     // The shapes' normals where each shows, once the cell's shapes are all down.
     surface.ResolveNormals();

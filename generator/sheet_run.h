@@ -35,9 +35,11 @@ struct CellRecord {
 // normal layer, when it has one, too.
 void PaintBackground(DrawingSurface& surface, const SheetSettings& settings);
 
-// Clips to one cell and paints its tree in the style's look (the default
-// look: trunk, then crown), leaving the rotation at 0. Returns what the cell holds. swayAtTop moves the crown (see
-// PaintCrown).
+// Clips to one cell and paints its tree in the style's look: its species
+// first (a draw only when the style's random species list more than one),
+// then a broadleaf's trunk and crown or another species' tree, leaving the
+// rotation at 0. Returns what the cell holds. swayAtTop moves the crown (see
+// PaintCrown) or the species' parts.
 CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
                      std::int32_t column, std::int32_t row, double swayAtTop = 0.0);
 

@@ -1,6 +1,6 @@
 // The vocabulary of a tree's look as data: one table per style dimension
-// (palette, layout, size class, blob shape) and the ranges the painters draw
-// from. The command line, the help, the atlas and style files all read these
+// (species, palette, layout, size class, blob shape) and the ranges the
+// painters draw from. The command line, the help, the atlas and style files all read these
 // tables, so a new palette is one more row.
 #pragma once
 
@@ -20,17 +20,35 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// What kind of tree a cell holds: each species has its own painter in each
+// look and its own random draws. Broadleaf is the tree every sheet had
+// before there were species.
+enum class Species : std::int32_t { Broadleaf = 0, Conifer = 1, Birch = 2, Palm = 3, Bush = 4, Dead = 5 };
+
+// The part of a tree a palette colours: the crown (leaves, fronds, a bush's
+// clumps), or the trunk (bark, limbs, a palm's stem).
+enum class PalettePart : std::int32_t { Crown = 0, Trunk = 1 };
+
 // A crown palette: the base colour of each band (band 1, the lowest, first)
 // before the blob's jitter and the cell's brightness shift. A palette may
 // carry an alternate set that a blob takes with the given chance; the draw
 // for it is made only for palettes that have one.
+// A palette may be named for a part and for species: a crown palette that
+// names species is drawn by their trees instead of the style's random list;
+// a trunk palette colours the trunks of the species it names (of every
+// species when it names none). Such palettes live apart from the style's
+// crown palettes (TreeStyle::speciesPalettes), so --palette and the random
+// palette list keep their meaning and their draws.
 struct Palette {
     std::string name;
     std::array<Rgb, 3> bands;
     bool hasAlternate = false;
     std::array<Rgb, 3> alternateBands{};
     double alternateChance = 0.0;  // a blob takes the alternate when a unit draw is below it
+    PalettePart part = PalettePart::Crown;
+    std::vector<Species> species{};  // empty: every species
     friend bool operator==(const Palette&, const Palette&) = default;
+    bool Names(Species kind) const;
 };
 
 // The crown's outline. The geometry of each is code in the crown painter;
@@ -69,6 +87,18 @@ struct SizeClassEntry {
     std::string_view name;
 };
 
+struct SpeciesEntry {
+    Species species;
+    std::string_view name;
+    std::string_view looks;  // what it looks like, for the help and the docs
+    bool hasTrunk;           // a trunk shows between the crown and the ground
+};
+
+struct PalettePartEntry {
+    PalettePart part;
+    std::string_view name;
+};
+
 struct BlobShapeEntry {
     BlobShape shape;
     std::string_view name;
@@ -86,6 +116,33 @@ struct RealRange {
     friend bool operator==(const RealRange&, const RealRange&) = default;
 };
 
+// The shape of each species beyond broadleaf, as ranges a tree draws its
+// own value from (see SpeciesParameterTable for what each means).
+struct SpeciesShapes {
+    IntRange coniferTiers{3, 5};
+    RealRange coniferWidth{0.52, 0.7};
+    RealRange birchTrunk{0.3, 0.42};
+    IntRange birchClumps{3, 5};
+    RealRange palmLean{-0.22, 0.22};
+    IntRange palmFronds{5, 7};
+    RealRange bushWidth{0.78, 0.96};
+    RealRange bushHeight{0.5, 0.66};
+    IntRange deadLimbs{2, 4};
+    friend bool operator==(const SpeciesShapes&, const SpeciesShapes&) = default;
+};
+
+// One shape parameter: the species it belongs to, its key in the species'
+// table of a style file, what it means, the bounds a range of it must keep
+// to, and where it lives (an integer or a real range).
+struct SpeciesParameter {
+    Species species;
+    std::string_view key;
+    std::string_view meaning;
+    double low, high;
+    IntRange SpeciesShapes::*whole = nullptr;
+    RealRange SpeciesShapes::*real = nullptr;
+};
+
 // Everything that shapes a tree's look, with the built-in values as defaults.
 // Random choices draw over the "random..." lists, in their order; a pinned
 // selector indexes the full table.
@@ -95,6 +152,11 @@ struct TreeStyle {
     std::vector<std::int32_t> randomPalettes;       // indices into palettes
     std::vector<CrownLayout> randomLayouts;
     std::vector<std::int32_t> randomSizeClasses;
+    // The species a cell draws from; a list of one makes no draw, which is
+    // how every tree of the built-in style stays a broadleaf.
+    std::vector<Species> randomSpecies{Species::Broadleaf};
+    std::vector<Palette> speciesPalettes;  // palettes named for species or for the trunk
+    SpeciesShapes shapes;
 
     // Trunk colour: green then red, each trunc(RandomReal(min, max)); blue fixed.
     RealRange trunkGreen{30.0, 50.0};
@@ -127,6 +189,9 @@ struct TreeStyle {
 const TreeStyle& BuiltInStyle();
 std::shared_ptr<const TreeStyle> BuiltInStylePointer();
 
+std::span<const SpeciesEntry> SpeciesTable();
+std::span<const PalettePartEntry> PalettePartTable();
+std::span<const SpeciesParameter> SpeciesParameterTable();
 std::span<const LookEntry> LookTable();
 std::span<const OutlineEntry> OutlineTable();
 std::span<const LayoutEntry> LayoutTable();
@@ -136,6 +201,14 @@ std::span<const BlobShapeEntry> BlobShapeTable();
 // The value a selector pins, or nothing when the choice is left to each
 // cell: a selector pins when it lies in 0 .. count - 1.
 std::optional<std::int32_t> PinnedChoice(std::int32_t selector, std::size_t count);
+
+std::string_view SpeciesName(Species species);
+std::optional<Species> SpeciesNamed(std::string_view name);
+const SpeciesEntry& SpeciesFor(Species species);
+std::string_view PalettePartName(PalettePart part);
+// Whether the style's trees may be of a species other than broadleaf: then
+// the atlas formats whose names are identifiers name the species too.
+bool HoldsOtherSpecies(const TreeStyle& style);
 
 std::string_view LookName(TreeLook look);
 std::optional<TreeLook> LookNamed(std::string_view name);

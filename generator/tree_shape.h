@@ -9,7 +9,27 @@
 
 namespace treesheet {
 
-enum class TreePart : std::uint8_t { None = 0, Crown = 1, Trunk = 2, Root = 3 };
+// Leaves (a crown's clumps, a conifer's tiers, a palm's fronds, a bush's
+// berries) take the palette's tones; wood (trunk, roots, limbs, marks on the
+// bark) the trunk's.
+enum class TreePart : std::uint8_t {
+    None = 0,
+    Crown = 1,
+    Trunk = 2,
+    Root = 3,
+    Limb = 4,   // a branch, bare or leading to a clump
+    Frond = 5,  // a palm's leaf
+    Mark = 6,   // a dark mark on the bark
+    Berry = 7,  // a berry or flower: the palette's alternate colour
+};
+
+// Whether the part is leaves (the crown's tones and outline) or wood.
+inline bool IsLeaves(TreePart part) {
+    return part == TreePart::Crown || part == TreePart::Frond || part == TreePart::Berry;
+}
+inline bool IsWood(TreePart part) {
+    return part == TreePart::Trunk || part == TreePart::Root || part == TreePart::Limb || part == TreePart::Mark;
+}
 
 // A unit vector out of the picture's surface: x to the right, y down, z
 // towards the viewer.

@@ -46,15 +46,25 @@ DrawingSurface::NormalBody RootBody(double centreX, double top, double bottom, d
 
 }  // namespace
 
-void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                const SheetSettings& settings) {
+TrunkColour DrawTrunkColour(RandomSource& random, const TreeStyle& look, Species species) {
+    // Green is drawn before red.
+    const double greenDrawn = random.RandomReal(look.trunkGreen.min, look.trunkGreen.max);
+    const std::int32_t green = TruncToInt(greenDrawn);
+    const std::int32_t red = TruncToInt(random.RandomReal(look.trunkRed.min, look.trunkRed.max));
+    TrunkColour trunk{{red, green, look.trunkBlue}, -1};
+    const double span = look.trunkGreen.max - look.trunkGreen.min;
+    trunk.palette = TrunkPaletteFor(look, species, span > 0.0 ? (greenDrawn - look.trunkGreen.min) / span : 0.0);
+    if (trunk.palette >= 0) trunk.colour = look.speciesPalettes[static_cast<std::size_t>(trunk.palette)].bands[1];
+    return trunk;
+}
+
+TrunkColour PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                       const SheetSettings& settings) {
     const double cellSize = settings.cellSize;
     const TreeStyle& look = settings.Style();
 
-    // Green is drawn before red.
-    const std::int32_t green = TruncToInt(random.RandomReal(look.trunkGreen.min, look.trunkGreen.max));
-    const std::int32_t red = TruncToInt(random.RandomReal(look.trunkRed.min, look.trunkRed.max));
-    surface.SetColour(red, green, look.trunkBlue);
+    const TrunkColour trunk = DrawTrunkColour(random, look, Species::Broadleaf);
+    surface.SetColour(trunk.colour.red, trunk.colour.green, trunk.colour.blue);
 
     // The factors are single-precision constants; the products are taken from them.
     std::int32_t halfWidthMin = TruncToInt(cellSize * static_cast<double>(look.halfWidthMinFactor));
@@ -88,7 +98,7 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
                              static_cast<float>(height * scale));
         }
         surface.ClearNormalBody();
-        return;
+        return trunk;
     }
 
     surface.FillRect(static_cast<float>(frame.centreX - trunkHalfWidth),
@@ -110,6 +120,7 @@ void PaintTrunk(DrawingSurface& surface, RandomSource& random, const CellFrame& 
                          static_cast<float>(height));
     }
     surface.ClearNormalBody();
+    return trunk;
 }
 
 }  // namespace treesheet

@@ -49,12 +49,17 @@ public:
 
     // Every key of table must be one of accepted.
     void OnlyKeys(const toml::table& table, const std::string& section, std::initializer_list<const char*> accepted) const {
+        OnlyKeysOf(table, section, accepted);
+    }
+
+    template <typename Names>
+    void OnlyKeysOf(const toml::table& table, const std::string& section, const Names& accepted) const {
         for (const auto& entry : table) {
             const toml::key& key = entry.first;
             const std::string text = Lowered(key.str());
-            if (std::none_of(accepted.begin(), accepted.end(), [&text](const char* name) { return text == name; })) {
+            if (std::none_of(accepted.begin(), accepted.end(), [&text](const auto& name) { return text == name; })) {
                 std::string list;
-                for (const char* name : accepted) list += (list.empty() ? "" : ", ") + std::string(name);
+                for (const auto& name : accepted) list += (list.empty() ? "" : ", ") + std::string(name);
                 FailAt(&key.source(), "unknown key " + Quoted(text) +
                                           (section.empty() ? "" : " in " + section) + "; accepted: " + list);
             }
@@ -150,9 +155,25 @@ bool UsableName(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7f && c != '\'' && c != '"'; });
 }
 
+// A list of species by name, not empty; a name may repeat (a weight).
+std::vector<Species> SpeciesList(const Reader& reader, const toml::node& node, const std::string& key) {
+    std::string names;
+    for (const SpeciesEntry& entry : SpeciesTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    const toml::array& array = reader.Array(node, key, "a list of species: " + names);
+    if (array.empty()) reader.Fail(&node, key + " is empty; accepted: one or more of " + names);
+    std::vector<Species> list;
+    for (const toml::node& item : array) {
+        const std::string name = reader.String(item, key);
+        const auto species = SpeciesNamed(name);
+        if (!species) reader.Fail(&item, key + ": unknown species " + Quoted(name) + "; accepted: " + names);
+        list.push_back(*species);
+    }
+    return list;
+}
+
 Palette ReadPalette(const Reader& reader, const toml::table& table, const toml::node& where) {
     reader.OnlyKeys(table, "[[palette]]",
-                    {"name", "base", "bands", "alternate_base", "alternate_bands", "alternate_chance"});
+                    {"name", "base", "bands", "alternate_base", "alternate_bands", "alternate_chance", "part", "species"});
     Palette palette;
     const toml::node* name = table.get("name");
     if (name == nullptr) reader.Fail(&where, "[[palette]] without a name; accepted: name = \"a-word\"");
@@ -189,7 +210,58 @@ Palette ReadPalette(const Reader& reader, const toml::table& table, const toml::
     } else if (chance != nullptr) {
         reader.Fail(chance, "alternate_chance without alternate_base or alternate_bands");
     }
+    // The part it colours and the species it is for: a palette named for a
+    // species or for the trunk is the species' own.
+    if (const toml::node* part = table.get("part")) {
+        std::string names;
+        for (const PalettePartEntry& entry : PalettePartTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+        const std::string text = reader.String(*part, "part");
+        const auto found = std::find_if(PalettePartTable().begin(), PalettePartTable().end(),
+                                        [&](const PalettePartEntry& entry) { return entry.name == text; });
+        if (found == PalettePartTable().end()) reader.Fail(part, "part: unknown part " + Quoted(text) + "; accepted: " + names);
+        palette.part = found->part;
+    }
+    if (const toml::node* species = table.get("species")) {
+        palette.species = SpeciesList(reader, *species, "species");
+    }
     return palette;
+}
+
+// The shape parameters of the species, in [species.NAME] tables: each a
+// range [min, max] within the parameter's bounds.
+void ReadSpeciesShapes(const Reader& reader, const toml::table& tables, TreeStyle& style) {
+    for (const auto& [key, node] : tables) {
+        const std::string name = Lowered(key.str());
+        const auto species = SpeciesNamed(name);
+        std::vector<std::string> keys;
+        for (const SpeciesParameter& parameter : SpeciesParameterTable()) {
+            if (species && parameter.species == *species) keys.emplace_back(parameter.key);
+        }
+        if (!species || keys.empty()) {
+            std::string names;
+            for (const SpeciesEntry& entry : SpeciesTable()) {
+                const bool shaped = std::any_of(SpeciesParameterTable().begin(), SpeciesParameterTable().end(),
+                                                [&](const SpeciesParameter& p) { return p.species == entry.species; });
+                if (shaped) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+            }
+            reader.FailAt(&key.source(), "[species." + name + "]: no species with shape keys by that name; accepted: " + names);
+        }
+        if (!node.is_table()) reader.Fail(&node, "species." + name + ": not a table; accepted: [species." + name + "]");
+        const toml::table& table = *node.as_table();
+        reader.OnlyKeysOf(table, "[species." + name + "]", keys);
+        for (const SpeciesParameter& parameter : SpeciesParameterTable()) {
+            if (parameter.species != *species) continue;
+            const toml::node* value = table.get(parameter.key);
+            if (value == nullptr) continue;
+            const std::string what = "species." + name + "." + std::string(parameter.key);
+            if (parameter.whole != nullptr) {
+                style.shapes.*parameter.whole = reader.IntegerRange(*value, what, static_cast<std::int64_t>(parameter.low),
+                                                                    static_cast<std::int64_t>(parameter.high));
+            } else {
+                style.shapes.*parameter.real = reader.RealPair(*value, what, parameter.low, parameter.high);
+            }
+        }
+    }
 }
 
 void ReadTrunk(const Reader& reader, const toml::table& trunk, TreeStyle& style) {
@@ -313,9 +385,15 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
                           ": not TOML: " + OneLine(Lowered(error.description())));
         }
         TreeStyle read = BuiltInStyle();
-        reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "shadow_opacity", "trunk", "crown", "palette"});
+        reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "shadow_opacity", "random_species", "trunk", "crown",
+                                   "species", "palette"});
         if (const toml::node* node = root.get("name")) read.name = reader.String(*node, "name");
         ReadPainting(reader, root, read);
+        if (const toml::node* node = root.get("random_species")) read.randomSpecies = SpeciesList(reader, *node, "random_species");
+        if (const toml::node* node = root.get("species")) {
+            if (!node->is_table()) reader.Fail(node, "species: not a table; accepted: [species.NAME] tables");
+            ReadSpeciesShapes(reader, *node->as_table(), read);
+        }
         if (const toml::node* node = root.get("trunk")) {
             if (!node->is_table()) reader.Fail(node, "trunk: not a table; accepted: [trunk]");
             ReadTrunk(reader, *node->as_table(), read);
@@ -330,22 +408,49 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
             if (array == nullptr || (!array->empty() && !array->is_array_of_tables())) {
                 reader.Fail(node, "palette: accepted: one or more [[palette]] tables");
             }
-            if (array->empty() || array->size() > kMaxPalettes) {
+            // Up to kMaxPalettes crown palettes for every species, and as
+            // many of the species' own beside them (checked once sorted), so
+            // a printed style of the most crown palettes reads back.
+            if (array->empty() || array->size() > 2 * kMaxPalettes) {
                 reader.Fail(node, "palette: " + std::to_string(array->size()) + " palettes; accepted: 1 to " +
-                                      std::to_string(kMaxPalettes));
+                                      std::to_string(kMaxPalettes) + ", and as many for species or the trunk");
             }
-            read.palettes.clear();
+            // Crown palettes for every species replace the built-in ones;
+            // palettes named for species or for the trunk replace the
+            // built-in species palettes; each only when the file gives some.
+            std::vector<Palette> crown, own;
             std::set<std::string> names;
             for (const toml::node& item : *array) {
                 Palette palette = ReadPalette(reader, *item.as_table(), item);
                 if (!names.insert(palette.name).second) {
                     reader.Fail(item.as_table()->get("name"), "palette name " + Quoted(palette.name) + " given twice");
                 }
-                read.palettes.push_back(std::move(palette));
+                const bool general = palette.part == PalettePart::Crown && palette.species.empty();
+                (general ? crown : own).push_back(std::move(palette));
             }
-            // Unless the crown says otherwise, a random cell draws over all of them.
-            read.randomPalettes.clear();
-            for (std::size_t i = 0; i < read.palettes.size(); ++i) read.randomPalettes.push_back(static_cast<std::int32_t>(i));
+            if (crown.size() > kMaxPalettes) {
+                reader.Fail(node, "palette: " + std::to_string(crown.size()) + " palettes; accepted: 1 to " +
+                                      std::to_string(kMaxPalettes));
+            }
+            if (own.size() > kMaxPalettes) {
+                reader.Fail(node, "palette: " + std::to_string(own.size()) +
+                                      " palettes for species or the trunk; accepted: at most " + std::to_string(kMaxPalettes));
+            }
+            if (!own.empty()) read.speciesPalettes = std::move(own);
+            if (!crown.empty()) {
+                read.palettes = std::move(crown);
+                // Unless the crown says otherwise, a random cell draws over all of them.
+                read.randomPalettes.clear();
+                for (std::size_t i = 0; i < read.palettes.size(); ++i) read.randomPalettes.push_back(static_cast<std::int32_t>(i));
+            }
+            // A name is one word everywhere: a species palette may not take a crown palette's.
+            for (const Palette& palette : read.palettes) {
+                for (const Palette& other : read.speciesPalettes) {
+                    if (palette.name == other.name) {
+                        reader.Fail(node, "palette name " + Quoted(palette.name) + " names a crown palette and a species palette");
+                    }
+                }
+            }
         }
         if (randomPalettes != nullptr) {
             std::string names;
@@ -382,6 +487,13 @@ Status ReadStyleFile(const std::string& path, TreeStyle& style, std::string& con
 }
 
 namespace {
+
+// Every species' name, for the comments.
+std::string SpeciesNames() {
+    std::string names;
+    for (const SpeciesEntry& entry : SpeciesTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return names;
+}
 
 // A TOML basic string: quoted, with backslash, quote and control characters escaped.
 std::string TomlString(const std::string& text) {
@@ -453,7 +565,15 @@ std::string StyleToToml(const TreeStyle& style) {
     out << "light = [" << Real(style.light[0]) << ", " << Real(style.light[1]) << "]\n";
     out << "# How dark a tree's cast shadow is (--shadow), from 0 (none) to 1 (black);\n"
            "# it falls away from the light.\n";
-    out << "shadow_opacity = " << Real(style.shadowOpacity) << "\n\n";
+    out << "shadow_opacity = " << Real(style.shadowOpacity) << "\n";
+    out << "# The kinds of tree a cell may be, of " << SpeciesNames() << ".\n"
+           "# One makes every tree that species; more, and each tree draws its own, a\n"
+           "# species listed twice drawn twice as often.\n";
+    out << "random_species = [";
+    for (std::size_t i = 0; i < style.randomSpecies.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << TomlString(std::string(SpeciesName(style.randomSpecies[i])));
+    }
+    out << "]\n\n";
     out << "[trunk]\n"
            "# The trunk's colour: green, then red, each the whole part of a number drawn\n"
            "# from [min, max); blue is fixed. Red 60..79 and green 30..49 is a dark brown.\n";
@@ -486,12 +606,37 @@ std::string StyleToToml(const TreeStyle& style) {
         out << (i == 0 ? "" : ", ") << style.randomSizeClasses[i];
     }
     out << "]\n";
+    out << "\n# Each species' shape: ranges a tree draws its own value from.\n";
+    for (const SpeciesEntry& entry : SpeciesTable()) {
+        bool opened = false;
+        for (const SpeciesParameter& parameter : SpeciesParameterTable()) {
+            if (parameter.species != entry.species) continue;
+            if (!opened) out << "\n[species." << entry.name << "]\n";
+            opened = true;
+            out << "# " << parameter.meaning << "\n" << parameter.key << " = [";
+            if (parameter.whole != nullptr) {
+                out << (style.shapes.*parameter.whole).min << ", " << (style.shapes.*parameter.whole).max;
+            } else {
+                out << Real((style.shapes.*parameter.real).min) << ", " << Real((style.shapes.*parameter.real).max);
+            }
+            out << "]\n";
+        }
+    }
     out << "\n# Palettes: the base colour of each of the crown's three bands, lowest first,\n"
            "# before the blob's jitter and the tree's shift. base = [r, g, b] makes band L\n"
            "# base x L (band 3 brightest); bands = [[r, g, b], [r, g, b], [r, g, b]] gives\n"
            "# them one by one. An alternate set (alternate_base or alternate_bands) is taken\n"
-           "# by a blob with alternate_chance, which costs one more draw per blob.\n";
-    for (const Palette& palette : style.palettes) {
+           "# by a blob with alternate_chance, which costs one more draw per blob.\n"
+           "# A palette with species = [...] is those species' own: their trees draw\n"
+           "# their crown palette from their own, not from random_palettes (a bush's\n"
+           "# alternate set is its berries or flowers). part = \"trunk\" colours the\n"
+           "# trunks of the species named (of every species when none is), darkest\n"
+           "# band in the shadow.\n";
+    std::vector<const Palette*> all;
+    for (const Palette& palette : style.palettes) all.push_back(&palette);
+    for (const Palette& palette : style.speciesPalettes) all.push_back(&palette);
+    for (const Palette* listed : all) {
+        const Palette& palette = *listed;
         out << "\n[[palette]]\nname = " << TomlString(palette.name) << "\n";
         if (const auto base = BaseOf(palette.bands)) {
             out << "base = " << Colour(*base) << "\n";
@@ -505,6 +650,14 @@ std::string StyleToToml(const TreeStyle& style) {
                 out << "alternate_bands = " << BandsText(palette.alternateBands) << "\n";
             }
             out << "alternate_chance = " << Real(palette.alternateChance) << "\n";
+        }
+        if (palette.part != PalettePart::Crown) out << "part = " << TomlString(std::string(PalettePartName(palette.part))) << "\n";
+        if (!palette.species.empty()) {
+            out << "species = [";
+            for (std::size_t i = 0; i < palette.species.size(); ++i) {
+                out << (i == 0 ? "" : ", ") << TomlString(std::string(SpeciesName(palette.species[i])));
+            }
+            out << "]\n";
         }
     }
     return out.str();

@@ -81,30 +81,7 @@ bool Encode(EncodeContext& context, int width, int height, int level, const PngR
     return true;
 }
 
-constexpr PngCompressionInfo kCompressions[] = {
-    {PngCompression::kDefault, "default", "libpng's RGBA, as always"},
-    {PngCompression::kFast, "fast", "quicker to write, usually smaller than default"},
-    {PngCompression::kSmall, "small", "a palette for 256 colours or fewer, filters chosen per image; no slower than default"},
-    {PngCompression::kSmallest, "smallest", "as small, deflated by zopfli: seconds per sheet"},
-};
-
-constexpr std::string_view kOtherImageExtensions[] = {
-    ".jpg", ".jpeg", ".jpe", ".jfif", ".webp", ".gif", ".bmp", ".tga", ".tif", ".tiff", ".avif", ".heic",
-    ".heif", ".jxl", ".jp2", ".qoi", ".ico", ".psd", ".exr", ".hdr", ".dds", ".ktx", ".ktx2", ".pcx",
-    ".ppm", ".pgm", ".pbm", ".pnm", ".apng", ".svg", ".xcf"};
-
 }  // namespace
-
-std::span<const PngCompressionInfo> PngCompressions() { return kCompressions; }
-
-std::optional<PngCompression> PngCompressionNamed(std::string_view name) {
-    for (const PngCompressionInfo& info : kCompressions) {
-        if (info.name == name) return info.compression;
-    }
-    return std::nullopt;
-}
-
-std::span<const std::string_view> OtherImageExtensions() { return kOtherImageExtensions; }
 
 Status WritePngRows(int width, int height, const PngEncoding& encoding, const PngRowSource& rows, OutputStream& out,
                     PngFilters filters) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the pixel look's pictures in docs/: the same trees in the
-# default and the pixel look at 16, 24, 32 and 48 px side by side, and every
-# shipped style in the pixel look, scaled up without smoothing onto grass.
+# Regenerates the pictures in docs/: the same trees in the default and the
+# pixel look at 16, 24, 32 and 48 px side by side, every shipped style in the
+# pixel look, a sheet of mixed species in both looks and each species alone,
+# scaled up without smoothing onto grass.
 # usage: scripts/make-pictures.sh [TREESHEET] (default: build/treesheet); needs ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,4 +43,30 @@ for style in built-in winter cherry-blossom dry-summer dark-forest; do
   rows+=("$t/$style-row.png")
 done
 convert "${rows[@]}" -background '#202020' -append docs/pixel-look-styles.png
-echo docs/pixel-look-sizes.png docs/pixel-look-styles.png
+# A sheet of mixed species in both looks side by side, 32 px cells shown 3x.
+for look in default pixel; do
+  "$exe" --headless --seed 2026 --columns 8 --rows 3 --cell-size 32 --species random --look "$look" -o "$t/mixed-$look.png"
+  convert "$t/mixed-$look.png" -background "$grass" -flatten -filter point -resize 300% "$t/mixed-$look-big.png"
+  label "$t/mixed-$look-big.png" "$t/mixed-$look-row.png" "--species random --look $look, 32 px"
+done
+convert "$t/mixed-default-row.png" "$t/mixed-pixel-row.png" -background '#202020' -splice 8x0 +append docs/species-mixed.png
+
+# Each species alone, a row of six at 24 and 48 px in both looks, cells shown
+# at 96 px, so the smallest trees can be told apart too.
+rows=()
+for species in broadleaf conifer birch palm bush dead; do
+  parts=()
+  for n in 24 48; do
+    scale=$((9600 / n))
+    for look in default pixel; do
+      "$exe" --headless --seed 2026 --columns 6 --rows 1 --cell-size "$n" --species "$species" --look "$look" -o "$t/$species$n$look.png"
+      convert "$t/$species$n$look.png" -background "$grass" -flatten -filter point -resize "$scale%" "$t/$species$n$look-big.png"
+      label "$t/$species$n$look-big.png" "$t/$species$n$look-row.png" "$species, $n px, --look $look"
+      parts+=("$t/$species$n$look-row.png")
+    done
+  done
+  convert "${parts[@]}" -background '#202020' -splice 8x0 +append "$t/$species-all.png"
+  rows+=("$t/$species-all.png")
+done
+convert "${rows[@]}" -background '#202020' -append docs/species-each.png
+echo docs/pixel-look-sizes.png docs/pixel-look-styles.png docs/species-mixed.png docs/species-each.png

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "atlas/godot_sprite_frames.h"
 #include "atlas/libgdx_atlas.h"
 #include "atlas/tiled_tileset.h"
+#include "generator/sheet_run.h"
+#include "sheet/square_sheet.h"
 #include "tests/sheet_fixture.h"
 
 namespace treesheet {
@@ -126,6 +129,88 @@ TEST(AtlasFormatsTest, TheLookIsRecorded) {
     EXPECT_NE(written(AtlasFormat::kTiledJson).find("\"look\""), std::string::npos);
     EXPECT_NE(written(AtlasFormat::kGodot4).find("metadata/look = \"pixel\"\n"), std::string::npos);
     EXPECT_NE(written(AtlasFormat::kGodot3).find("__meta__ = {\n\"look\": \"pixel\"\n}\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace treesheet
+
+namespace treesheet {
+namespace {
+
+// Each frame's species, in every format, for a sheet that may hold other
+// species than broadleaf: a field of each JSON frame, a Tiled tile property,
+// the libGDX region's name and the Godot animations' names. A sheet of
+// broadleaves alone writes what it always did, without them.
+TEST(AtlasFormatsTest, EveryFormatRecordsEachFramesSpecies) {
+    SheetSettings settings;
+    settings.sheetWidth = 256;
+    settings.sheetHeight = 64;
+    settings.cellSize = 32.0f;
+    TreeStyle mixed = BuiltInStyle();
+    for (const SpeciesEntry& entry : SpeciesTable()) mixed.randomSpecies.push_back(entry.species);
+    settings.style = std::make_shared<const TreeStyle>(mixed);
+    RgbaImage image;
+    const SheetRun run = GenerateSheet(settings, 6, image);
+    ASSERT_TRUE(run.PlanHeld());
+    const SheetDescription sheet = DescribeSheet(settings, SheetLayout(settings, {}), 6, run.cells, "trees.png");
+    auto written = [&](AtlasFormat format, const SheetDescription& description) {
+        MemoryStream out;
+        EXPECT_TRUE(WriteAtlas(format, description, "1.0.0", out));
+        return Text(out);
+    };
+    std::set<std::string> kinds;
+    const std::string hash = written(AtlasFormat::kJsonHash, sheet), array = written(AtlasFormat::kJsonArray, sheet);
+    const std::string tiled = written(AtlasFormat::kTiledXml, sheet), libgdx = written(AtlasFormat::kLibgdx, sheet);
+    const std::string godot = written(AtlasFormat::kGodot4, sheet), godot3 = written(AtlasFormat::kGodot3, sheet);
+    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+        const FrameDescription& frame = sheet.frames[k];
+        const std::string species(SpeciesName(frame.cell.style.species));
+        kinds.insert(species);
+        SCOPED_TRACE(frame.name + ", " + species);
+        const std::string field = "\"row\": " + std::to_string(frame.cell.row) + ",\n      \"species\": \"" + species + "\"";
+        EXPECT_NE(hash.find(field), std::string::npos);
+        EXPECT_NE(array.find(field), std::string::npos);
+        EXPECT_NE(tiled.find(" <tile id=\"" + std::to_string(k) + "\">"), std::string::npos);
+        EXPECT_NE(libgdx.find("\n" + species + "_" + frame.name + "\n"), std::string::npos);
+    }
+    ASSERT_GE(kinds.size(), 3u);
+    for (const std::string& species : kinds) {
+        EXPECT_NE(tiled.find("<property name=\"species\" value=\"" + species + "\"/>"), std::string::npos) << species;
+        // A still sheet: the trees of each species in an animation of their own, beside all of them.
+        EXPECT_NE(godot.find("\"name\": &\"" + species + "\""), std::string::npos) << species;
+        EXPECT_NE(godot3.find("\"name\": \"" + species + "\""), std::string::npos) << species;
+    }
+    EXPECT_NE(godot.find("\"name\": &\"trees\""), std::string::npos);
+
+    // Swaying trees: each tree's animation is named with its species.
+    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, 6));
+    std::vector<TreeSource> trees;
+    for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, 0});
+    SquareSheet squares;
+    ASSERT_TRUE(PaintSquareSheet(settings, trees, 2, 2.0, plan->columns, squares));
+    const SheetDescription swaying =
+        DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, {}), 6, plan->columns, 8, {}, "trees.png");
+    const std::string swayingGodot = written(AtlasFormat::kGodot4, swaying);
+    const std::string swayingLibgdx = written(AtlasFormat::kLibgdx, swaying);
+    for (const TreeFrames& tree : swaying.SwayingTrees()) {
+        const std::string named = std::string(SpeciesName(swaying.frames[tree.first].cell.style.species)) + "_" + tree.name;
+        EXPECT_NE(swayingGodot.find("\"name\": &\"" + named + "\""), std::string::npos) << named;
+        EXPECT_NE(swayingLibgdx.find("\n" + named + "\n  rotate: false\n  xy: "), std::string::npos) << named;
+    }
+
+    // The same sheet of broadleaves alone (a style listing only broadleaf)
+    // names no species anywhere.
+    TreeStyle broadleaves = BuiltInStyle();
+    broadleaves.randomSpecies = {Species::Broadleaf, Species::Broadleaf};
+    settings.style = std::make_shared<const TreeStyle>(broadleaves);
+    const SheetRun plain = GenerateSheet(settings, 6, image);
+    const SheetDescription plainSheet = DescribeSheet(settings, SheetLayout(settings, {}), 6, plain.cells, "trees.png");
+    for (AtlasFormat format : {AtlasFormat::kJsonHash, AtlasFormat::kJsonArray, AtlasFormat::kTiledXml,
+                               AtlasFormat::kTiledJson, AtlasFormat::kGodot4, AtlasFormat::kGodot3, AtlasFormat::kLibgdx}) {
+        const std::string text = written(format, plainSheet);
+        EXPECT_EQ(text.find("species"), std::string::npos) << text.substr(0, 200);
+        EXPECT_EQ(text.find("broadleaf"), std::string::npos) << text.substr(0, 200);
+    }
 }
 
 }  // namespace

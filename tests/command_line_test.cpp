@@ -574,6 +574,65 @@ TEST(CommandLineTest, LookIsReadAndReproduced) {
     EXPECT_NE(bad.errorLine.find("default, pixel"), std::string::npos) << bad.errorLine;
 }
 
+// --species makes every tree one species or lets each draw its own: from
+// the style's random_species when it lists more than one, else from every
+// species. The verbose line says it whenever the trees are not all broadleaf.
+TEST(CommandLineTest, SpeciesIsReadAndReproduced) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<Species> species;  // the style's random species after the line
+        std::string said;              // in the reproducing arguments; empty: no --species
+    };
+    std::vector<Species> every;
+    for (const SpeciesEntry& entry : SpeciesTable()) every.push_back(entry.species);
+    const Case cases[] = {
+        {{}, {Species::Broadleaf}, ""},
+        {{"--species", "broadleaf"}, {Species::Broadleaf}, ""},
+        {{"--species", "palm"}, {Species::Palm}, " --species palm"},
+        {{"--species", "dead", "--look", "pixel"}, {Species::Dead}, " --species dead"},
+        {{"--species", "random"}, every, " --species random"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seed", "3"});
+        const ParsedCommandLine parsed = Parse(args);
+        ASSERT_TRUE(parsed.run) << parsed.errorLine;
+        EXPECT_EQ(parsed.options.settings.Style().randomSpecies, c.species);
+        const std::string text = ReproducingArguments(parsed.options, 3u);
+        if (c.said.empty()) {
+            EXPECT_EQ(text.find("--species"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        }
+        // The arguments read back as the same species.
+        std::vector<std::string> again;
+        std::istringstream split(text);
+        for (std::string word; split >> word;) again.push_back(word);
+        EXPECT_EQ(Parse(again).options.settings.Style().randomSpecies, c.species) << text;
+    }
+    // A style that draws from its own list keeps it under --species random.
+    testing::TempFolder folder;
+    const std::string path = folder.File("mixed.toml");
+    testing::WriteFile(path, "random_species = [\"palm\", \"palm\", \"bush\"]\n");
+    const ParsedCommandLine styled = Parse({"--style", path, "--species", "random"});
+    ASSERT_TRUE(styled.run) << styled.errorLine;
+    EXPECT_EQ(styled.options.settings.Style().randomSpecies,
+              (std::vector<Species>{Species::Palm, Species::Palm, Species::Bush}));
+    // With a style and broadleaf trees, the line says so, since the style may list others.
+    RunOptions broadleaf = Parse({"--seed", "3"}).options;
+    broadleaf.stylePath = "mine.toml";
+    EXPECT_NE(ReproducingArguments(broadleaf, 3u).find("--style mine.toml --look default --species broadleaf"),
+              std::string::npos);
+
+    const ParsedCommandLine bad = Parse({"--species", "pine"});
+    EXPECT_FALSE(bad.run);
+    EXPECT_NE(bad.errorLine.find("--species"), std::string::npos) << bad.errorLine;
+    EXPECT_NE(bad.errorLine.find("broadleaf, conifer, birch, palm, bush, dead or random"), std::string::npos)
+        << bad.errorLine;
+    EXPECT_NE(Parse({"--species", "conifr"}).errorLine.find("did you mean conifer?"), std::string::npos);
+}
+
 // --print-style prints a style the reader takes back as the style in use,
 // whatever the palette file's name (a dash first, a number, "random", longer
 // than a palette name may be, the name of a palette it already has) and up to

@@ -1,16 +1,19 @@
 // Our Godot 3 SpriteFrames loaded by Godot 3.2 itself, headless: the editor
 // imports the sheets as a project opened in it would, then a script loads
 // each .tres as written and checks its animations (one of every tree of a
-// still sheet, one per tree of swaying trees, and with a normal map each
-// one's NAME_normal), every frame's AtlasTexture against the frames we
-// describe, its pixels against the sheet (or the normal map) as libpng
+// still sheet, one per tree of swaying trees, named for their species on a
+// sheet of many species, and with a normal map each one's NAME_normal),
+// every frame's AtlasTexture against the frames we describe, its pixels
+// against the sheet (or the normal map) as libpng
 // decodes it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "atlas/atlas_formats.h"
@@ -152,10 +155,40 @@ struct GodotResource {
     std::string tres;   // inside the project
     std::string sheet;  // the sheet's file name at the project's root
     const testing::SheetCase* sheetCase;
-    bool absolute;  // the .tres names the sheet by its absolute path
-    int frames;     // each tree's frames when the trees sway, else 1
+    bool absolute;                    // the .tres names the sheet by its absolute path
+    int frames;                       // each tree's frames when the trees sway, else 1
+    bool everySpecies;                // each tree draws its species, which the animations' names say
     const char* normalMap = nullptr;  // the normal map's file name, for lit sprites
 };
+
+// The animations a resource must hold, each with its frames by index: a
+// still sheet's trees all under "trees" and, when the sheet names species,
+// each species' trees under its name; swaying trees each under the tree's
+// name, with its species in front when the sheet names species.
+std::vector<std::pair<std::string, std::vector<std::size_t>>> ExpectedAnimations(const SheetDescription& sheet) {
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> animations;
+    if (sheet.framesPerTree > 1) {
+        for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+            const FrameDescription& frame = sheet.frames[k];
+            if (frame.frame == 0) {
+                const std::string species(SpeciesName(frame.cell.style.species));
+                animations.push_back({sheet.NamesSpecies() ? species + "_" + frame.treeName : frame.treeName, {}});
+            }
+            animations.back().second.push_back(k);
+        }
+        return animations;
+    }
+    animations.push_back({"trees", {}});
+    for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
+        animations.front().second.push_back(k);
+        if (!sheet.NamesSpecies()) continue;
+        const std::string species(SpeciesName(sheet.frames[k].cell.style.species));
+        auto found = std::find_if(animations.begin(), animations.end(), [&](const auto& a) { return a.first == species; });
+        if (found == animations.end()) found = animations.insert(animations.end(), {species, {}});
+        found->second.push_back(k);
+    }
+    return animations;
+}
 
 // A still sheet plays every tree under "trees" at 8 frames a second; swaying
 // trees each their own frames, under the tree's name, at the sheet's rate.
@@ -170,15 +203,18 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
     // The laid-out sheet (whole frames, margin, spacing, bled alpha) and the
     // cut one (frames of three sizes), each beside its .tres at the root; the
     // cut one again from a .tres in a subfolder naming it by absolute path;
-    // the plain sheet's trees swaying in 5 frames each; and the laid-out
-    // trees swaying in 3 with their normal map, each animation NAME with
-    // NAME_normal beside it, cut from the normal map in the same regions.
+    // and the plain sheet's trees swaying in 5 frames each.
+    // Then a sheet of every species, still and swaying in 3 frames; and the
+    // laid-out trees swaying in 3 with their normal map, each animation NAME
+    // with NAME_normal beside it, cut from the normal map in the same regions.
     const GodotResource resources[] = {
-        {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false, 1},
-        {"cut.tres", "cut.png", &testing::kCutSheet, false, 1},
-        {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true, 1},
-        {"sway.tres", "sway.png", &testing::kPlainSheet, false, 5},
-        {"lit.tres", "lit.png", &testing::kLaidOutSheet, false, 3, "lit_n.png"},
+        {"laid_out.tres", "laid_out.png", &testing::kLaidOutSheet, false, 1, false},
+        {"cut.tres", "cut.png", &testing::kCutSheet, false, 1, false},
+        {"sprites/absolute.tres", "cut.png", &testing::kCutSheet, true, 1, false},
+        {"sway.tres", "sway.png", &testing::kPlainSheet, false, 5, false},
+        {"species.tres", "species.png", &testing::kLaidOutSheet, false, 1, true},
+        {"species_sway.tres", "species_sway.png", &testing::kPlainSheet, false, 3, true},
+        {"lit.tres", "lit.png", &testing::kLaidOutSheet, false, 3, false, "lit_n.png"},
     };
     std::string expected;
     int animations = 0;
@@ -186,9 +222,10 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
     for (const GodotResource& r : resources) {
         const std::string image = r.absolute ? project.File(r.sheet) : r.sheet;
         const std::string normalMap = r.normalMap != nullptr ? r.normalMap : "";
+        const std::vector<Species> species = r.everySpecies ? testing::EverySpecies() : std::vector<Species>{};
         const FixtureSheet fixture =
-            r.frames > 1 ? MakeSwayingFixtureSheet(*r.sheetCase, 41u, r.frames, 4.0, kSwayFps, image, normalMap)
-                         : MakeFixtureSheet(*r.sheetCase, 41u, image);
+            r.frames > 1 ? MakeSwayingFixtureSheet(*r.sheetCase, 41u, r.frames, 4.0, kSwayFps, image, normalMap, species)
+                         : MakeFixtureSheet(*r.sheetCase, 41u, image, species);
         const SheetDescription& sheet = fixture.description;
         WriteFile(project.File(r.sheet), fixture.png);
         if (!normalMap.empty()) WriteFile(project.File(normalMap), fixture.normalPng);
@@ -197,32 +234,32 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
         ASSERT_TRUE(WriteAtlas(AtlasFormat::kGodot3, sheet, "test", tres).ok());
         WriteFile(project.File(r.tres), std::string(tres.buffer.begin(), tres.buffer.end()));
 
-        // Each animation's frames' pixels as libpng decodes the sheet (and
-        // the normal map, for NAME_normal), animation after animation.
+        // Each animation's frames' pixels, in the order listed, as libpng
+        // decodes the sheet (and the normal map, for NAME_normal).
         const testing::DecodedImage decoded = testing::DecodePng(fixture.png);
         const testing::DecodedImage normals =
             normalMap.empty() ? testing::DecodedImage{} : testing::DecodePng(fixture.normalPng);
-        const int count = static_cast<int>(sheet.frames.size());
-        const int treeCount = r.frames > 1 ? count / r.frames : 1;
-        const int animationCount = treeCount * (normalMap.empty() ? 1 : 2);
-        ASSERT_EQ(count % r.frames, 0);
-        const std::string pixelFile = r.tres + ".rgba";
+        const std::size_t cuts = normalMap.empty() ? 1 : 2;
+        const auto expectedAnimations = ExpectedAnimations(sheet);
         std::string pixels;
+        const std::string pixelFile = r.tres + ".rgba";
+        const int count = static_cast<int>(sheet.frames.size());
+        ASSERT_EQ(count % r.frames, 0);
+        // The species sheets hold more than one kind, each named.
+        if (r.everySpecies) {
+            EXPECT_GE(expectedAnimations.size(), r.frames > 1 ? 2u : 3u) << r.tres;
+        }
         expected += "resource res://" + r.tres + " " + std::to_string(sheet.imageWidth) + " " +
-                    std::to_string(sheet.imageHeight) + " " + std::to_string(animationCount) + " " +
+                    std::to_string(sheet.imageHeight) + " " + std::to_string(expectedAnimations.size() * cuts) + " " +
                     project.File(pixelFile) + "\n";
-        for (int a = 0; a < treeCount; ++a) {
-            const int first = r.frames > 1 ? a * r.frames : 0;
-            const int length = r.frames > 1 ? r.frames : count;
-            const FrameDescription& start = sheet.frames[static_cast<std::size_t>(first)];
-            ASSERT_TRUE(r.frames == 1 || (start.tree == a && start.frame == 0)) << start.name;
-            const std::string name = r.frames > 1 ? start.treeName : "trees";
+        for (const auto& [name, indices] : expectedAnimations) {
+            ASSERT_TRUE(r.frames == 1 || indices.size() == static_cast<std::size_t>(r.frames)) << name;
             for (const testing::DecodedImage* cut : {&decoded, &normals}) {
                 if (cut->width == 0) continue;
                 expected += "animation " + name + (cut == &normals ? "_normal" : "") + " " +
-                            std::to_string(length) + " " + std::to_string(r.frames > 1 ? kSwayFps : 8) + "\n";
-                for (int k = first; k < first + length; ++k) {
-                    const FrameDescription& frame = sheet.frames[static_cast<std::size_t>(k)];
+                            std::to_string(indices.size()) + " " + std::to_string(r.frames > 1 ? kSwayFps : 8) + "\n";
+                for (std::size_t k : indices) {
+                    const FrameDescription& frame = sheet.frames[k];
                     expected += std::to_string(frame.x) + " " + std::to_string(frame.y) + " " +
                                 std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n";
                     for (int y = frame.y; y < frame.y + frame.height; ++y) {
@@ -232,18 +269,19 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
                         }
                     }
                 }
+                frames += static_cast<int>(indices.size());
             }
         }
         WriteFile(project.File(pixelFile), pixels);
-        frames += count * (normalMap.empty() ? 1 : 2);
-        animations += animationCount;
+        animations += static_cast<int>(expectedAnimations.size() * cuts);
     }
     WriteFile(project.File("expected.txt"), expected);
 
     // Opening the project in the editor imports the sheets, as it would for a user.
     const ProcessResult import = RunGodot({"--path", project.Path(), "--editor", "--quit"}, home.Path());
     ASSERT_EQ(import.exitStatus, 0) << import.standardOutput << import.standardError;
-    for (const char* sheet : {"laid_out.png", "cut.png", "sway.png", "lit.png", "lit_n.png"}) {
+    for (const char* sheet : {"laid_out.png", "cut.png", "sway.png", "species.png", "species_sway.png", "lit.png",
+                              "lit_n.png"}) {
         struct stat info {};
         ASSERT_EQ(stat(project.File(std::string(sheet) + ".import").c_str(), &info), 0) << sheet << " was not imported";
     }
@@ -255,7 +293,7 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
         const std::size_t end = check.standardOutput.find('\n', summary);
         std::printf("godot 3: %s\n", check.standardOutput.substr(summary, end - summary).c_str());
     }
-    EXPECT_NE(check.standardOutput.find("treesheet check: 5 resources, " + std::to_string(animations) +
+    EXPECT_NE(check.standardOutput.find("treesheet check: " + std::to_string(std::size(resources)) + " resources, " + std::to_string(animations) +
                                         " animations, " + std::to_string(frames) + " frames, 0 failures"),
               std::string::npos)
         << check.standardOutput << check.standardError;

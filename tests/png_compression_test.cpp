@@ -20,7 +20,7 @@ using testing::RunProcess;
 using testing::TempFolder;
 using testing::WriteFile;
 
-const std::string kExe = TREESHEET_EXE;
+using testing::kExe;
 
 // RGBA bytes as ImageMagick decodes the file.
 std::string ImageMagickRgba(const std::string& path) {

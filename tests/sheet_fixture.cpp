@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "generator/sheet_run.h"
@@ -16,11 +17,32 @@
 
 namespace treesheet::testing {
 
-FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, const std::string& image) {
+namespace {
+
+SheetSettings SettingsOf(const SheetCase& sheetCase, const std::vector<Species>& species) {
     SheetSettings settings;
     settings.sheetWidth = sheetCase.width;
     settings.sheetHeight = sheetCase.height;
     settings.cellSize = sheetCase.cellSize;
+    if (!species.empty()) {
+        TreeStyle style = BuiltInStyle();
+        style.randomSpecies = species;
+        settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    }
+    return settings;
+}
+
+}  // namespace
+
+std::vector<Species> EverySpecies() {
+    std::vector<Species> every;
+    for (const SpeciesEntry& entry : SpeciesTable()) every.push_back(entry.species);
+    return every;
+}
+
+FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, const std::string& image,
+                              const std::vector<Species>& species) {
+    const SheetSettings settings = SettingsOf(sheetCase, species);
     RgbaImage painted;
     const std::vector<CellRecord> cells = GenerateSheet(settings, seed, painted).cells;
     if (sheetCase.layout.alphaBleed) BleedCells(settings, painted);
@@ -31,11 +53,9 @@ FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, co
 }
 
 FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, int frames, double sway, int fps,
-                                     const std::string& image, const std::string& normalMap) {
-    SheetSettings settings;
-    settings.sheetWidth = sheetCase.width;
-    settings.sheetHeight = sheetCase.height;
-    settings.cellSize = sheetCase.cellSize;
+                                     const std::string& image, const std::string& normalMap,
+                                     const std::vector<Species>& species) {
+    const SheetSettings settings = SettingsOf(sheetCase, species);
     const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
     std::vector<TreeSource> trees;
     for (std::int32_t row = 0; row < plan->rows; ++row) {

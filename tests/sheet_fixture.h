@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "atlas/describe_sheet.h"
+#include "generator/style_tables.h"
 #include "sheet/sheet_layout.h"
 #include "tests/test_support.h"
 
@@ -34,15 +36,23 @@ struct FixtureSheet {
     std::string normalPng;  // its normal map, when one was asked for
 };
 
+// Every species, each tree drawing its own: a sheet whose atlas names them.
+std::vector<Species> EverySpecies();
+
 // Paints the case's sheet with seed, writes it through its layout, and
-// describes it with image as the metadata's reference to it.
-FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, const std::string& image);
+// describes it with image as the metadata's reference to it. With species,
+// each tree draws its species from that list; without, every tree is the
+// built-in style's broadleaf.
+FixtureSheet MakeFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, const std::string& image,
+                              const std::vector<Species>& species = {});
 
 // The case's trees swaying as a run paints them: each tree's frames in one
 // row of whole squares (tree k, row by row in the still sheet, in row k),
 // laid out as the case says and described with fps frames a second. Given
 // a normalMap name, its normal map too, laid out alike and named by it.
+// With species, each tree draws its species from that list.
 FixtureSheet MakeSwayingFixtureSheet(const SheetCase& sheetCase, std::uint32_t seed, int frames, double sway, int fps,
-                                     const std::string& image, const std::string& normalMap = {});
+                                     const std::string& image, const std::string& normalMap = {},
+                                     const std::vector<Species>& species = {});
 
 }  // namespace treesheet::testing

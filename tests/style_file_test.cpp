@@ -233,6 +233,103 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
     }
 }
 
+// Species: the random list (weights by repetition), each species' shape
+// ranges, and palettes named for a part and species, printed and read back
+// as the same style; the crown palettes and their random list stay as they
+// were when only species palettes are given; bad values refused with their place.
+TEST(StyleFileTest, SpeciesListsShapesAndPalettesReadAndPrintBack) {
+    const TreeStyle read = Parsed(R"(
+random_species = ["conifer", "conifer", "birch", "dead"]
+[species.conifer]
+tiers = [4, 6]
+width = [0.4, 0.5]
+[species.palm]
+lean = [-0.1, 0.3]
+[species.dead]
+limbs = [1, 1]
+[[palette]]
+name = "larch"
+bands = [[40, 60, 20], [80, 110, 40], [120, 150, 70]]
+species = ["conifer", "birch"]
+[[palette]]
+name = "silver-bark"
+base = [70, 70, 68]
+part = "trunk"
+species = ["birch"]
+)");
+    EXPECT_EQ(read.randomSpecies, (std::vector<Species>{Species::Conifer, Species::Conifer, Species::Birch, Species::Dead}));
+    EXPECT_EQ(read.shapes.coniferTiers, (IntRange{4, 6}));
+    EXPECT_EQ(read.shapes.coniferWidth, (RealRange{0.4, 0.5}));
+    EXPECT_EQ(read.shapes.palmLean, (RealRange{-0.1, 0.3}));
+    EXPECT_EQ(read.shapes.deadLimbs, (IntRange{1, 1}));
+    EXPECT_EQ(read.shapes.birchClumps, BuiltInStyle().shapes.birchClumps);
+    // Only species palettes given: the crown palettes and their random list are the built-in ones.
+    EXPECT_EQ(read.palettes, BuiltInStyle().palettes);
+    EXPECT_EQ(read.randomPalettes, BuiltInStyle().randomPalettes);
+    ASSERT_EQ(read.speciesPalettes.size(), 2u);
+    EXPECT_EQ(read.speciesPalettes[1].part, PalettePart::Trunk);
+    EXPECT_EQ(read.speciesPalettes[0].species, (std::vector<Species>{Species::Conifer, Species::Birch}));
+    const std::string printed = StyleToToml(read);
+    EXPECT_TRUE(Parsed(printed) == read) << printed;
+    EXPECT_EQ(StyleToToml(Parsed(printed)), printed);
+
+    // The style paints what it says: conifers and birches in larch, birches on silver bark, no palms.
+    SheetSettings settings;
+    settings.sheetWidth = 512;
+    settings.sheetHeight = 128;
+    settings.cellSize = 32.0f;
+    settings.style = std::make_shared<const TreeStyle>(read);
+    RgbaImage image;
+    const SheetRun run = GenerateSheet(settings, 9, image);
+    ASSERT_TRUE(run.PlanHeld());
+    std::set<Species> seen;
+    for (const CellRecord& cell : run.cells) {
+        seen.insert(cell.style.species);
+        const Palette& crown = CrownPaletteOf(cell.style, read);
+        if (cell.style.species == Species::Conifer || cell.style.species == Species::Birch) {
+            EXPECT_EQ(crown.name, "larch");
+        }
+        EXPECT_EQ(cell.style.speciesTrunkPalette, cell.style.species == Species::Birch ? 1 : -1);
+    }
+    EXPECT_EQ(seen, (std::set<Species>{Species::Conifer, Species::Birch, Species::Dead}));
+
+    struct Bad {
+        const char* name;
+        std::string text;
+        std::vector<std::string> mentions;
+    };
+    const Bad bad[] = {
+        {"unknown species", "random_species = [\"oak\"]\n", {"s.toml:1:19:", "unknown species 'oak'", "broadleaf, conifer"}},
+        {"empty species list", "random_species = []\n", {"s.toml:1:", "random_species is empty"}},
+        {"species list not a list", "random_species = \"palm\"\n", {"random_species", "not a list"}},
+        {"unknown species table", "[species.oak]\ntiers = [2, 3]\n", {"s.toml:1:", "species.oak", "conifer, birch, palm"}},
+        {"broadleaf has no species table", "[species.broadleaf]\n", {"species.broadleaf", "accepted: conifer"}},
+        {"unknown shape key", "[species.palm]\nheight = [1, 2]\n", {"s.toml:2:1:", "unknown key 'height'", "lean, fronds"}},
+        {"tiers out of range", "[species.conifer]\ntiers = [1, 3]\n", {"s.toml:2:", "species.conifer.tiers", "2 to 8"}},
+        {"a real for tiers", "[species.conifer]\ntiers = [2.5, 3]\n", {"species.conifer.tiers", "not an integer"}},
+        {"lean upside down", "[species.palm]\nlean = [0.3, -0.3]\n", {"species.palm.lean", "lower end is above"}},
+        {"bush taller than wide", "[species.bush]\nheight = [0.5, 1.2]\n", {"species.bush.height", "0.25 to 0.9"}},
+        {"unknown part", "[[palette]]\nname = \"x\"\nbase = [1,2,3]\npart = \"leaf\"\n", {"s.toml:4:", "unknown part 'leaf'", "crown, trunk"}},
+        {"palette for an unknown species", "[[palette]]\nname = \"x\"\nbase = [1,2,3]\nspecies = [\"fern\"]\n",
+         {"s.toml:4:", "unknown species 'fern'"}},
+        {"a species palette as a random palette", "[crown]\nrandom_palettes = [\"pine\"]\n", {"unknown palette 'pine'"}},
+        {"one name for a crown and a species palette",
+         "[[palette]]\nname = \"x\"\nbase = [1,2,3]\n[[palette]]\nname = \"pine\"\nbase = [1,2,3]\n",
+         {"'pine'", "a crown palette and a species palette"}},
+    };
+    for (const Bad& c : bad) {
+        SCOPED_TRACE(c.name);
+        TreeStyle style = BuiltInStyle();
+        const Status problem = ParseStyle(c.text, "s.toml", style);
+        ASSERT_FALSE(problem.ok());
+        EXPECT_TRUE(testing::IsOneCleanLine(problem.Message())) << problem.Message();
+        for (const std::string& mention : c.mentions) {
+            EXPECT_NE(problem.Message().find(mention), std::string::npos)
+                << "missing \"" << mention << "\" in: " << problem.Message();
+        }
+    }
+}
+
 // The painting keys: the look, the outline, the light (a direction or an
 // angle) and the shadow's opacity, printed and read back as the same style;
 // bad values refused.
@@ -391,6 +488,22 @@ TEST(StyleFileTest, EveryRangeReadsToItsEndsAndNoFurther) {
     const Status refused = ParseStyle(tooMany, "s.toml", style);
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.Message().find("65 palettes; accepted: 1 to 64"), std::string::npos) << refused.Message();
+
+    // The species' own palettes count apart: 64 crown palettes and 64 of
+    // theirs read; one more of theirs is refused.
+    std::string own;
+    for (int i = 0; i < 65; ++i) {
+        own += "[[palette]]\nname = \"s" + std::to_string(i) + "\"\nbase = [1, 2, 3]\nspecies = [\"palm\"]\n";
+        if (i == 63) {
+            ASSERT_TRUE(ParseStyle(most + own, "s.toml", style).ok());
+            EXPECT_EQ(style.palettes.size(), 64u);
+            EXPECT_EQ(style.speciesPalettes.size(), 64u);
+        }
+    }
+    const Status ownTooMany = ParseStyle(own, "s.toml", style);
+    ASSERT_FALSE(ownTooMany.ok());
+    EXPECT_NE(ownTooMany.Message().find("65 palettes for species or the trunk; accepted: at most 64"), std::string::npos)
+        << ownTooMany.Message();
 }
 
 TEST(StyleFileTest, LettersBeyondAsciiReadInStringsAndComments) {

@@ -1,5 +1,6 @@
 // Our Tiled tilesets read by Tiled 1.8 itself: its exporter reads the .tsx
-// and the .tsj back to the same tileset, properties and all, and its
+// and the .tsj back to the same tileset, properties and all (each tile's
+// species on a sheet of many species), and its
 // rasteriser draws a map that uses them, every tile equal to its frame pixel
 // for pixel and every tree object standing on its trunk's base; swaying
 // trees placed by their first frames play their frames as time goes on.
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,12 +76,31 @@ TEST(TiledLoaderTest, TiledReadsBothFormsBackToTheSameTileset) {
     struct Case {
         testing::SheetCase sheet;
         std::uint32_t seed;
+        bool everySpecies;  // each tree draws its species, which each tile then names
     };
     // The largest seed, which Tiled's 32-bit int properties could not hold.
-    for (const Case& c : {Case{testing::kPlainSheet, 4294967295u}, Case{testing::kLaidOutSheet, 77u}}) {
+    for (const Case& c : {Case{testing::kPlainSheet, 4294967295u, false}, Case{testing::kLaidOutSheet, 77u, false},
+                          Case{testing::kPlainSheet, 12u, true}}) {
         SCOPED_TRACE(c.sheet.name);
         TempFolder folder;
-        const WrittenTileset written = WriteTilesets(MakeFixtureSheet(c.sheet, c.seed, "trees.png"), folder);
+        const WrittenTileset written = WriteTilesets(
+            MakeFixtureSheet(c.sheet, c.seed, "trees.png", c.everySpecies ? testing::EverySpecies() : std::vector<Species>{}),
+            folder);
+        // The species sheet's tiles each name their tree's species, and more than one kind shows.
+        std::set<std::string> kinds;
+        const auto& frames = written.fixture.description.frames;
+        for (std::size_t k = 0; c.everySpecies && k < frames.size(); ++k) {
+            const std::string want(SpeciesName(frames[k].cell.style.species));
+            std::string named;
+            for (const Json& property : written.tsj.at("tiles").at(k).at("properties")) {
+                if (property.at("name") == "species") named = property.at("value").get<std::string>();
+            }
+            EXPECT_EQ(named, want) << frames[k].name;
+            kinds.insert(named);
+        }
+        if (c.everySpecies) {
+            EXPECT_GE(kinds.size(), 3u);
+        }
         for (const char* source : {"trees.tsx", "trees.tsj"}) {
             SCOPED_TRACE(source);
             const std::string exported = folder.File(std::string("exported-") + source + ".json");

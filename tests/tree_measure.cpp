@@ -1,11 +1,13 @@
-// The stem is found from the bottom up: the narrowest row of the tree's lower
-// half is the bare trunk's width (outline included); rows no wider than it
-// and a pixel are bare trunk, the wider rows below them the root flare (under
-// its own outline's row), and every row above the crown.
+// The stem is found from the bottom up: the narrowest (or the commonest) row
+// of the tree's lower half is the bare trunk's width (outline included); rows
+// no wider than it and a pixel are bare trunk, the wider rows below them the
+// root flare (under its own outline's row), and every row above the crown.
 #include "tests/tree_measure.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "raster/colour_quantizer.h"
 
@@ -19,7 +21,61 @@ std::string TreeMeasure::Describe() const {
            std::to_string(bareTrunkRows);
 }
 
-TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge) {
+namespace {
+
+// The bare trunk by the commonest row width of the lower half (of rows at
+// most two thirds as wide as the widest): from the
+// bottom up, within the rows of foot, flare and outline (a sixth of the box,
+// at least five rows), the longest run of rows no wider than the stem and a
+// third (at least a pixel), so that a trunk may taper or curve.
+struct BareTrunk {
+    std::int32_t stem = 0, rows = 0;
+    std::int32_t bottom = 0;       // the lowest bare row
+    std::int32_t crownBottom = 0;  // the row above the highest
+};
+
+BareTrunk FindBareTrunk(const std::vector<std::int32_t>& count, std::int32_t firstRow, std::int32_t lastRow) {
+    BareTrunk trunk;
+    const std::int32_t height = lastRow - firstRow + 1;
+    // Rows more than two thirds as wide as the widest are crown, not stem: they do not vote.
+    std::int32_t widest = 0;
+    for (std::int32_t y = firstRow; y <= lastRow; ++y) widest = std::max(widest, count[static_cast<std::size_t>(y)]);
+    std::map<std::int32_t, std::int32_t> widths;
+    for (std::int32_t y = firstRow + height / 2; y <= lastRow; ++y) {
+        const std::int32_t c = count[static_cast<std::size_t>(y)];
+        if (3 * c <= 2 * widest) ++widths[c];
+    }
+    std::int32_t seen = 0;
+    for (const auto& [width, rows] : widths) {
+        if (rows > seen) {
+            trunk.stem = width;
+            seen = rows;
+        }
+    }
+    auto stemRow = [&](std::int32_t y) {
+        const std::int32_t c = count[static_cast<std::size_t>(y)];
+        return c > 0 && c <= trunk.stem + std::max(1, trunk.stem / 3);
+    };
+    trunk.bottom = lastRow;
+    trunk.crownBottom = lastRow;
+    for (std::int32_t start = lastRow; start >= std::max(firstRow + 1, lastRow - std::max(4, height / 6)); --start) {
+        std::int32_t up = start, run = 0;
+        while (up > firstRow && stemRow(up)) {
+            ++run;
+            --up;
+        }
+        if (run > trunk.rows) {
+            trunk.rows = run;
+            trunk.bottom = start;
+            trunk.crownBottom = up;
+        }
+    }
+    return trunk;
+}
+
+}  // namespace
+
+TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge, StemFinder finder) {
     auto pixel = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
         if (x < 0 || y < 0 || x >= edge || y >= edge) return 0;
         const std::int32_t sx = left + x, sy = top + y;
@@ -59,11 +115,17 @@ TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t 
     // Up from the bottom: the flare's outline, the flare, then the bare
     // trunk, then the crown.
     std::int32_t y = lastRow;
-    while (y > firstRow && rowCount[static_cast<std::size_t>(y)] <= stem + 1) --y;
-    while (y > firstRow && rowCount[static_cast<std::size_t>(y)] > stem + 1) --y;
-    while (y > firstRow && rowCount[static_cast<std::size_t>(y)] <= stem + 1) {
-        ++m.bareTrunkRows;
-        --y;
+    if (finder == StemFinder::kNarrowestRow) {
+        while (y > firstRow && rowCount[static_cast<std::size_t>(y)] <= stem + 1) --y;
+        while (y > firstRow && rowCount[static_cast<std::size_t>(y)] > stem + 1) --y;
+        while (y > firstRow && rowCount[static_cast<std::size_t>(y)] <= stem + 1) {
+            ++m.bareTrunkRows;
+            --y;
+        }
+    } else if (finder == StemFinder::kCommonestRow) {
+        const BareTrunk trunk = FindBareTrunk(rowCount, firstRow, lastRow);
+        m.bareTrunkRows = trunk.rows;
+        y = trunk.crownBottom;
     }
     const std::int32_t crownBottom = y;
     if (crownBottom <= firstRow) return m;
@@ -75,12 +137,23 @@ TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t 
                 minX = std::min(minX, x);
                 maxX = std::max(maxX, x);
             }
+    // The outline's colours: every colour on the silhouette's edge. Inside
+    // thin limbs and fronds the outline between two of them is walled in by
+    // opaque pixels, so the species' measure leaves out those colours too.
+    std::set<std::uint32_t> outline;
+    if (finder != StemFinder::kNarrowestRow) {
+        for (std::int32_t oy = 0; oy < edge; ++oy)
+            for (std::int32_t x = 0; x < edge; ++x)
+                if (opaque(x, oy) && (!opaque(x - 1, oy) || !opaque(x + 1, oy) || !opaque(x, oy - 1) || !opaque(x, oy + 1)))
+                    outline.insert(pixel(x, oy));
+    }
     // Halves by pixel centres: a middle column of an odd width belongs to neither.
     const double middleX = 0.5 * (minX + maxX + 1), middleY = 0.5 * (firstRow + crownBottom + 1);
     double sums[4] = {}, counts[4] = {};
     for (std::int32_t cy = firstRow; cy <= crownBottom; ++cy) {
         for (std::int32_t x = 0; x < edge; ++x) {
             if (!opaque(x, cy) || !opaque(x - 1, cy) || !opaque(x + 1, cy) || !opaque(x, cy - 1) || !opaque(x, cy + 1)) continue;
+            if (outline.count(pixel(x, cy)) > 0) continue;
             const double lightness = OkLab(pixel(x, cy) & 0xFFFFFFu)[0];
             const double cx = x + 0.5, centreY = cy + 0.5;
             if (cx < middleX) { sums[0] += lightness; ++counts[0]; }
@@ -95,6 +168,122 @@ TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t 
     m.rightL = sums[1] / counts[1];
     m.upperL = sums[2] / counts[2];
     m.lowerL = sums[3] / counts[3];
+    return m;
+}
+
+}  // namespace treesheet::testing
+
+namespace treesheet::testing {
+
+std::string Silhouette::Describe() const {
+    return "box " + std::to_string(width) + " x " + std::to_string(height) + ", widest row " + std::to_string(widestRow) +
+           ", top quarter's widest " + std::to_string(topQuarterWidest) + ", stem " + std::to_string(stemWidth) +
+           ", bare trunk rows " + std::to_string(bareTrunkRows) + ", crown's widest " + std::to_string(crownWidest) +
+           ", L trunk/crown " + std::to_string(trunkL) + "/" + std::to_string(crownL) + ", green pixels " +
+           std::to_string(greenPixels) + ", upper mass " + std::to_string(upperMass) + ", crown run " + std::to_string(crownRun);
+}
+
+Silhouette MeasureSilhouette(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge) {
+    auto pixel = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
+        if (x < 0 || y < 0 || x >= edge || y >= edge) return 0;
+        const std::int32_t sx = left + x, sy = top + y;
+        if (sx >= image.width || sy >= image.height) return 0;
+        return image.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(sx)];
+    };
+    auto opaque = [&](std::int32_t x, std::int32_t y) { return (pixel(x, y) >> 24) != 0; };
+    auto inner = [&](std::int32_t x, std::int32_t y) {
+        return opaque(x, y) && opaque(x - 1, y) && opaque(x + 1, y) && opaque(x, y - 1) && opaque(x, y + 1);
+    };
+
+    Silhouette m;
+    std::vector<std::int32_t> count(static_cast<std::size_t>(edge), 0), first(static_cast<std::size_t>(edge), edge),
+        last(static_cast<std::size_t>(edge), -1);
+    std::int32_t minX = edge, maxX = -1, firstRow = edge, lastRow = -1;
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (!opaque(x, y)) continue;
+            const auto row = static_cast<std::size_t>(y);
+            ++count[row];
+            first[row] = std::min(first[row], x);
+            last[row] = std::max(last[row], x);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            firstRow = std::min(firstRow, y);
+            lastRow = y;
+            const auto lab = OkLab(pixel(x, y) & 0xFFFFFFu);
+            if (lab[1] < -0.025f) ++m.greenPixels;
+        }
+    }
+    if (lastRow < 0) return m;
+    m.empty = false;
+    m.width = maxX - minX + 1;
+    m.height = lastRow - firstRow + 1;
+    auto span = [&](std::int32_t y) {
+        const auto row = static_cast<std::size_t>(y);
+        return count[row] == 0 ? 0 : last[row] - first[row] + 1;
+    };
+    const std::int32_t quarter = std::max(1, m.height / 4);
+    for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+        m.widestRow = std::max(m.widestRow, span(y));
+        if (y < firstRow + quarter) m.topQuarterWidest = std::max(m.topQuarterWidest, span(y));
+    }
+
+    const BareTrunk trunk = FindBareTrunk(count, firstRow, lastRow);
+    m.stemWidth = trunk.stem;
+    m.bareTrunkRows = trunk.rows;
+    const std::int32_t bareBottom = trunk.bottom;
+    const std::int32_t y = trunk.crownBottom;
+    const std::int32_t crownBottom = y;
+    for (std::int32_t cy = firstRow; cy <= crownBottom; ++cy) m.crownWidest = std::max(m.crownWidest, span(cy));
+
+    // Median lightness of rows [from, to]: of inner pixels, or of all when
+    // none is inner. The median is the part's typical pixel: a few dark marks
+    // on a pale trunk leave it pale.
+    auto meanL = [&](std::int32_t from, std::int32_t to) {
+        std::vector<double> innerL, allL;
+        for (std::int32_t ry = from; ry <= to; ++ry) {
+            for (std::int32_t x = 0; x < edge; ++x) {
+                if (!opaque(x, ry)) continue;
+                const double lightness = OkLab(pixel(x, ry) & 0xFFFFFFu)[0];
+                allL.push_back(lightness);
+                if (inner(x, ry)) innerL.push_back(lightness);
+            }
+        }
+        std::vector<double>& chosen = innerL.empty() ? allL : innerL;
+        if (chosen.empty()) return 0.0;
+        std::nth_element(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(chosen.size() / 2), chosen.end());
+        return chosen[chosen.size() / 2];
+    };
+    // The trunk's lightness where it is surely bare trunk: the lower half of
+    // the bare rows above the lowest, clear of the foot below and of a
+    // narrow crown's fringe above.
+    if (m.bareTrunkRows > 0) {
+        const std::int32_t lowest = m.bareTrunkRows > 2 ? bareBottom - 1 : bareBottom;
+        m.trunkL = meanL(std::min(lowest, bareBottom - m.bareTrunkRows / 2), lowest);
+    }
+    m.crownL = meanL(firstRow, crownBottom);
+
+    // The largest square of inner pixels in the upper half, by the usual running table.
+    const std::int32_t upperEnd = firstRow + m.height / 2;
+    std::vector<std::int32_t> side(static_cast<std::size_t>(edge) * static_cast<std::size_t>(edge), 0);
+    for (std::int32_t sy = firstRow; sy < upperEnd; ++sy) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (!inner(x, sy)) continue;
+            auto at = [&](std::int32_t ax, std::int32_t ay) {
+                return ax < 0 || ay < firstRow ? 0 : side[static_cast<std::size_t>(ay) * static_cast<std::size_t>(edge) + static_cast<std::size_t>(ax)];
+            };
+            const std::int32_t here = 1 + std::min({at(x - 1, sy), at(x, sy - 1), at(x - 1, sy - 1)});
+            side[static_cast<std::size_t>(sy) * static_cast<std::size_t>(edge) + static_cast<std::size_t>(x)] = here;
+            m.upperMass = std::max(m.upperMass, here);
+        }
+    }
+    for (std::int32_t cy = firstRow; cy <= crownBottom; ++cy) {
+        std::int32_t run = 0;
+        for (std::int32_t x = 0; x < edge; ++x) {
+            run = opaque(x, cy) ? run + 1 : 0;
+            m.crownRun = std::max(m.crownRun, run);
+        }
+    }
     return m;
 }
 

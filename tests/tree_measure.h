@@ -28,7 +28,47 @@ struct TreeMeasure {
     std::string Describe() const;
 };
 
+// Where the crown ends and the bare trunk is found. kNarrowestRow: the
+// stem is the lower half's narrowest row (a broadleaf's trunk, under a
+// crown much wider than it). kCommonestRow: the stem is the lower half's
+// commonest row width among rows at most two thirds of the widest, so a thin trunk beside a crown's outline, a tapering
+// or curved trunk and a foot of other widths are found too (every species).
+// kNoTrunk: all crown (a bush). With either of the last two the crown's
+// light is measured without the outline's colours (every colour on the
+// silhouette's edge), which thin limbs and fronds also wall in.
+enum class StemFinder { kNarrowestRow, kCommonestRow, kNoTrunk };
+
 // The tree in the edge x edge square of image from (left, top).
-TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge);
+TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge,
+                        StemFinder stem = StemFinder::kNarrowestRow);
+
+// A tree's silhouette and parts, for telling species apart: its opaque box,
+// each row's span, the bare trunk (found as MeasureTree finds it), and how
+// light, how green and how massive its parts are.
+struct Silhouette {
+    bool empty = true;
+    std::int32_t width = 0, height = 0;  // the opaque box
+    std::int32_t widestRow = 0;          // the widest row's span, first to last opaque pixel
+    std::int32_t topQuarterWidest = 0;   // the same over the box's first height / 4 rows (at least one)
+    std::int32_t stemWidth = 0;          // opaque pixels in the narrowest row of the lower half
+    std::int32_t bareTrunkRows = 0;
+    std::int32_t crownWidest = 0;        // the widest span among the rows above the bare trunk
+    // Median OKLab lightness of the bare trunk's rows (the lower half of them
+    // above the lowest, clear of the foot and of the crown's fringe) and of the crown's,
+    // each over its inner pixels (every 4-neighbour opaque, so an outline is
+    // left out), or over all its pixels when none is inner (a thin trunk).
+    double trunkL = 0, crownL = 0;
+    std::int32_t greenPixels = 0;        // leaf-coloured: OKLab a below -0.025
+    // The side of the largest square of inner pixels in the box's upper half:
+    // a crown of leaves is a mass, bare limbs are lines.
+    std::int32_t upperMass = 0;
+    // The longest unbroken run of opaque pixels in a row above the bare
+    // trunk: a crown of leaves spans its width, limbs cross a row as short runs.
+    std::int32_t crownRun = 0;
+
+    std::string Describe() const;
+};
+
+Silhouette MeasureSilhouette(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge);
 
 }  // namespace treesheet::testing

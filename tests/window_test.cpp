@@ -373,6 +373,21 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     }
     EXPECT_TRUE(shows(painted(settings, 7), -1000, -1000));
 
+    // E turns every tree into the next species: each in turn, then random,
+    // then broadleaf again.
+    X("xdotool key --window " + id + " e");
+    EXPECT_NE(titleShows("species conifer").find("seed 7 "), std::string::npos) << title();
+    SheetSettings conifers = settings;
+    TreeStyle coniferStyle = BuiltInStyle();
+    coniferStyle.randomSpecies = {Species::Conifer};
+    conifers.style = std::make_shared<const TreeStyle>(coniferStyle);
+    EXPECT_TRUE(shows(painted(conifers, 7), -1000, -1000));
+    X("xdotool key --window " + id + " e e e e e");
+    EXPECT_NE(titleShows("species random").find("seed 7 "), std::string::npos) << title();
+    X("xdotool key --window " + id + " e");
+    EXPECT_NE(titleShows("species broadleaf").find("seed 7 "), std::string::npos) << title();
+    EXPECT_TRUE(shows(painted(settings, 7), -1000, -1000));
+
     // P pins the first palette: title and pixels follow.
     X("xdotool key --window " + id + " p");
     EXPECT_NE(titleShows("palette green").find("seed 7"), std::string::npos) << title();

@@ -5,7 +5,9 @@
 // The pixels each region names, sampled from the page as a renderer does
 // (u, v to u2, v2), are the tree painted in that cell of a plain sheet of the
 // same seed and grid, so a flipped y axis or swapped sizes cannot pass.
-// Checked on a plain sheet, a laid-out one and one cut by its edge.
+// Checked on a plain sheet, a laid-out one, one cut by its edge, and one of
+// every species in the pixel look, whose regions carry each tree's species
+// in front of its name (conifer_tree_003), as the JSON atlas's field says.
 import { readFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { TextureAtlas, TextureFilter, TextureWrap } from '@esotericsoftware/spine-core';
@@ -16,6 +18,7 @@ const cases = [
   { label: 'plain 8x4', args: ['--columns', '8', '--rows', '4'] },
   { label: 'laid out 8x4', args: ['--columns', '8', '--rows', '4', '--margin', '2', '--spacing', '4', '--extrude', '1'] },
   { label: 'cut 1000x512', args: ['--width', '1000'] },
+  { label: 'every species 8x4', args: ['--columns', '8', '--rows', '4', '--cell-size', '32'], kind: ['--species', 'random', '--look', 'pixel'] },
 ];
 
 // Where the region's texture coordinates land on the page, in pixels; they
@@ -53,17 +56,18 @@ await runCheck('libgdx_atlas', async ({ exe, dir }) => {
   const references = new Map();
   for (const [index, c] of cases.entries()) {
     const atlasPath = join(dir, `sheet${index}.atlas`);
-    const sheet = await makeSheet(exe, dir, `sheet${index}`, ['--seed', seed, ...c.args, '--atlas', atlasPath]);
+    const kind = c.kind ?? [];
+    const sheet = await makeSheet(exe, dir, `sheet${index}`, ['--seed', seed, ...c.args, ...kind, '--atlas', atlasPath]);
     const { meta } = sheet.atlas;
     const frames = new Map(sheet.frames);
     const cell = meta.cellSize;
     expect(Number.isInteger(cell), `${c.label}: the cell size is ${cell}, this check needs whole cells`);
 
     // The trees as painted, cell (c, r) at (c * cell, r * cell).
-    const gridKey = `${meta.columns}x${meta.rows}`;
+    const gridKey = `${meta.columns}x${meta.rows}x${cell}${kind.join('')}`;
     if (!references.has(gridKey)) {
-      references.set(gridKey, (await makeSheet(exe, dir, `plain${gridKey}`,
-        ['--seed', seed, '--columns', String(meta.columns), '--rows', String(meta.rows)])).image);
+      references.set(gridKey, (await makeSheet(exe, dir, `plain${references.size}`,
+        ['--seed', seed, '--columns', String(meta.columns), '--rows', String(meta.rows), '--cell-size', String(cell), ...kind])).image);
     }
     const reference = references.get(gridKey);
 
@@ -83,13 +87,17 @@ await runCheck('libgdx_atlas', async ({ exe, dir }) => {
 
     expect(atlas.regions.length === frames.size,
       `${c.label}: the parser found ${atlas.regions.length} regions, the JSON atlas has ${frames.size} frames`);
-    const names = [...frames.keys()];
+    // A sheet of many species names each region for its tree's species.
+    const names = [...frames].map(([name, f]) => (f.species ? `${f.species}_${name}` : name));
+    const species = new Set([...frames.values()].map((f) => f.species).filter((s) => s));
+    expect(!c.kind || species.size >= 3, `${c.label}: the JSON atlas names ${species.size} species, not 3 or more`);
+    expect(c.kind || species.size === 0, `${c.label}: a sheet of broadleaves names species`);
     let sampled = 0;
     for (const [k, region] of atlas.regions.entries()) {
       const label = `${c.label}: ${region.name}`;
       expect(region.name === names[k], `${c.label}: region ${k} is named ${region.name}, frame ${k} ${names[k]}`);
       expect(region.page === page, `${label} is not on the page`);
-      const f = frames.get(region.name);
+      const f = frames.get([...frames.keys()][k]);
       const got = {
         x: region.x, y: region.y, w: region.width, h: region.height,
         origW: region.originalWidth, origH: region.originalHeight,
@@ -121,7 +129,8 @@ await runCheck('libgdx_atlas', async ({ exe, dir }) => {
     }
     const sizes = [...new Set(atlas.regions.map((r) => `${r.width}x${r.height}`))];
     lines.push(`${c.label}: page ${page.name} ${page.width}x${page.height}, ${atlas.regions.length} regions ` +
-      `(${sizes.join(', ')}) as in the JSON atlas, ${sampled} px sampled, all equal to their painted cells`);
+      `(${sizes.join(', ')}) as in the JSON atlas, ${sampled} px sampled, all equal to their painted cells` +
+      (species.size ? `; species in the names: ${[...species].sort().join(', ')}` : ''));
   }
   console.log(`libGDX atlas via spine-core's TextureAtlas:\n  ${lines.join('\n  ')}`);
 });

@@ -1,8 +1,9 @@
 // Phaser 3 in headless Chromium, WebGL with pixelArt (nearest filtering):
 // every frame drawn at 1x is its cell of the PNG, pixel for pixel, as an
 // independent PNG decoder reads it, and nothing is drawn around it. Checked
-// on a plain sheet, a laid-out sheet with extruded edges and bled alpha, and
-// a sheet cut short on both axes.
+// on a plain sheet, a laid-out sheet with extruded edges and bled alpha, a
+// sheet cut short on both axes, and a sheet of every species in the pixel
+// look.
 import { compareRegion, expect, makeSheet, runCheck } from './lib/common.mjs';
 import { inPage, withPhaserPage } from './lib/browser.mjs';
 
@@ -14,6 +15,7 @@ const cases = [
     args: ['--columns', '8', '--rows', '4', '--margin', '1', '--spacing', '2', '--extrude', '1', '--alpha-bleed'],
   },
   { label: 'cut 1000x500', args: ['--width', '1000', '--height', '500'] },
+  { label: 'every species 8x4 at 32 px', args: ['--columns', '8', '--rows', '4', '--cell-size', '32', '--species', 'random', '--look', 'pixel'] },
 ];
 const gap = 4;
 

@@ -2,7 +2,8 @@
 // frame, each with the atlas's anchor as its default anchor and the frame's
 // rectangle, and the frames tile the sheet as a grid, row by row, without
 // overlapping: edge to edge over the whole sheet when it is plain or cut,
-// at a constant pitch inside the margin when it is laid out.
+// at a constant pitch inside the margin when it is laid out. On a sheet of
+// every species each frame PixiJS keeps carries its tree's species.
 import { expect, makeSheet, runCheck } from './lib/common.mjs';
 
 // Node.js 18 and 20 have no `navigator`; PixiJS reads its user agent while loading.
@@ -14,7 +15,9 @@ const cases = [
   { label: 'plain', args: ['--columns', '8', '--rows', '4'], margin: 0, spacing: 0 },
   { label: 'laid out', args: ['--columns', '8', '--rows', '4', '--margin', '2', '--spacing', '4', '--extrude', '1'], margin: 2, spacing: 4 },
   { label: 'cut', args: ['--width', '1000'], margin: 0, spacing: 0 },
+  { label: 'every species', args: ['--columns', '8', '--rows', '4', '--species', 'random', '--extrude', '1', '--spacing', '2'], margin: 0, spacing: 2, species: true },
 ];
+const speciesNames = new Set(['broadleaf', 'conifer', 'birch', 'palm', 'bush', 'dead']);
 
 // The frames' distinct starts and sizes along one axis, checked to be a
 // grid: `count` tracks of one size (the last may be shorter, cut by the
@@ -90,10 +93,19 @@ await runCheck('pixi_spritesheet', async ({ exe, dir }) => {
         expect(!overlap, `${c.label}: ${a.name} and ${b.name} overlap`);
       }
     }
+    // The frame data PixiJS keeps beside each texture names its species.
+    const kinds = new Set(names.map((name) => spritesheet.data.frames[name].species));
+    if (c.species) {
+      for (const kind of kinds) expect(speciesNames.has(kind), `${c.label}: a frame's species is ${kind}`);
+      expect(kinds.size >= 3, `${c.label}: the frames hold ${kinds.size} species, not 3 or more`);
+    } else {
+      expect(kinds.size === 1 && kinds.has(undefined), `${c.label}: a sheet of broadleaves names species`);
+    }
     const covered = rects.reduce((sum, r) => sum + r.w * r.h, 0);
     const anchors = [...new Set(names.map((n) => `(${textures[n].defaultAnchor.x}, ${textures[n].defaultAnchor.y})`))];
     lines.push(`${c.label} (${width}x${height}): ${names.length} textures in a ${columns}x${rows} grid, ` +
-      `${covered} of ${width * height} px covered, anchors ${anchors.join(' ')}`);
+      `${covered} of ${width * height} px covered, anchors ${anchors.join(' ')}` +
+      (c.species ? `, species ${[...kinds].sort().join(' ')}` : ''));
   }
   console.log(`pixi spritesheet:\n  ${lines.join('\n  ')}`);
 });

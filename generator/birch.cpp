@@ -1,0 +1,248 @@
+// A birch: a tall, slender, pale trunk with dark marks, leaning a little and
+// bending, under a light, airy crown of a few small clumps that hang off the
+// trunk on alternate sides on thin twigs, with gaps between them. The trunk
+// sways as a curve (stiff at the foot), each clump a little more than the
+// trunk where it hangs.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "generator/species_painters.h"
+
+namespace treesheet {
+
+namespace {
+
+// Draw slots.
+constexpr std::size_t kHeightDraw = 0;
+constexpr std::size_t kTrunkDraw = 1;
+constexpr std::size_t kWidthDraw = 2;
+constexpr std::size_t kLeanDraw = 3;
+constexpr std::size_t kSideDraw = 4;
+constexpr std::size_t kCountDraw = 5;
+constexpr std::size_t kReachDraws = 6;   // 7 of them, one per clump
+constexpr std::size_t kRadiusDraws = 13; // 7 of them
+constexpr std::size_t kMarkDraw = 20;
+constexpr std::size_t kMarkSideDraw = 21;
+constexpr std::size_t kAlternateDraw = 22;
+constexpr std::int32_t kMostClumps = 7;
+static_assert(kRadiusDraws + kMostClumps <= kMarkDraw && kAlternateDraw < kSpeciesShapeDraws);
+
+constexpr double kGolden = 0.6180339887498949;
+
+struct LeafClump {
+    double x = 0, y = 0, rx = 0, ry = 0;
+    double twigY = 0;  // where its twig leaves the trunk
+    double alternate = 1;
+};
+
+struct Form {
+    double trunkHalf = 0;
+    double crownTop = 0, crownBottom = 0, width = 0;
+    double lean = 0;      // the trunk's top, sideways from its foot
+    double trunkTop = 0;  // where the trunk ends inside the crown
+    std::vector<LeafClump> clumps;  // back to front: the top clump last
+    double markSeed = 0, markSideSeed = 0;
+
+    // The trunk's centre at height y: a curve leaning more towards the top.
+    double TrunkX(double axis, double base, double y) const {
+        const double t = std::clamp((base - y) / std::max(base - trunkTop, 1e-6), 0.0, 1.0);
+        return axis + lean * t * t;
+    }
+};
+
+Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double fewestBare) {
+    const SpeciesShapes& shapes = tree.Shapes();
+    Form form;
+    form.trunkHalf = trunkHalf;
+    const double height = room.Height() * tree.SizeShare() * (0.94 + 0.06 * tree.draws[kHeightDraw]);
+    const double bare = std::max(fewestBare, height * tree.In(shapes.birchTrunk, kTrunkDraw));
+    form.crownTop = room.baseY - height;
+    form.crownBottom = room.baseY - bare;
+    const double crownHeight = form.crownBottom - form.crownTop;
+    // Small cells draw the crown wider, so its clumps keep a few pixels each.
+    const double widen = tree.cellSize < 24.0f ? 1.35 : (tree.cellSize < 40.0f ? 1.15 : 1.0);
+    form.width = std::min(crownHeight * (0.74 + 0.2 * tree.draws[kWidthDraw]) * widen, 2.0 * room.HalfWidth());
+    form.lean = (tree.draws[kLeanDraw] - 0.5) * 0.24 * form.width;
+    form.trunkTop = form.crownTop + 0.22 * crownHeight;
+    const std::int32_t count = std::clamp(tree.In(shapes.birchClumps, kCountDraw), 1, kMostClumps);
+    // The clumps below the top one hang on alternate sides, lower ones larger.
+    const double firstSide = tree.draws[kSideDraw] < 0.5 ? -1.0 : 1.0;
+    const double lowest = room.axisX - 0.5 * form.width, highest = room.axisX + 0.5 * form.width;
+    for (std::int32_t k = count - 1; k >= 0; --k) {
+        const auto slot = static_cast<std::size_t>(k);
+        LeafClump clump;
+        clump.alternate = std::fmod(tree.draws[kAlternateDraw] + kGolden * k, 1.0);
+        if (k == 0) {
+            clump.rx = form.width * (0.32 + 0.05 * tree.draws[kRadiusDraws]);
+            clump.ry = std::min(clump.rx * 0.9, 0.4 * crownHeight);
+            clump.y = form.crownTop + clump.ry;
+            clump.x = form.TrunkX(room.axisX, room.baseY, clump.y);
+            clump.twigY = clump.y + 0.5 * clump.ry;
+        } else {
+            const double v = count > 2 ? static_cast<double>(k - 1) / (count - 2) : 0.5;
+            clump.rx = form.width * (0.28 + 0.07 * tree.draws[kRadiusDraws + slot]) * (0.9 + 0.2 * v);
+            clump.ry = std::min(clump.rx * 0.85, 0.32 * crownHeight);
+            clump.y = std::min(form.crownTop + crownHeight * (0.32 + 0.5 * v), form.crownBottom - clump.ry);
+            const double side = (k % 2 == 1 ? firstSide : -firstSide);
+            const double trunk = form.TrunkX(room.axisX, room.baseY, clump.y);
+            clump.x = trunk + side * form.width * (0.18 + 0.1 * tree.draws[kReachDraws + slot]);
+            clump.x = std::clamp(clump.x, lowest + clump.rx, highest - clump.rx);
+            clump.twigY = clump.y + 0.6 * clump.ry;
+        }
+        form.clumps.push_back(clump);
+    }
+    form.markSeed = tree.draws[kMarkDraw];
+    form.markSideSeed = tree.draws[kMarkSideDraw];
+    return form;
+}
+
+// How many marks a bare trunk of the given length in pixels shows: one every
+// four pixels or so, at least one.
+std::int32_t MarkCount(double bare, std::int32_t most) {
+    return std::clamp(static_cast<std::int32_t>(bare / 4.0), 1, most);
+}
+
+}  // namespace
+
+void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+    const double size = tree.cellSize;
+    const Form form = FormOf(tree, room, std::max(0.6, size * 0.028), FewestBareRows(false));
+    const double base = room.baseY;
+    auto share = [&](double y) { return std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0); };
+    auto trunkAt = [&](double y) { return form.TrunkX(room.axisX, base, y) + tree.swayAtTop * std::pow(share(y), 2.0); };
+    auto clumpShift = [&](const LeafClump& clump) { return tree.swayAtTop * 1.15 * share(clump.y); };
+
+    // Twigs, dark, from the trunk to each clump.
+    canvas.Colour(canvas.wood[0], -60);
+    for (const LeafClump& clump : form.clumps) {
+        canvas.Bar(trunkAt(clump.twigY), clump.twigY, clump.x + clumpShift(clump), clump.y,
+                   std::max(0.6, 0.5 * form.trunkHalf));
+    }
+    // The trunk: a chain of pale bars following its curve, and its foot.
+    const std::int32_t pieces = 6;
+    canvas.Colour(canvas.wood[2]);
+    for (std::int32_t i = 0; i < pieces; ++i) {
+        const double y0 = base - (base - form.trunkTop) * i / pieces;
+        const double y1 = base - (base - form.trunkTop) * (i + 1) / pieces;
+        const double half = form.trunkHalf * (1.0 - 0.35 * i / pieces);
+        canvas.Bar(trunkAt(y0), y0 + (i == 0 ? 0.0 : 0.5 * half), trunkAt(y1), y1, 2.0 * half);
+    }
+    canvas.Colour(canvas.wood[1]);
+    canvas.Oval(room.axisX, base - 0.2 * form.trunkHalf, 1.7 * form.trunkHalf, 0.6 * form.trunkHalf);
+
+    // Dark marks across the bare trunk: the first few of the drawn ones, as
+    // many as its length holds.
+    const Rgb mark{std::min(canvas.wood[0].red, 60), std::min(canvas.wood[0].green, 56), std::min(canvas.wood[0].blue, 56)};
+    const std::int32_t marks = MarkCount(base - form.crownBottom, 12);
+    for (std::int32_t m = 0; m < 12; ++m) {
+        const double v = canvas.random.RandomReal(0.08, 0.95);
+        const double length = canvas.random.RandomReal(0.5, 1.0);
+        if (m >= marks) continue;
+        const double y = base - v * (base - form.crownBottom);
+        const double x = trunkAt(y);
+        const double side = std::fmod(form.markSideSeed + kGolden * m, 1.0) < 0.5 ? -1.0 : 1.0;
+        canvas.Colour(mark);
+        canvas.Bar(x + side * form.trunkHalf * (1.0 - length), y, x + side * form.trunkHalf * 1.05, y,
+                   std::max(0.7, 0.45 * form.trunkHalf));
+    }
+
+    // The clumps: a small core each, then leaves scattered loosely about it,
+    // lighter above and towards the light.
+    const double lightX = tree.look->light[0] >= 0.0 ? 1.0 : -1.0;
+    for (const LeafClump& clump : form.clumps) {
+        canvas.Colour(canvas.leaves[1]);
+        canvas.Oval(clump.x + clumpShift(clump), clump.y, 0.62 * clump.rx, 0.62 * clump.ry);
+    }
+    const auto count = static_cast<std::int32_t>(form.clumps.size());
+    for (std::uint64_t k = 0; k < (kBirchTextureDraws - 2 * 12) / 4; ++k) {
+        const double where = canvas.random.RandomReal(0.0, 1.0) * count;
+        const double angle = canvas.random.RandomReal(0.0, 360.0);
+        const double radius = std::max(0.7, size * canvas.random.RandomReal(0.014, 0.03));
+        const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
+        const auto index = std::min(static_cast<std::int32_t>(where), count - 1);
+        const LeafClump& clump = form.clumps[static_cast<std::size_t>(index)];
+        const double reach = std::sqrt(std::clamp(where - index, 0.0, 1.0));
+        const double dx = std::cos(angle * 0.017453292519943295) * reach, dy = std::sin(angle * 0.017453292519943295) * reach;
+        const double lit = -0.6 * dy + 0.4 * dx * lightX;
+        const std::size_t band = lit > 0.25 ? 2 : (lit > -0.3 ? 1 : 0);
+        const bool alternate = canvas.hasAlternate && clump.alternate < canvas.alternateChance && band == 2;
+        canvas.Colour(alternate ? canvas.alternate[2] : canvas.leaves[band], lift);
+        canvas.Oval(clump.x + clumpShift(clump) + dx * clump.rx, clump.y + dy * clump.ry, radius, radius * 0.85);
+    }
+}
+
+void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
+    const std::int32_t edge = canvas.Edge();
+    TreeShape& shape = canvas.Shape();
+    const std::int32_t trunkWidth = edge < 40 ? 2 : (edge < 72 ? 3 : static_cast<std::int32_t>(edge * 0.045));
+    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
+    const std::int32_t trunkLeft = centre - trunkWidth / 2;
+    const double axis = trunkLeft + 0.5 * trunkWidth;
+    const TreeRoom room = RoomOf(canvas, axis);
+    const Form form = FormOf(tree, room, 0.5 * trunkWidth, FewestBareRows(canvas.Margin() > 1));
+    const std::int32_t ground = canvas.Ground();
+    const double base = room.baseY;
+
+    // The trunk row by row along its curve, bent further by the sway: the
+    // foot a pixel wider on the ground row from 20 pixels up.
+    const std::int32_t trunkTop = static_cast<std::int32_t>(form.trunkTop);
+    auto trunkLeftAt = [&](std::int32_t y) {
+        const double x = form.TrunkX(axis, base, y + 0.5) - 0.5 * trunkWidth;
+        return static_cast<std::int32_t>(std::lround(x)) + canvas.SwayAt(tree.swayAtTop, y + 0.5, 2.0);
+    };
+    for (std::int32_t y = trunkTop; y <= ground; ++y) {
+        const bool foot = y == ground;
+        const std::int32_t left = trunkLeftAt(y) - (foot ? 1 : 0);
+        const std::int32_t width = trunkWidth + (foot ? 2 : 0);
+        for (std::int32_t x = left; x < left + width; ++x) {
+            const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
+            canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
+                       UnitNormal(across, foot ? -0.45f : 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+        }
+    }
+    // Marks on the bare trunk: a dark dash from one side, every few rows.
+    const auto bareTop = static_cast<std::int32_t>(std::ceil(form.crownBottom));
+    const std::int32_t marks = MarkCount(ground - bareTop, 12);
+    for (std::int32_t m = 0; m < marks; ++m) {
+        const std::int32_t y = bareTop + 1 + static_cast<std::int32_t>(std::fmod(form.markSeed + kGolden * m, 1.0) * std::max(ground - bareTop - 2, 1));
+        if (y >= ground) continue;
+        const bool leftSide = std::fmod(form.markSideSeed + kGolden * m, 1.0) < 0.5;
+        const std::int32_t left = trunkLeftAt(y);
+        const std::int32_t dash = std::max(1, trunkWidth / 2);
+        for (std::int32_t i = 0; i < dash; ++i) {
+            canvas.Put(leftSide ? left + i : left + trunkWidth - 1 - i, y, TreePart::Mark, 0, {});
+        }
+    }
+
+    // Twigs, then the clumps: small domes, airy, the crown as a whole a dome
+    // too so that its lit side reads.
+    for (const LeafClump& clump : form.clumps) {
+        const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, clump.y, 1.0, 1.15);
+        const double from = form.TrunkX(axis, base, clump.twigY) + canvas.SwayAt(tree.swayAtTop, clump.twigY, 2.0);
+        canvas.Limb(static_cast<float>(from), static_cast<float>(clump.twigY), static_cast<float>(clump.x + shift),
+                    static_cast<float>(clump.y), 0.5f, 0.5f, TreePart::Limb, 0);
+    }
+    for (const LeafClump& clump : form.clumps) {
+        const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, clump.y, 1.0, 1.15);
+        Clump record;
+        record.centreX = static_cast<float>(clump.x + shift);
+        record.centreY = static_cast<float>(clump.y);
+        record.alternateDraw = static_cast<float>(clump.alternate);
+        shape.clumps.push_back(record);
+        const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
+        const double rx = std::max(clump.rx, 1.0), ry = std::max(clump.ry, 1.0);
+        for (auto y = static_cast<std::int32_t>(std::floor(clump.y - ry)); y <= static_cast<std::int32_t>(std::ceil(clump.y + ry)); ++y) {
+            for (auto x = static_cast<std::int32_t>(std::floor(clump.x - rx)); x <= static_cast<std::int32_t>(std::ceil(clump.x + rx)); ++x) {
+                const double u = (x + 0.5 - clump.x) / rx, v = (y + 0.5 - clump.y) / ry;
+                const double d2 = u * u + v * v;
+                if (d2 > 1.0) continue;
+                canvas.Put(x + shift, y, TreePart::Crown, id,
+                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
+            }
+        }
+    }
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.5f, edge >= 32 ? 0.45f : 0.55f);
+}
+
+}  // namespace treesheet

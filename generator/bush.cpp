@@ -1,0 +1,181 @@
+// A bush: a low, wide clump of a few domes side by side on the ground, the
+// middle one highest, with no trunk; it stands on the middle of its base.
+// Berries or flowers in the palette's alternate colours dot its upper side
+// (none when the palette has no alternate set). It sways as a low shear,
+// its top moving, its base on the ground.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "generator/species_painters.h"
+
+namespace treesheet {
+
+namespace {
+
+// Draw slots.
+constexpr std::size_t kWidthDraw = 0;
+constexpr std::size_t kHeightDraw = 1;
+constexpr std::size_t kCountDraw = 2;
+constexpr std::size_t kMiddleDraw = 3;
+constexpr std::size_t kPlaceDraws = 4;   // 6 of them, one per clump
+constexpr std::size_t kSizeDraws = 10;   // 6 of them
+constexpr std::size_t kBerryDraw = 16;
+constexpr std::int32_t kMostClumps = 6;
+static_assert(kSizeDraws + kMostClumps <= kBerryDraw && kBerryDraw < kSpeciesShapeDraws);
+
+constexpr double kGolden = 0.6180339887498949;
+
+struct Dome {
+    double x = 0, y = 0, rx = 0, ry = 0;
+};
+
+struct Form {
+    double width = 0, height = 0;
+    std::vector<Dome> domes;  // back to front: the middle one last
+    double berrySeed = 0;
+};
+
+Form FormOf(const SpeciesTree& tree, const TreeRoom& room, std::int32_t edge) {
+    const SpeciesShapes& shapes = tree.Shapes();
+    Form form;
+    form.width = 2.0 * room.HalfWidth() * tree.In(shapes.bushWidth, kWidthDraw) * (0.92 + 0.08 * tree.SizeShare());
+    form.height = std::min(form.width * tree.In(shapes.bushHeight, kHeightDraw), 0.8 * room.Height());
+    const double base = room.baseY;
+    const double w = form.width, h = form.height;
+    // Side domes first (behind), then the upper ones, the middle one last.
+    const std::int32_t sides = edge < 24 ? 2 : 2 + (tree.draws[kCountDraw] > 0.5 ? 2 : 0);
+    const double middleX = room.axisX + (tree.draws[kMiddleDraw] - 0.5) * 0.16 * w;
+    for (std::int32_t k = 0; k < std::min(sides, kMostClumps - 1); ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const double side = k % 2 == 0 ? -1.0 : 1.0;
+        const bool outer = k < 2;
+        Dome dome;
+        // The outer domes low at the ends, the inner ones (larger bushes)
+        // shoulders between them and the middle, never above it.
+        dome.rx = w * (0.2 + 0.05 * tree.draws[kSizeDraws + slot]);
+        dome.ry = h * (outer ? 0.36 + 0.24 * tree.draws[kPlaceDraws + slot] : 0.4 + 0.1 * tree.draws[kPlaceDraws + slot]);
+        dome.x = room.axisX + side * (outer ? 0.5 * w - dome.rx : 0.22 * w);
+        dome.y = outer ? base - dome.ry * 0.3 : base - (0.72 + 0.08 * tree.draws[kPlaceDraws + slot]) * h + dome.ry;
+        form.domes.push_back(dome);
+    }
+    Dome middle;
+    middle.rx = 0.36 * w;
+    middle.ry = 0.9 * h;
+    middle.x = middleX;
+    middle.y = base - h + middle.ry;
+    form.domes.push_back(middle);
+    form.berrySeed = tree.draws[kBerryDraw];
+    return form;
+}
+
+// How many berries a bush shows: more on a larger bush, as many as the
+// palette's alternate chance says of the most.
+std::int32_t BerryCount(double chance, double width) {
+    return std::clamp(static_cast<std::int32_t>(std::lround(chance * std::clamp(width / 3.0, 3.0, 16.0))), 0, 16);
+}
+
+}  // namespace
+
+void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+    const double size = tree.cellSize;
+    const Form form = FormOf(tree, room, static_cast<std::int32_t>(size));
+    const double base = room.baseY;
+    auto shift = [&](double y) { return tree.swayAtTop * std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0); };
+
+    // The domes' solid bodies, cut flat at the ground by the trunk's base:
+    // each is the upper part of an oval reaching a little below it.
+    for (std::size_t k = 0; k < form.domes.size(); ++k) {
+        const Dome& dome = form.domes[k];
+        canvas.Colour(canvas.leaves[k + 1 == form.domes.size() ? 1 : 0]);
+        const double bottom = std::min(dome.y + dome.ry, base);
+        const double ry = 0.5 * (bottom - (dome.y - dome.ry));
+        canvas.Oval(dome.x + shift(dome.y), bottom - ry, dome.rx, ry);
+    }
+    // Leaves over them, lighter above and towards the light.
+    const double lightX = tree.look->light[0] >= 0.0 ? 1.0 : -1.0;
+    const auto count = static_cast<std::int32_t>(form.domes.size());
+    for (std::uint64_t k = 0; k < (kBushTextureDraws - 3 * 16) / 4; ++k) {
+        const double where = canvas.random.RandomReal(0.0, 1.0) * count;
+        const double angle = canvas.random.RandomReal(180.0, 360.0) * 0.017453292519943295;
+        const double radius = std::max(0.7, size * canvas.random.RandomReal(0.016, 0.034));
+        const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
+        const auto index = std::min(static_cast<std::int32_t>(where), count - 1);
+        const Dome& dome = form.domes[static_cast<std::size_t>(index)];
+        const double reach = std::sqrt(std::clamp(where - index, 0.0, 1.0)) * 0.9;
+        const double dx = std::cos(angle) * reach, dy = std::sin(angle) * reach;
+        const double y = std::min(dome.y + dy * dome.ry, base - radius);
+        const double lit = -0.6 * dy + 0.4 * dx * lightX;
+        canvas.Colour(canvas.leaves[lit > 0.35 ? 2 : (lit > -0.1 ? 1 : 0)], lift);
+        canvas.Oval(dome.x + shift(y) + dx * dome.rx, y, radius, radius * 0.85);
+    }
+    // Berries on the upper side, as many as the palette's chance gives.
+    const std::int32_t berries = canvas.hasAlternate ? BerryCount(canvas.alternateChance, form.width) : 0;
+    for (std::int32_t m = 0; m < 16; ++m) {
+        const double u = canvas.random.RandomReal(-0.85, 0.85);
+        const double v = canvas.random.RandomReal(0.15, 0.6);
+        const double radius = std::max(0.7, size * canvas.random.RandomReal(0.016, 0.026));
+        if (m >= berries) continue;
+        const double x = form.domes.back().x + u * 0.5 * form.width;
+        const double y = base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u);
+        canvas.Colour(canvas.alternate[m % 3 == 0 ? 1 : 2]);
+        canvas.Oval(x + shift(y), y, radius, radius);
+    }
+}
+
+void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
+    const std::int32_t edge = canvas.Edge();
+    TreeShape& shape = canvas.Shape();
+    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
+    const TreeRoom room = RoomOf(canvas, centre);
+    const Form form = FormOf(tree, room, edge);
+    const double base = room.baseY;
+
+    // The domes, cut flat at the ground; the bush as a whole is a dome too.
+    for (const Dome& dome : form.domes) {
+        Clump clump;
+        clump.centreX = static_cast<float>(dome.x);
+        clump.centreY = static_cast<float>(dome.y);
+        shape.clumps.push_back(clump);
+        const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
+        for (auto y = static_cast<std::int32_t>(std::floor(dome.y - dome.ry)); y < static_cast<std::int32_t>(std::ceil(base)); ++y) {
+            const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, y + 0.5);
+            for (auto x = static_cast<std::int32_t>(std::floor(dome.x - dome.rx)); x <= static_cast<std::int32_t>(std::ceil(dome.x + dome.rx)); ++x) {
+                const double u = (x + 0.5 - dome.x) / dome.rx, v = (y + 0.5 - dome.y) / dome.ry;
+                const double d2 = u * u + v * v;
+                if (d2 > 1.0 || y + 0.5 > base) continue;
+                canvas.Put(x + shift, y, TreePart::Crown, id,
+                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
+            }
+        }
+    }
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.5f : 0.6f);
+
+    // Berries: a pair of pixels below 32 pixels (so none stands alone), a
+    // square of two from 32 up, on the bush's upper side, each only where
+    // the bush is.
+    const Palette& palette = CrownPaletteOf(tree.style, *tree.look);
+    if (!palette.hasAlternate) return;
+    const std::int32_t berries = BerryCount(palette.alternateChance, form.width);
+    const std::int32_t tall = edge >= 32 ? 2 : 1;
+    for (std::int32_t m = 0; m < berries; ++m) {
+        const double u = 2.0 * std::fmod(form.berrySeed + kGolden * m, 1.0) - 1.0;
+        const double v = 0.2 + 0.45 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0);
+        const double x = form.domes.back().x + 0.82 * u * 0.5 * form.width;
+        const double y = base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u);
+        const auto bx = static_cast<std::int32_t>(std::floor(x)), by = static_cast<std::int32_t>(std::floor(y));
+        const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, by + 0.5);
+        bool inside = true;
+        for (std::int32_t dy = 0; dy < tall; ++dy)
+            for (std::int32_t dx = -1; dx <= 2; ++dx) inside = inside && shape.PartAt(bx + shift + dx, by + dy) == TreePart::Crown;
+        if (!inside) continue;
+        for (std::int32_t dy = 0; dy < tall; ++dy) {
+            for (std::int32_t dx = 0; dx < 2; ++dx) {
+                const float nx = dx == 0 ? -0.5f : 0.5f, ny = dy == 0 && tall == 2 ? -0.5f : 0.2f;
+                canvas.Put(bx + shift + dx, by + dy, TreePart::Berry, 0, UnitNormal(nx, ny, 0.75f));
+            }
+        }
+    }
+}
+
+}  // namespace treesheet

@@ -1,0 +1,215 @@
+// A dead tree: a bare, leaning trunk that forks into a few main limbs, each
+// forking again into thinner twigs (more forks in larger cells), and a
+// leader that carries on up, often snapped short. No leaves. Dead wood is
+// stiff: it sways less than a living tree, as one piece bending at the foot.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "generator/species_painters.h"
+
+namespace treesheet {
+
+namespace {
+
+// Draw slots.
+constexpr std::size_t kHeightDraw = 0;
+constexpr std::size_t kForkDraw = 1;
+constexpr std::size_t kLeanDraw = 2;
+constexpr std::size_t kCountDraw = 3;
+constexpr std::size_t kAngleDraws = 4;   // 6 of them, one per limb
+constexpr std::size_t kLengthDraws = 10; // 6 of them
+constexpr std::size_t kLeaderDraw = 16;
+constexpr std::size_t kTwigDraw = 17;
+constexpr std::int32_t kMostLimbs = 6;
+static_assert(kLengthDraws + kMostLimbs <= kLeaderDraw && kTwigDraw < kSpeciesShapeDraws);
+
+constexpr double kGolden = 0.6180339887498949;
+constexpr double kDegrees = 0.017453292519943295;
+// How much less than a living tree dead wood sways.
+constexpr double kStiffness = 0.6;
+
+struct Branch {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double half0 = 0, half1 = 0;  // half-widths at its start and end
+};
+
+struct Form {
+    std::vector<Branch> branches;  // the trunk first, then limbs, then twigs
+};
+
+// Keeps a branch's end inside the room by shortening it along its direction.
+void KeepInside(const TreeRoom& room, Branch& branch) {
+    double scale = 1.0;
+    const double dx = branch.x1 - branch.x0, dy = branch.y1 - branch.y0;
+    if (branch.x1 < room.left && dx < 0.0) scale = std::min(scale, (room.left - branch.x0) / dx);
+    if (branch.x1 > room.right && dx > 0.0) scale = std::min(scale, (room.right - branch.x0) / dx);
+    if (branch.y1 < room.topY && dy < 0.0) scale = std::min(scale, (room.topY - branch.y0) / dy);
+    scale = std::max(scale, 0.0);
+    branch.x1 = branch.x0 + dx * scale;
+    branch.y1 = branch.y0 + dy * scale;
+}
+
+// Adds a branch from (x, y) going angle (radians from straight up,
+// clockwise) for length, and its forks, depth levels deep: from about half
+// way along, the branch carries on bending a little outwards and a side
+// branch reaches up towards the vertical, so forks open as a Y. Unit
+// values for the forks come from a golden-ratio walk from seed.
+void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, double length, double half, double twigHalf,
+          std::int32_t depth, double seed, std::int32_t& walk) {
+    // No branch grows flatter than 30 degrees above the horizontal: dead
+    // wood reaches up, and flat twigs would run together along a row.
+    angle = std::clamp(angle, -60.0 * kDegrees, 60.0 * kDegrees);
+    Branch branch{x, y, x + length * std::sin(angle), y - length * std::cos(angle), half, std::max(twigHalf, 0.7 * half)};
+    KeepInside(room, branch);
+    form.branches.push_back(branch);
+    if (depth <= 0) return;
+    auto next = [&] { return std::fmod(seed + kGolden * walk++, 1.0); };
+    const double fork = 0.45 + 0.15 * next();
+    const double fx = branch.x0 + (branch.x1 - branch.x0) * fork, fy = branch.y0 + (branch.y1 - branch.y0) * fork;
+    const double forkHalf = std::max(twigHalf, branch.half0 + (branch.half1 - branch.half0) * fork);
+    const double outwards = angle >= 0.0 ? 1.0 : -1.0;
+    const double bend = (6.0 + 10.0 * next()) * kDegrees;
+    const double reach = (35.0 + 15.0 * next()) * kDegrees;
+    Grow(form, room, fx, fy, angle + outwards * bend, length * (0.55 + 0.2 * next()), std::max(twigHalf, 0.7 * forkHalf),
+         twigHalf, depth - 1, seed, walk);
+    Grow(form, room, fx, fy, angle - outwards * reach, length * (0.45 + 0.2 * next()), std::max(twigHalf, 0.55 * forkHalf),
+         twigHalf, depth - 1, seed, walk);
+}
+
+// trunkHalf: half the trunk's width at its foot; twigHalf: half the thinnest twig's.
+Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double twigHalf, std::int32_t depth) {
+    const SpeciesShapes& shapes = tree.Shapes();
+    Form form;
+    const double height = room.Height() * tree.SizeShare() * (0.93 + 0.07 * tree.draws[kHeightDraw]);
+    const double trunkHeight = height * (0.36 + 0.12 * tree.draws[kForkDraw]);
+    const double lean = (tree.draws[kLeanDraw] - 0.5) * 0.16 * height;
+    const double forkX = room.axisX + lean, forkY = room.baseY - trunkHeight;
+    form.branches.push_back({room.axisX, room.baseY, forkX, forkY, trunkHalf, std::max(twigHalf, 0.75 * trunkHalf)});
+    const double seed = tree.draws[kTwigDraw];
+    std::int32_t walk = 0;
+    // The leader carries the trunk on up, tapering; a short one is a snapped top.
+    const std::int32_t count = std::clamp(tree.In(shapes.deadLimbs, kCountDraw), 1, room.Height() < 20.0 ? 3 : kMostLimbs);
+    // Among many limbs in a small cell the leader is a snapped stump, or they crowd it.
+    const double leaderShare = count >= 3 && room.Height() < 40.0 ? 0.2 + 0.2 * tree.draws[kLeaderDraw]
+                                                                  : 0.25 + 0.55 * tree.draws[kLeaderDraw];
+    const double leaderLength = (height - trunkHeight) * leaderShare;
+    const double leaderAngle = 1.5 * lean / height;
+    Branch leader{forkX, forkY, forkX + leaderLength * std::sin(leaderAngle), forkY - leaderLength * std::cos(leaderAngle),
+                  std::max(twigHalf, 0.75 * trunkHalf), twigHalf};
+    KeepInside(room, leader);
+    form.branches.push_back(leader);
+    // Main limbs leave the trunk and the leader at heights spread over the
+    // upper trunk, on alternate sides, each reaching up and out at its own angle.
+    // Small cells hold three limbs at most (above), and steeper, or they run together.
+    const bool small = room.Height() < 20.0;
+    const double firstSide = tree.draws[kLeaderDraw] * 7.0 - std::floor(tree.draws[kLeaderDraw] * 7.0) < 0.5 ? -1.0 : 1.0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const double side = k % 2 == 0 ? firstSide : -firstSide;
+        const double along = count == 1 ? 0.0 : static_cast<double>(k) / (count - 1);
+        // From two thirds up the trunk to a third up the leader.
+        const double rise = -0.35 + 0.6 * along;
+        const double x = rise <= 0.0 ? forkX + lean * rise : leader.x0 + (leader.x1 - leader.x0) * rise;
+        const double y = rise <= 0.0 ? forkY - trunkHeight * rise : leader.y0 + (leader.y1 - leader.y0) * rise;
+        const double angle = side * (small ? 22.0 + 24.0 * tree.draws[kAngleDraws + slot]
+                                           : 28.0 + 30.0 * tree.draws[kAngleDraws + slot]) * kDegrees;
+        const double length = height * (0.3 + 0.16 * tree.draws[kLengthDraws + slot]);
+        const double half = std::max(twigHalf, (0.42 - 0.12 * along) * trunkHalf);
+        Grow(form, room, x, y, angle, length, half, twigHalf, depth, seed, walk);
+    }
+    return form;
+}
+
+// How many times the limbs fork: more in larger cells, none in the smallest.
+std::int32_t ForkDepth(std::int32_t edge) { return edge < 28 ? 0 : (edge < 72 ? 1 : (edge < 128 ? 2 : 3)); }
+
+}  // namespace
+
+void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+    const double size = tree.cellSize;
+    const std::int32_t depth = ForkDepth(static_cast<std::int32_t>(size));
+    const Form form = FormOf(tree, room, std::max(0.8, size * 0.045), std::max(0.4, size * 0.009), depth);
+    const double base = room.baseY;
+    auto shift = [&](double y) {
+        return tree.swayAtTop * kStiffness * std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0);
+    };
+
+    // The foot, then every branch as a tapering pair of bars, a shade
+    // lighter the thinner it is.
+    canvas.Colour(canvas.wood[0]);
+    canvas.Oval(room.axisX, base - 0.2 * form.branches.front().half0, 1.8 * form.branches.front().half0,
+                0.7 * form.branches.front().half0);
+    for (std::size_t k = 0; k < form.branches.size(); ++k) {
+        const Branch& b = form.branches[k];
+        canvas.Colour(canvas.wood[k == 0 ? 1 : (b.half0 > 1.2 * form.branches.back().half0 ? 1 : 2)]);
+        const double mx = 0.5 * (b.x0 + b.x1), my = 0.5 * (b.y0 + b.y1);
+        canvas.Bar(b.x0 + shift(b.y0), b.y0, mx + shift(my), my, 2.0 * b.half0);
+        canvas.Bar(mx + shift(my), my, b.x1 + shift(b.y1), b.y1, b.half0 + b.half1);
+    }
+    // Cracks and knots along the wood: dark flecks on the trunk and limbs.
+    for (std::uint64_t k = 0; k < kDeadTextureDraws / 3; ++k) {
+        const double where = canvas.random.RandomReal(0.0, 1.0);
+        const double along = canvas.random.RandomReal(0.1, 0.9);
+        const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
+        // Mostly on the trunk, the rest on the thicker limbs.
+        const auto limbs = static_cast<double>(std::min<std::size_t>(form.branches.size() - 1, 4));
+        const std::size_t index = where < 0.5 ? 0 : 1 + static_cast<std::size_t>((where - 0.5) * 2.0 * limbs);
+        const Branch& b = form.branches[std::min(index, form.branches.size() - 1)];
+        const double x = b.x0 + (b.x1 - b.x0) * along, y = b.y0 + (b.y1 - b.y0) * along;
+        const double half = b.half0 + (b.half1 - b.half0) * along;
+        if (half < 0.9) continue;
+        canvas.Colour(canvas.wood[0], lift);
+        canvas.Oval(x + shift(y), y, 0.3 * half, 0.5 * half, std::atan2(b.y1 - b.y0, b.x1 - b.x0) / kDegrees);
+    }
+}
+
+void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
+    const std::int32_t edge = canvas.Edge();
+    TreeShape& shape = canvas.Shape();
+    const std::int32_t trunkWidth = edge <= 32 ? 2 : (edge < 56 ? 3 : static_cast<std::int32_t>(edge * 0.075));
+    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
+    const std::int32_t trunkLeft = centre - trunkWidth / 2;
+    const double axis = trunkLeft + 0.5 * trunkWidth;
+    const TreeRoom room = RoomOf(canvas, axis);
+    const std::int32_t depth = ForkDepth(edge);
+    const Form form = FormOf(tree, room, 0.5 * trunkWidth, 0.5, depth);
+    const std::int32_t ground = canvas.Ground();
+
+    // The foot's flare on the ground row.
+    {
+        for (std::int32_t x = trunkLeft - 1; x < trunkLeft + trunkWidth + 1; ++x) {
+            const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + 1.0)), -1.0f, 1.0f);
+            canvas.Put(x, ground, TreePart::Root, 0, UnitNormal(across, -0.45f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+        }
+    }
+    // The trunk row by row (a limb would round its foot), then the branches.
+    const Branch& trunk = form.branches.front();
+    for (std::int32_t y = static_cast<std::int32_t>(std::floor(trunk.y1)); y < ground; ++y) {
+        const double t = std::clamp((trunk.y0 - (y + 0.5)) / std::max(trunk.y0 - trunk.y1, 1.0), 0.0, 1.0);
+        const double middle = trunk.x0 + (trunk.x1 - trunk.x0) * t;
+        const double half = trunk.half0 + (trunk.half1 - trunk.half0) * t;
+        const std::int32_t width = std::max(1, static_cast<std::int32_t>(std::lround(2.0 * half)));
+        const std::int32_t left = static_cast<std::int32_t>(std::lround(middle - 0.5 * width)) +
+                                  canvas.SwayAt(tree.swayAtTop, y + 0.5, 1.0, kStiffness);
+        for (std::int32_t x = left; x < left + width; ++x) {
+            const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
+            canvas.Put(x, y, TreePart::Trunk, 0, UnitNormal(across, 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+        }
+    }
+    for (std::size_t k = 1; k < form.branches.size(); ++k) {
+        const Branch& b = form.branches[k];
+        const std::int32_t from = canvas.SwayAt(tree.swayAtTop, b.y0, 1.0, kStiffness);
+        const std::int32_t to = canvas.SwayAt(tree.swayAtTop, b.y1, 1.0, kStiffness);
+        canvas.Limb(static_cast<float>(b.x0 + from), static_cast<float>(b.y0), static_cast<float>(b.x1 + to),
+                    static_cast<float>(b.y1), static_cast<float>(b.half0), static_cast<float>(b.half1), TreePart::Limb, 0);
+    }
+    // Limbs are a pixel or two across: the whole tree, as one dome over its
+    // box, leads their shading, so its lit side and its lit top read; the
+    // trunk, wide enough to show its round, keeps more of its own.
+    const auto wood = {TreePart::Trunk, TreePart::Root, TreePart::Limb};
+    canvas.ShadeAsOne(wood, {TreePart::Limb}, 3.0f, 2.0f, 0.85f);
+    canvas.ShadeAsOne(wood, {TreePart::Trunk, TreePart::Root}, 3.0f, 2.0f, 0.7f);
+}
+
+}  // namespace treesheet

@@ -1,0 +1,66 @@
+// The helpers every species painter uses: draws mapped into the style's
+// ranges, and the default look's turned ovals and bars.
+#include "generator/species_painters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster/degrees.h"
+
+namespace treesheet {
+
+double SpeciesTree::In(const RealRange& range, std::size_t slot) const {
+    return range.min + draws[slot] * (range.max - range.min);
+}
+
+std::int32_t SpeciesTree::In(const IntRange& range, std::size_t slot) const {
+    const auto span = static_cast<double>(range.max - range.min + 1);
+    return std::min(range.max, range.min + static_cast<std::int32_t>(draws[slot] * span));
+}
+
+double SpeciesTree::SizeShare() const { return 0.84 + 0.04 * std::clamp(style.sizeClass, 0, 4); }
+
+void BlobCanvas::Colour(const Rgb& base, std::int32_t lift) {
+    surface.SetColour(std::clamp(base.red + lift, 0, 255), std::clamp(base.green + lift, 0, 255),
+                      std::clamp(base.blue + lift, 0, 255));
+}
+
+void BlobCanvas::JitteredColour(const Rgb& base) { Colour(base, jitterStep * random.RandomInt(jitter.min, jitter.max)); }
+
+void BlobCanvas::Oval(double cx, double cy, double rx, double ry, double degrees) {
+    surface.SetRotation(static_cast<float>(degrees));
+    // The oval's box turns about its top-left corner: put that corner where
+    // the turned centre offset lands the centre on (cx, cy).
+    const double c = CosDeg(degrees), s = SinDeg(degrees);
+    const double x = cx - (rx * c - ry * s), y = cy - (rx * s + ry * c);
+    surface.FillOval(static_cast<float>(x), static_cast<float>(y), static_cast<float>(2.0 * rx),
+                     static_cast<float>(2.0 * ry));
+}
+
+void BlobCanvas::Bar(double x0, double y0, double x1, double y1, double thickness) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0)) return;
+    const double degrees = Atan2Deg(dy, dx);
+    surface.SetRotation(static_cast<float>(degrees));
+    // The rectangle's local y runs across the bar: start half its thickness
+    // to the left of the axis.
+    const double ux = dx / length, uy = dy / length;
+    const double half = 0.5 * thickness;
+    surface.FillRect(static_cast<float>(x0 + uy * half), static_cast<float>(y0 - ux * half), static_cast<float>(length),
+                     static_cast<float>(thickness));
+}
+
+double FewestBareRows(bool outline) { return outline ? 4.4 : 3.2; }
+
+TreeRoom RoomOf(const PixelCanvas& canvas, double axisX) {
+    TreeRoom room;
+    room.axisX = axisX;
+    room.baseY = canvas.Ground() + 1;
+    room.topY = canvas.TopRow();
+    room.left = canvas.Left();
+    room.right = canvas.Right();
+    return room;
+}
+
+}  // namespace treesheet

@@ -1,0 +1,105 @@
+// What every species painter shares: the draws a tree's shape is made from,
+// the room it may fill, its colours in the default look, and one painter
+// per look for each species (conifer.cpp, birch.cpp, palm.cpp, bush.cpp,
+// dead_tree.cpp). Each species works its form out once from its draws and
+// the room, and both looks draw that same form, so a seed's conifer has the
+// same tiers in either look.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "generator/crown_painter.h"
+#include "generator/pixel_canvas.h"
+#include "generator/random_source.h"
+#include "generator/style_tables.h"
+#include "raster/drawing_surface.h"
+
+namespace treesheet {
+
+// The unit draws a species' shape takes, after its style, in both looks.
+inline constexpr std::size_t kSpeciesShapeDraws = 24;
+using ShapeDraws = std::array<double, kSpeciesShapeDraws>;
+
+// What a species painter is asked for.
+struct SpeciesTree {
+    CrownStyle style;
+    const TreeStyle* look = nullptr;
+    ShapeDraws draws{};
+    float cellSize = 0.0f;
+    double swayAtTop = 0.0;
+
+    const SpeciesShapes& Shapes() const { return look->shapes; }
+    // A draw mapped into a range of the style's shape parameters.
+    double In(const RealRange& range, std::size_t slot) const;
+    std::int32_t In(const IntRange& range, std::size_t slot) const;
+    // The size class's share of the room, 0.84 (class 0) to 1 (class 4).
+    double SizeShare() const;
+};
+
+// The room a tree may fill, in the coordinates of the look that paints it
+// (y down): it stands at (axisX, baseY); nothing of the still tree goes
+// above topY or beside [left, right].
+struct TreeRoom {
+    double axisX = 0.0, baseY = 0.0, topY = 0.0, left = 0.0, right = 0.0;
+    double Height() const { return baseY - topY; }
+    double HalfWidth() const { return std::min(axisX - left, right - axisX); }
+};
+
+// The default look's canvas: the cell's surface, the random source the
+// texture draws come from, and the tree's colours.
+struct BlobCanvas {
+    DrawingSurface& surface;
+    RandomSource& random;
+    std::array<Rgb, 3> leaves;  // the crown palette's bands with the tree's shift, darkest first
+    bool hasAlternate = false;
+    std::array<Rgb, 3> alternate{};
+    double alternateChance = 0.0;
+    std::array<Rgb, 3> wood;  // the trunk's: a trunk palette's bands, or its one colour darker, as is, lighter
+    IntRange jitter;          // a blob's own brightness: jitterStep times a whole number from jitter
+    std::int32_t jitterStep = 0;
+
+    // Sets the colour to base lifted by lift on every channel, each channel clamped.
+    void Colour(const Rgb& base, std::int32_t lift = 0);
+    // A blob's colour: base with one jitter draw.
+    void JitteredColour(const Rgb& base);
+    // An oval about its centre, turned by degrees (clockwise).
+    void Oval(double cx, double cy, double rx, double ry, double degrees = 0.0);
+    // A bar of the given thickness from (x0, y0) to (x1, y1): a limb, a mark.
+    void Bar(double x0, double y0, double x1, double y1, double thickness);
+};
+
+// The texture draws each species' default painting makes after the shape;
+// the pixel look steps over them.
+inline constexpr std::uint64_t kConiferTextureDraws = 4 * 220;
+inline constexpr std::uint64_t kBirchTextureDraws = 4 * 150 + 2 * 12;
+inline constexpr std::uint64_t kPalmTextureDraws = 4 * 140;
+inline constexpr std::uint64_t kBushTextureDraws = 4 * 200 + 3 * 16;
+inline constexpr std::uint64_t kDeadTextureDraws = 3 * 30;
+
+void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+
+// The pixel look's shape stages: each fills the canvas (whose usable rows
+// and columns make the room) and returns nothing; the caller shades it.
+void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree);
+void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree);
+void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree);
+void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree);
+void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree);
+
+// The room of a pixel canvas: its usable columns and rows, the tree
+// standing on the cell's centre line (a column edge, or the middle of a
+// column for a trunk of odd width).
+TreeRoom RoomOf(const PixelCanvas& canvas, double axisX);
+
+// The fewest rows from the ground up to a crown's lower edge that leave
+// two rows of bare trunk showing: with an outline, the foot's row and the
+// outline's under the crown take theirs; the default look's foot is a flat
+// oval and it has no outline.
+double FewestBareRows(bool outline);
+
+}  // namespace treesheet
