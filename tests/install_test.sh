@@ -22,8 +22,9 @@ for tool in man zsh fish; do
 done
 
 prefix=$(mktemp -d /tmp/treesheet-install.XXXXXX)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+trap 'rm -rf "$prefix" "$prefix.log"' EXIT
+# The install's own listing is kept beside it, shown only when it fails.
+cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
 
 man_page=$prefix/share/man/man1/treesheet.1
 bash_completion=$prefix/share/bash-completion/completions/treesheet

@@ -16,12 +16,13 @@ fail() {
   failures=$((failures + 1))
 }
 for tool in cc pkg-config cmake cmp; do
-  command -v "$tool" >/dev/null || { echo "the library check needs $tool: run scripts/install-deps.sh" >&2; exit 1; }
+  [ -n "$(command -v "$tool")" ] || { echo "the library check needs $tool: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
 prefix=$(mktemp -d /tmp/treesheet-library.XXXXXX)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+trap 'rm -rf "$prefix" "$prefix.log"' EXIT
+# The install's own listing is kept beside it, shown only when it fails.
+cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
 work=$prefix/work
 mkdir "$work"
 
