@@ -91,8 +91,8 @@ fish_options=$(fish -c 'source $argv[1]; complete -C "treesheet --"' "$fish_comp
   fail "fish lists other options than --help: $(echo "$fish_options" | tr '\n' ' ')"
 [ "$(fish -c 'source $argv[1]; complete -C "treesheet --pal"' "$fish_completion" | cut -f1 | tr '\n' ' ')" = \
   "--palette --palette-file " ] || fail "fish does not complete --pal to --palette and --palette-file"
-fish -c 'source $argv[1]; complete -C "treesheet --blob-shape "' "$fish_completion" | grep -q '^tilted' ||
-  fail "fish does not offer the blob shapes after --blob-shape"
+blob_shapes=$(fish -c 'source $argv[1]; complete -C "treesheet --blob-shape "' "$fish_completion")
+grep -q '^tilted' <<<"$blob_shapes" || fail "fish does not offer the blob shapes after --blob-shape"
 
 if ((failures > 0)); then
   echo "$failures install checks failed" >&2

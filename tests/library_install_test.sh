@@ -50,9 +50,13 @@ for kind in shared static; do
     fail "CMake cannot build the example against the $kind library: $(tail -20 "$work/cmake-$kind.log")"
   fi
 done
-ldd "$work/cmake-static/paint_sheet" | grep -q libtreesheet && fail "the static build links libtreesheet.so"
-ldd "$work/cmake-shared/paint_sheet" | grep -q "$prefix/lib/libtreesheet.so" ||
-  fail "the shared build does not load the installed libtreesheet.so: $(ldd "$work/cmake-shared/paint_sheet")"
+# ldd's lists taken whole first: grep -q stops reading at its match, and
+# under pipefail the writer's broken pipe would fail the check at random.
+static_libraries=$(ldd "$work/cmake-static/paint_sheet")
+shared_libraries=$(ldd "$work/cmake-shared/paint_sheet")
+[[ $static_libraries == *libtreesheet* ]] && fail "the static build links libtreesheet.so"
+[[ $shared_libraries == *"$prefix/lib/libtreesheet.so"* ]] ||
+  fail "the shared build does not load the installed libtreesheet.so: $shared_libraries"
 
 # Settings of the example and the program's same sheet and tree (5:2 of an
 # 8 x 4 sheet of 48-pixel cells is 384 x 192 pixels).
