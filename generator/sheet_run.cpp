@@ -27,7 +27,9 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
     const Species species = ChooseSpecies(random, settings.Style());
     if (species != Species::Broadleaf) {
-        return {column, row, frame, PaintSpeciesTree(surface, random, frame, settings, species, swayAtTop)};
+        const CrownStyle style = PaintSpeciesTree(surface, random, frame, settings, species, swayAtTop);
+        surface.ResolveNormals();
+        return {column, row, frame, style};
     }
     if (settings.Style().look == TreeLook::Pixel) {
         const CrownStyle style = PaintPixelTree(surface, random, frame, settings, swayAtTop);

@@ -134,6 +134,9 @@ TEST(LightingProgramTest, NormalMapFollowsTheSheetsLayoutAndAlpha) {
          {"--seed", "3", "--columns", "3", "--rows", "2", "--frames", "3", "--look", "pixel", "--cell-size", "24",
           "--spacing", "2"}},
         {"picked trees", {"--trees", "5:1:2,900:0:0,77:3:1", "--columns", "2"}},
+        {"every species", {"--seed", "12", "--columns", "6", "--rows", "3", "--species", "random"}},
+        {"every species, pixel look",
+         {"--seed", "12", "--columns", "6", "--rows", "3", "--species", "random", "--look", "pixel", "--cell-size", "32"}},
         {"directx", {"--seed", "21", "--columns", "4", "--rows", "2"}, {"--normal-convention", "directx"}},
     };
     TempFolder folder;
