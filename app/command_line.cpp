@@ -62,7 +62,7 @@ std::string ExtensionOf(std::string_view path) {
 
 // One option as the line gave it.
 struct GivenOption {
-    const OptionSpec* option;
+    const OptionDef* option;
     std::string value;  // empty for flags
     bool attached;      // given as --name=value
 };
@@ -93,15 +93,15 @@ Status BadValue(const GivenOption& given, const Status& problem, const std::vect
 
 // --- Step 1: the words split into options and their values.
 
-const OptionSpec* FindLong(std::string_view name) {
-    for (const OptionSpec& option : OptionTable()) {
+const OptionDef* FindLong(std::string_view name) {
+    for (const OptionDef& option : OptionTable()) {
         if (name == option.longName) return &option;
     }
     return nullptr;
 }
 
-const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& option : OptionTable()) {
+const OptionDef* FindShort(char name) {
+    for (const OptionDef& option : OptionTable()) {
         if (option.shortName != 0 && option.shortName == name) return &option;
     }
     return nullptr;
@@ -112,7 +112,7 @@ Status UnknownOption(const std::string& word) {
     std::string suggestion;
     if (word.starts_with("--")) {
         std::vector<std::string> names;
-        for (const OptionSpec& option : OptionTable()) names.push_back(option.longName.substr(2));
+        for (const OptionDef& option : OptionTable()) names.push_back(option.longName.substr(2));
         const std::string name = word.substr(2, word.find('=') - 2);
         if (const auto closest = ClosestWord(name, names)) suggestion = "; did you mean --" + *closest + "?";
     }
@@ -133,7 +133,7 @@ bool LooksLikeOption(std::string_view word) {
 Status SplitWords(const std::vector<std::string>& words, std::vector<GivenOption>& given) {
     // A value must be there, and must not be empty or look like an option:
     // "-o --seed=5" is a forgotten file name, not a file named "--seed=5".
-    auto accept = [&](const OptionSpec& option, const std::string& value, bool attached) {
+    auto accept = [&](const OptionDef& option, const std::string& value, bool attached) {
         if (value.empty()) return BadRequest("empty value for " + option.longName + "; accepted: " + option.accepted);
         if (LooksLikeOption(value)) {
             return BadRequest("missing value for " + option.longName + " (found " +
@@ -143,7 +143,7 @@ Status SplitWords(const std::vector<std::string>& words, std::vector<GivenOption
         given.push_back({&option, value, attached});
         return Status::Ok();
     };
-    auto takeNext = [&](const OptionSpec& option, std::size_t& i) {
+    auto takeNext = [&](const OptionDef& option, std::size_t& i) {
         if (i + 1 >= words.size() || words[i + 1] == "--") {
             return BadRequest("missing value for " + option.longName + "; accepted: " + option.accepted);
         }
@@ -160,7 +160,7 @@ Status SplitWords(const std::vector<std::string>& words, std::vector<GivenOption
         }
         if (word.starts_with("--")) {
             const std::size_t equals = word.find('=');
-            const OptionSpec* option = FindLong(std::string_view(word).substr(0, equals));
+            const OptionDef* option = FindLong(std::string_view(word).substr(0, equals));
             if (option == nullptr) return UnknownOption(word);
             if (equals != std::string::npos) {
                 const std::string value = word.substr(equals + 1);
@@ -177,7 +177,7 @@ Status SplitWords(const std::vector<std::string>& words, std::vector<GivenOption
         }
         if (word.size() > 1 && word[0] == '-') {
             for (std::size_t at = 1; at < word.size(); ++at) {
-                const OptionSpec* option = FindShort(word[at]);
+                const OptionDef* option = FindShort(word[at]);
                 if (option == nullptr) return UnknownOption(word);
                 if (!option->TakesValue()) {
                     given.push_back({option, {}, false});
@@ -200,7 +200,7 @@ Status AtMostOnce(GivenOptions& given) {
     for (const GivenOption& option : given.list) given.byId[static_cast<std::size_t>(option.option->id)].push_back(&option);
     for (const auto& occurrences : given.byId) {
         if (occurrences.size() < 2) continue;
-        const OptionSpec& option = *occurrences.front()->option;
+        const OptionDef& option = *occurrences.front()->option;
         if (option.id == OptionId::kAtlas || option.id == OptionId::kAtlasFormat) continue;
         std::string reason = option.longName + " given " + std::to_string(occurrences.size()) + " times";
         if (option.TakesValue()) {
@@ -227,17 +227,17 @@ struct Numbers {
 
 Status ReadNumbers(const GivenOptions& given, Numbers& numbers) {
     for (const GivenOption& option : given.list) {
-        const OptionSpec& spec = *option.option;
-        const auto at = static_cast<std::size_t>(spec.id);
-        if (spec.kind == ValueKind::kInteger) {
+        const OptionDef& def = *option.option;
+        const auto at = static_cast<std::size_t>(def.id);
+        if (def.kind == ValueKind::kInteger) {
             std::int64_t value = 0;
-            if (Status read = ReadInteger(option.value, spec.min, spec.max, value); !read) return BadValue(option, read);
+            if (Status read = ReadInteger(option.value, def.min, def.max, value); !read) return BadValue(option, read);
             numbers.integers[at] = value;
-        } else if (spec.kind == ValueKind::kReal && spec.realMin < spec.realMax) {
+        } else if (def.kind == ValueKind::kReal && def.realMin < def.realMax) {
             // A real whose range depends on other options has none in the
             // table (--sway) and is read where that range is known.
             float value = 0.0f;
-            if (Status read = ReadReal(option.value, spec.realMin, spec.realMax, value); !read) {
+            if (Status read = ReadReal(option.value, def.realMin, def.realMax, value); !read) {
                 return BadValue(option, read);
             }
             numbers.reals[at] = value;
@@ -268,7 +268,7 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
         if (!compression) return BadValue(*option, UnknownName(), option->option->words);
         run.pngCompression = *compression;
     }
-    const OptionSpec& atlasOption = OptionOf(OptionId::kAtlas);
+    const OptionDef& atlasOption = OptionOf(OptionId::kAtlas);
     const GivenOption* pendingFormat = nullptr;
     for (const GivenOption& option : given.list) {
         if (option.option->id == OptionId::kAtlasFormat) {

@@ -19,7 +19,7 @@ std::string HelpText() {
     }
     cli.footer(footer);
     std::string ignored;
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionDef& option : OptionTable()) {
         std::string spelling = option.longName;
         if (option.shortName != 0) spelling = std::string{'-', option.shortName} + "," + spelling;
         if (option.TakesValue()) {

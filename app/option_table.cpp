@@ -31,48 +31,48 @@ std::string Joined(const std::vector<std::string>& words, const std::string& las
     return text;
 }
 
-OptionSpec Spec(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
+OptionDef Def(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
                 std::string purpose, std::string accepted, std::string defaultText) {
-    OptionSpec spec;
-    spec.id = id;
-    spec.longName = std::move(longName);
-    spec.shortName = shortName;
-    spec.kind = kind;
-    spec.valueName = std::move(valueName);
-    spec.purpose = std::move(purpose);
-    spec.accepted = std::move(accepted);
-    spec.defaultText = std::move(defaultText);
-    return spec;
+    OptionDef def;
+    def.id = id;
+    def.longName = std::move(longName);
+    def.shortName = shortName;
+    def.kind = kind;
+    def.valueName = std::move(valueName);
+    def.purpose = std::move(purpose);
+    def.accepted = std::move(accepted);
+    def.defaultText = std::move(defaultText);
+    return def;
 }
 
-OptionSpec Flag(OptionId id, std::string longName, char shortName, std::string purpose) {
-    return Spec(id, std::move(longName), shortName, ValueKind::kNone, "", std::move(purpose), "", "");
+OptionDef Flag(OptionId id, std::string longName, char shortName, std::string purpose) {
+    return Def(id, std::move(longName), shortName, ValueKind::kNone, "", std::move(purpose), "", "");
 }
 
-OptionSpec Integer(OptionId id, std::string longName, char shortName, std::string valueName, std::string purpose,
+OptionDef Integer(OptionId id, std::string longName, char shortName, std::string valueName, std::string purpose,
                    std::int64_t min, std::int64_t max, std::string defaultText, const std::string& note = "") {
-    OptionSpec spec = Spec(id, std::move(longName), shortName, ValueKind::kInteger, std::move(valueName),
+    OptionDef def = Def(id, std::move(longName), shortName, ValueKind::kInteger, std::move(valueName),
                            std::move(purpose), IntegerRangeText(min, max) + note, std::move(defaultText));
-    spec.min = min;
-    spec.max = max;
-    return spec;
+    def.min = min;
+    def.max = max;
+    return def;
 }
 
-OptionSpec Word(OptionId id, std::string longName, std::string valueName, std::string purpose, std::string accepted,
+OptionDef Word(OptionId id, std::string longName, std::string valueName, std::string purpose, std::string accepted,
                 std::string defaultText, std::vector<std::string> words) {
-    OptionSpec spec = Spec(id, std::move(longName), 0, ValueKind::kWord, std::move(valueName), std::move(purpose),
+    OptionDef def = Def(id, std::move(longName), 0, ValueKind::kWord, std::move(valueName), std::move(purpose),
                            std::move(accepted), std::move(defaultText));
-    spec.words = std::move(words);
-    return spec;
+    def.words = std::move(words);
+    return def;
 }
 
-OptionSpec File(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
+OptionDef File(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
                 std::string purpose, std::string accepted, std::string defaultText,
                 std::vector<std::string> extensions = {}) {
-    OptionSpec spec = Spec(id, std::move(longName), shortName, kind, std::move(valueName), std::move(purpose),
+    OptionDef def = Def(id, std::move(longName), shortName, kind, std::move(valueName), std::move(purpose),
                            std::move(accepted), std::move(defaultText));
-    spec.extensions = std::move(extensions);
-    return spec;
+    def.extensions = std::move(extensions);
+    return def;
 }
 
 // A selector's words and, when it takes numbers, each number it takes.
@@ -152,10 +152,10 @@ std::vector<std::string> PaletteFileExtensions() {
     return extensions;
 }
 
-std::vector<OptionSpec> MakeTable() {
+std::vector<OptionDef> MakeTable() {
     const std::string edgeNote = "; width x height at most " + std::to_string(kMaxSheetPixels);
     const std::string paletteFiles = "a " + Joined(PaletteFileExtensions(), " or ") + " file";
-    std::vector<OptionSpec> table = {
+    std::vector<OptionDef> table = {
         Integer(OptionId::kSeed, "--seed", 's', "N",
                 "seed of the random source; the same seed and settings make the same sheet",
                 std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(),
@@ -190,18 +190,18 @@ std::vector<OptionSpec> MakeTable() {
         Integer(OptionId::kRows, "--rows", 0, "R", "sheet height as this many whole cells (instead of --height)", 1,
                 kMaxSheetEdge, "from --height"),
         [] {
-            OptionSpec spec = Spec(OptionId::kCellSize, "--cell-size", 0, ValueKind::kReal, "C",
+            OptionDef def = Def(OptionId::kCellSize, "--cell-size", 0, ValueKind::kReal, "C",
                                    "edge of one square cell in pixels", RealRangeText(kMinCellSize, kMaxCellSize), "64");
-            spec.realMin = kMinCellSize;
-            spec.realMax = kMaxCellSize;
-            return spec;
+            def.realMin = kMinCellSize;
+            def.realMax = kMaxCellSize;
+            return def;
         }(),
         [] {
-            OptionSpec spec = File(OptionId::kStyle, "--style", 0, ValueKind::kInputFile, "FILE",
+            OptionDef def = File(OptionId::kStyle, "--style", 0, ValueKind::kInputFile, "FILE",
                                    "the trees' look from a TOML style file (see --print-style), or a shipped style by name",
                                    "a style file, or " + Joined(ShippedStyles()), "the built-in style", {".toml"});
-            spec.words = ShippedStyles();
-            return spec;
+            def.words = ShippedStyles();
+            return def;
         }(),
         Flag(OptionId::kPrintStyle, "--print-style", 0,
              "print the style in use (the built-in one unless --style) as a commented TOML file and exit"),
@@ -243,7 +243,7 @@ std::vector<OptionSpec> MakeTable() {
                 kMinFrames, kMaxFrames, "none (a still sheet)"),
         // The largest sway depends on the cell size, so its range is checked
         // once the cell size is known.
-        Spec(OptionId::kSway, "--sway", 0, ValueKind::kReal, "PIXELS",
+        Def(OptionId::kSway, "--sway", 0, ValueKind::kReal, "PIXELS",
              "with --frames: the largest sideways move of a crown's top, in pixels",
              "a real number from 0 to a quarter of the cell size", ShortestText(static_cast<float>(kDefaultSway))),
         Integer(OptionId::kFps, "--fps", 0, "N", "with --frames: frames a second in every format and the preview", 1,
@@ -257,7 +257,7 @@ std::vector<OptionSpec> MakeTable() {
              "also write the frames' metadata for an engine or editor; may be given more than once",
              "a file path ending in " + Joined(AtlasExtensions()) + ", or any path after --atlas-format", "none",
              AtlasExtensions()),
-        Spec(OptionId::kImageName, "--image-name", 0, ValueKind::kText, "NAME",
+        Def(OptionId::kImageName, "--image-name", 0, ValueKind::kText, "NAME",
              "the image every --atlas names, instead of the output's name (needed with --output -)",
              "one line of UTF-8: a name or a path", "the output's name beside the atlas"),
         File(OptionId::kNormalMap, "--normal-map", 0, ValueKind::kOutputFile, "FILE",
@@ -268,13 +268,13 @@ std::vector<OptionSpec> MakeTable() {
              "with --normal-map: which way the normal map's green (Y) axis points", NormalConventionsAccepted(),
              std::string(NormalConventionName(NormalConvention::kOpenGl)), NormalConventionNames()),
         [] {
-            OptionSpec spec = File(OptionId::kShadow, "--shadow", 0, ValueKind::kOutputFile, "FILE|baked",
+            OptionDef def = File(OptionId::kShadow, "--shadow", 0, ValueKind::kOutputFile, "FILE|baked",
                                    "also write each tree's shadow, cast on the ground away from the style's light, as a "
                                    "PNG in the sheet's layout; or, given baked, draw it under each tree in the sheet "
                                    "itself",
                                    "a file path, or " + std::string(kBakedShadowWord), "none");
-            spec.words = {std::string(kBakedShadowWord)};
-            return spec;
+            def.words = {std::string(kBakedShadowWord)};
+            return def;
         }(),
         Flag(OptionId::kVerbose, "--verbose", 'v',
              "on success, print the seed, settings, output path and time taken on standard error"),
@@ -310,9 +310,9 @@ const std::vector<std::string>& ShippedStyles() {
     return names;
 }
 
-const std::vector<OptionSpec>& OptionTable() {
-    static const std::vector<OptionSpec> table = [] {
-        std::vector<OptionSpec> made = MakeTable();
+const std::vector<OptionDef>& OptionTable() {
+    static const std::vector<OptionDef> table = [] {
+        std::vector<OptionDef> made = MakeTable();
         // The table is indexed by id: each option at its id's place.
         for (std::size_t i = 0; i < made.size(); ++i) {
             if (made[i].id != static_cast<OptionId>(i)) std::abort();
@@ -322,7 +322,7 @@ const std::vector<OptionSpec>& OptionTable() {
     return table;
 }
 
-const OptionSpec& OptionOf(OptionId id) { return OptionTable()[static_cast<std::size_t>(id)]; }
+const OptionDef& OptionOf(OptionId id) { return OptionTable()[static_cast<std::size_t>(id)]; }
 
 const std::vector<UsageExample>& UsageExamples() {
     static const std::vector<UsageExample> examples = {

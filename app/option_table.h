@@ -29,7 +29,7 @@ enum class ValueKind {
     kText,        // a name of the user's own: nothing to complete
 };
 
-struct OptionSpec {
+struct OptionDef {
     OptionId id = OptionId::kCount;
     std::string longName;   // with its dashes
     char shortName = 0;     // 0: none
@@ -47,8 +47,8 @@ struct OptionSpec {
 };
 
 // Every option, in the order the help lists them.
-const std::vector<OptionSpec>& OptionTable();
-const OptionSpec& OptionOf(OptionId id);
+const std::vector<OptionDef>& OptionTable();
+const OptionDef& OptionOf(OptionId id);
 
 // The styles shipped with the program, by name (winter, ...), as the build
 // installs them: styles/NAME.toml beside the program, or

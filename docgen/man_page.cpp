@@ -58,7 +58,7 @@ std::string ManPage(const std::string& version) {
         "replaced when any of them fails.") + "\n";
 
     page += ".SH OPTIONS\n";
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionDef& option : OptionTable()) {
         std::string spelling;
         if (option.shortName != 0) spelling = Bold(std::string{'-', option.shortName}) + ", ";
         spelling += Bold(option.longName);

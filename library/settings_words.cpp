@@ -28,8 +28,8 @@ ParsedCommandLine ParseWords(const std::vector<std::string>& words) {
 
 }  // namespace
 
-const OptionSpec* OptionNamed(const std::string& name) {
-    for (const OptionSpec& option : OptionTable()) {
+const OptionDef* OptionNamed(const std::string& name) {
+    for (const OptionDef& option : OptionTable()) {
         if (option.longName == "--" + name) return &option;
     }
     return nullptr;
@@ -51,7 +51,7 @@ std::vector<std::string> SettingsWords::WordsOf(const std::vector<Given>& given)
 std::vector<std::string> SettingsWords::Words() const { return WordsOf(given_); }
 
 Status SettingsWords::Set(const std::string& name, const char* value) {
-    const OptionSpec* option = OptionNamed(name);
+    const OptionDef* option = OptionNamed(name);
     if (option == nullptr) {
         // The command line's refusal of an unknown option, nearest name and all.
         return ParseWords({"--" + name}).refusal;

@@ -27,7 +27,7 @@ public:
 
 private:
     struct Given {
-        const OptionSpec* option;
+        const OptionDef* option;
         std::string value;  // empty for a flag
     };
     static std::vector<std::string> WordsOf(const std::vector<Given>& given);
@@ -36,7 +36,7 @@ private:
 };
 
 // The option of a long name without dashes ("cell-size"), or null.
-const OptionSpec* OptionNamed(const std::string& name);
+const OptionDef* OptionNamed(const std::string& name);
 
 // Whether an option shapes the sheet's pixels (every option but the run's
 // outputs, its seed, its window and what it prints).

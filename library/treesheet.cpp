@@ -116,7 +116,7 @@ int ts_settings_set(ts_settings* settings, const char* name, const char* value) 
     return Guarded(settings, [&] {
         const Status set = settings->words.Set(name, value);
         // An option of the program that shapes no pixel has a code of its own.
-        const treesheet::OptionSpec* option = treesheet::OptionNamed(name);
+        const treesheet::OptionDef* option = treesheet::OptionNamed(name);
         if (option != nullptr && !treesheet::IsSheetSetting(option->id)) return Finish(settings, set, TS_NOT_A_SETTING);
         return Finish(settings, set);
     });

@@ -28,7 +28,7 @@ const char* KindName(treesheet::ValueKind kind) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tsw_settings_table() {
     static const std::string text = [] {
         nlohmann::json table = nlohmann::json::array();
-        for (const treesheet::OptionSpec& option : treesheet::OptionTable()) {
+        for (const treesheet::OptionDef& option : treesheet::OptionTable()) {
             if (!treesheet::IsSheetSetting(option.id)) continue;
             nlohmann::json entry = {
                 {"name", option.longName.substr(2)}, {"kind", KindName(option.kind)},
