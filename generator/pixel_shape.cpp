@@ -94,6 +94,32 @@ ClumpGeometry Dome(const Box& box, float x, float y, float rx, float ry, BlobSha
     return clump;
 }
 
+// How a ring of clumps is spread: each clump's radius (a share of the box)
+// from radius to radius + radiusSpan by its draw, the ring turned from the
+// top by lean times its draw, each clump moved along the ring by up to
+// jitter of its place.
+struct RingSpread {
+    float radius, radiusSpan, lean, jitter;
+};
+
+// Adds ring clumps evenly round the box's centre, each reaching the box's
+// edge, turned alternately one way and the other.
+void AddClumpRing(std::vector<ClumpGeometry>& clumps, const Box& box, const ShapeRequest& request, std::size_t ring,
+                  const RingSpread& spread, float turn) {
+    const PixelDraws& d = request.draws;
+    const BlobShape shape = request.style.blobShape;
+    const float start = -0.5f * std::numbers::pi_v<float> + spread.lean * static_cast<float>(d[kLeanDraw] - 0.5);
+    for (std::size_t i = 0; i < ring; ++i) {
+        const float radius = spread.radius + spread.radiusSpan * static_cast<float>(d[kRadiusDraws + i]);
+        const float angle =
+            start + (static_cast<float>(i) + spread.jitter * static_cast<float>(d[kAngleDraws + i] - 0.5)) * 2.0f *
+                        std::numbers::pi_v<float> / static_cast<float>(ring);
+        const float reach = 0.5f - radius;
+        clumps.push_back(Dome(box, 0.5f + reach * std::cos(angle), 0.5f + reach * std::sin(angle), radius, radius,
+                              shape, i % 2 == 0 ? turn : -turn));
+    }
+}
+
 // An irregular cluster: a large clump at the core reaching the box's bottom
 // (it hides the trunk's top), and a ring of 3 to 5 smaller clumps around it,
 // each touching the box's edge at its own angle.
@@ -106,15 +132,7 @@ std::vector<ClumpGeometry> ScatterClumps(const Box& box, const ShapeRequest& req
     const float turn = 12.0f + 18.0f * static_cast<float>(d[kTurnDraw]);
     std::vector<ClumpGeometry> clumps;
     clumps.push_back(Dome(box, 0.5f, 0.58f, 0.38f, 0.42f, shape, turn));
-    const float start = -0.5f * std::numbers::pi_v<float> + static_cast<float>(d[kLeanDraw] - 0.5);
-    for (std::size_t i = 0; i < ring; ++i) {
-        const float radius = 0.25f + 0.13f * static_cast<float>(d[kRadiusDraws + i]);
-        const float angle = start + (static_cast<float>(i) + 0.6f * static_cast<float>(d[kAngleDraws + i] - 0.5)) *
-                                        2.0f * std::numbers::pi_v<float> / static_cast<float>(ring);
-        const float reach = 0.5f - radius;
-        clumps.push_back(Dome(box, 0.5f + reach * std::cos(angle), 0.5f + reach * std::sin(angle), radius, radius,
-                              shape, i % 2 == 0 ? turn : -turn));
-    }
+    AddClumpRing(clumps, box, request, ring, {0.25f, 0.13f, 1.0f, 0.6f}, turn);
     // Back to front: higher clumps lie behind lower ones; the core stays at the back.
     std::stable_sort(clumps.begin() + 1, clumps.end(),
                      [](const ClumpGeometry& a, const ClumpGeometry& b) { return a.centreY < b.centreY; });
@@ -125,21 +143,12 @@ std::vector<ClumpGeometry> ScatterClumps(const Box& box, const ShapeRequest& req
 // a ring inside it that reach the box's edge and make its rim a little lumpy.
 std::vector<ClumpGeometry> DiscClumps(const Box& box, const ShapeRequest& request) {
     const PixelDraws& d = request.draws;
-    const BlobShape shape = request.style.blobShape;
     std::size_t ring = request.edge < 24 ? 3 : 4 + static_cast<std::size_t>(d[kCountDraw] * 2.0);
     ring = std::min(ring, kMaxRingClumps);
     const float turn = 12.0f + 18.0f * static_cast<float>(d[kTurnDraw]);
     std::vector<ClumpGeometry> clumps;
     clumps.push_back(Dome(box, 0.5f, 0.5f, 0.46f, 0.46f, BlobShape::Circle, 0.0f));
-    const float start = -0.5f * std::numbers::pi_v<float> + 0.8f * static_cast<float>(d[kLeanDraw] - 0.5);
-    for (std::size_t i = 0; i < ring; ++i) {
-        const float radius = 0.28f + 0.08f * static_cast<float>(d[kRadiusDraws + i]);
-        const float angle = start + (static_cast<float>(i) + 0.4f * static_cast<float>(d[kAngleDraws + i] - 0.5)) *
-                                        2.0f * std::numbers::pi_v<float> / static_cast<float>(ring);
-        const float reach = 0.5f - radius;
-        clumps.push_back(Dome(box, 0.5f + reach * std::cos(angle), 0.5f + reach * std::sin(angle), radius, radius,
-                              shape, i % 2 == 0 ? turn : -turn));
-    }
+    AddClumpRing(clumps, box, request, ring, {0.28f, 0.08f, 0.8f, 0.4f}, turn);
     std::stable_sort(clumps.begin() + 1, clumps.end(),
                      [](const ClumpGeometry& a, const ClumpGeometry& b) { return a.centreY < b.centreY; });
     return clumps;
