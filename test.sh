@@ -94,6 +94,13 @@ configure_sanitizers() {
 
 # The web module's checks wait for its build, so the release leg leaves them.
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE web; }
+# Builds that share the processors with tests yield to them; of the builds,
+# the one whose chain is longest yields least.
+background_build() {
+  local niceness=$1
+  shift
+  nice -n "$niceness" cmake --build "$@" -j "$jobs"
+}
 web_build() { nice -n 19 ./build-web.sh; }
 web_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -L web; }
 sanitize_tests() {
