@@ -37,7 +37,16 @@ fuzzers=(
 )
 
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# Every process this script started, deepest first: on the way out, a leg
+# that failed stops the others' builds and tests with it.
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+trap 'kill $(descendants $$) 2>/dev/null || true; rm -rf "$work"' EXIT
 started=$SECONDS
 
 # Runs a step of a leg with its output in LOG, keeping its seconds for the
