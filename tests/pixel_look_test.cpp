@@ -25,25 +25,9 @@ using testing::TreeMeasure;
 
 SheetSettings PixelSettings(float cellSize, std::int32_t columns, std::int32_t rows,
                             std::shared_ptr<const TreeStyle> from = BuiltInStylePointer()) {
-    SheetSettings settings;
-    settings.cellSize = cellSize;
-    settings.sheetWidth = static_cast<std::int32_t>(static_cast<double>(columns) * cellSize);
-    settings.sheetHeight = static_cast<std::int32_t>(static_cast<double>(rows) * cellSize);
     TreeStyle style = *from;
     style.look = TreeLook::Pixel;
-    settings.style = std::make_shared<const TreeStyle>(std::move(style));
-    return settings;
-}
-
-// Every tree of the seed's sheet in frames squares (frame 0 the still tree).
-SquareSheet SwayingTrees(const SheetSettings& settings, std::uint32_t seed, int frames, double sway) {
-    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
-    std::vector<TreeSource> trees;
-    for (std::int32_t row = 0; row < plan->rows; ++row)
-        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
-    SquareSheet sheet;
-    EXPECT_TRUE(PaintSquareSheet(settings, trees, frames, sway, ColumnCount(settings), sheet));
-    return sheet;
+    return testing::GridOfCells(cellSize, columns, rows, std::move(style));
 }
 
 // Checks every tree and frame of the sheet; returns how many trees had each
@@ -90,7 +74,7 @@ TEST(PixelLookTest, EveryTreeAndFrameMeetsTheArtRulesAtEverySize) {
             SCOPED_TRACE(what);
             // The default sway, and at one seed the strongest the command line takes.
             const double sway = k == 1 ? cellSize / 4.0 : 2.0;
-            const SquareSheet sheet = SwayingTrees(settings, seeds[k], 4, sway);
+            const SquareSheet sheet = testing::EveryTreeInSquares(settings, seeds[k], 4, sway);
             const auto silhouettes = CheckEveryTree(sheet, what);
             // Varied: most of the 64 trees have a silhouette of their own.
             EXPECT_GE(silhouettes.size(), cellSize < 16.0f ? 16u : 32u);
@@ -121,7 +105,7 @@ TEST(PixelLookTest, ShippedStylesAndPinnedChoicesMeetTheArtRules) {
             const std::string what = (c.style.empty() ? "built-in pinned" : c.style) + ", cell " +
                                      std::to_string(static_cast<int>(cellSize));
             SCOPED_TRACE(what);
-            CheckEveryTree(SwayingTrees(settings, 31, 3, 2.0), what);
+            CheckEveryTree(testing::EveryTreeInSquares(settings, 31, 3, 2.0), what);
         }
     }
 }
@@ -129,7 +113,7 @@ TEST(PixelLookTest, ShippedStylesAndPinnedChoicesMeetTheArtRules) {
 TEST(PixelLookTest, FractionalCellsStayInside) {
     for (float cellSize : {17.5f, 33.3f, 40.5f}) {
         SCOPED_TRACE(cellSize);
-        CheckEveryTree(SwayingTrees(PixelSettings(cellSize, 6, 2), 5, 3, 2.0), "fractional");
+        CheckEveryTree(testing::EveryTreeInSquares(PixelSettings(cellSize, 6, 2), 5, 3, 2.0), "fractional");
     }
 }
 
@@ -163,7 +147,7 @@ TEST(PixelLookTest, SquaresAreTheirCellsOfTheStillSheet) {
         const SheetSettings settings = PixelSettings(cellSize, 5, 2);
         RgbaImage still;
         ASSERT_TRUE(GenerateSheet(settings, 404, still).PlanHeld());
-        const SquareSheet sheet = SwayingTrees(settings, 404, 3, 2.0);
+        const SquareSheet sheet = testing::EveryTreeInSquares(settings, 404, 3, 2.0);
         const std::int32_t edge = CellEdge(settings);
         for (std::int32_t tree = 0; tree < 10; ++tree) {
             const CellFrame cell = MakeCellFrame(settings, tree % 5, tree / 5);
@@ -246,9 +230,9 @@ TEST(PixelLookTest, LightAndOutlineFollowTheStyle) {
     bare.outline = OutlineKind::None;
     for (float cellSize : {12.0f, 16.0f, 32.0f, 48.0f, 64.0f}) {
         SCOPED_TRACE(cellSize);
-        const SquareSheet lit = SwayingTrees(PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(fromRight)), 12, 1, 0.0);
-        const SquareSheet outlined = SwayingTrees(PixelSettings(cellSize, 8, 2), 12, 1, 0.0);
-        const SquareSheet unlined = SwayingTrees(PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(bare)), 12, 1, 0.0);
+        const SquareSheet lit = testing::EveryTreeInSquares(PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(fromRight)), 12, 1, 0.0);
+        const SquareSheet outlined = testing::EveryTreeInSquares(PixelSettings(cellSize, 8, 2), 12, 1, 0.0);
+        const SquareSheet unlined = testing::EveryTreeInSquares(PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(bare)), 12, 1, 0.0);
         const std::int32_t edge = CellEdge(outlined.grid);
         for (std::int32_t tree = 0; tree < 16; ++tree) {
             SCOPED_TRACE(tree);

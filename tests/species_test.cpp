@@ -29,26 +29,10 @@ using testing::TreeMeasure;
 
 SheetSettings SpeciesSettings(std::vector<Species> species, TreeLook look, float cellSize, std::int32_t columns,
                               std::int32_t rows) {
-    SheetSettings settings;
-    settings.cellSize = cellSize;
-    settings.sheetWidth = static_cast<std::int32_t>(static_cast<double>(columns) * cellSize);
-    settings.sheetHeight = static_cast<std::int32_t>(static_cast<double>(rows) * cellSize);
     TreeStyle style = BuiltInStyle();
     style.randomSpecies = std::move(species);
     style.look = look;
-    settings.style = std::make_shared<const TreeStyle>(std::move(style));
-    return settings;
-}
-
-// Every tree of the seed's sheet in frames squares, row by row (frame 0 the still tree).
-SquareSheet Squares(const SheetSettings& settings, std::uint32_t seed, int frames, double sway) {
-    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
-    std::vector<TreeSource> trees;
-    for (std::int32_t row = 0; row < plan->rows; ++row)
-        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
-    SquareSheet sheet;
-    EXPECT_TRUE(PaintSquareSheet(settings, trees, frames, sway, ColumnCount(settings), sheet));
-    return sheet;
+    return testing::GridOfCells(cellSize, columns, rows, std::move(style));
 }
 
 // How the measure finds each species' stem: the broadleaf's as the
@@ -170,7 +154,7 @@ TEST(SpeciesTest, EverySpeciesKeepsThePixelLooksRulesInEveryFrame) {
             for (std::size_t k = 0; k < std::size(seeds); ++k) {
                 const SheetSettings settings = SpeciesSettings({entry.species}, TreeLook::Pixel, cellSize, 8, 2);
                 const double sway = k == 1 ? cellSize / 4.0 : 2.0;
-                const SquareSheet sheet = Squares(settings, seeds[k], 4, sway);
+                const SquareSheet sheet = testing::EveryTreeInSquares(settings, seeds[k], 4, sway);
                 const std::int32_t edge = CellEdge(sheet.grid);
                 for (std::int32_t tree = 0; tree < 16; ++tree) {
                     for (int frame = 0; frame < 4; ++frame) {
@@ -295,7 +279,7 @@ TEST(SpeciesTest, SquaresAreTheirCellsAndTheSwayMovesEverySpecies) {
             RgbaImage still;
             const SheetRun run = GenerateSheet(settings, 77, still);
             ASSERT_TRUE(run.PlanHeld());
-            const SquareSheet sheet = Squares(settings, 77, 3, cellSize / 8.0);
+            const SquareSheet sheet = testing::EveryTreeInSquares(settings, 77, 3, cellSize / 8.0);
             const std::int32_t edge = CellEdge(settings);
             std::set<Species> moved;
             for (std::int32_t tree = 0; tree < 12; ++tree) {

@@ -4,14 +4,38 @@
 // root flare (under its own outline's row), and every row above the crown.
 #include "tests/tree_measure.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "generator/sheet_plan.h"
 #include "raster/colour_quantizer.h"
+#include "sheet/sheet_layout.h"
 
 namespace treesheet::testing {
+
+SheetSettings GridOfCells(float cellSize, std::int32_t columns, std::int32_t rows, TreeStyle style) {
+    SheetSettings settings;
+    settings.cellSize = cellSize;
+    settings.sheetWidth = static_cast<std::int32_t>(static_cast<double>(columns) * cellSize);
+    settings.sheetHeight = static_cast<std::int32_t>(static_cast<double>(rows) * cellSize);
+    settings.style = std::make_shared<const TreeStyle>(std::move(style));
+    return settings;
+}
+
+SquareSheet EveryTreeInSquares(const SheetSettings& settings, std::uint32_t seed, int frames, double sway) {
+    const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+    std::vector<TreeSource> trees;
+    for (std::int32_t row = 0; row < plan->rows; ++row)
+        for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
+    SquareSheet sheet;
+    EXPECT_TRUE(PaintSquareSheet(settings, trees, frames, sway, ColumnCount(settings), sheet));
+    return sheet;
+}
 
 std::string TreeMeasure::Describe() const {
     return "opaque " + std::to_string(opaque) + ", colours " + std::to_string(colours) + ", isolated " +

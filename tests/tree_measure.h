@@ -6,9 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "generator/sheet_settings.h"
 #include "raster/rgba_image.h"
+#include "sheet/square_sheet.h"
 
 namespace treesheet::testing {
+
+// A sheet of columns x rows whole cells of cellSize, painted in style.
+SheetSettings GridOfCells(float cellSize, std::int32_t columns, std::int32_t rows, TreeStyle style);
+// Every tree of the seed's sheet, row by row, each in frames squares (frame
+// 0 the still tree).
+SquareSheet EveryTreeInSquares(const SheetSettings& settings, std::uint32_t seed, int frames, double sway);
 
 struct TreeMeasure {
     std::int32_t opaque = 0;
