@@ -78,15 +78,27 @@ Status PlanPages(std::size_t trees, int framesPerTree, std::int32_t frameEdge, c
     }
     const std::int64_t perTree = p.framesPerTree;
     const std::int64_t frames = static_cast<std::int64_t>(trees) * perTree;
-    // Whole trees to a row when a tree fits one; no wider than the frames need.
-    const std::int64_t full = perTree <= across ? across / perTree * perTree : across;
-    p.columns = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::min(full, frames)));
-    std::int64_t down = FramesWithin(maxEdge, frameEdge, layout);
-    // A page is a written image: within the sheet pixel limit too.
-    const std::int64_t width = LaidOutExtent(p.columns, static_cast<float>(frameEdge), layout);
-    while (down > 1 && width * LaidOutExtent(down, static_cast<float>(frameEdge), layout) > kMaxSheetPixels) --down;
-    p.rowsPerPage = static_cast<std::int32_t>(down);
-    p.treesPerPage = static_cast<std::size_t>(std::int64_t{p.columns} * down / perTree);
+    // A page grid of full rows of columns frames: no wider than the frames
+    // need, and as many rows as fit, a page being a written image within the
+    // sheet pixel limit too. Gives the trees it holds.
+    auto grid = [&](std::int64_t full, PagePlan& out) {
+        out.columns = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::min(full, frames)));
+        std::int64_t down = FramesWithin(maxEdge, frameEdge, layout);
+        const std::int64_t width = LaidOutExtent(out.columns, static_cast<float>(frameEdge), layout);
+        while (down > 1 && width * LaidOutExtent(down, static_cast<float>(frameEdge), layout) > kMaxSheetPixels) --down;
+        out.rowsPerPage = static_cast<std::int32_t>(down);
+        out.treesPerPage = static_cast<std::size_t>(std::int64_t{out.columns} * down / perTree);
+        return out.treesPerPage;
+    };
+    // Rows of whole trees read best; frames flowing on across rows are
+    // taken only when they need fewer pages.
+    const std::int64_t whole = perTree <= across ? across / perTree * perTree : across;
+    grid(whole, p);
+    PagePlan flowing = p;
+    if (whole != across && grid(across, flowing) > 0 && (p.treesPerPage == 0 || flowing.Pages() < p.Pages())) {
+        p = flowing;
+    }
+    const std::int64_t down = p.rowsPerPage;
     if (p.treesPerPage == 0) {
         return Refuse(option + ": one tree's " + std::to_string(perTree) + " frames of " + std::to_string(frameEdge) +
                       " pixels do not fit " + page + " (" + std::to_string(across) + " x " + std::to_string(down) +

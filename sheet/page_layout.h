@@ -50,8 +50,9 @@ struct PagePlan {
 
 // Plans pages of at most maxEdge pixels a side (and each within the sheet
 // pixel limit) for trees of framesPerTree frames of frameEdge pixels. A full
-// page row holds whole trees when a tree's frames fit one row; a tree of
-// more frames than a row holds wraps onto the next rows of its page.
+// page row holds whole trees, unless letting a tree's frames run on into the
+// next row of its page needs fewer pages (a tree of more frames than a row
+// holds always runs on).
 // kBadRequest naming --max-size when a frame and its margins, or one tree's
 // frames, do not fit one page, when there would be more than kMaxPages
 // pages, or when the pages together hold more than kMaxPagedPixels.

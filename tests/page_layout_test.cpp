@@ -25,16 +25,19 @@ TEST(PagePlanTest, PagesStayWithinTheEdgeAndHoldEveryFrameOnceWithItsTree) {
         std::int32_t edge;
         LayoutOptions layout;
         std::int64_t maxEdge;
-        std::size_t pages;  // expected
+        std::size_t pages;      // expected
+        std::int32_t columns;   // frames in a full row, expected
     };
     const Case cases[] = {
-        {128, 8, 64, {}, 1024, 4},             // 2 trees a row, 16 rows: 32 trees a page
-        {128, 8, 64, {}, 4096, 1},             // the 512 x 8192 sheet in one 4096 x 1024 page
-        {128, 1, 64, Laid(3, 4), 500, 3},      // still trees, margin and spacing on every page
-        {5, 20, 30, {}, 256, 2},               // a tree wider than a row wraps onto the next rows
-        {7, 3, 50, Laid(0, 9), 200, 3},        // rows of whole trees leave a column over
-        {1, 1, 1024, {}, 1024, 1},             // one frame filling the page exactly
-        {1000, 2, 64, {}, 16384, 1},           // within the edge, held to the sheet pixel limit
+        {128, 8, 64, {}, 1024, 4, 16},          // 2 trees a row, 16 rows: 32 trees a page
+        {128, 8, 64, {}, 4096, 1, 64},          // the 512 x 8192 sheet in one 4096 x 1024 page
+        {128, 1, 64, Laid(3, 4), 500, 3, 7},    // still trees, margin and spacing on every page
+        {5, 20, 30, {}, 256, 2, 8},             // a tree wider than a row runs on into the next rows
+        {7, 3, 50, Laid(0, 9), 200, 3, 3},      // rows of whole trees
+        {24, 4, 32, Laid(0, 2), 256, 2, 7},     // trees run on across rows: 2 pages, not 4 of a tree a row
+        {2, 4, 32, Laid(0, 2), 256, 1, 4},      // ... unless that saves no page: a tree a row
+        {1, 1, 1024, {}, 1024, 1, 1},           // one frame filling the page exactly
+        {1000, 2, 64, {}, 16384, 1, 256},       // within the edge, held to the sheet pixel limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.trees) + " trees of " + std::to_string(c.frames) + " frames of " +
@@ -42,6 +45,7 @@ TEST(PagePlanTest, PagesStayWithinTheEdgeAndHoldEveryFrameOnceWithItsTree) {
         PagePlan plan;
         ASSERT_TRUE(PlanPages(c.trees, c.frames, c.edge, c.layout, c.maxEdge, plan));
         EXPECT_EQ(plan.Pages(), c.pages);
+        EXPECT_EQ(plan.columns, c.columns);
         std::set<std::tuple<std::size_t, std::int32_t, std::int32_t>> taken;
         for (std::size_t page = 0; page < plan.Pages(); ++page) {
             EXPECT_LE(plan.PageWidth(page), c.maxEdge);
