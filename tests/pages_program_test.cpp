@@ -98,6 +98,8 @@ TEST(PagesProgramTest, EveryFrameOnItsPageIsTheSheetsFrame) {
         std::int64_t maxSize;
         std::size_t pages;
     };
+    TempFolder inputs;
+    testing::WriteFile(inputs.File("three.hex"), "204020\n40a040\n80e080\n");
     const std::vector<Case> cases = {
         {"swaying, laid out, bled",
          {"--seed", "11", "--frames", "4", "--columns", "6", "--rows", "3", "--cell-size", "32", "--margin", "1",
@@ -106,6 +108,10 @@ TEST(PagesProgramTest, EveryFrameOnItsPageIsTheSheetsFrame) {
         {"still, cells cut and fractional", {"--seed", "12", "--width", "300", "--height", "200", "--cell-size", "45.5"},
          128, 9},
         {"picked trees, pixel look", {"--trees", "3:1:1,4:2:0,5:0:1", "--look", "pixel"}, 128, 1},
+        {"still, snapped to three colours, bled, palette PNGs",
+         {"--seed", "13", "--columns", "6", "--rows", "4", "--cell-size", "32", "--quantize", inputs.File("three.hex"),
+          "--alpha-bleed", "--png-compression", "small"},
+         96, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
