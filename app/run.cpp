@@ -180,12 +180,18 @@ void NameLayers(const RunOptions& options, Outputs& outputs, const OutputTarget&
     }
 }
 
+// A name of a sheet written as one image: with --max-size, its {page} as
+// page 0; else as given, braces and all, as it always was.
+std::string OneImageName(const RunOptions& options, const std::string& path) {
+    return options.maxSize > 0 && NamesEachPage(path) ? PageName(path, 0) : path;
+}
+
 // How an atlas beside atlasTarget names each image: the sheet's, or each
 // page's (--image-name gives the pages' names by the page rule).
 void NameImages(const RunOptions& options, Outputs& outputs, const OutputTarget& atlasTarget, SheetDescription& sheet) {
     auto named = [&](PlannedOutput& png, std::size_t k) {
         if (options.imageName.empty()) return ImageReference(png.target, atlasTarget);
-        return sheet.pages.empty() ? options.imageName : PageName(options.imageName, k);
+        return sheet.pages.empty() ? OneImageName(options, options.imageName) : PageName(options.imageName, k);
     };
     sheet.image = named(outputs.png, 0);
     for (std::size_t k = 0; k < sheet.pages.size(); ++k) sheet.pages[k].image = named(outputs.Png(k), k);
@@ -199,10 +205,9 @@ void NameImages(const RunOptions& options, Outputs& outputs, const OutputTarget&
 Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pages, Outputs& outputs) {
     PlannedOutput& png = outputs.png;
     const std::size_t pageCount = pages ? pages->Pages() : 1;
-    // Page k's name of a path; a sheet of one image keeps the path, its {page} as page 0.
+    // Page k's name of a path, or the one image's.
     auto paged = [&](const std::string& path, std::size_t k) {
-        if (pages) return PageName(path, k);
-        return options.maxSize > 0 && NamesEachPage(path) ? PageName(path, 0) : path;
+        return pages ? PageName(path, k) : OneImageName(options, path);
     };
     auto resolve = [](PlannedOutput& output, const std::string& path) {
         if (Status resolved = ResolveOutputTarget(path, output.target); !resolved) {
