@@ -35,7 +35,7 @@ ln -sfn /usr/include/nlohmann "$headers/nlohmann"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+emcmake cmake -S web -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON "${launcher[@]}" \
   -DTREESHEET_HEADER_ONLY_DIR="$headers" >/dev/null
 cmake --build "$out/cmake"
 
