@@ -1,6 +1,7 @@
 // The run: resolve the outputs, open the window (or not), generate the sheet
-// (painted in place, or as squares of swaying frames), write the PNG, its
-// atlases and its preview as one unit, and report any failure as one line.
+// (painted in place, or as squares of swaying frames, picked trees or pages),
+// write the PNG (or its pages), its atlases and its preview as one unit, and
+// report any failure as one line.
 #include "app/run.h"
 
 #include <unistd.h>

@@ -1,5 +1,6 @@
-// The trees of a sheet of squares (swaying frames, picked trees) as a run
-// lists them, shared by the program's run and the C library's painter.
+// The trees of a sheet of squares (swaying frames, picked trees, pages) as a
+// run lists them, shared by the program's run and the C library's painter,
+// and whether the run writes its sheet as pages.
 #pragma once
 
 #include <cstddef>
