@@ -295,7 +295,8 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
         if (!before) before = DescribeBeforePainting(options, pages);
         NameImages(options, outputs, atlas.target, *before);
         // The atlas names the images in text, which holds UTF-8 only.
-        for (const PageDescription& image : before->Images()) {
+        const std::vector<PageDescription> images = before->Images();
+        for (const PageDescription& image : images) {
             if (!IsValidUtf8(image.image)) {
                 return RefuseRun("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
             }
@@ -303,7 +304,7 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
         for (std::size_t k = 0; k < pageCount; ++k) {
             for (const auto& [layer, named] :
                  {std::pair{&outputs.normalMap, &PageDescription::normalMap}, std::pair{&outputs.shadow, &PageDescription::shadow}}) {
-                if (*layer && !IsValidUtf8(before->Images()[k].*named)) {
+                if (*layer && !IsValidUtf8(images[k].*named)) {
                     PlannedOutput& file = layer == &outputs.normalMap ? outputs.NormalMap(k) : outputs.Shadow(k);
                     return RefuseRun(file.what + ": the atlas cannot name a layer whose name is not UTF-8");
                 }
@@ -319,8 +320,10 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
         }
     }
     if (!options.previewPath.empty()) {
-        PlannedOutput preview{"preview " + ShownPath(options.previewPath), {}};
-        if (Status resolved = resolve(preview, options.previewPath); !resolved) return resolved;
+        // One animation of the whole sheet, pages or not.
+        const std::string path = OneImageName(options, options.previewPath);
+        PlannedOutput preview{"preview " + ShownPath(path), {}};
+        if (Status resolved = resolve(preview, path); !resolved) return resolved;
         if (Status distinct = clash(preview, "--preview"); !distinct) return distinct;
         // Known before any painting: a preview that cannot be encoded.
         if (Status loaded = LoadPreviewModule(); !loaded) return Fail("cannot write " + preview.what, loaded);
