@@ -206,10 +206,7 @@ void NameImages(const RunOptions& options, Outputs& outputs, const OutputTarget&
 Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pages, Outputs& outputs) {
     PlannedOutput& png = outputs.png;
     const std::size_t pageCount = pages ? pages->Pages() : 1;
-    // Page k's name of a path, or the one image's.
-    auto paged = [&](const std::string& path, std::size_t k) {
-        return pages ? PageName(path, k) : OneImageName(options, path);
-    };
+    const SheetFileNames names = FileNamesOf(options, pages);
     auto resolve = [](PlannedOutput& output, const std::string& path) {
         if (Status resolved = ResolveOutputTarget(path, output.target); !resolved) {
             return Fail("cannot write " + output.what, resolved);
@@ -238,13 +235,11 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
         }
         png = {"standard output", StandardOutputTarget()};
     } else {
-        const std::string path =
-            options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath;
         outputs.laterPngs.reserve(pageCount);  // checked keeps pointers to them
         for (std::size_t k = 0; k < pageCount; ++k) {
             PlannedOutput& page = k == 0 ? png : outputs.laterPngs.emplace_back();
-            page.what = ShownPath(paged(path, k));
-            if (Status resolved = resolve(page, paged(path, k)); !resolved) return DefaultPlaceHint(options, resolved);
+            page.what = ShownPath(names.pngs[k]);
+            if (Status resolved = resolve(page, names.pngs[k]); !resolved) return DefaultPlaceHint(options, resolved);
             if (k > 0) {
                 if (Status distinct = clash(page, "--output"); !distinct) return distinct;
                 checked.emplace_back(&page, "--output");
@@ -254,13 +249,12 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
     // The lighting layers first: the atlases name them.
     outputs.laterNormalMaps.reserve(pageCount);  // checked keeps pointers to them
     outputs.laterShadows.reserve(pageCount);
-    for (auto [layer, later, path, option, what] :
-         {std::tuple{&outputs.normalMap, &outputs.laterNormalMaps, &options.normalMapPath, "--normal-map", "normal map "},
-          std::tuple{&outputs.shadow, &outputs.laterShadows, &options.shadowPath, "--shadow", "shadow layer "}}) {
-        if (path->empty()) continue;
-        for (std::size_t k = 0; k < pageCount; ++k) {
-            PlannedOutput planned{what + ShownPath(paged(*path, k)), {}};
-            if (Status resolved = resolve(planned, paged(*path, k)); !resolved) return resolved;
+    for (auto [layer, later, paths, option, what] :
+         {std::tuple{&outputs.normalMap, &outputs.laterNormalMaps, &names.normalMaps, "--normal-map", "normal map "},
+          std::tuple{&outputs.shadow, &outputs.laterShadows, &names.shadows, "--shadow", "shadow layer "}}) {
+        for (std::size_t k = 0; k < paths->size(); ++k) {
+            PlannedOutput planned{what + ShownPath((*paths)[k]), {}};
+            if (Status resolved = resolve(planned, (*paths)[k]); !resolved) return resolved;
             if (Status distinct = clash(planned, option); !distinct) return distinct;
             PlannedOutput& kept = k == 0 ? layer->emplace(std::move(planned)) : later->emplace_back(std::move(planned));
             checked.emplace_back(&kept, option);
@@ -272,11 +266,7 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
     outputs.atlasPages.resize(options.atlases.size());
     for (std::size_t i = 0; i < options.atlases.size(); ++i) {
         const AtlasRequest& request = options.atlases[i];
-        // A tileset for each page, the first where the atlas would be; a
-        // multi-atlas beside a JSON hash for each page; else one file.
-        const bool perPage = pages && FilePerPage(request.format);
-        const bool besidePages = pages && request.format == AtlasFormat::kJsonHash;
-        const std::string path = perPage ? PageName(request.path, 0) : pages ? request.path : paged(request.path, 0);
+        const std::string& path = names.atlases[i];
         outputs.atlases.push_back({"atlas " + ShownPath(path), {}});
         PlannedOutput& atlas = outputs.atlases.back();
         if (Status resolved = resolve(atlas, path); !resolved) return resolved;
@@ -284,9 +274,9 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
         checked.emplace_back(&atlas, "--atlas");
         std::vector<PlannedOutput>& files = outputs.atlasPages[i];
         files.reserve(pageCount);  // checked keeps pointers to them
-        for (std::size_t k = perPage ? 1 : 0; (perPage || besidePages) && k < pageCount; ++k) {
-            PlannedOutput file{"atlas " + ShownPath(PageName(request.path, k)), {}};
-            if (Status resolved = resolve(file, PageName(request.path, k)); !resolved) return resolved;
+        for (const std::string& name : names.atlasPages[i]) {
+            PlannedOutput file{"atlas " + ShownPath(name), {}};
+            if (Status resolved = resolve(file, name); !resolved) return resolved;
             if (Status distinct = clash(file, "--atlas"); !distinct) return distinct;
             files.push_back(std::move(file));
             checked.emplace_back(&files.back(), "--atlas");
@@ -320,10 +310,8 @@ Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pag
         }
     }
     if (!options.previewPath.empty()) {
-        // One animation of the whole sheet, pages or not.
-        const std::string path = OneImageName(options, options.previewPath);
-        PlannedOutput preview{"preview " + ShownPath(path), {}};
-        if (Status resolved = resolve(preview, path); !resolved) return resolved;
+        PlannedOutput preview{"preview " + ShownPath(names.preview), {}};
+        if (Status resolved = resolve(preview, names.preview); !resolved) return resolved;
         if (Status distinct = clash(preview, "--preview"); !distinct) return distinct;
         // Known before any painting: a preview that cannot be encoded.
         if (Status loaded = LoadPreviewModule(); !loaded) return Fail("cannot write " + preview.what, loaded);
@@ -579,6 +567,41 @@ Status Run(const RunOptions& options) {
 }
 
 }  // namespace
+
+SheetFileNames FileNamesOf(const RunOptions& options, const std::optional<PagePlan>& pages) {
+    SheetFileNames names;
+    const std::size_t pageCount = pages ? pages->Pages() : 1;
+    // Each page's name of a path by the page rule, or the one image's.
+    auto paged = [&](const std::string& path) {
+        std::vector<std::string> each;
+        for (std::size_t k = 0; k < pageCount; ++k) each.push_back(pages ? PageName(path, k) : OneImageName(options, path));
+        return each;
+    };
+    if (options.outputPath == "-") {
+        names.pngs = {"-"};
+    } else {
+        names.pngs = paged(options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath);
+    }
+    for (const AtlasRequest& request : options.atlases) {
+        // A tileset for each page, the first where the atlas would be; a
+        // multi-atlas beside a JSON hash for each page; else one file.
+        std::vector<std::string> files;
+        if (pages && FilePerPage(request.format)) {
+            files = paged(request.path);
+            names.atlases.push_back(files.front());
+            files.erase(files.begin());
+        } else {
+            names.atlases.push_back(pages ? request.path : OneImageName(options, request.path));
+            if (pages && request.format == AtlasFormat::kJsonHash) files = paged(request.path);
+        }
+        names.atlasPages.push_back(std::move(files));
+    }
+    // One animation of the whole sheet, pages or not.
+    if (!options.previewPath.empty()) names.preview = OneImageName(options, options.previewPath);
+    if (!options.normalMapPath.empty()) names.normalMaps = paged(options.normalMapPath);
+    if (!options.shadowPath.empty()) names.shadows = paged(options.shadowPath);
+    return names;
+}
 
 Status RunSheet(const RunOptions& options) {
     // Every failure is one line and exit status 1: the outputs are unnamed
