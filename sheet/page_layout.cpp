@@ -114,8 +114,8 @@ Status PlanPages(std::size_t trees, int framesPerTree, std::int32_t frameEdge, c
     for (std::size_t k = 0; k < p.Pages(); ++k) pixels += p.PageWidth(k) * p.PageHeight(k);
     const std::int64_t squares = frames * frameEdge * frameEdge;
     if (std::max(pixels, squares) > kMaxPagedPixels) {
-        return Refuse(option + ": " + std::to_string(p.Pages()) + " pages of " + std::to_string(frames) +
-                      " frames hold " + std::to_string(std::max(pixels, squares)) + " pixels; accepted: at most " +
+        return Refuse(option + ": " + std::to_string(frames) + " frames on " + std::to_string(p.Pages()) +
+                      " pages hold " + std::to_string(std::max(pixels, squares)) + " pixels; accepted: at most " +
                       std::to_string(kMaxPagedPixels) + " in all: use fewer trees or frames");
     }
     plan = p;
