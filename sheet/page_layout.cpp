@@ -21,8 +21,6 @@ std::int64_t FramesWithin(std::int64_t extent, std::int32_t edge, const LayoutOp
     return room <= 0 ? 0 : room / (std::int64_t{edge} + layout.spacing);
 }
 
-std::size_t CeilDiv(std::size_t count, std::size_t per) { return count / per + (count % per != 0 ? 1 : 0); }
-
 }  // namespace
 
 std::size_t PagePlan::Pages() const { return treesPerPage == 0 ? 0 : CeilDiv(trees, treesPerPage); }
