@@ -4,6 +4,7 @@
 #   install-deps.sh        what building and running the program need
 #   install-deps.sh test   that, and what the tests, fuzzers, benchmarks and
 #                          the checks in real engines and editors need
+#   install-deps.sh web    what ./build-web.sh needs for the WebAssembly module
 # Node.js comes from Debian only when no `node` exists, so a Node.js
 # installed another way is left as it is.
 set -euo pipefail
@@ -67,18 +68,22 @@ test_packages=(
   node-acorn
   node-cjs-module-lexer
   node-undici
-  # the web module's compiler: ./build-web.sh, and its checks under Node.js and in Chromium
-  emscripten
 )
+
+# The WebAssembly module: emscripten, the build tools and the header-only
+# libraries it compiles in.
+web_packages=(emscripten cmake ninja-build libtomlplusplus-dev nlohmann-json3-dev)
 
 case ${1:-build} in
   build) packages=("${build_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
   test)
-    packages=("${build_packages[@]}" "${test_packages[@]}")
+    # the web module too: the tests build it and check it under Node.js and in Chromium
+    packages=("${build_packages[@]}" "${test_packages[@]}" "${web_packages[@]}")
     command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
     ;;
   *)
-    echo "usage: $0 [build|test]" >&2
+    echo "usage: $0 [build|test|web]" >&2
     exit 2
     ;;
 esac

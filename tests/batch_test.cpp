@@ -248,10 +248,13 @@ TEST(BatchTest, ProgressBarOnlyOnATerminal) {
 
     const ProcessResult piped = RunProcess(Command(With(args, {"-j", "2"})));
     EXPECT_EQ(piped.exitStatus, 2);  // -j given twice
-    const ProcessResult quiet = RunProcess(Command(args));
+    // Not on a terminal the length of the run does not matter: small sheets.
+    const std::vector<std::string> small = {"--count", "12", "-j", "1", "--seed", "3", "--width", "128", "--height", "64",
+                                            "-o", folder.File("t{n}.png")};
+    const ProcessResult quiet = RunProcess(Command(small));
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.standardError, "");
-    const ProcessResult told = RunProcess(Command(With(args, {"-v"})));
+    const ProcessResult told = RunProcess(Command(With(small, {"-v"})));
     EXPECT_EQ(told.exitStatus, 0);
     EXPECT_EQ(testing::CountLines(told.standardError), 13) << told.standardError;
     EXPECT_NE(told.standardError.find("treesheet: 12 of 12 sheets made in "), std::string::npos);

@@ -606,9 +606,10 @@ TEST(CliProgramTest, VerboseLineRemakesEveryOutputOfEveryOptionSet) {
     WriteFile(inputs.File("-forest.hex"), "1f3d1a\n2e5a26\n3f7a33\n58a046\n");
     WriteFile(inputs.File("q.hex"), "102030\n405060\n708090\nb0c0a0\n");
     WriteFile(inputs.File("picks.txt"), "7:1:1\n9:0:2\n");
-    // Too long for one word of a command line inline: named by its file.
+    // Too long for one word of a command line inline: named by its file. The
+    // trees stand in the first cells of their sheets, whose plans are short.
     std::string many;
-    for (int k = 0; k < 5000; ++k) many += std::to_string(100000000 + k) + ":" + std::to_string(k % 64) + ":" + std::to_string(k / 64 % 64) + "\n";
+    for (int k = 0; k < 5000; ++k) many += std::to_string(100000000 + k) + ":0:" + std::to_string(k % 16) + "\n";
     WriteFile(inputs.File("many.txt"), many);
     std::filesystem::copy_file(std::string(TREESHEET_SOURCE_DIR) + "/styles/winter.toml", inputs.File("-winter.toml"));
     struct Case {

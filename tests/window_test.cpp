@@ -49,6 +49,11 @@ using testing::RunProcess;
 using testing::TempFolder;
 using namespace std::chrono_literals;
 
+// How long a wait for what an idle machine shows at once (a window, a new
+// title, a written file) may last before the test fails: long, as the
+// sanitized builds run these beside other work; a passing run never waits it.
+constexpr auto kAtMost = 30s;
+
 constexpr int kScreenWidth = testing::XvfbServer::kScreenWidth;
 constexpr int kScreenHeight = testing::XvfbServer::kScreenHeight;
 constexpr const char* kEnv = "/usr/bin/env";
@@ -172,7 +177,7 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
                            windowedFile});
     });
 
-    const std::vector<std::string> ids = FindWindows(10s);
+    const std::vector<std::string> ids = FindWindows(kAtMost);
     ASSERT_EQ(ids.size(), 1u) << "expected one visible window titled " << kWindowTitle;
     const std::string& id = ids[0];
     EXPECT_EQ(X("xdotool getwindowname " + id), std::string(kWindowTitle) + "\n");
@@ -320,7 +325,7 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
         return RunProcess({kEnv, "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display_, exe,
                            "--interactive", "--seed", "7", "-o", out, "--atlas", folder.File("picked.json")});
     });
-    const std::vector<std::string> ids = FindWindows(10s, "^treesheet - seed");
+    const std::vector<std::string> ids = FindWindows(kAtMost, "^treesheet - seed");
     ASSERT_EQ(ids.size(), 1u) << "no interactive window";
     const std::string& id = ids[0];
     // A session that ended early (an internal error, say) fails the test at
@@ -333,7 +338,7 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     };
     // Waits until the title holds text; the window sets it at once on a key.
     auto titleShows = [&](const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        const auto deadline = std::chrono::steady_clock::now() + kAtMost;
         while (running() && title().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
         return title();
@@ -347,7 +352,7 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     };
     // Waits until the window shows the image outside the given cell (or all of it).
     auto shows = [&](const RgbaImage& image, int skipLeft, int skipTop) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        const auto deadline = std::chrono::steady_clock::now() + kAtMost;
         std::size_t differing = 0;
         do {
             const std::string shot = Screenshot(id);
@@ -406,7 +411,7 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     // Space moves to a new seed, Backspace back; the pick stays.
     X("xdotool key --window " + id + " space");
     const std::string moved = titleShows("seed ");
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + kAtMost;
     while (title().find("seed 7 ") != std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(title().find("seed 7 "), std::string::npos) << "space kept the seed: " << title();
@@ -416,7 +421,7 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
 
     // Ctrl+S writes the picked tree and prints the command; Escape quits.
     X("xdotool key --window " + id + " ctrl+s");
-    const auto written = std::chrono::steady_clock::now() + 5s;
+    const auto written = std::chrono::steady_clock::now() + kAtMost;
     while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < written) std::this_thread::sleep_for(20ms);
     std::this_thread::sleep_for(200ms);
     // The window closes under xdotool's feet: its complaint goes with the output.
@@ -458,13 +463,13 @@ TEST_F(WindowTest, SettingsKeysDropPicksAndEnterWritesWhatIsShown) {
         return RunProcess({kEnv, "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display_, TREESHEET_EXE,
                            "--interactive", "--seed", "7", "--width", "512", "--height", "256", "-o", out});
     });
-    const std::vector<std::string> ids = FindWindows(10s, "^treesheet - seed");
+    const std::vector<std::string> ids = FindWindows(kAtMost, "^treesheet - seed");
     ASSERT_EQ(ids.size(), 1u) << "no interactive window";
     const std::string& id = ids[0];
     auto running = [&] { return session.wait_for(0s) != std::future_status::ready; };
     auto title = [&] { return X("xdotool getwindowname " + id); };
     auto waitFor = [&](const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + kAtMost;
         while (running() && title().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
         return title().find(text) != std::string::npos;
@@ -472,7 +477,7 @@ TEST_F(WindowTest, SettingsKeysDropPicksAndEnterWritesWhatIsShown) {
     // Clicks until the tree is picked: a click on the sheet of the settings
     // before the key (the new one still painting) picks nothing.
     auto pick = [&] {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + kAtMost;
         while (running() && title().find(" 1 picked") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             X("xdotool mousemove --window " + id + " 20 20 click 1");
             std::this_thread::sleep_for(150ms);
@@ -491,7 +496,7 @@ TEST_F(WindowTest, SettingsKeysDropPicksAndEnterWritesWhatIsShown) {
     }
     EXPECT_TRUE(waitFor("cell 80 ")) << title();
     X("xdotool key --window " + id + " Return");
-    const auto written = std::chrono::steady_clock::now() + 5s;
+    const auto written = std::chrono::steady_clock::now() + kAtMost;
     while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < written) std::this_thread::sleep_for(20ms);
     std::this_thread::sleep_for(200ms);
     X("xdotool key --window " + id + " Escape 2>&1");
