@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/batch_progress.h"
 #include "app/report.h"
 #include "app/run.h"
+#include "app/tree_sources.h"
 #include "base/text.h"
 #include "output/output_file.h"
 #include "platform/child_processes.h"
@@ -31,14 +33,22 @@ std::string SheetName(const RunOptions& sheet, std::int64_t number) {
     return "sheet " + std::to_string(number) + " (seed " + std::to_string(*sheet.seed) + ")";
 }
 
-// The paths a sheet writes, as given (standard output has none).
+// The paths a sheet writes, as given (standard output has none), each page's
+// of a sheet written as pages. A sheet whose pages cannot be planned writes
+// nothing; its run says why.
 std::vector<std::pair<std::string, std::string>> WrittenPaths(const RunOptions& sheet) {
     std::vector<std::pair<std::string, std::string>> paths;
-    paths.emplace_back("--output", sheet.outputPath);
-    for (const AtlasRequest& atlas : sheet.atlases) paths.emplace_back("--atlas", atlas.path);
-    if (!sheet.previewPath.empty()) paths.emplace_back("--preview", sheet.previewPath);
-    if (!sheet.normalMapPath.empty()) paths.emplace_back("--normal-map", sheet.normalMapPath);
-    if (!sheet.shadowPath.empty()) paths.emplace_back("--shadow", sheet.shadowPath);
+    std::optional<PagePlan> pages;
+    if (!PagesFor(sheet, pages)) return paths;
+    const SheetFileNames names = FileNamesOf(sheet, pages);
+    for (const std::string& png : names.pngs) paths.emplace_back("--output", png);
+    for (std::size_t i = 0; i < names.atlases.size(); ++i) {
+        paths.emplace_back("--atlas", names.atlases[i]);
+        for (const std::string& page : names.atlasPages[i]) paths.emplace_back("--atlas", page);
+    }
+    if (!names.preview.empty()) paths.emplace_back("--preview", names.preview);
+    for (const std::string& page : names.normalMaps) paths.emplace_back("--normal-map", page);
+    for (const std::string& page : names.shadows) paths.emplace_back("--shadow", page);
     return paths;
 }
 
@@ -67,7 +77,7 @@ Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, s
                 const RunOptions& other = earlier->second.second == number ? sheet : sheets[earlier->second.second];
                 return {StatusCode::kBadRequest,
                         SheetName(other, earlier->second.second) + " and " + SheetName(sheet, number) +
-                            " would both write " + Quoted(path.empty() ? std::string("Trees.png") : path) + " (" +
+                            " would both write " + Quoted(path) + " (" +
                             earlier->second.first + " and " + option +
                             "); put {seed} or {n} in every name so that each sheet has its own files"};
             }

@@ -21,6 +21,7 @@
 #include "app/option_table.h"
 #include "app/report.h"
 #include "app/selectors.h"
+#include "app/tree_sources.h"
 #include "atlas/atlas_formats.h"
 #include "base/limits.h"
 #include "base/text.h"
@@ -481,6 +482,18 @@ Status ReadRunMode(const GivenOptions& given, const Numbers& numbers, RunOptions
     return Status::Ok();
 }
 
+// Pages within a texture limit: --max-size, which the window cannot show.
+Status ReadMaxSize(const Numbers& numbers, RunOptions& run) {
+    const auto maxSize = numbers.Integer(OptionId::kMaxSize);
+    if (!maxSize) return Status::Ok();
+    if (run.interactive) {
+        return BadRequest("--max-size and --interactive: the window writes the trees picked as one sheet; give "
+                          "--max-size to a headless run of them (--trees)");
+    }
+    run.maxSize = static_cast<std::int32_t>(*maxSize);
+    return Status::Ok();
+}
+
 // A batch: how many sheets and how many at once. Each sheet of a batch needs
 // names of its own, and a batch of one seed's sheets has no window to show.
 Status ReadSheetCount(const GivenOptions& given, const Numbers& numbers, RunOptions& run) {
@@ -755,6 +768,29 @@ bool WithinSheetLimits(const SheetExtent& sheet) {
     return sheet.width <= kMaxSheetEdge && sheet.height <= kMaxSheetEdge && sheet.width * sheet.height <= kMaxSheetPixels;
 }
 
+// A sheet written as pages: the options that hold one image only.
+Status CheckPagedRun(const RunOptions& run, const PagePlan& pages) {
+    const std::string paged = "--max-size " + std::to_string(run.maxSize) + " makes " +
+                              std::to_string(pages.Pages()) + (pages.Pages() == 1 ? " page" : " pages");
+    if (run.outputPath == "-") {
+        return BadRequest("--output - and " + paged +
+                          ": standard output takes one image; name the pages, as in -o 'trees-{page}.png'");
+    }
+    for (const AtlasRequest& atlas : run.atlases) {
+        if (atlas.format == AtlasFormat::kJsonArray) {
+            return BadRequest("--atlas " + Quoted(atlas.path) + " and " + paged +
+                              ": the JSON array form describes one image; use the JSON hash (--atlas-format json), "
+                              "which lists the pages");
+        }
+        const bool filePerPage = atlas.format == AtlasFormat::kTiledXml || atlas.format == AtlasFormat::kTiledJson;
+        if (!filePerPage && NamesEachPage(atlas.path)) {
+            return BadRequest("--atlas " + Quoted(atlas.path) + " and " + paged + ": this atlas lists every page in " +
+                              "one file; give it a name without {page}");
+        }
+    }
+    return Status::Ok();
+}
+
 // The sheet the trees are painted in (the picked trees' sources too) and
 // the sheet written must each stay within the limits. A refusal says which
 // options made the sheet too large.
@@ -775,6 +811,10 @@ Status CheckSheetLimits(const GivenOptions& given, const RunOptions& run) {
                           (inCells ? " with cells of " + ShortestText(settings.cellSize) + " pixels" : "") + ") is " +
                           std::to_string(pixels) + " pixels; accepted: at most " + std::to_string(kMaxSheetPixels));
     }
+    // Pages hold what one image cannot.
+    std::optional<PagePlan> pages;
+    if (Status planned = PagesFor(run, pages); !planned) return planned;
+    if (pages) return CheckPagedRun(run, *pages);
     const SheetExtent written = WrittenSheetSize(run);
     if (WithinSheetLimits(written)) return Status::Ok();
     const std::string size = std::to_string(written.width) + " x " + std::to_string(written.height) + " pixels";
@@ -851,6 +891,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (Status done = ReadOutputs(given, run); !done) return Refused(done);
     if (Status done = ReadLayers(given, run); !done) return Refused(done);
     if (Status done = ReadSheetCount(given, numbers, run); !done) return Refused(done);
+    if (Status done = ReadMaxSize(numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
@@ -947,6 +988,8 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
             text += " --png-compression " + std::string(info.name);
         }
     }
+    // Pages lay the same frames out otherwise.
+    if (options.maxSize > 0) text += " --max-size " + std::to_string(options.maxSize);
     // A shadow baked in is part of the sheet's pixels.
     if (options.layers.shadow == ShadowKind::kBaked) text += " --shadow " + std::string(kBakedShadowWord);
     return text;

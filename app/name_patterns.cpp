@@ -24,4 +24,22 @@ std::string ExpandName(std::string_view pattern, std::uint32_t seed, std::int64_
     return name;
 }
 
+bool NamesEachPage(std::string_view pattern) { return pattern.find(kPageField) != std::string_view::npos; }
+
+std::string PageName(std::string_view pattern, std::size_t page) {
+    std::string name(pattern);
+    const std::string number = std::to_string(page);
+    if (NamesEachPage(name)) {
+        Replace(name, kPageField, number);
+        return name;
+    }
+    // The extension of the file's own name: a dot in a folder's name, or one
+    // that starts a hidden file's name, is none.
+    const std::size_t file = name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1;
+    const std::size_t dot = name.rfind('.');
+    const bool extension = dot != std::string::npos && dot > file;
+    name.insert(extension ? dot : name.size(), "-" + number);
+    return name;
+}
+
 }  // namespace treesheet

@@ -1,8 +1,9 @@
 // Output names made from patterns: {seed} and {n} (the sheet's place in its
-// batch, from 0) tell the sheets of a batch apart. Other braces are part of
-// the name, as they always were.
+// batch, from 0) tell the sheets of a batch apart, and {page} the pages of a
+// sheet (--max-size). Other braces are part of the name, as they always were.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,11 +12,20 @@ namespace treesheet {
 
 inline constexpr std::string_view kSeedField = "{seed}";
 inline constexpr std::string_view kSheetField = "{n}";
+inline constexpr std::string_view kPageField = "{page}";
 
 // Whether the pattern names each sheet of a batch apart ({seed} or {n}).
 bool NamesEachSheet(std::string_view pattern);
 
 // The pattern with every {seed} and {n} replaced by the sheet's.
 std::string ExpandName(std::string_view pattern, std::uint32_t seed, std::int64_t sheet);
+
+// Whether the pattern says where a page's number goes ({page}).
+bool NamesEachPage(std::string_view pattern);
+
+// Page page's name: every {page} replaced by its number; without one, "-"
+// and the number before the file name's extension ("forest.png" gives
+// "forest-1.png"), or after the name when it has none.
+std::string PageName(std::string_view pattern, std::size_t page);
 
 }  // namespace treesheet

@@ -182,6 +182,12 @@ std::vector<OptionDef> MakeTable() {
         Word(OptionId::kPngCompression, "--png-compression", "NAME",
              "how hard to work for a smaller PNG; every choice keeps every pixel exactly", PngCompressionSummaries(),
              "default", PngCompressionNames()),
+        Integer(OptionId::kMaxSize, "--max-size", 0, "PX",
+                "keep every image within PX x PX pixels: a sheet larger than that has its frames wrapped into rows "
+                "and pages, a tree's frames on one page, each page named by {page} in --output (else -0, -1, ... "
+                "before the extension), its layers likewise, and every --atlas lists the pages; a sheet that fits "
+                "is written as without it",
+                kMinPageEdge, kMaxPageEdge, "none (one image)"),
         Flag(OptionId::kHeadless, "--headless", 0, "generate without opening a window"),
         Integer(OptionId::kWidth, "--width", 0, "W", "sheet width in pixels", 1, kMaxSheetEdge, "1024", edgeNote),
         Integer(OptionId::kHeight, "--height", 0, "H", "sheet height in pixels", 1, kMaxSheetEdge, "512", edgeNote),

@@ -37,6 +37,9 @@ struct RunOptions {
     int fps = 8;
     std::string previewPath;
     PngCompression pngCompression = PngCompression::kDefault;
+    // The largest image edge (--max-size): a sheet beyond it is written as
+    // pages (sheet/page_layout.h); 0 for no limit.
+    std::int32_t maxSize = 0;
     // The lighting layers: a normal map (to normalMapPath), a shadow layer
     // (to shadowPath) or a shadow baked into the sheet.
     LayerOptions layers;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <numeric>
 
+#include "app/command_line.h"
+#include "base/limits.h"
 #include "generator/sheet_plan.h"
 
 namespace treesheet {
@@ -60,5 +62,29 @@ std::vector<std::string> RecipeTexts(const RunOptions& options) {
 }
 
 bool MadeOfSquares(const RunOptions& options) { return options.frames > 1 || !options.trees.empty(); }
+
+Status PagesFor(const RunOptions& options, std::optional<PagePlan>& plan) {
+    plan.reset();
+    if (options.maxSize <= 0) return Status::Ok();
+    // A sheet written as one image when it can be: within the limit, and
+    // within what one image may hold.
+    const SheetExtent written = WrittenSheetSize(options);
+    if (written.width <= options.maxSize && written.height <= options.maxSize &&
+        written.width * written.height <= kMaxSheetPixels) {
+        return Status::Ok();
+    }
+    // Paged, a still sheet is made of squares too: its trees row by row.
+    const std::size_t trees = options.trees.empty() ? static_cast<std::size_t>(ColumnCount(options.settings)) *
+                                                          static_cast<std::size_t>(RowCount(options.settings))
+                                                    : options.trees.size();
+    PagePlan pages;
+    if (Status planned = PlanPages(trees, options.frames, CellEdge(options.settings), options.layout,
+                                   options.maxSize, pages);
+        !planned) {
+        return planned;
+    }
+    plan = pages;
+    return Status::Ok();
+}
 
 }  // namespace treesheet

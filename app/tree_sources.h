@@ -1,13 +1,17 @@
-// The trees of a sheet of squares (swaying frames, picked trees) as a run
-// lists them, shared by the program's run and the C library's painter.
+// The trees of a sheet of squares (swaying frames, picked trees, pages) as a
+// run lists them, shared by the program's run and the C library's painter,
+// and whether the run writes its sheet as pages.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_options.h"
+#include "base/status.h"
+#include "sheet/page_layout.h"
 #include "sheet/square_sheet.h"
 
 namespace treesheet {
@@ -26,5 +30,11 @@ std::vector<std::string> RecipeTexts(const RunOptions& options);
 
 // Whether the sheet is made of squares: swaying frames or picked trees.
 bool MadeOfSquares(const RunOptions& options);
+
+// Whether the sheet is written as pages: --max-size given and the image
+// written without it wider or taller than that. plan then holds the pages
+// (empty otherwise); a sheet whose pages cannot be planned is kBadRequest
+// naming --max-size.
+Status PagesFor(const RunOptions& options, std::optional<PagePlan>& plan);
 
 }  // namespace treesheet

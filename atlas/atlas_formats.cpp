@@ -73,17 +73,33 @@ public:
 };
 }  // namespace
 
+bool FilePerPage(AtlasFormat format) { return format == AtlasFormat::kTiledXml || format == AtlasFormat::kTiledJson; }
+
 Status CanDescribe(AtlasFormat format, const SheetDescription& sheet) {
     DiscardingStream nowhere;
-    if (format == AtlasFormat::kTiledXml || format == AtlasFormat::kTiledJson) {
-        // A tileset describes the grid, which needs every frame.
-        return WriteAtlas(format, sheet, "check", nowhere);
+    if (FilePerPage(format)) {
+        // A tileset describes the grid, which needs every frame: each page's
+        // tileset its page's.
+        if (sheet.pages.empty()) return WriteAtlas(format, sheet, "check", nowhere);
+        for (std::size_t k = 0; k < sheet.pages.size(); ++k) {
+            if (Status page = WriteAtlas(format, sheet.Page(k), "check", nowhere); !page) return page;
+        }
+        return Status::Ok();
     }
     // What else a format refuses (an image name it cannot hold) shows in
-    // writing one frame.
-    SheetDescription one = sheet;
-    if (one.frames.size() > 1) one.frames.resize(1);
-    return WriteAtlas(format, one, "check", nowhere);
+    // writing one frame on each image.
+    SheetDescription some = sheet;
+    if (some.pages.empty()) {
+        if (some.frames.size() > 1) some.frames.resize(1);
+        return WriteAtlas(format, some, "check", nowhere);
+    }
+    some.frames.clear();
+    for (PageDescription& page : some.pages) {
+        if (page.end > page.first) some.frames.push_back(sheet.frames[page.first]);
+        page.first = some.frames.size() - (page.end > page.first ? 1 : 0);
+        page.end = some.frames.size();
+    }
+    return WriteAtlas(format, some, "check", nowhere);
 }
 
 Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char* version, OutputStream& out) {

@@ -48,6 +48,10 @@ std::optional<AtlasFormat> AtlasFormatForPath(std::string_view path);
 // is painted: the sheet's frames need their places, not their trees.
 Status CanDescribe(AtlasFormat format, const SheetDescription& sheet);
 
+// Whether format describes one image only, so that a sheet of pages has a
+// file of it for each page (the Tiled tilesets); the others list every page.
+bool FilePerPage(AtlasFormat format);
+
 // Writes the sheet's metadata in format; version is the program's, for the
 // formats that record it.
 Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char* version, OutputStream& out);

@@ -83,23 +83,29 @@ void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDe
     json.String(BlobShapeFor(frame.cell.style.blobShape).name);
 }
 
-// The members of meta both forms share; the caller closes the object.
+// The members of meta both forms share; the caller closes the object. A
+// sheet of pages names its images in its textures, not here.
 void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* version) {
+    const bool paged = !sheet.pages.empty();
     json.Key("app");
     json.String("treesheet");
     json.Key("version");
     json.String(version);
-    json.Key("image");
-    json.String(sheet.image);
+    if (!paged) {
+        json.Key("image");
+        json.String(sheet.image);
+    }
     // The lighting layers, laid out as the image: the normal map under the
     // name Pixi's lighting add-ons read.
-    if (!sheet.normalMap.empty()) {
+    if (!sheet.normalMap.empty() && !paged) {
         json.Key("normal_map");
         json.String(sheet.normalMap);
+    }
+    if (!sheet.normalMap.empty()) {
         json.Key("normalConvention");
         json.String(NormalConventionName(sheet.normalConvention));
     }
-    if (!sheet.shadow.empty()) {
+    if (!sheet.shadow.empty() && !paged) {
         json.Key("shadow");
         json.String(sheet.shadow);
     }
@@ -114,8 +120,10 @@ void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* ve
     json.Bool(false);
     json.Key("alphaBleed");
     json.Bool(sheet.layout.alphaBleed);
-    json.Key("size");
-    Size(json, sheet.imageWidth, sheet.imageHeight);
+    if (!paged) {
+        json.Key("size");
+        Size(json, sheet.imageWidth, sheet.imageHeight);
+    }
     json.Key("scale");
     json.String("1");
     // A sheet of picked trees has no one seed: each frame has its recipe.
@@ -148,6 +156,17 @@ void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* ve
         json.Key("fps");
         json.Integer(sheet.fps);
     }
+    if (paged) {
+        json.Key("pages");
+        json.Integer(static_cast<std::int64_t>(sheet.pages.size()));
+    }
+    // One page of several: the others' atlases, which PixiJS loads with it.
+    if (!sheet.relatedPacks.empty()) {
+        json.Key("related_multi_packs");
+        json.BeginArray();
+        for (const std::string& pack : sheet.relatedPacks) json.String(pack);
+        json.EndArray();
+    }
     if (sheet.layout.regrid) {
         json.Key("margin");
         json.Integer(sheet.layout.margin);
@@ -163,9 +182,76 @@ Status Finished(JsonWriter& json, OutputStream& out) {
     return Status::Ok();
 }
 
+// A swaying tree's frames, in order: PixiJS makes an animation of each.
+void Animations(JsonWriter& json, const SheetDescription& sheet) {
+    if (sheet.framesPerTree <= 1) return;
+    json.Key("animations");
+    json.BeginObject();
+    for (const TreeFrames& tree : sheet.SwayingTrees()) {
+        json.Key(tree.name);
+        json.BeginArray();
+        for (std::size_t k = tree.first; k < tree.end; ++k) json.String(sheet.frames[k].name);
+        json.EndArray();
+    }
+    json.EndObject();
+}
+
+// A sheet of pages as Phaser's multi-atlas: a texture per page with its
+// image (and normal map, which Phaser loads with it), size and frames listed
+// by filename; the animations and meta as the hash form has them.
+Status WriteMultiAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("textures");
+    json.BeginArray();
+    for (const PageDescription& page : sheet.pages) {
+        json.BeginObject();
+        json.Key("image");
+        json.String(page.image);
+        if (!page.normalMap.empty()) {
+            json.Key("normalMap");
+            json.String(page.normalMap);
+        }
+        if (!page.shadow.empty()) {
+            json.Key("shadow");
+            json.String(page.shadow);
+        }
+        json.Key("format");
+        json.String("RGBA8888");
+        json.Key("size");
+        Size(json, page.width, page.height);
+        json.Key("scale");
+        json.Integer(1);
+        json.Key("columns");
+        json.Integer(page.columns);
+        json.Key("rows");
+        json.Integer(page.rows);
+        json.Key("frames");
+        json.BeginArray();
+        for (std::size_t k = page.first; k < page.end; ++k) {
+            json.BeginObject();
+            json.Key("filename");
+            json.String(sheet.frames[k].name);
+            FrameMembers(json, sheet, sheet.frames[k]);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+    Animations(json, sheet);
+    json.Key("meta");
+    json.BeginObject();
+    MetaMembers(json, sheet, version);
+    json.EndObject();
+    json.EndObject();
+    return Finished(json, out);
+}
+
 }  // namespace
 
 Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
+    if (!sheet.pages.empty()) return WriteMultiAtlas(sheet, version, out);
     JsonWriter json(out);
     json.BeginObject();
     json.Key("frames");
@@ -177,18 +263,7 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
         json.EndObject();
     }
     json.EndObject();
-    // A swaying tree's frames, in order: PixiJS makes an animation of each.
-    if (sheet.framesPerTree > 1) {
-        json.Key("animations");
-        json.BeginObject();
-        for (const TreeFrames& tree : sheet.SwayingTrees()) {
-            json.Key(tree.name);
-            json.BeginArray();
-            for (std::size_t k = tree.first; k < tree.end; ++k) json.String(sheet.frames[k].name);
-            json.EndArray();
-        }
-        json.EndObject();
-    }
+    Animations(json, sheet);
     json.Key("meta");
     json.BeginObject();
     MetaMembers(json, sheet, version);
@@ -199,6 +274,10 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
 
 Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, OutputStream& out,
                            int frameDurationMs) {
+    if (!sheet.pages.empty()) {
+        return {StatusCode::kCannotDescribe,
+                "the JSON array form describes one image; the JSON hash form (json) lists pages"};
+    }
     if (frameDurationMs == kSheetFrameDuration) frameDurationMs = sheet.FrameDurationMs();
     JsonWriter json(out);
     json.BeginObject();

@@ -62,10 +62,13 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
     return sheet;
 }
 
-SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSettings& source,
-                                     const SheetLayout& layout, std::uint32_t seed, std::int32_t stillColumns,
-                                     int fps, const std::vector<std::string>& recipes, std::string image) {
-    SheetDescription sheet = DescribeImage(source, layout, seed, squares.grid, std::move(image));
+namespace {
+
+// Every tree's frames in order, each where place(tree, frame) puts it, named
+// and anchored as a sheet of squares names them.
+template <typename Place>
+void DescribeSquares(SheetDescription& sheet, const SquareSheet& squares, const SheetSettings& source, int fps,
+                     const std::vector<std::string>& recipes, const Place& place) {
     sheet.framesPerTree = squares.frames;
     sheet.fps = fps;
     sheet.picked = !recipes.empty();
@@ -87,11 +90,54 @@ SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSett
             out.frame = f;
             if (k < recipes.size()) out.recipe = recipes[k];
             // The square is the tree's cell square, its top-left corner first.
-            const SquarePlace place = PlaceOf(k, f, squares.frames, stillColumns);
-            PlaceFrame(out, layout.FrameOf(place.column, place.row), cell, source.cellSize);
+            PlaceFrame(out, place(k, f, out), cell, source.cellSize);
             sheet.frames.push_back(std::move(out));
         }
     }
+}
+
+}  // namespace
+
+SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSettings& source,
+                                     const SheetLayout& layout, std::uint32_t seed, std::int32_t stillColumns,
+                                     int fps, const std::vector<std::string>& recipes, std::string image) {
+    SheetDescription sheet = DescribeImage(source, layout, seed, squares.grid, std::move(image));
+    DescribeSquares(sheet, squares, source, fps, recipes, [&](std::size_t k, int f, FrameDescription&) {
+        const SquarePlace place = PlaceOf(k, f, squares.frames, stillColumns);
+        return layout.FrameOf(place.column, place.row);
+    });
+    return sheet;
+}
+
+SheetDescription DescribePagedSheet(const SquareSheet& squares, const SheetSettings& source, const PagePlan& plan,
+                                    std::uint32_t seed, int fps, const std::vector<std::string>& recipes) {
+    SheetDescription sheet;
+    sheet.layout = plan.layout;
+    sheet.seed = seed;
+    sheet.settings = source;
+    // The grid of a full page; each page says its own.
+    sheet.columns = plan.columns;
+    sheet.rows = plan.rowsPerPage;
+    const std::int32_t pitch = plan.frameEdge + plan.layout.spacing;
+    DescribeSquares(sheet, squares, source, fps, recipes, [&](std::size_t k, int f, FrameDescription& out) {
+        const PagePlan::Place place = plan.PlaceOf(k, f);
+        out.page = static_cast<std::int32_t>(place.page);
+        return SheetLayout::Rect{plan.layout.margin + place.column * pitch, plan.layout.margin + place.row * pitch,
+                                 plan.frameEdge, plan.frameEdge};
+    });
+    const auto perTree = static_cast<std::size_t>(plan.framesPerTree);
+    for (std::size_t k = 0; k < plan.Pages(); ++k) {
+        PageDescription page;
+        page.width = static_cast<std::int32_t>(plan.PageWidth(k));
+        page.height = static_cast<std::int32_t>(plan.PageHeight(k));
+        page.columns = plan.PageColumns(k);
+        page.rows = plan.PageRows(k);
+        page.first = plan.FirstTree(k) * perTree;
+        page.end = plan.EndTree(k) * perTree;
+        sheet.pages.push_back(std::move(page));
+    }
+    sheet.imageWidth = sheet.pages.empty() ? 0 : sheet.pages.front().width;
+    sheet.imageHeight = sheet.pages.empty() ? 0 : sheet.pages.front().height;
     return sheet;
 }
 

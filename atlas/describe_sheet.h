@@ -9,6 +9,7 @@
 #include "atlas/sheet_description.h"
 #include "generator/sheet_run.h"
 #include "output/output_target.h"
+#include "sheet/page_layout.h"
 #include "sheet/sheet_layout.h"
 #include "sheet/square_sheet.h"
 
@@ -26,6 +27,12 @@ SheetDescription DescribeSheet(const SheetSettings& settings, const SheetLayout&
 SheetDescription DescribeSquareSheet(const SquareSheet& squares, const SheetSettings& source,
                                      const SheetLayout& layout, std::uint32_t seed, std::int32_t stillColumns,
                                      int fps, const std::vector<std::string>& recipes, std::string image);
+
+// A sheet of squares written as pages: every frame where the plan puts it on
+// its page, and each page's size, grid and frames. The pages' image names
+// are left for the caller, which knows where each metadata file goes.
+SheetDescription DescribePagedSheet(const SquareSheet& squares, const SheetSettings& source, const PagePlan& plan,
+                                    std::uint32_t seed, int fps, const std::vector<std::string>& recipes);
 
 // How a metadata file refers to the image: its name when both lie in the same
 // folder (folders resolved as the kernel does), else its absolute path.

@@ -32,12 +32,15 @@ std::string TexturePath(const std::string& image) {
 Status Precheck(const SheetDescription& sheet, int& frameDurationMs) {
     if (frameDurationMs == kSheetFrameDuration) frameDurationMs = sheet.FrameDurationMs();
     if (frameDurationMs <= 0) return {StatusCode::kCannotDescribe, "a frame must last at least 1 ms"};
-    if (HoldsControlCharacter(sheet.image)) {
-        return {StatusCode::kCannotDescribe, "a Godot resource path cannot hold the control characters in the image's name"};
-    }
-    if (HoldsControlCharacter(sheet.normalMap)) {
-        return {StatusCode::kCannotDescribe,
-                "a Godot resource path cannot hold the control characters in the normal map's name"};
+    for (const PageDescription& page : sheet.Images()) {
+        if (HoldsControlCharacter(page.image)) {
+            return {StatusCode::kCannotDescribe,
+                    "a Godot resource path cannot hold the control characters in the image's name"};
+        }
+        if (HoldsControlCharacter(page.normalMap)) {
+            return {StatusCode::kCannotDescribe,
+                    "a Godot resource path cannot hold the control characters in the normal map's name"};
+        }
     }
     return Status::Ok();
 }
@@ -75,6 +78,20 @@ constexpr std::string_view kGodot4TextureId = "1_sheet";
 constexpr std::string_view kGodot4NormalMapId = "2_normal_map";
 // The sheet and its normal map as one texture, which the frames cut.
 constexpr std::string_view kGodot4CanvasTextureId = "CanvasTexture_lit";
+
+// A sheet of pages numbers each page's resources: the images first, then
+// the normal maps, each id unique in the file.
+struct Godot4Ids {
+    std::string texture, normalMap, canvas;
+};
+Godot4Ids Godot4IdsOf(const SheetDescription& sheet, std::size_t page) {
+    if (sheet.pages.empty()) {
+        return {std::string(kGodot4TextureId), std::string(kGodot4NormalMapId), std::string(kGodot4CanvasTextureId)};
+    }
+    const std::string k = std::to_string(page);
+    return {std::to_string(page + 1) + "_page_" + k, std::to_string(sheet.pages.size() + page + 1) + "_normal_map_" + k,
+            std::string(kGodot4CanvasTextureId) + "_" + k};
+}
 
 // An animation: its name and the frames it plays, by index in the sheet's list.
 struct Animation {
@@ -116,26 +133,35 @@ std::vector<Animation> AnimationsOf(const SheetDescription& sheet) {
 Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out, int frameDurationMs) {
     if (Status status = Precheck(sheet, frameDurationMs); !status) return status;
     TextWriter text(out);
-    // Every resource loaded, the sheet (and its normal map and their
+    // Every resource loaded, each page's image (and its normal map and their
     // CanvasTexture) and each sub-resource, plus the file's own.
     const bool lit = !sheet.normalMap.empty();
-    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << sheet.frames.size() + (lit ? 4 : 2) << " format=3]\n\n";
-    text << "[ext_resource type=\"Texture2D\" path=" << GodotQuoted(TexturePath(sheet.image)) << " id=\""
-         << kGodot4TextureId << "\"]\n";
+    const std::vector<PageDescription> pages = sheet.Images();
+    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << sheet.frames.size() + pages.size() * (lit ? 3 : 1) + 1
+         << " format=3]\n\n";
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        text << "[ext_resource type=\"Texture2D\" path=" << GodotQuoted(TexturePath(pages[p].image)) << " id=\""
+             << Godot4IdsOf(sheet, p).texture << "\"]\n";
+    }
     if (lit) {
-        text << "[ext_resource type=\"Texture2D\" path=" << GodotQuoted(TexturePath(sheet.normalMap)) << " id=\""
-             << kGodot4NormalMapId << "\"]\n\n";
-        text << "[sub_resource type=\"CanvasTexture\" id=\"" << kGodot4CanvasTextureId << "\"]\n";
-        text << "diffuse_texture = ExtResource(\"" << kGodot4TextureId << "\")\n";
-        text << "normal_texture = ExtResource(\"" << kGodot4NormalMapId << "\")\n";
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            text << "[ext_resource type=\"Texture2D\" path=" << GodotQuoted(TexturePath(pages[p].normalMap))
+                 << " id=\"" << Godot4IdsOf(sheet, p).normalMap << "\"]\n";
+        }
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const Godot4Ids ids = Godot4IdsOf(sheet, p);
+            text << "\n[sub_resource type=\"CanvasTexture\" id=\"" << ids.canvas << "\"]\n";
+            text << "diffuse_texture = ExtResource(\"" << ids.texture << "\")\n";
+            text << "normal_texture = ExtResource(\"" << ids.normalMap << "\")\n";
+        }
     }
     text << "\n";
-    const std::string atlas = lit ? "SubResource(\"" + std::string(kGodot4CanvasTextureId) + "\")"
-                                  : "ExtResource(\"" + std::string(kGodot4TextureId) + "\")";
     for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
         const FrameDescription& frame = sheet.frames[k];
+        const Godot4Ids ids = Godot4IdsOf(sheet, static_cast<std::size_t>(frame.page));
         text << "[sub_resource type=\"AtlasTexture\" id=\"" << Godot4SubId(k) << "\"]\n";
-        text << "atlas = " << atlas << "\n";
+        text << "atlas = " << (lit ? "SubResource(\"" + ids.canvas + "\")" : "ExtResource(\"" + ids.texture + "\")")
+             << "\n";
         text << "region = Rect2(" << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height
              << ")\n";
         // Filtering never samples the neighbouring frame.
@@ -167,20 +193,31 @@ Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
 Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out, int frameDurationMs) {
     if (Status status = Precheck(sheet, frameDurationMs); !status) return status;
     TextWriter text(out);
-    // With a normal map, every frame twice: cut from the sheet (sub-resources
-    // 1 .. n), then from the normal map (n + 1 .. 2n), played by each
+    // With a normal map, every frame twice: cut from its image (sub-resources
+    // 1 .. n), then from its normal map (n + 1 .. 2n), played by each
     // animation NAME and its NAME_normal.
     const bool lit = !sheet.normalMap.empty();
     const std::size_t count = sheet.frames.size();
-    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << (lit ? 2 * count + 3 : count + 2) << " format=2]\n\n";
-    // External and sub-resources number separately; each from 1.
-    text << "[ext_resource path=" << GodotQuoted(TexturePath(sheet.image)) << " type=\"Texture\" id=1]\n";
-    if (lit) text << "[ext_resource path=" << GodotQuoted(TexturePath(sheet.normalMap)) << " type=\"Texture\" id=2]\n";
+    const std::vector<PageDescription> pages = sheet.Images();
+    const std::size_t images = pages.size();
+    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << (lit ? 2 * (count + images) : count + images) + 1
+         << " format=2]\n\n";
+    // External and sub-resources number separately; each from 1: the pages'
+    // images 1 .. p, then their normal maps p + 1 .. 2p.
+    for (std::size_t p = 0; p < images; ++p) {
+        text << "[ext_resource path=" << GodotQuoted(TexturePath(pages[p].image)) << " type=\"Texture\" id=" << p + 1
+             << "]\n";
+    }
+    for (std::size_t p = 0; lit && p < images; ++p) {
+        text << "[ext_resource path=" << GodotQuoted(TexturePath(pages[p].normalMap)) << " type=\"Texture\" id="
+             << images + p + 1 << "]\n";
+    }
     text << "\n";
     for (std::size_t k = 0; k < (lit ? 2 * count : count); ++k) {
         const FrameDescription& frame = sheet.frames[k % count];
+        const auto page = static_cast<std::size_t>(frame.page);
         text << "[sub_resource type=\"AtlasTexture\" id=" << k + 1 << "]\n";
-        text << "atlas = ExtResource( " << (k < count ? 1 : 2) << " )\n";
+        text << "atlas = ExtResource( " << (k < count ? page + 1 : images + page + 1) << " )\n";
         text << "region = Rect2( " << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height
              << " )\n";
         text << "filter_clip = true\n\n";

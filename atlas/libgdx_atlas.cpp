@@ -1,33 +1,42 @@
-// Writes the legacy libGDX atlas: a blank line, the page block, then a block
-// per region with its fields indented by two spaces, in the order the legacy
+// Writes the legacy libGDX atlas: for each page a blank line, the page block,
+// then a block per region with its fields indented by two spaces, in the order the legacy
 // reader expects them. A sheet that may hold other species than broadleaf
 // puts each tree's species in front of its region's name (conifer_tree_003),
 // as the reader keeps nothing but the name.
 #include "atlas/libgdx_atlas.h"
+
+#include <vector>
 
 #include "atlas/text_writer.h"
 
 namespace treesheet {
 
 Status WriteLibgdxAtlas(const SheetDescription& sheet, OutputStream& out) {
-    if (HoldsControlCharacter(sheet.image)) {
-        return {StatusCode::kCannotDescribe, "a libGDX atlas cannot hold the control characters in the image's name"};
+    // A sheet of pages is a page block for each, its regions after it.
+    const std::vector<PageDescription> pages = sheet.Images();
+    for (const PageDescription& page : pages) {
+        if (HoldsControlCharacter(page.image)) {
+            return {StatusCode::kCannotDescribe, "a libGDX atlas cannot hold the control characters in the image's name"};
+        }
     }
     TextWriter text(out);
-    text << "\n" << sheet.image << "\n";
-    text << "size: " << sheet.imageWidth << "," << sheet.imageHeight << "\n";
-    text << "format: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n";
     // A swaying tree's frames share its name and count up by index, as the
     // atlas's findRegions() returns an animation.
     const bool animated = sheet.framesPerTree > 1;
-    for (const FrameDescription& frame : sheet.frames) {
-        text << sheet.NamedTree(frame, animated ? frame.treeName : frame.name) << "\n";
-        text << "  rotate: false\n";
-        text << "  xy: " << frame.x << ", " << frame.y << "\n";
-        text << "  size: " << frame.width << ", " << frame.height << "\n";
-        text << "  orig: " << frame.width << ", " << frame.height << "\n";
-        text << "  offset: 0, 0\n";
-        text << "  index: " << (animated ? frame.frame : -1) << "\n";
+    for (const PageDescription& page : pages) {
+        text << "\n" << page.image << "\n";
+        text << "size: " << page.width << "," << page.height << "\n";
+        text << "format: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n";
+        for (std::size_t k = page.first; k < page.end; ++k) {
+            const FrameDescription& frame = sheet.frames[k];
+            text << sheet.NamedTree(frame, animated ? frame.treeName : frame.name) << "\n";
+            text << "  rotate: false\n";
+            text << "  xy: " << frame.x << ", " << frame.y << "\n";
+            text << "  size: " << frame.width << ", " << frame.height << "\n";
+            text << "  orig: " << frame.width << ", " << frame.height << "\n";
+            text << "  offset: 0, 0\n";
+            text << "  index: " << (animated ? frame.frame : -1) << "\n";
+        }
     }
     if (!text.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
     return Status::Ok();

@@ -29,6 +29,36 @@ std::vector<TreeFrames> SheetDescription::SwayingTrees() const {
     return trees;
 }
 
+std::vector<PageDescription> SheetDescription::Images() const {
+    if (!pages.empty()) return pages;
+    return {{image, normalMap, shadow, imageWidth, imageHeight, columns, rows, 0, frames.size()}};
+}
+
+SheetDescription SheetDescription::Page(std::size_t k) const {
+    const PageDescription& page = pages.at(k);
+    SheetDescription one;
+    one.image = page.image;
+    one.normalMap = page.normalMap;
+    one.normalConvention = normalConvention;
+    one.shadow = page.shadow;
+    one.shadowBaked = shadowBaked;
+    one.imageWidth = page.width;
+    one.imageHeight = page.height;
+    one.seed = seed;
+    one.picked = picked;
+    one.settings = settings;
+    one.columns = page.columns;
+    one.rows = page.rows;
+    one.layout = layout;
+    one.framesPerTree = framesPerTree;
+    one.fps = fps;
+    one.styleFile = styleFile;
+    one.styleHash = styleHash;
+    one.frames.assign(frames.begin() + static_cast<std::ptrdiff_t>(page.first),
+                      frames.begin() + static_cast<std::ptrdiff_t>(page.end));
+    return one;
+}
+
 std::string FrameName(std::size_t index, std::size_t frameCount) {
     const std::size_t largest = frameCount > 0 ? frameCount - 1 : 0;
     const std::size_t width = std::max<std::size_t>(3, std::to_string(largest).size());

@@ -25,6 +25,19 @@ struct FrameDescription {
     // The trunk's base as a fraction of the frame: where the tree stands.
     double anchorX = 0.0, anchorY = 0.0;
     CellRecord cell;
+    std::int32_t page = 0;  // the page the frame is on, in a sheet written as pages
+};
+
+// One page of a sheet written as pages (--max-size): its image and layers
+// as the metadata refers to them, its size and grid, and its frames, which
+// are [first, end) of the sheet's list (a page holds whole trees in order).
+struct PageDescription {
+    std::string image;
+    std::string normalMap;  // empty: none
+    std::string shadow;     // empty: none
+    std::int32_t width = 0, height = 0;
+    std::int32_t columns = 0, rows = 0;
+    std::size_t first = 0, end = 0;
 };
 
 // One swaying tree's frames: frames[first, end) in the sheet's list.
@@ -61,6 +74,17 @@ struct SheetDescription {
     std::string styleFile;
     std::string styleHash;
     std::vector<FrameDescription> frames;  // row by row
+    // A sheet written as pages: each page's image and frames, each frame's
+    // rectangle on its page. Empty for a sheet of one image.
+    std::vector<PageDescription> pages;
+    // One page's atlas of a sheet written as pages: the other pages' atlases
+    // as it refers to them, which a loader fetches beside it.
+    std::vector<std::string> relatedPacks;
+    // The images the frames lie on: the pages, or the one image as a page
+    // holding every frame.
+    std::vector<PageDescription> Images() const;
+    // Page k as a sheet of one image: its frames, image, layers, size and grid.
+    SheetDescription Page(std::size_t k) const;
 
     const std::string& PaletteName(const FrameDescription& frame) const;
     // Whether the formats whose names are identifiers (libGDX region names,

@@ -156,6 +156,7 @@ std::int32_t NearestPixel(double value) { return static_cast<std::int32_t>(std::
 }  // namespace
 
 Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid) {
+    if (!sheet.pages.empty()) return CannotDescribe("a Tiled tileset describes one image: each page has its own");
     if (sheet.frames.empty() || sheet.columns <= 0 || sheet.rows <= 0) {
         return CannotDescribe("a Tiled tileset needs at least one tile");
     }

@@ -13,6 +13,15 @@ namespace treesheet {
 inline constexpr std::int64_t kMaxSheetEdge = 16384;
 inline constexpr std::int64_t kMaxSheetPixels = 64'000'000;
 
+// Pages within a texture limit (--max-size): each page's edge, how many
+// pages a sheet may have (every page is a file held open until the sheet is
+// put in place, with its layers and atlases beside it), and the pixels of
+// all pages together, which are painted in memory before any page is cut.
+inline constexpr std::int64_t kMinPageEdge = 64;
+inline constexpr std::int64_t kMaxPageEdge = 16384;
+inline constexpr std::int64_t kMaxPages = 64;
+inline constexpr std::int64_t kMaxPagedPixels = 128'000'000;
+
 // One cell's edge in pixels.
 inline constexpr double kMinCellSize = 1.0;
 inline constexpr double kMaxCellSize = 1024.0;
@@ -74,6 +83,8 @@ inline constexpr int kFrameNameDigits = 2;
 
 // How the limits depend on each other.
 static_assert(kMaxSheetPixels <= kMaxSheetEdge * kMaxSheetEdge, "a sheet of the most pixels must have edges within the edge limit");
+static_assert(kMaxPageEdge <= kMaxSheetEdge, "a page is a written sheet: its edge within the sheet's");
+static_assert(kMaxPagedPixels >= kMaxSheetPixels, "paging makes room for sheets beyond one image, never less");
 static_assert(kMinCellSize >= 1.0 && kMaxCellSize <= static_cast<double>(kMaxSheetEdge), "a cell must fit a sheet");
 static_assert(2 * kMaxExtrude <= kMaxSpacing, "the largest extrude needs spacing of twice it, within the spacing limit");
 static_assert(kMinFrames >= 2, "one frame is a still sheet, not a sway");

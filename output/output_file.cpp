@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/limits.h"
 #include "platform/processes.h"
 #include "platform/signals.h"
 
@@ -31,7 +32,9 @@ constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 // handler may only use async-signal-safe calls, so the paths live in fixed
 // buffers. Only two kinds of name ever exist: the fallback file where a file
 // system refuses unnamed files, and a link made just before its rename.
-constexpr int kCleanupSlots = 16;
+// Every file of a run may be staged at once: a sheet of the most pages has a
+// PNG, two layers and a tileset or JSON page or two for each page.
+constexpr int kCleanupSlots = 8 * static_cast<int>(kMaxPages);
 constexpr std::size_t kMaxPath = 4096;
 char gCleanupPaths[kCleanupSlots][kMaxPath];
 std::atomic<bool> gCleanupUsed[kCleanupSlots];

@@ -11,6 +11,8 @@
 
 namespace treesheet {
 
+std::size_t CeilDiv(std::size_t count, std::size_t per) { return count / per + (count % per != 0 ? 1 : 0); }
+
 SquarePlace PlaceOf(std::size_t tree, int frame, int frames, std::int32_t stillColumns) {
     if (frames > 1) return {frame, static_cast<std::int32_t>(tree)};
     const auto columns = static_cast<std::size_t>(std::max(stillColumns, 1));
@@ -22,9 +24,6 @@ namespace {
 std::int32_t HeldToInt32(std::size_t value) {
     return static_cast<std::int32_t>(std::min<std::size_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
-
-// The smallest n with n * per >= count.
-std::size_t CeilDiv(std::size_t count, std::size_t per) { return count / per + (count % per != 0 ? 1 : 0); }
 
 }  // namespace
 

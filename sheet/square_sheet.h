@@ -35,6 +35,9 @@ struct SquareSheet {
     int frames = 1;
 };
 
+// The smallest n with n * per >= count: the rows count squares fill, per to a row.
+std::size_t CeilDiv(std::size_t count, std::size_t per);
+
 // Where tree k's frame f goes: with several frames, tree k's frames fill grid
 // row k from the left; with one, the trees fill rows of stillColumns squares.
 struct SquarePlace {

@@ -125,6 +125,23 @@ TEST(BatchTest, EverySheetNeedsNamesOfItsOwn) {
     EXPECT_NE(planned.Message().find("sheet 0 (seed 1) and sheet 1 (seed 2) would both write 'out/./a1.png'"),
               std::string::npos)
         << planned.Message();
+    // A sheet of pages writes each page's name: a later job's PNG named as
+    // an earlier job's second page meets it.
+    RunOptions paged;
+    paged.seed = 5;
+    paged.frames = 2;
+    paged.settings.sheetWidth = 256;
+    paged.settings.sheetHeight = 128;
+    paged.maxSize = 128;  // eight trees of two frames: two a page
+    paged.outputPath = "out/p.png";
+    RunOptions after = paged;
+    after.maxSize = 0;
+    after.outputPath = "out/p-1.png";
+    const Status pagesMeet = PlanBatch({paged, after}, 0, sheets);
+    ASSERT_FALSE(pagesMeet);
+    EXPECT_NE(pagesMeet.Message().find("sheet 0 (seed 5) and sheet 1 (seed 5) would both write 'out/p-1.png'"),
+              std::string::npos)
+        << pagesMeet.Message();
     // Jobs of a batch are numbered on from each other, and a job without a
     // seed starts at the clock's.
     job.atlases.clear();

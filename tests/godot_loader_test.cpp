@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -50,9 +51,10 @@ ProcessResult RunGodot(std::vector<std::string> args, const std::string& home) {
 
 // Reads expected.txt: per resource a line "resource <path> <sheet width>
 // <sheet height> <animation count> <pixel file>", then per animation a line
-// "animation <name> <frame count> <speed>" and a line "x y w h" per frame.
+// "animation <name> <frame count> <speed>" and a line "x y w h" per frame,
+// or "x y w h W H" for a frame on a page of W x H pixels.
 // The resource must hold exactly those animations, each looping at that
-// speed; each frame an AtlasTexture of the whole sheet with that region,
+// speed; each frame an AtlasTexture of the whole sheet (or its page) with that region,
 // clipped, and its pixels those of the pixel file (RGBA bytes, frame after
 // frame in the order listed): the same alpha everywhere and the same colour
 // wherever the pixel shows (the importer recolours transparent pixels at
@@ -66,7 +68,7 @@ func fail(what):
 	if failures <= 10:
 		print("treesheet check failed: ", what)
 
-func check_animation(path, frames, fields, rects, pixels, sheet_size):
+func check_animation(path, frames, fields, rects, pixels, sizes):
 	var name = fields[1]
 	var count = int(fields[2])
 	if not frames.has_animation(name):
@@ -85,7 +87,7 @@ func check_animation(path, frames, fields, rects, pixels, sheet_size):
 		if not (texture is AtlasTexture):
 			fail(where + " is no AtlasTexture")
 			continue
-		if texture.atlas.get_size() != sheet_size:
+		if texture.atlas.get_size() != sizes[k]:
 			fail(where + ": the atlas is " + str(texture.atlas.get_size()))
 			continue
 		if texture.region != r or not texture.filter_clip:
@@ -127,14 +129,16 @@ func _init():
 			var animation = expected.get_line().split(" ")
 			names.append(animation[1])
 			var rects = []
+			var sizes = []
 			var start = pixels.get_position()
 			var bytes = 0
 			for k in range(int(animation[2])):
 				var n = expected.get_line().split(" ")
 				rects.append(Rect2(int(n[0]), int(n[1]), int(n[2]), int(n[3])))
+				sizes.append(Vector2(int(n[4]), int(n[5])) if n.size() >= 6 else Vector2(int(fields[2]), int(fields[3])))
 				bytes += int(n[2]) * int(n[3]) * 4
 			if frames is SpriteFrames:
-				checked += check_animation(path, frames, animation, rects, pixels, Vector2(int(fields[2]), int(fields[3])))
+				checked += check_animation(path, frames, animation, rects, pixels, sizes)
 			# The next animation's pixels, however far this one's check read.
 			pixels.seek(start + bytes)
 		pixels.close()
@@ -295,6 +299,75 @@ TEST(GodotLoaderTest, Godot3LoadsEveryFrameAsWritten) {
     }
     EXPECT_NE(check.standardOutput.find("treesheet check: " + std::to_string(std::size(resources)) + " resources, " + std::to_string(animations) +
                                         " animations, " + std::to_string(frames) + " frames, 0 failures"),
+              std::string::npos)
+        << check.standardOutput << check.standardError;
+}
+
+// A sheet written as pages (--max-size), its SpriteFrames as the program
+// writes them: every tree's animation plays frames cut from its own page, and
+// each frame's pixels are those of the same frame in the sheet made without
+// pages.
+TEST(GodotLoaderTest, Godot3LoadsFramesFromTheirPages) {
+    TempFolder home;
+    TempFolder project;
+    WriteFile(project.File("project.godot"), "config_version=4\n\n[application]\n\nconfig/name=\"treesheet pages\"\n");
+    WriteFile(project.File("check.gd"), kCheckScript);
+    const std::vector<std::string> sheet = {testing::kExe, "--headless", "--seed", "45", "--frames", "3", "--fps",
+                                            "10", "--columns", "3", "--rows", "2", "--cell-size", "40", "--spacing", "2"};
+    std::vector<std::string> args = sheet;
+    args.insert(args.end(), {"-o", project.File("whole.png"), "--atlas", project.File("whole.json")});
+    ProcessResult run = RunProcess(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    args = sheet;
+    args.insert(args.end(), {"--max-size", "128", "-o", project.File("paged.png"), "--atlas", project.File("paged.json"),
+                             "--atlas-format", "godot3", "--atlas", project.File("paged.tres")});
+    run = RunProcess(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+
+    const auto whole = nlohmann::json::parse(testing::ReadFile(project.File("whole.json")));
+    const auto paged = nlohmann::json::parse(testing::ReadFile(project.File("paged.json")));
+    const testing::DecodedImage image = testing::DecodePng(testing::ReadFile(project.File("whole.png")));
+    // A tree of three 40 px frames to a row, three rows to a page: two pages.
+    ASSERT_EQ(paged["textures"].size(), 2u);
+    std::string expected = "resource res://paged.tres 0 0 6 " + project.File("paged.rgba") + "\n";
+    std::string pixels;
+    for (const auto& texture : paged["textures"]) {
+        std::vector<std::string> trees;
+        for (const auto& frame : texture["frames"]) {
+            if (frame["animationFrame"] == 0) trees.push_back(frame["tree"]);
+        }
+        for (const std::string& tree : trees) {
+            expected += "animation " + tree + " 3 10\n";
+            for (const auto& frame : texture["frames"]) {
+                if (frame["tree"] != tree) continue;
+                const auto& r = frame["frame"];
+                expected += std::to_string(r["x"].get<int>()) + " " + std::to_string(r["y"].get<int>()) + " " +
+                            std::to_string(r["w"].get<int>()) + " " + std::to_string(r["h"].get<int>()) + " " +
+                            std::to_string(texture["size"]["w"].get<int>()) + " " +
+                            std::to_string(texture["size"]["h"].get<int>()) + "\n";
+                const auto& w = whole["frames"][frame["filename"].get<std::string>()]["frame"];
+                for (int y = w["y"]; y < w["y"].get<int>() + w["h"].get<int>(); ++y) {
+                    for (int x = w["x"]; x < w["x"].get<int>() + w["w"].get<int>(); ++x) {
+                        const std::uint32_t p = image.At(x, y);  // 0xAARRGGBB
+                        for (int shift : {16, 8, 0, 24}) pixels += static_cast<char>((p >> shift) & 0xFF);
+                    }
+                }
+            }
+        }
+    }
+    WriteFile(project.File("paged.rgba"), pixels);
+    WriteFile(project.File("expected.txt"), expected);
+
+    const ProcessResult import = RunGodot({"--path", project.Path(), "--editor", "--quit"}, home.Path());
+    ASSERT_EQ(import.exitStatus, 0) << import.standardOutput << import.standardError;
+    const ProcessResult check = RunGodot({"--path", project.Path(), "--script", "check.gd"}, home.Path());
+    EXPECT_EQ(check.exitStatus, 0) << check.standardOutput << check.standardError;
+    const std::size_t summary = check.standardOutput.find("treesheet check: ");
+    if (summary != std::string::npos) {
+        const std::size_t end = check.standardOutput.find('\n', summary);
+        std::printf("godot 3 pages: %s\n", check.standardOutput.substr(summary, end - summary).c_str());
+    }
+    EXPECT_NE(check.standardOutput.find("treesheet check: 1 resources, 6 animations, 18 frames, 0 failures"),
               std::string::npos)
         << check.standardOutput << check.standardError;
 }

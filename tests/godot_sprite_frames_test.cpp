@@ -286,5 +286,55 @@ TEST(GodotSpriteFramesTest, LitFramesCutTheNormalMapInTheSameRegions) {
     }
 }
 
+// A sheet written as pages, lit: each page's image and normal map an
+// external resource of its own, and each frame cut from its own page's
+// (Godot 4 through the page's CanvasTexture; Godot 3 from the page's image,
+// and from its normal map for NAME_normal).
+TEST(GodotSpriteFramesTest, FramesOfPagesCutTheirOwnPage) {
+    SheetDescription sheet =
+        testing::MakeSwayingFixtureSheet(testing::kPlainSheet, 5u, 3, 2.0, 8, "trees.png").description;
+    const std::size_t count = sheet.frames.size();
+    const std::size_t split = count / 3 / 2 * 3;  // whole trees on the first page
+    sheet.normalMap = "n-0.png";
+    sheet.pages = {{"p-0.png", "n-0.png", "", 100, 100, 2, 2, 0, split},
+                   {"p-1.png", "n-1.png", "", 100, 100, 2, 2, split, count}};
+    for (std::size_t k = split; k < count; ++k) sheet.frames[k].page = 1;
+    auto pageOf = [&](std::size_t k) { return k < split ? 0u : 1u; };
+
+    const std::vector<Section> godot4 = ParseResource(Written(kGodot4, sheet));
+    // The heading, four textures, two CanvasTextures, the frames, the resource.
+    ASSERT_EQ(godot4.size(), 1 + 4 + 2 + count + 1);
+    EXPECT_EQ(godot4[0].fields.at("load_steps"), std::to_string(count + 7));
+    std::set<std::string> ids;
+    for (std::size_t k = 1; k <= 4; ++k) EXPECT_TRUE(ids.insert(godot4[k].fields.at("id")).second);
+    for (std::size_t page = 0; page < 2; ++page) {
+        EXPECT_EQ(Unquoted(godot4[1 + page].fields.at("path")), "res://p-" + std::to_string(page) + ".png");
+        EXPECT_EQ(Unquoted(godot4[3 + page].fields.at("path")), "res://n-" + std::to_string(page) + ".png");
+        const Section& canvas = godot4[5 + page];
+        const std::vector<std::pair<std::string, std::string>> textures{
+            {"diffuse_texture", "ExtResource(" + godot4[1 + page].fields.at("id") + ")"},
+            {"normal_texture", "ExtResource(" + godot4[3 + page].fields.at("id") + ")"}};
+        EXPECT_EQ(canvas.properties, textures);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const Section& sub = godot4[7 + k];
+        EXPECT_EQ(sub.properties.at(0).second, "SubResource(" + godot4[5 + pageOf(k)].fields.at("id") + ")") << k;
+    }
+
+    const std::vector<Section> godot3 = ParseResource(Written(kGodot3, sheet));
+    ASSERT_EQ(godot3.size(), 1 + 4 + 2 * count + 1);
+    EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 5));
+    for (std::size_t page = 0; page < 2; ++page) {
+        EXPECT_EQ(Unquoted(godot3[1 + page].fields.at("path")), "res://p-" + std::to_string(page) + ".png");
+        EXPECT_EQ(godot3[1 + page].fields.at("id"), std::to_string(1 + page));
+        EXPECT_EQ(Unquoted(godot3[3 + page].fields.at("path")), "res://n-" + std::to_string(page) + ".png");
+        EXPECT_EQ(godot3[3 + page].fields.at("id"), std::to_string(3 + page));
+    }
+    for (std::size_t k = 0; k < 2 * count; ++k) {
+        const std::size_t image = (k < count ? 1 : 3) + pageOf(k % count);
+        EXPECT_EQ(Compact(godot3[5 + k].properties.at(0).second), "ExtResource(" + std::to_string(image) + ")") << k;
+    }
+}
+
 }  // namespace
 }  // namespace treesheet

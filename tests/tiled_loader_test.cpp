@@ -245,6 +245,87 @@ TEST(TiledLoaderTest, RenderedTilesAndTreeObjectsMatchTheSheet) {
     }
 }
 
+// A sheet written as pages (--max-size), with a tileset of each page as the
+// program writes them: a map using every page's tileset, each from its first
+// global id on, rendered by tmxrasterizer, shows every tile (through the .tsx
+// files and through the .tsj files) as the pixels of the same frame in the
+// sheet made without pages, moved by its tileset's offset.
+TEST(TiledLoaderTest, AMapOfEveryPagesTilesetShowsTheSheetsFrames) {
+    TempFolder folder;
+    const std::vector<std::string> sheet = {testing::kExe, "--headless", "--seed", "46", "--columns", "5", "--rows",
+                                            "3", "--cell-size", "48", "--margin", "1", "--spacing", "2"};
+    std::vector<std::string> args = sheet;
+    args.insert(args.end(), {"-o", folder.File("whole.png"), "--atlas", folder.File("whole.json")});
+    ProcessResult run = RunProcess(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    args = sheet;
+    args.insert(args.end(), {"--max-size", "128", "-o", folder.File("paged.png"), "--atlas", folder.File("paged.tsx"),
+                             "--atlas", folder.File("paged.tsj")});
+    run = RunProcess(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+
+    const Json whole = Json::parse(ReadFile(folder.File("whole.json")));
+    const DecodedImage image = testing::DecodePng(ReadFile(folder.File("whole.png")));
+    // Two 48 px frames a row and two rows a page: four pages of fifteen trees.
+    constexpr int kPages = 4;
+    constexpr int kTile = 48;
+    const int columns = 6, rows = 4;  // the map: one cell to spare each way
+    std::vector<int> layer(static_cast<std::size_t>(columns * rows), -1);
+    Canvas tiles(columns * kTile, rows * kTile);
+    std::vector<Json> tilesets;
+    int firstId = 0;  // of the page's tileset, counting from 0
+    int frame = 0;    // in the sheet's order, which pages keep
+    for (int page = 0; page < kPages; ++page) {
+        tilesets.push_back(Json::parse(ReadFile(folder.File("paged-" + std::to_string(page) + ".tsj"))));
+        const Json& tileset = tilesets.back();
+        EXPECT_EQ(tileset["image"], "paged-" + std::to_string(page) + ".png");
+        EXPECT_LE(tileset["imagewidth"].get<int>(), 128);
+        EXPECT_LE(tileset["imageheight"].get<int>(), 128);
+        // The last page's grid may end in blank tiles: a tile per frame is described.
+        const int frames = static_cast<int>(tileset["tiles"].size());
+        for (int local = 0; local < frames; ++local, ++frame) {
+            const int column = frame % (columns - 1), row = frame / (columns - 1);
+            layer[static_cast<std::size_t>(row * columns + column)] = firstId + local;
+            const Json& r = whole["frames"][FrameName(static_cast<std::size_t>(frame), 15)]["frame"];
+            FrameDescription sheetFrame;
+            sheetFrame.x = r["x"];
+            sheetFrame.y = r["y"];
+            sheetFrame.width = r["w"];
+            sheetFrame.height = r["h"];
+            tiles.Paste(image, sheetFrame, column * kTile + tileset["tileoffset"]["x"].get<int>(),
+                        row * kTile + tileset["tileoffset"]["y"].get<int>());
+        }
+        firstId += tileset["tilecount"].get<int>();
+    }
+    ASSERT_EQ(frame, 15);
+
+    for (const char* extension : {".tsx", ".tsj"}) {
+        SCOPED_TRACE(extension);
+        std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" orientation=\"orthogonal\" "
+                          "renderorder=\"right-down\" width=\"" + std::to_string(columns) + "\" height=\"" +
+                          std::to_string(rows) + "\" tilewidth=\"48\" tileheight=\"48\" infinite=\"0\" "
+                          "nextlayerid=\"2\" nextobjectid=\"1\">\n";
+        int gid = 1;
+        for (int page = 0; page < kPages; ++page) {
+            map += " <tileset firstgid=\"" + std::to_string(gid) + "\" source=\"paged-" + std::to_string(page) +
+                   extension + "\"/>\n";
+            gid += tilesets[static_cast<std::size_t>(page)]["tilecount"].get<int>();
+        }
+        map += " <layer id=\"1\" name=\"tiles\" width=\"" + std::to_string(columns) + "\" height=\"" +
+               std::to_string(rows) + "\">\n  <data encoding=\"csv\">\n";
+        for (std::size_t i = 0; i < layer.size(); ++i) {
+            map += std::to_string(layer[i] + 1) + (i + 1 < layer.size() ? "," : "\n");
+        }
+        map += "</data>\n </layer>\n</map>\n";
+        const std::string path = folder.File(std::string("map") + extension + ".tmx");
+        WriteFile(path, map);
+        const std::string out = folder.File(std::string("render") + extension + ".png");
+        const ProcessResult render = RunTiledTool(TREESHEET_TMXRASTERIZER, {"--no-smoothing", path, out}, folder);
+        ASSERT_EQ(render.exitStatus, 0) << render.standardError;
+        ExpectRendered(testing::DecodePng(ReadFile(out)), tiles);
+    }
+}
+
 // The frame tmxrasterizer --advance-animations shows after ms milliseconds.
 // Tiled moves a tile's animation on once the frame's time is used up, not as
 // it runs out: frame k shows from just after k durations up to and including

@@ -36,6 +36,7 @@
     return {
       width: source.width,
       height: source.height,
+      sources: texture.source.map((page) => ({ width: page.width, height: page.height })),
       frames: texture.getFrameNames().length,
       wrapS: glName(gl, wrapper.wrapS),
       wrapT: glName(gl, wrapper.wrapT),
@@ -47,7 +48,8 @@
   // textures: { key: { image, atlas, aseprite?, normalMap? } }, each loaded
   // with load.atlas (with its normal map, when given, for the light
   // pipeline), or with load.aseprite when `aseprite` is set (which also
-  // keeps the atlas's JSON for anims.createFromAseprite).
+  // keeps the atlas's JSON for anims.createFromAseprite); or
+  // { multiatlas, path }: a multi-atlas whose pages' images lie under path.
   async function open({ width, height, pixelArt, textures }) {
     close();
     await new Promise((resolve, reject) => {
@@ -67,7 +69,8 @@
           preload() {
             this.load.on('loaderror', (file) => reject(new Error(`could not load ${file.key} from ${file.src}`)));
             for (const [key, files] of Object.entries(textures)) {
-              if (files.aseprite) this.load.aseprite(key, files.image, files.atlas);
+              if (files.multiatlas) this.load.multiatlas(key, files.multiatlas, files.path);
+              else if (files.aseprite) this.load.aseprite(key, files.image, files.atlas);
               else if (files.normalMap) {
                 this.load.atlas({ key, textureURL: files.image, normalMap: files.normalMap, atlasURL: files.atlas });
               } else this.load.atlas(key, files.image, files.atlas);
