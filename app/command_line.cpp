@@ -773,8 +773,9 @@ Status CheckPagedRun(const RunOptions& run, const PagePlan& pages) {
     const std::string paged = "--max-size " + std::to_string(run.maxSize) + " makes " +
                               std::to_string(pages.Pages()) + (pages.Pages() == 1 ? " page" : " pages");
     if (run.outputPath == "-") {
-        return BadRequest("--output - and " + paged +
-                          ": standard output takes one image; name the pages, as in -o 'trees-{page}.png'");
+        return BadRequest("--output - and " + paged + " of the sheet's frames wrapped anew" +
+                          ": standard output takes only a sheet that fits without pages; name the pages, as in "
+                          "-o 'trees-{page}.png'");
     }
     for (const AtlasRequest& atlas : run.atlases) {
         if (atlas.format == AtlasFormat::kJsonArray) {

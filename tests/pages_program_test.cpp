@@ -217,7 +217,7 @@ TEST(PagesProgramTest, RefusalsNameTheOption) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {{"--max-size", "128", "-o", "-"}, "standard output takes one image"},
+        {{"--max-size", "128", "-o", "-"}, "standard output takes only a sheet that fits without pages"},
         {{"--max-size", "512", "--interactive"}, "--max-size and --interactive"},  // run without --headless
         {{"--max-size", "128", "-o", out, "--atlas-format", "json-array", "--atlas", folder.File("x.json")},
          "JSON array form describes one image"},

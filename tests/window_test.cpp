@@ -326,6 +326,10 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
                            "--interactive", "--seed", "7", "-o", out, "--atlas", folder.File("picked.json")});
     });
     const std::vector<std::string> ids = FindWindows(kAtMost, "^treesheet - seed");
+    if (ids.size() != 1 && session.wait_for(2s) == std::future_status::ready) {
+        const ProcessResult ended = session.get();
+        FAIL() << "no interactive window; the program ended with " << ended.exitStatus << ": " << ended.standardError;
+    }
     ASSERT_EQ(ids.size(), 1u) << "no interactive window";
     const std::string& id = ids[0];
     // A session that ended early (an internal error, say) fails the test at
