@@ -73,9 +73,11 @@ await_release_tests() {
 # Unity builds and precompiled test headers in every leg; the test files'
 # own code is compiled lighter than the program code it tests.
 common=(-G Ninja -DCMAKE_UNITY_BUILD=ON -DTREESHEET_PRECOMPILE_TEST_HEADERS=ON -DTREESHEET_BUILD_TESTS=ON)
-# The sanitizer legs: clang at -O1 with line tables for the reports.
+# The sanitizer legs: clang at -O1 with line tables for the reports; the
+# code that reads and writes text, quick to run, is compiled unoptimized.
 sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
            "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" -DTREESHEET_TEST_OPTIMIZATION=-O0
+           -DTREESHEET_TEXT_CODE_OPTIMIZATION=-O0
            -DTREESHEET_BUILD_BENCHMARKS=OFF -DTREESHEET_ENGINE_TESTS=OFF)
 configure_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTREESHEET_TEST_OPTIMIZATION=-O0 -DTREESHEET_SANITIZE= \
@@ -104,7 +106,8 @@ configure_sanitizers() {
 # The web module's checks wait for its build, so the release leg leaves them.
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE web; }
 # Builds that share the processors with tests yield to them; of the builds,
-# the one whose chain is longest yields least.
+# the one whose chain is longest yields least: the sanitized build, then
+# ThreadSanitizer's, then the web module (nice 15, 17, 19).
 background_build() {
   local niceness=$1
   shift
@@ -171,7 +174,7 @@ sanitize_leg() {
   return "$status"
 }
 tsan_leg() {
-  timed tsan.build build-tsan/build.log background_build 19 build-tsan --target treesheet_tests && await_release_tests &&
+  timed tsan.build build-tsan/build.log background_build 17 build-tsan --target treesheet_tests && await_release_tests &&
   timed tsan.tests build-tsan/tests.log tsan_tests
 }
 leg_line() {
