@@ -64,10 +64,12 @@ timed() {
   return "$status"
 }
 seconds() { cat "$work/$1.seconds"; }
-# The other legs' tests start once the Release tests are done: those watch
-# the clock (the window's pace) and share Chromium.
-await_release_tests() {
-  while [[ ! -f $work/release.tests.seconds ]]; do sleep 1; done
+# Waits for a step of another leg to end. The other legs' tests start once
+# the Release tests are done (those watch the clock, the window's pace, and
+# share Chromium); ThreadSanitizer's once the sanitized tests are done (the
+# window tests of those found no X display now and then beside them).
+await() {
+  while [[ ! -f $work/$1.seconds ]]; do sleep 1; done
 }
 
 # Unity builds and precompiled test headers in every leg; the test files'
@@ -160,12 +162,12 @@ release_leg() {
   timed release.tests build/tests.log release_tests
 }
 web_leg() {
-  timed web.build build-web/build.log web_build && await_release_tests &&
+  timed web.build build-web/build.log web_build && await release.tests &&
   timed web.tests build-web/tests.log web_tests
 }
 sanitize_leg() {
   timed sanitize.build build-sanitize/build.log background_build 15 build-sanitize || return 1
-  await_release_tests
+  await release.tests
   timed fuzz "$work/fuzz.log" fuzz &
   local fuzzing=$! status=0
   timed sanitize.tests build-sanitize/tests.log sanitize_tests || status=1
@@ -174,7 +176,7 @@ sanitize_leg() {
   return "$status"
 }
 tsan_leg() {
-  timed tsan.build build-tsan/build.log background_build 17 build-tsan --target treesheet_tests && await_release_tests &&
+  timed tsan.build build-tsan/build.log background_build 17 build-tsan --target treesheet_tests && await sanitize.tests &&
   timed tsan.tests build-tsan/tests.log tsan_tests
 }
 leg_line() {

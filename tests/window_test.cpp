@@ -178,6 +178,10 @@ TEST_F(WindowTest, RunShowsTheGrowingSheetInACentredFixedWindowAndIgnoresInput) 
     });
 
     const std::vector<std::string> ids = FindWindows(kAtMost);
+    if (ids.size() != 1 && windowed.wait_for(2s) == std::future_status::ready) {
+        const ProcessResult ended = windowed.get();
+        FAIL() << "no window; the program ended with " << ended.exitStatus << ": " << ended.standardError;
+    }
     ASSERT_EQ(ids.size(), 1u) << "expected one visible window titled " << kWindowTitle;
     const std::string& id = ids[0];
     EXPECT_EQ(X("xdotool getwindowname " + id), std::string(kWindowTitle) + "\n");
