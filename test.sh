@@ -109,7 +109,7 @@ configure_sanitizers() {
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE web; }
 # Builds that share the processors with tests yield to them; of the builds,
 # the one whose chain is longest yields least: the sanitized build, then
-# ThreadSanitizer's, then the web module (nice 10, 15, 19).
+# ThreadSanitizer's, then the web module (nice 15, 17, 19).
 background_build() {
   local niceness=$1
   shift
@@ -166,7 +166,7 @@ web_leg() {
   timed web.tests build-web/tests.log web_tests
 }
 sanitize_leg() {
-  timed sanitize.build build-sanitize/build.log background_build 10 build-sanitize || return 1
+  timed sanitize.build build-sanitize/build.log background_build 15 build-sanitize || return 1
   await release.tests
   timed fuzz "$work/fuzz.log" fuzz &
   local fuzzing=$! status=0
@@ -176,7 +176,7 @@ sanitize_leg() {
   return "$status"
 }
 tsan_leg() {
-  timed tsan.build build-tsan/build.log background_build 15 build-tsan --target treesheet_tests && await sanitize.tests &&
+  timed tsan.build build-tsan/build.log background_build 17 build-tsan --target treesheet_tests && await sanitize.tests &&
   timed tsan.tests build-tsan/tests.log tsan_tests
 }
 leg_line() {
