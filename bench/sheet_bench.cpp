@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/style_file.h"
@@ -631,12 +633,37 @@ BENCHMARK(BM_PngCompressionsQuantisedSheet)->Unit(benchmark::kSecond)->Iteration
 // (-j 1) and two at a time (-j 2), beside single runs of one sheet, in the
 // same iteration so that the ratios are taken under the same load. The
 // promise: on 2 cores, -j 2 makes at least 1.8 times one sheet's rate.
+// What two processors give this machine over one on work that shares
+// nothing: a fixed arithmetic loop run alone, then on two threads at once,
+// as the ratio of their rates. A machine whose one busy processor runs faster
+// than two busy ones (a boost clock, a host that shares its cores) holds the
+// batch's gain to this figure, whatever the batch does.
+double TwoProcessorSpeedup() {
+    auto spin = [] {
+        volatile std::uint64_t sum = 0;
+        for (std::uint64_t i = 0; i < 400'000'000; ++i) sum = sum + i * i;
+    };
+    auto timed = [](auto work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double alone = timed(spin);
+    const double together = timed([&] {
+        std::thread other(spin);
+        spin();
+        other.join();
+    });
+    return 2.0 * alone / together;
+}
+
 void BM_BatchThroughput(benchmark::State& state) {
     constexpr int kSheets = 16;
     testing::TempFolder folder;
     const std::string pattern = folder.File("t{n}.png");
-    std::vector<double> singleRate, oneAtATimeRate, twoAtATimeRate;
+    std::vector<double> singleRate, oneAtATimeRate, twoAtATimeRate, machine;
     for (auto _ : state) {
+        machine.push_back(TwoProcessorSpeedup());
         std::vector<double> singles;
         for (int k = 0; k < 3; ++k) singles.push_back(TimedRunMs({"--headless", "--seed", std::to_string(kSeed + k),
                                                                   "-o", folder.File("single.png")}));
@@ -657,6 +684,7 @@ void BM_BatchThroughput(benchmark::State& state) {
     state.counters["j2_sheets_per_s"] = Median(twoAtATimeRate);
     state.counters["j2_over_single"] = Median(twoAtATimeRate) / Median(singleRate);
     state.counters["j2_over_j1"] = Median(twoAtATimeRate) / Median(oneAtATimeRate);
+    state.counters["machine_two_over_one"] = Median(machine);
 }
 BENCHMARK(BM_BatchThroughput)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
