@@ -13,15 +13,12 @@
 #   tsan      ThreadSanitizer over the threaded painters and the program
 #             (build-tsan/)
 #   fuzz      the fuzzers side by side, TREESHEET_FUZZ_SECONDS (30) each
-# After the Release build (alone, on every processor), every leg runs as a
-# chain of its own: its build, then its tests as soon as that build is done.
-# The Release tests, often waiting on browsers, editors, the X server and the
-# clock, run beside the other legs' builds, which take only the processor
-# time tests leave (the sanitized build, the longest chain, before the web
-# module and the ThreadSanitizer build), so no processor idles while a build
-# waits and no build delays a test that watches the clock. The fuzzers run
-# beside the sanitized tests. One line a leg gives its times as it ends,
-# then the total.
+# The legs overlap: while one leg's tests run, often waiting on browsers,
+# editors, the X server and the clock, the next leg builds at the lowest
+# priority, so it takes only the processor time the tests leave and never
+# delays a test that watches the clock; the web module builds beside the
+# sanitized build, and the fuzzers and the web checks run beside the
+# sanitized tests. One line a leg gives its times, then the total.
 # Logs: build.log and tests.log in each leg's folder.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -48,29 +45,48 @@ descendants() {
 }
 trap 'kill $(descendants $$) 2>/dev/null || true; rm -rf "$work"' EXIT
 started=$SECONDS
+declare -A took
 
-# Runs a step of a leg with its output in LOG, keeping its seconds for the
-# leg's line; on failure prints the end of LOG.
-timed() {
+# Runs a step, keeping its output in LOG and its seconds in took[NAME]; on
+# failure shows the end of the log and stops everything.
+step() {
   local name=$1 log=$2
   shift 2
-  local from=$SECONDS status=0
-  "$@" >"$log" 2>&1 || status=$?
-  echo $((SECONDS - from)) >"$work/$name.seconds"
-  if ((status)); then
+  local from=$SECONDS
+  if ! "$@" >"$log" 2>&1; then
     echo "== $name failed; the end of $log:"
     tail -n 200 "$log"
+    exit 1
   fi
-  return "$status"
+  took[$name]=$((SECONDS - from))
 }
-seconds() { cat "$work/$1.seconds"; }
-# Waits for a step of another leg to end. The other legs' tests start once
-# the Release tests are done (those watch the clock, the window's pace, and
-# share Chromium); ThreadSanitizer's once the sanitized tests are done (the
-# window tests of those found no X display now and then beside them).
-await() {
-  while [[ ! -f $work/$1.seconds ]]; do sleep 1; done
+# The same in the background; `finish NAME` waits for it.
+declare -A pid_of log_of
+start() {
+  local name=$1 log=$2
+  shift 2
+  log_of[$name]=$log
+  (
+    from=$SECONDS
+    status=0
+    "$@" || status=$?
+    echo $((SECONDS - from)) >"$work/$name.seconds"
+    exit "$status"
+  ) >"$log" 2>&1 &
+  pid_of[$name]=$!
 }
+finish() {
+  local name=$1
+  if ! wait "${pid_of[$name]}"; then
+    echo "== $name failed; the end of ${log_of[$name]}:"
+    tail -n 200 "${log_of[$name]}"
+    exit 1
+  fi
+  took[$name]=$(<"$work/$name.seconds")
+}
+
+# Builds that share the processors with another leg's tests yield to them.
+background_build() { nice -n 19 cmake --build "$@" -j "$jobs"; }
 
 # Unity builds and precompiled test headers in every leg; the test files'
 # own code is compiled lighter than the program code it tests.
@@ -107,14 +123,6 @@ configure_sanitizers() {
 
 # The web module's checks wait for its build, so the release leg leaves them.
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE web; }
-# Builds that share the processors with tests yield to them; of the builds,
-# the one whose chain is longest yields least: the sanitized build, then
-# ThreadSanitizer's, then the web module (nice 15, 17, 19).
-background_build() {
-  local niceness=$1
-  shift
-  nice -n "$niceness" cmake --build "$@" -j "$jobs"
-}
 web_build() { nice -n 19 ./build-web.sh; }
 web_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -L web; }
 sanitize_tests() {
@@ -157,58 +165,33 @@ fuzz() {
   return "$status"
 }
 
-# The legs after the Release build, each a chain run in the background.
-release_leg() {
-  timed release.tests build/tests.log release_tests
-}
-web_leg() {
-  timed web.build build-web/build.log web_build && await release.tests &&
-  timed web.tests build-web/tests.log web_tests
-}
-sanitize_leg() {
-  timed sanitize.build build-sanitize/build.log background_build 15 build-sanitize || return 1
-  await release.tests
-  timed fuzz "$work/fuzz.log" fuzz &
-  local fuzzing=$! status=0
-  timed sanitize.tests build-sanitize/tests.log sanitize_tests || status=1
-  wait "$fuzzing" || status=1
-  cat "$work/fuzz.log"
-  return "$status"
-}
-tsan_leg() {
-  timed tsan.build build-tsan/build.log background_build 17 build-tsan --target treesheet_tests && await sanitize.tests &&
-  timed tsan.tests build-tsan/tests.log tsan_tests
-}
-leg_line() {
-  case $1 in
-    release) echo "== release: configure $(seconds release.configure) s, build $(seconds release.build) s, tests $(seconds release.tests) s" ;;
-    web) echo "== web: build $(seconds web.build) s, tests $(seconds web.tests) s" ;;
-    sanitize) echo "== sanitize: build $(seconds sanitize.build) s, tests $(seconds sanitize.tests) s"
-              echo "== fuzz: ${#fuzzers[@]} fuzzers, $(seconds fuzz) s" ;;
-    tsan) echo "== tsan: build $(seconds tsan.build) s, tests $(seconds tsan.tests) s" ;;
-  esac
-}
-
 mkdir -p build build-sanitize build-tsan build-web
 echo "== release: configuring and building; sanitize, tsan: configuring"
-timed release.configure build/configure.log configure_release || exit 1
-timed sanitizers.configure build-sanitize/configure.log configure_sanitizers &
-configuring=$!
-timed release.build build/build.log cmake --build build -j "$jobs" || exit 1
-wait "$configuring" || exit 1
-echo "== release: testing; web, sanitize, tsan: building, then testing; fuzz: beside the sanitized tests"
-declare -A leg_of
-for leg in release web sanitize tsan; do
-  "${leg}_leg" &
-  leg_of[$!]=$leg
-done
-# Each leg's line as it ends; the first that fails stops the rest.
-while ((${#leg_of[@]})); do
-  status=0
-  wait -n -p ended "${!leg_of[@]}" || status=$?
-  leg=${leg_of[$ended]}
-  unset "leg_of[$ended]"
-  ((status == 0)) || { echo "== $leg failed"; exit 1; }
-  leg_line "$leg"
-done
+step release.configure build/configure.log configure_release
+start sanitizers.configure build-sanitize/configure.log configure_sanitizers
+step release.build build/build.log cmake --build build -j "$jobs"
+finish sanitizers.configure
+echo "== release: testing; sanitize, web: building"
+start release.tests build/tests.log release_tests
+start web.build build-web/build.log web_build
+step sanitize.build build-sanitize/build.log background_build build-sanitize
+finish release.tests
+echo "== release: configure ${took[release.configure]} s, build ${took[release.build]} s, tests ${took[release.tests]} s"
+
+finish web.build
+echo "== sanitize: testing; fuzz: ${#fuzzers[@]} fuzzers for ${fuzz_seconds} s; web: testing; tsan: building"
+start sanitize.tests build-sanitize/tests.log sanitize_tests
+start fuzz "$work/fuzz.log" fuzz
+start web.tests build-web/tests.log web_tests
+step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests
+finish web.tests
+echo "== web: build ${took[web.build]} s, tests ${took[web.tests]} s"
+finish fuzz
+cat "$work/fuzz.log"
+finish sanitize.tests
+echo "== sanitize: build ${took[sanitize.build]} s, tests ${took[sanitize.tests]} s"
+echo "== fuzz: ${#fuzzers[@]} fuzzers, ${took[fuzz]} s"
+
+step tsan.tests build-tsan/tests.log tsan_tests
+echo "== tsan: build ${took[tsan.build]} s, tests ${took[tsan.tests]} s"
 echo "== all legs passed in $((SECONDS - started)) s"
