@@ -6,16 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${1:-build/treesheet}
-[ -x "$exe" ] || { echo "make-lighting-picture: $exe is not an executable (build first)" >&2; exit 2; }
-command -v convert >/dev/null || { echo "make-lighting-picture: needs ImageMagick (apt-get install imagemagick)" >&2; exit 2; }
-t=$(mktemp -d); trap 'rm -rf "$t"' EXIT
-grass='#7a9a4a'
-font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
-label() {  # label IN OUT TEXT: a dark strip with TEXT above IN
-  local args=()
-  [ -n "$font" ] && [ -f "$font" ] && args=(-font "$font" -fill white -pointsize 14 -annotate +6+3 "$3")
-  convert "$1" -gravity northwest -background '#202020' -splice 0x22 "${args[@]}" "$2"
-}
+tool=make-lighting-picture
+. scripts/picture-tools.sh
 # lit IN NORMALS OUT LX LY: IN's colours times (0.2 + 0.8 max(0, n . l)), l = (LX, LY, 0.5) normalised.
 lit() {
   local len

@@ -7,16 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${1:-build/treesheet}
-[ -x "$exe" ] || { echo "make-pictures: $exe is not an executable (build first)" >&2; exit 2; }
-command -v convert >/dev/null || { echo "make-pictures: needs ImageMagick (apt-get install imagemagick)" >&2; exit 2; }
-t=$(mktemp -d); trap 'rm -rf "$t"' EXIT
-grass='#7a9a4a'
-font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
-label() {  # label IN OUT TEXT: a dark strip with TEXT above IN
-  local args=()
-  [ -n "$font" ] && [ -f "$font" ] && args=(-font "$font" -fill white -pointsize 14 -annotate +6+3 "$3")
-  convert "$1" -gravity northwest -background '#202020' -splice 0x22 "${args[@]}" "$2"
-}
+tool=make-pictures
+. scripts/picture-tools.sh
 
 # Default and pixel look, seed 2026, six trees a size; every size scaled to 96 px cells.
 rows=()
