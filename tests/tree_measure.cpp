@@ -47,6 +47,20 @@ std::string TreeMeasure::Describe() const {
 
 namespace {
 
+// The pixels of one edge x edge cell at (left, top) of an image, by cell
+// coordinates: transparent outside the cell or past the image's edge.
+struct CellPixels {
+    const RgbaImage& image;
+    std::int32_t left, top, edge;
+
+    std::uint32_t operator()(std::int32_t x, std::int32_t y) const {
+        if (x < 0 || y < 0 || x >= edge || y >= edge) return 0;
+        const std::int32_t sx = left + x, sy = top + y;
+        if (sx >= image.width || sy >= image.height) return 0;
+        return image.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(sx)];
+    }
+};
+
 // The bare trunk by the commonest row width of the lower half (of rows at
 // most two thirds as wide as the widest): from the
 // bottom up, within the rows of foot, flare and outline (a sixth of the box,
@@ -100,12 +114,7 @@ BareTrunk FindBareTrunk(const std::vector<std::int32_t>& count, std::int32_t fir
 }  // namespace
 
 TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge, StemFinder finder) {
-    auto pixel = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
-        if (x < 0 || y < 0 || x >= edge || y >= edge) return 0;
-        const std::int32_t sx = left + x, sy = top + y;
-        if (sx >= image.width || sy >= image.height) return 0;
-        return image.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(sx)];
-    };
+    const CellPixels pixel{image, left, top, edge};
     auto opaque = [&](std::int32_t x, std::int32_t y) { return (pixel(x, y) >> 24) != 0; };
 
     TreeMeasure m;
@@ -208,12 +217,7 @@ std::string Silhouette::Describe() const {
 }
 
 Silhouette MeasureSilhouette(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge) {
-    auto pixel = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
-        if (x < 0 || y < 0 || x >= edge || y >= edge) return 0;
-        const std::int32_t sx = left + x, sy = top + y;
-        if (sx >= image.width || sy >= image.height) return 0;
-        return image.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(sx)];
-    };
+    const CellPixels pixel{image, left, top, edge};
     auto opaque = [&](std::int32_t x, std::int32_t y) { return (pixel(x, y) >> 24) != 0; };
     auto inner = [&](std::int32_t x, std::int32_t y) {
         return opaque(x, y) && opaque(x - 1, y) && opaque(x + 1, y) && opaque(x, y - 1) && opaque(x, y + 1);

@@ -123,6 +123,15 @@ protected:
         return Capture("DISPLAY=" + display_ + " timeout 10 " + command);
     }
 
+    // Waits until the window has written path (or kAtMost has passed), and a
+    // little longer, for the rest of what it writes with it.
+    static void WaitForFile(const std::string& path) {
+        const auto deadline = std::chrono::steady_clock::now() + kAtMost;
+        while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(200ms);
+    }
+
     // Ids of the visible windows with the program's title, waiting up to `patience` for one.
     static std::vector<std::string> FindWindows(std::chrono::milliseconds patience,
                                                 const std::string& title = std::string("^") + kWindowTitle + "$") {
@@ -429,9 +438,7 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
 
     // Ctrl+S writes the picked tree and prints the command; Escape quits.
     X("xdotool key --window " + id + " ctrl+s");
-    const auto written = std::chrono::steady_clock::now() + kAtMost;
-    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < written) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(200ms);
+    WaitForFile(out);
     // The window closes under xdotool's feet: its complaint goes with the output.
     X("xdotool key --window " + id + " Escape 2>&1");
     const ProcessResult result = session.get();
@@ -504,9 +511,7 @@ TEST_F(WindowTest, SettingsKeysDropPicksAndEnterWritesWhatIsShown) {
     }
     EXPECT_TRUE(waitFor("cell 80 ")) << title();
     X("xdotool key --window " + id + " Return");
-    const auto written = std::chrono::steady_clock::now() + kAtMost;
-    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < written) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(200ms);
+    WaitForFile(out);
     X("xdotool key --window " + id + " Escape 2>&1");
     const ProcessResult result = session.get();
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
