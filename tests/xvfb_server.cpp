@@ -28,8 +28,12 @@ XvfbServer::XvfbServer() {
         }
         const std::string fd = std::to_string(fds[1]);
         const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+        // -noreset: by default an X server resets whenever its last client
+        // disconnects, dropping any client still in its connection handshake.
+        // The tests poll the server with short-lived tools while the program
+        // connects, so without it the program's connection sometimes fails.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
