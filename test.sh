@@ -10,8 +10,9 @@
 #   sanitize  AddressSanitizer and UBSan over every test but the engine
 #             checks, built by clang with libFuzzer's coverage hooks so that
 #             the same objects make the fuzzers (build-sanitize/)
-#   tsan      ThreadSanitizer over the threaded painters and the program
-#             (build-tsan/)
+#   tsan      ThreadSanitizer over the suites that start threads, in
+#             process or by running the program (build-tsan/, which
+#             compiles only their test files)
 #   fuzz      the fuzzers side by side, TREESHEET_FUZZ_SECONDS (30) each
 # The legs overlap: while one leg's tests run, often waiting on browsers,
 # editors, the X server and the clock, the next leg builds at the lowest
@@ -23,6 +24,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
+# What the engine checks would fetch on first use, fetched before the clock
+# starts: their npm packages (from the lockfile) and Debian's Node.js 18.
+tests/engines/run.sh --install
+scripts/node18.sh build/node18 true
 jobs=$(nproc)
 fuzz_seconds=${TREESHEET_FUZZ_SECONDS:-30}
 # Each fuzzer with its seed corpus, one a line.
@@ -118,7 +123,7 @@ configure_sanitizers() {
   nice -n 19 cmake -S . -B build-sanitize "${sanitized[@]}" -DTREESHEET_SANITIZE=address \
     -DTREESHEET_BUILD_FUZZERS=ON "${common[@]}" &&
   nice -n 19 cmake -S . -B build-tsan "${sanitized[@]}" -DTREESHEET_SANITIZE=thread \
-    -DTREESHEET_BUILD_FUZZERS=OFF "${common[@]}"
+    -DTREESHEET_BUILD_FUZZERS=OFF -DTREESHEET_THREADED_TESTS_ONLY=ON "${common[@]}"
 }
 
 # The web module's checks wait for its build, so the release leg leaves them.
@@ -129,8 +134,11 @@ sanitize_tests() {
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 }
+# The runtime's one-second sleep at exit, there for threads still running
+# then, is skipped: the program joins its own threads, and what it leaves is
+# the image quantizer's idle pool, which made every preview a second longer.
 tsan_tests() {
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 atexit_sleep_ms=0" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 }
 

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +28,7 @@ using testing::ProcessResult;
 using testing::ReadFile;
 using testing::RunProcess;
 using testing::TempFolder;
-
-const std::string kExe = TREESHEET_EXE;
+using testing::kExe;
 
 std::vector<std::string> Command(const std::vector<std::string>& args) {
     std::vector<std::string> command = {kExe};
@@ -37,7 +39,7 @@ std::vector<std::string> Command(const std::vector<std::string>& args) {
 // A small sheet with every kind of output: swaying frames, two atlases, a preview.
 const std::vector<std::string> kSheet = {"--columns", "3", "--rows", "2", "--cell-size", "40", "--frames", "2"};
 
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+std::vector<std::string> Plus(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -49,7 +51,7 @@ TEST(BatchTest, EverySheetIsTheSheetMadeAloneAndAFailedOneIsNamedByItsSeed) {
     std::filesystem::create_directory(batch.File("4294967295.png"));
     const std::vector<std::string> names = {"-o", "{seed}.png", "--atlas", "n{n}.json", "--atlas", "{seed}-{n}.atlas",
                                             "--preview", "p{seed}.gif"};
-    const ProcessResult run = RunProcess(Command(With(With(kSheet, names), {"--count", "5", "-j", "2", "--seed", "4294967293"})),
+    const ProcessResult run = RunProcess(Command(Plus(Plus(kSheet, names), {"--count", "5", "-j", "2", "--seed", "4294967293"})),
                                          [&] { chdir(batch.Path().c_str()); });
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(testing::CountLines(run.standardError), 1) << run.standardError;
@@ -68,7 +70,7 @@ TEST(BatchTest, EverySheetIsTheSheetMadeAloneAndAFailedOneIsNamedByItsSeed) {
         }
         const std::vector<std::string> single = {"--headless", "--seed", seed, "-o", files[0], "--atlas", files[1],
                                                  "--atlas", files[2], "--preview", files[3]};
-        ASSERT_EQ(RunProcess(Command(With(kSheet, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
+        ASSERT_EQ(RunProcess(Command(Plus(kSheet, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
         for (const std::string& file : files) {
             EXPECT_EQ(ReadFile(batch.File(file)), ReadFile(alone.File(file))) << file;
             EXPECT_FALSE(ReadFile(batch.File(file)).empty()) << file;
@@ -178,7 +180,7 @@ TEST(BatchTest, BatchFileJobsAreTheirSheetsMadeAlone) {
          "--png-compression", "small"},
     };
     for (const auto& single : singles) {
-        ASSERT_EQ(RunProcess(Command(With({"--headless"}, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
+        ASSERT_EQ(RunProcess(Command(Plus({"--headless"}, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
     }
     for (const char* file : {"w5.png", "w6.png", "w0.json", "w1.json", "a2.png"}) {
         EXPECT_EQ(ReadFile(folder.File(file)), ReadFile(alone.File(file))) << file;
@@ -216,11 +218,39 @@ TEST(BatchTest, ProgressLineFitsTheTerminalAndSummaryCounts) {
 
 // The bar on a terminal: standard error a pseudo-terminal made here; a pipe
 // gets nothing unless -v.
+// True once the process pid has a child of its own, within `patience`.
+bool HasAChildWithin(int pid, std::chrono::milliseconds patience) {
+    const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    do {
+        std::string listed = ReadFile(children);
+        if (listed.find_first_of("0123456789") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Runs a batch and, once its first sheet is being made, holds it still
+// (SIGSTOP) for longer than the progress bar's quiet first second, so that
+// whether a bar shows never depends on how quickly the machine paints.
+ProcessResult RunHeldPastTheQuietSecond(const std::vector<std::string>& args,
+                                        const std::function<void()>& beforeExec = {}) {
+    testing::ChildProcess batch = testing::StartProcess(Command(args), beforeExec);
+    if (HasAChildWithin(batch.Pid(), std::chrono::seconds(30))) {
+        batch.Signal(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        batch.Signal(SIGCONT);
+    } else {
+        ADD_FAILURE() << "the batch started no sheet";
+    }
+    return batch.Wait();
+}
+
 TEST(BatchTest, ProgressBarOnlyOnATerminal) {
     TempFolder folder;
-    // Sheets of four times the default's area: twelve of them, one at a time,
-    // outlast the quiet first second on any machine.
-    const std::vector<std::string> args = {"--count", "12", "-j", "1", "--seed", "3", "--width", "2048", "--height", "1024",
+    // Small sheets, one at a time: many, so that the batch is always caught
+    // with sheets left.
+    const std::vector<std::string> args = {"--count", "24", "-j", "1", "--seed", "3", "--width", "128", "--height", "64",
                                            "-o", folder.File("t{n}.png")};
     int master = -1, slave = -1;
     winsize size{};
@@ -232,32 +262,31 @@ TEST(BatchTest, ProgressBarOnlyOnATerminal) {
         char buffer[4096];
         for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
     });
-    const ProcessResult run = RunProcess(Command(args), [&] { dup2(slave, STDERR_FILENO); });
+    const ProcessResult run = RunHeldPastTheQuietSecond(args, [&] { dup2(slave, STDERR_FILENO); });
     close(slave);
     reader.join();
     close(master);
     ASSERT_EQ(run.exitStatus, 0) << shown;
     EXPECT_NE(shown.find("\r["), std::string::npos) << shown;
-    EXPECT_NE(shown.find("/12 sheets, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/24 sheets, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
     // The bar is cleared, and one summary line is what stays.
     const std::size_t cleared = shown.rfind("\r\033[K");
     ASSERT_NE(cleared, std::string::npos);
-    EXPECT_EQ(shown.substr(cleared + 4).rfind("treesheet: 12 of 12 sheets made in ", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(cleared + 4).rfind("treesheet: 24 of 24 sheets made in ", 0), 0u) << shown;
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 
-    const ProcessResult piped = RunProcess(Command(With(args, {"-j", "2"})));
+    const ProcessResult piped = RunProcess(Command(Plus(args, {"-j", "2"})));
     EXPECT_EQ(piped.exitStatus, 2);  // -j given twice
-    // Not on a terminal the length of the run does not matter: small sheets.
-    const std::vector<std::string> small = {"--count", "12", "-j", "1", "--seed", "3", "--width", "128", "--height", "64",
-                                            "-o", folder.File("t{n}.png")};
-    const ProcessResult quiet = RunProcess(Command(small));
+    // Not on a terminal, however long the run: nothing, or with -v a line a
+    // sheet and the summary.
+    const ProcessResult quiet = RunHeldPastTheQuietSecond(args);
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.standardError, "");
-    const ProcessResult told = RunProcess(Command(With(small, {"-v"})));
+    const ProcessResult told = RunProcess(Command(Plus(args, {"-v"})));
     EXPECT_EQ(told.exitStatus, 0);
-    EXPECT_EQ(testing::CountLines(told.standardError), 13) << told.standardError;
-    EXPECT_NE(told.standardError.find("treesheet: 12 of 12 sheets made in "), std::string::npos);
+    EXPECT_EQ(testing::CountLines(told.standardError), 25) << told.standardError;
+    EXPECT_NE(told.standardError.find("treesheet: 24 of 24 sheets made in "), std::string::npos);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace treesheet {
 namespace {
 
-SheetSettings With(std::int32_t width, std::int32_t height, float cellSize, std::int32_t blobShape = -1) {
+SheetSettings PainterSettings(std::int32_t width, std::int32_t height, float cellSize, std::int32_t blobShape = -1) {
     SheetSettings settings;
     settings.sheetWidth = width;
     settings.sheetHeight = height;
@@ -31,11 +31,11 @@ TEST(SheetPainterTest, SamePixelsAndRecordsAsTheLiteralRun) {
     };
     const Case cases[] = {
         {"defaults", SheetSettings{}, 1},
-        {"cut last column and row", With(1000, 300, 64.0f), 7},
-        {"fractional cells leave gap rows", With(300, 250, 40.5f), 3},
-        {"tilted blobs", With(256, 192, 64.0f, 2), 5},
-        {"one cell", With(64, 64, 64.0f), 9},
-        {"cells of 8", With(96, 64, 8.0f), 12},
+        {"cut last column and row", PainterSettings(1000, 300, 64.0f), 7},
+        {"fractional cells leave gap rows", PainterSettings(300, 250, 40.5f), 3},
+        {"tilted blobs", PainterSettings(256, 192, 64.0f, 2), 5},
+        {"one cell", PainterSettings(64, 64, 64.0f), 9},
+        {"cells of 8", PainterSettings(96, 64, 8.0f), 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +60,7 @@ TEST(SheetPainterTest, SamePixelsAndRecordsAsTheLiteralRun) {
 // One cell's start moved by one step, as in the streamed sheet's check: cell
 // (0, 1) now ends off the plan and (1, 0) starts off it; (0, 0) is sound.
 TEST(SheetPainterTest, EveryThreadedPathRefusesACellOffThePlan) {
-    const SheetSettings settings = With(256, 128, 64.0f);
+    const SheetSettings settings = PainterSettings(256, 128, 64.0f);
     auto plan = std::make_shared<SheetPlan>(PlanSheet(settings, 21));
     plan->cellStarts[2].Step();
 
