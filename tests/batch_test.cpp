@@ -30,7 +30,7 @@ using testing::RunProcess;
 using testing::TempFolder;
 using testing::kExe;
 
-std::vector<std::string> Command(const std::vector<std::string>& args) {
+std::vector<std::string> BatchCommand(const std::vector<std::string>& args) {
     std::vector<std::string> command = {kExe};
     command.insert(command.end(), args.begin(), args.end());
     return command;
@@ -51,7 +51,7 @@ TEST(BatchTest, EverySheetIsTheSheetMadeAloneAndAFailedOneIsNamedByItsSeed) {
     std::filesystem::create_directory(batch.File("4294967295.png"));
     const std::vector<std::string> names = {"-o", "{seed}.png", "--atlas", "n{n}.json", "--atlas", "{seed}-{n}.atlas",
                                             "--preview", "p{seed}.gif"};
-    const ProcessResult run = RunProcess(Command(Plus(Plus(kSheet, names), {"--count", "5", "-j", "2", "--seed", "4294967293"})),
+    const ProcessResult run = RunProcess(BatchCommand(Plus(Plus(kSheet, names), {"--count", "5", "-j", "2", "--seed", "4294967293"})),
                                          [&] { chdir(batch.Path().c_str()); });
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(testing::CountLines(run.standardError), 1) << run.standardError;
@@ -70,7 +70,7 @@ TEST(BatchTest, EverySheetIsTheSheetMadeAloneAndAFailedOneIsNamedByItsSeed) {
         }
         const std::vector<std::string> single = {"--headless", "--seed", seed, "-o", files[0], "--atlas", files[1],
                                                  "--atlas", files[2], "--preview", files[3]};
-        ASSERT_EQ(RunProcess(Command(Plus(kSheet, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
+        ASSERT_EQ(RunProcess(BatchCommand(Plus(kSheet, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
         for (const std::string& file : files) {
             EXPECT_EQ(ReadFile(batch.File(file)), ReadFile(alone.File(file))) << file;
             EXPECT_FALSE(ReadFile(batch.File(file)).empty()) << file;
@@ -80,7 +80,7 @@ TEST(BatchTest, EverySheetIsTheSheetMadeAloneAndAFailedOneIsNamedByItsSeed) {
     std::vector<std::string> entries = batch.Entries();
     EXPECT_EQ(entries.size(), 4u * 4u + 1u);
     // One sheet takes the same names: {n} is 0.
-    ASSERT_EQ(RunProcess(Command({"--headless", "--seed", "7", "--columns", "2", "--rows", "1", "-o",
+    ASSERT_EQ(RunProcess(BatchCommand({"--headless", "--seed", "7", "--columns", "2", "--rows", "1", "-o",
                                   alone.File("{seed}-{n}.png")}))
                   .exitStatus,
               0);
@@ -168,7 +168,7 @@ TEST(BatchTest, BatchFileJobsAreTheirSheetsMadeAlone) {
                        "style = \"winter\"\natlas = [\"w{n}.json\"]\n"
                        "[[job]]\nseed = 9\ncolumns = 2\nrows = 2\ncell-size = 40.5\nalpha-bleed = true\n"
                        "output = \"a{n}.png\"\npng-compression = \"small\"\n");
-    const ProcessResult run = RunProcess(Command({"--batch", folder.File("jobs.toml"), "-j", "2"}),
+    const ProcessResult run = RunProcess(BatchCommand({"--batch", folder.File("jobs.toml"), "-j", "2"}),
                                          [&] { chdir(folder.Path().c_str()); });
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
     EXPECT_EQ(run.standardError, "");
@@ -180,7 +180,7 @@ TEST(BatchTest, BatchFileJobsAreTheirSheetsMadeAlone) {
          "--png-compression", "small"},
     };
     for (const auto& single : singles) {
-        ASSERT_EQ(RunProcess(Command(Plus({"--headless"}, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
+        ASSERT_EQ(RunProcess(BatchCommand(Plus({"--headless"}, single)), [&] { chdir(alone.Path().c_str()); }).exitStatus, 0);
     }
     for (const char* file : {"w5.png", "w6.png", "w0.json", "w1.json", "a2.png"}) {
         EXPECT_EQ(ReadFile(folder.File(file)), ReadFile(alone.File(file))) << file;
@@ -196,7 +196,7 @@ TEST(BatchTest, BatchFileJobsAreTheirSheetsMadeAlone) {
         {{"--batch", folder.File("missing.toml")}, "missing.toml: cannot read the batch file"},
     };
     for (const auto& c : refused) {
-        const ProcessResult bad = RunProcess(Command(c.args));
+        const ProcessResult bad = RunProcess(BatchCommand(c.args));
         EXPECT_EQ(bad.exitStatus, 2);
         EXPECT_NE(bad.standardError.find(c.mention), std::string::npos) << bad.standardError;
     }
@@ -235,7 +235,7 @@ bool HasAChildWithin(int pid, std::chrono::milliseconds patience) {
 // whether a bar shows never depends on how quickly the machine paints.
 ProcessResult RunHeldPastTheQuietSecond(const std::vector<std::string>& args,
                                         const std::function<void()>& beforeExec = {}) {
-    testing::ChildProcess batch = testing::StartProcess(Command(args), beforeExec);
+    testing::ChildProcess batch = testing::StartProcess(BatchCommand(args), beforeExec);
     if (HasAChildWithin(batch.Pid(), std::chrono::seconds(30))) {
         batch.Signal(SIGSTOP);
         std::this_thread::sleep_for(std::chrono::milliseconds(1300));
@@ -276,14 +276,14 @@ TEST(BatchTest, ProgressBarOnlyOnATerminal) {
     EXPECT_EQ(shown.substr(cleared + 4).rfind("treesheet: 24 of 24 sheets made in ", 0), 0u) << shown;
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 
-    const ProcessResult piped = RunProcess(Command(Plus(args, {"-j", "2"})));
+    const ProcessResult piped = RunProcess(BatchCommand(Plus(args, {"-j", "2"})));
     EXPECT_EQ(piped.exitStatus, 2);  // -j given twice
     // Not on a terminal, however long the run: nothing, or with -v a line a
     // sheet and the summary.
     const ProcessResult quiet = RunHeldPastTheQuietSecond(args);
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.standardError, "");
-    const ProcessResult told = RunProcess(Command(Plus(args, {"-v"})));
+    const ProcessResult told = RunProcess(BatchCommand(Plus(args, {"-v"})));
     EXPECT_EQ(told.exitStatus, 0);
     EXPECT_EQ(testing::CountLines(told.standardError), 25) << told.standardError;
     EXPECT_NE(told.standardError.find("treesheet: 24 of 24 sheets made in "), std::string::npos);

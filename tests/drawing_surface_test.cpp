@@ -130,7 +130,7 @@ TEST(DrawingSurfaceTest, ColourClampsAndReadBackIgnoresClip) {
 
 // Reference: a pixel is in when its centre is strictly inside the polygon or
 // within a hair of an edge; pixels within the hair are reported as ambiguous.
-struct Reference {
+struct ReferencePolygon {
     std::vector<double> xs, ys;
 
     // Signed distance-like measure: min over edges of the cross product
@@ -150,13 +150,13 @@ struct Reference {
     }
 };
 
-Reference OvalPolygon(double x, double y, double w, double h, double degrees) {
+ReferencePolygon OvalPolygon(double x, double y, double w, double h, double degrees) {
     const double rx = w / 2, ry = h / 2;
     int n = static_cast<int>(std::trunc(std::abs(rx) + std::abs(ry)));
     if (n < 12) n = 12;
     n -= n % 4;
     const double s = std::sin(degrees * std::numbers::pi / 180), c = std::cos(degrees * std::numbers::pi / 180);
-    Reference polygon;
+    ReferencePolygon polygon;
     for (int k = 0; k < n; ++k) {
         const double t = k * 2 * std::numbers::pi / n;
         const double u = rx + rx * std::cos(t), v = ry - ry * std::sin(t);
@@ -182,7 +182,7 @@ TEST(DrawingSurfaceTest, OvalsMatchPointInPolygonReference) {
         surface.SetRotation(degrees);
         surface.FillOval(x, y, w, h);
 
-        const Reference polygon = OvalPolygon(x, y, w, h, degrees);
+        const ReferencePolygon polygon = OvalPolygon(x, y, w, h, degrees);
         // Winding: positive for one orientation, negative for the other.
         const double orientation = ((w < 0) != (h < 0)) ? -1.0 : 1.0;
         for (int py = 0; py < 32; ++py) {

@@ -133,7 +133,7 @@ struct Layout {
 constexpr Layout kGodot4{"godot 4", WriteGodot4SpriteFrames, "3", "\"Texture2D\"", "&trees", true};
 constexpr Layout kGodot3{"godot 3", WriteGodot3SpriteFrames, "2", "\"Texture\"", "trees", false};
 
-std::string Written(const Layout& layout, const SheetDescription& sheet, int durationMs = 125) {
+std::string WrittenResource(const Layout& layout, const SheetDescription& sheet, int durationMs = 125) {
     MemoryStream out;
     const Status status = layout.write(sheet, out, durationMs);
     EXPECT_TRUE(status.ok()) << status.Message();
@@ -145,7 +145,7 @@ TEST(GodotSpriteFramesTest, OneAtlasTexturePerFrameInOneLoopingAnimation) {
         for (const testing::SheetCase& sheetCase : {testing::kPlainSheet, testing::kLaidOutSheet, testing::kCutSheet}) {
             SCOPED_TRACE(std::string(layout.name) + ", " + sheetCase.name);
             const SheetDescription sheet = MakeFixtureSheet(sheetCase, 12u, "trees.png").description;
-            const std::vector<Section> sections = ParseResource(Written(layout, sheet));
+            const std::vector<Section> sections = ParseResource(WrittenResource(layout, sheet));
             ASSERT_EQ(sections.size(), sheet.frames.size() + 3);
 
             const Section& heading = sections.front();
@@ -221,7 +221,7 @@ TEST(GodotSpriteFramesTest, TexturePathAndSpeed) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(layout.name) + " " + c.image);
             sheet.image = c.image;
-            const std::vector<Section> sections = ParseResource(Written(layout, sheet, 40));
+            const std::vector<Section> sections = ParseResource(WrittenResource(layout, sheet, 40));
             EXPECT_EQ(Unquoted(sections[1].fields.at("path")), c.path);
             EXPECT_EQ(AnimationsAsJson(sections.back().properties[0].second)[0].at("speed"), 25.0);
         }
@@ -241,7 +241,7 @@ TEST(GodotSpriteFramesTest, LitFramesCutTheNormalMapInTheSameRegions) {
     sheet.normalMap = "trees_n.png";
     const std::size_t count = sheet.frames.size();
 
-    const std::vector<Section> godot3 = ParseResource(Written(kGodot3, sheet));
+    const std::vector<Section> godot3 = ParseResource(WrittenResource(kGodot3, sheet));
     ASSERT_EQ(godot3.size(), 2 * count + 4);
     EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 3));
     EXPECT_EQ(Unquoted(godot3[2].fields.at("path")), "res://trees_n.png");
@@ -268,7 +268,7 @@ TEST(GodotSpriteFramesTest, LitFramesCutTheNormalMapInTheSameRegions) {
         }
     }
 
-    const std::vector<Section> godot4 = ParseResource(Written(kGodot4, sheet));
+    const std::vector<Section> godot4 = ParseResource(WrittenResource(kGodot4, sheet));
     ASSERT_EQ(godot4.size(), count + 5);
     EXPECT_EQ(godot4[0].fields.at("load_steps"), std::to_string(count + 4));
     EXPECT_EQ(Unquoted(godot4[2].fields.at("path")), "res://trees_n.png");
@@ -301,7 +301,7 @@ TEST(GodotSpriteFramesTest, FramesOfPagesCutTheirOwnPage) {
     for (std::size_t k = split; k < count; ++k) sheet.frames[k].page = 1;
     auto pageOf = [&](std::size_t k) { return k < split ? 0u : 1u; };
 
-    const std::vector<Section> godot4 = ParseResource(Written(kGodot4, sheet));
+    const std::vector<Section> godot4 = ParseResource(WrittenResource(kGodot4, sheet));
     // The heading, four textures, two CanvasTextures, the frames, the resource.
     ASSERT_EQ(godot4.size(), 1 + 4 + 2 + count + 1);
     EXPECT_EQ(godot4[0].fields.at("load_steps"), std::to_string(count + 7));
@@ -321,7 +321,7 @@ TEST(GodotSpriteFramesTest, FramesOfPagesCutTheirOwnPage) {
         EXPECT_EQ(sub.properties.at(0).second, "SubResource(" + godot4[5 + pageOf(k)].fields.at("id") + ")") << k;
     }
 
-    const std::vector<Section> godot3 = ParseResource(Written(kGodot3, sheet));
+    const std::vector<Section> godot3 = ParseResource(WrittenResource(kGodot3, sheet));
     ASSERT_EQ(godot3.size(), 1 + 4 + 2 * count + 1);
     EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 5));
     for (std::size_t page = 0; page < 2; ++page) {

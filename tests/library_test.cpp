@@ -57,7 +57,7 @@ std::vector<std::uint32_t> AsPixels(const std::vector<std::uint8_t>& rgba, int w
     return pixels;
 }
 
-struct Painted {
+struct LibraryPainted {
     int status = TS_OK;
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
@@ -65,8 +65,8 @@ struct Painted {
 
 // Paints the sheet (or the tree at column, row) with a stride wider than a
 // row, so rows that ran into each other would show.
-Painted Paint(const ts_settings* settings, std::uint32_t seed, bool tree = false, int column = 0, int row = 0) {
-    Painted painted;
+LibraryPainted PaintThroughLibrary(const ts_settings* settings, std::uint32_t seed, bool tree = false, int column = 0, int row = 0) {
+    LibraryPainted painted;
     painted.status = tree ? ts_tree_size(settings, &painted.width, &painted.height)
                           : ts_sheet_size(settings, &painted.width, &painted.height);
     if (painted.status != TS_OK) return painted;
@@ -112,7 +112,7 @@ TEST_P(LibraryPixelsTest, SheetAndTreeAreTheProgramsPixels) {
     Handle handle;
     Apply(handle.settings, settings);
 
-    const Painted sheet = Paint(handle.settings, c.seed);
+    const LibraryPainted sheet = PaintThroughLibrary(handle.settings, c.seed);
     ASSERT_EQ(sheet.status, TS_OK) << ts_last_error(handle.settings);
     std::vector<std::string> arguments = ProgramArguments(settings);
     bool picked = false;
@@ -124,7 +124,7 @@ TEST_P(LibraryPixelsTest, SheetAndTreeAreTheProgramsPixels) {
     EXPECT_TRUE(sheet.pixels == program.pixels) << c.label << ": the sheet differs from the program's PNG";
 
     // One tree: as --trees makes its square, without the sheet's layout.
-    const Painted tree = Paint(handle.settings, c.seed, true, c.treeColumn, c.treeRow);
+    const LibraryPainted tree = PaintThroughLibrary(handle.settings, c.seed, true, c.treeColumn, c.treeRow);
     ASSERT_EQ(tree.status, TS_OK) << ts_last_error(handle.settings);
     std::vector<std::string> treeArguments;
     for (const auto& [name, value] : settings) {
@@ -341,14 +341,14 @@ TEST(LibraryThreadsTest, TwoHandlesPaintAtOnce) {
     Handle a, b;
     Apply(a.settings, first);
     Apply(b.settings, second);
-    const Painted aloneA = Paint(a.settings, 3);
-    const Painted aloneB = Paint(b.settings, 4);
+    const LibraryPainted aloneA = PaintThroughLibrary(a.settings, 3);
+    const LibraryPainted aloneB = PaintThroughLibrary(b.settings, 4);
     ASSERT_EQ(aloneA.status, TS_OK);
     ASSERT_EQ(aloneB.status, TS_OK);
     for (int round = 0; round < 3; ++round) {
-        Painted togetherA, togetherB;
-        std::thread other([&] { togetherB = Paint(b.settings, 4); });
-        togetherA = Paint(a.settings, 3);
+        LibraryPainted togetherA, togetherB;
+        std::thread other([&] { togetherB = PaintThroughLibrary(b.settings, 4); });
+        togetherA = PaintThroughLibrary(a.settings, 3);
         other.join();
         EXPECT_TRUE(togetherA.pixels == aloneA.pixels);
         EXPECT_TRUE(togetherB.pixels == aloneB.pixels);

@@ -29,19 +29,19 @@ using testing::RunProcess;
 using testing::TempFolder;
 
 // What one run wrote: the sheet, its layers and its JSON atlas.
-struct Written {
+struct WrittenLayers {
     DecodedImage sheet, normals, shadow;
     nlohmann::json atlas;
 };
 
-Written RunWithLayers(const TempFolder& folder, const std::string& name, std::vector<std::string> args, bool normals = true,
+WrittenLayers RunWithLayers(const TempFolder& folder, const std::string& name, std::vector<std::string> args, bool normals = true,
             bool shadow = true) {
     const std::string stem = folder.File(name);
     args.insert(args.begin(), {testing::kExe, "--headless", "-o", stem + ".png", "--atlas", stem + ".json"});
     if (normals) args.insert(args.end(), {"--normal-map", stem + "_n.png"});
     if (shadow) args.insert(args.end(), {"--shadow", stem + "_shadow.png"});
     const ProcessResult run = RunProcess(args);
-    Written written;
+    WrittenLayers written;
     EXPECT_EQ(run.exitStatus, 0) << name << ": " << run.standardError;
     if (run.exitStatus != 0) return written;
     written.sheet = DecodePng(ReadFile(stem + ".png"));
@@ -142,10 +142,10 @@ TEST(LightingProgramTest, NormalMapFollowsTheSheetsLayoutAndAlpha) {
     TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const Written plain = RunWithLayers(folder, "plain", c.args, false, false);
+        const WrittenLayers plain = RunWithLayers(folder, "plain", c.args, false, false);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), c.litArgs.begin(), c.litArgs.end());
-        const Written lit = RunWithLayers(folder, "lit", args, true, false);
+        const WrittenLayers lit = RunWithLayers(folder, "lit", args, true, false);
         ASSERT_GT(lit.normals.width, 0);
         EXPECT_TRUE(ReadFile(folder.File("plain.png")) == ReadFile(folder.File("lit.png")))
             << "the sheet's bytes changed with the normal map";
@@ -173,10 +173,10 @@ TEST(LightingProgramTest, NormalMapFollowsTheSheetsLayoutAndAlpha) {
 TEST(LightingProgramTest, DirectXMirrorsGreen) {
     TempFolder folder;
     const std::vector<std::string> args{"--seed", "4", "--columns", "4", "--rows", "2", "--alpha-bleed"};
-    const Written gl = RunWithLayers(folder, "gl", args, true, false);
+    const WrittenLayers gl = RunWithLayers(folder, "gl", args, true, false);
     std::vector<std::string> dxArgs = args;
     dxArgs.insert(dxArgs.end(), {"--normal-convention", "directx"});
-    const Written dx = RunWithLayers(folder, "dx", dxArgs, true, false);
+    const WrittenLayers dx = RunWithLayers(folder, "dx", dxArgs, true, false);
     ASSERT_EQ(gl.normals.pixels.size(), dx.normals.pixels.size());
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < gl.normals.pixels.size(); ++i) {
@@ -206,7 +206,7 @@ TEST(LightingProgramTest, LambertLightsTheSideFacingTheLight) {
     TempFolder folder;
     for (const char* look : {"default", "pixel"}) {
         for (const char* seed : {"7", "2024"}) {
-            const Written w = RunWithLayers(folder, std::string("l") + look + seed,
+            const WrittenLayers w = RunWithLayers(folder, std::string("l") + look + seed,
                                             {"--seed", seed, "--columns", "4", "--rows", "3", "--look", look,
                                              "--cell-size", "48", "--frames", "3", "--sway", "5"},
                                             true, false);
@@ -275,7 +275,7 @@ TEST(LightingProgramTest, ShadowStandsOnTheAnchorAwayFromTheLight) {
             testing::WriteFile(folder.File("style.toml"), c.style);
             args.insert(args.end(), {"--style", folder.File("style.toml")});
         }
-        const Written w = RunWithLayers(folder, "s", args, false, true);
+        const WrittenLayers w = RunWithLayers(folder, "s", args, false, true);
         ASSERT_EQ(w.shadow.width, w.sheet.width);
         ASSERT_EQ(w.shadow.height, w.sheet.height);
         EXPECT_EQ(w.atlas["meta"]["shadow"], "s_shadow.png");
@@ -302,10 +302,10 @@ TEST(LightingProgramTest, ShadowStandsOnTheAnchorAwayFromTheLight) {
 TEST(LightingProgramTest, BakedShadowLeavesEveryTreePixel) {
     TempFolder folder;
     const std::vector<std::string> args{"--seed", "31", "--columns", "4", "--rows", "2"};
-    const Written layered = RunWithLayers(folder, "layered", args, false, true);
+    const WrittenLayers layered = RunWithLayers(folder, "layered", args, false, true);
     std::vector<std::string> bakedArgs = args;
     bakedArgs.insert(bakedArgs.end(), {"--shadow", "baked"});
-    const Written baked = RunWithLayers(folder, "baked", bakedArgs, true, false);
+    const WrittenLayers baked = RunWithLayers(folder, "baked", bakedArgs, true, false);
     ASSERT_EQ(baked.sheet.pixels.size(), layered.sheet.pixels.size());
     std::size_t changedTree = 0, wrongShadow = 0, shaded = 0;
     for (std::size_t i = 0; i < baked.sheet.pixels.size(); ++i) {

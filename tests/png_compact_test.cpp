@@ -217,7 +217,7 @@ TEST(PngCompactTest, TheSmallerCompressionsAreSmallerThanTheDefault) {
 }
 
 // Takes a few bytes, then refuses.
-class RefusingStream : public OutputStream {
+class RefusingPngStream : public OutputStream {
 public:
     bool Write(const void*, std::size_t size) override {
         taken += size;
@@ -230,7 +230,7 @@ public:
 
 TEST(PngCompactTest, AStreamThatRefusesBytesIsAWriteFailure) {
     const Image image = Pattern(16, 16, 40, true);
-    RefusingStream stream;
+    RefusingPngStream stream;
     const Status status = WriteCompactPng(image.pixels.data(), image.width, image.height, PngCompression::kSmall, stream);
     EXPECT_EQ(status.code(), StatusCode::kStreamWrite);
     EXPECT_NE(status.Message().find("No space left"), std::string::npos);

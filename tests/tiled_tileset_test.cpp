@@ -182,7 +182,7 @@ Tileset FromJson(const std::string& text) {
     return tileset;
 }
 
-std::string Written(Status (*write)(const SheetDescription&, OutputStream&), const SheetDescription& sheet,
+std::string WrittenTileset(Status (*write)(const SheetDescription&, OutputStream&), const SheetDescription& sheet,
                     Status& status) {
     MemoryStream out;
     status = write(sheet, out);
@@ -203,8 +203,8 @@ TEST(TiledTilesetTest, BothFormsDescribeEveryFrameAsTiledSlicesIt) {
         SCOPED_TRACE(c.sheet.name);
         const SheetDescription sheet = MakeFixtureSheet(c.sheet, c.seed, "art/trees.png").description;
         Status xmlStatus, jsonStatus;
-        const std::string xml = Written(WriteTiledTilesetXml, sheet, xmlStatus);
-        const std::string json = Written(WriteTiledTilesetJson, sheet, jsonStatus);
+        const std::string xml = WrittenTileset(WriteTiledTilesetXml, sheet, xmlStatus);
+        const std::string json = WrittenTileset(WriteTiledTilesetJson, sheet, jsonStatus);
         ASSERT_TRUE(xmlStatus.ok()) << xmlStatus.Message();
         ASSERT_TRUE(jsonStatus.ok()) << jsonStatus.Message();
         const Tileset tileset = FromXml(xml);
@@ -280,7 +280,7 @@ TEST(TiledTilesetTest, SheetsWithoutAnExactGridAreRefusedWithTheRemedy) {
         const SheetDescription sheet = MakeFixtureSheet(c.sheet, 3u, "trees.png").description;
         for (auto* write : {WriteTiledTilesetXml, WriteTiledTilesetJson}) {
             Status status;
-            const std::string text = Written(write, sheet, status);
+            const std::string text = WrittenTileset(write, sheet, status);
             EXPECT_EQ(status.code(), StatusCode::kCannotDescribe);
             EXPECT_NE(status.Message().find(c.says), std::string::npos) << status.Message();
             EXPECT_TRUE(text.empty());
@@ -313,14 +313,14 @@ TEST(TiledTilesetTest, ImageNamesAreEscapedOrRefused) {
     SheetDescription sheet = MakeFixtureSheet(kPlainSheet, 1u, "").description;
     sheet.image = "a&b <\"c\">.png";
     Status status;
-    const Tileset tileset = FromXml(Written(WriteTiledTilesetXml, sheet, status));
+    const Tileset tileset = FromXml(WrittenTileset(WriteTiledTilesetXml, sheet, status));
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(tileset.fields.at("image"), sheet.image);
     EXPECT_EQ(tileset.fields.at("name"), "a&b <\"c\">");
-    EXPECT_EQ(FromJson(Written(WriteTiledTilesetJson, sheet, status)).fields.at("image"), sheet.image);
+    EXPECT_EQ(FromJson(WrittenTileset(WriteTiledTilesetJson, sheet, status)).fields.at("image"), sheet.image);
 
     sheet.image = "line\nbreak.png";
-    EXPECT_TRUE(Written(WriteTiledTilesetXml, sheet, status).empty());
+    EXPECT_TRUE(WrittenTileset(WriteTiledTilesetXml, sheet, status).empty());
     EXPECT_EQ(status.code(), StatusCode::kCannotDescribe);
 }
 
