@@ -130,8 +130,12 @@ configure_sanitizers() {
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE web; }
 web_build() { nice -n 19 ./build-web.sh; }
 web_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -L web; }
+# A freed block stays unusable (to catch a use after free) until 64 MB more
+# has been freed, instead of 256: the tests free whole sheets, and reusing
+# their memory sooner spares the machine most of the sanitized runs' page
+# faults.
 sanitize_tests() {
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
+  ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 }
 # The runtime's one-second sleep at exit, there for threads still running
