@@ -2,9 +2,10 @@
 # Runs one engine check, CHECK.mjs, with its arguments (most take the
 # treesheet executable). Installs the pinned npm packages into node_modules
 # here first, when they are missing or the lockfile has changed since they
-# were installed; `run.sh --install` only installs them. The check runs on the `node` found first, or on the one
-# TREESHEET_NODE names (scripts/node18.sh sets it); the packages are always
-# installed by the machine's own npm.
+# were installed; `run.sh --install` only installs them. The check runs on
+# the `node` found first, or on the one TREESHEET_NODE names
+# (scripts/node18.sh sets it); the packages are always installed by the
+# machine's own npm.
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: $0 CHECK.mjs [ARGUMENT...] | --install" >&2
