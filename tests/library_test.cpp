@@ -65,7 +65,8 @@ struct LibraryPainted {
 
 // Paints the sheet (or the tree at column, row) with a stride wider than a
 // row, so rows that ran into each other would show.
-LibraryPainted PaintThroughLibrary(const ts_settings* settings, std::uint32_t seed, bool tree = false, int column = 0, int row = 0) {
+LibraryPainted PaintThroughLibrary(const ts_settings* settings, std::uint32_t seed, bool tree = false, int column = 0,
+                                   int row = 0) {
     LibraryPainted painted;
     painted.status = tree ? ts_tree_size(settings, &painted.width, &painted.height)
                           : ts_sheet_size(settings, &painted.width, &painted.height);
