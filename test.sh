@@ -8,8 +8,9 @@
 #             module under Node.js 20 and 18 against the program, the page in
 #             Chromium
 #   sanitize  AddressSanitizer and UBSan over every test but the engine
-#             checks, built by clang with libFuzzer's coverage hooks so that
-#             the same objects make the fuzzers (build-sanitize/)
+#             checks, built by clang; the same objects make the fuzzers,
+#             with libFuzzer's coverage hooks in the code they feed
+#             (build-sanitize/)
 #   tsan      ThreadSanitizer over the suites that start threads, in
 #             process or by running the program (build-tsan/, which
 #             compiles only their test files)
@@ -58,12 +59,13 @@ step() {
   local name=$1 log=$2
   shift 2
   local from=$SECONDS
-  if ! "$@" >"$log" 2>&1; then
-    echo "== $name failed; the end of $log:"
-    tail -n 200 "$log"
-    exit 1
-  fi
+  "$@" >"$log" 2>&1 || failed "$name" "$log"
   took[$name]=$((SECONDS - from))
+}
+failed() {
+  echo "== $1 failed; the end of $2:"
+  tail -n 200 "$2"
+  exit 1
 }
 # The same in the background; `finish NAME` waits for it.
 declare -A pid_of log_of
@@ -82,11 +84,7 @@ start() {
 }
 finish() {
   local name=$1
-  if ! wait "${pid_of[$name]}"; then
-    echo "== $name failed; the end of ${log_of[$name]}:"
-    tail -n 200 "${log_of[$name]}"
-    exit 1
-  fi
+  wait "${pid_of[$name]}" || failed "$name" "${log_of[$name]}"
   took[$name]=$(<"$work/$name.seconds")
 }
 
