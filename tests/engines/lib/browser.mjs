@@ -86,32 +86,69 @@ export async function serveStatic(filesDir) {
   };
 }
 
-// Starts headless Chromium with WebGL on SwiftShader (there is no GPU) and a
-// profile folder of its own under `parentDir`, serves `filesDir`, opens the
+// Headless Debian Chromium with WebGL on SwiftShader (there is no GPU).
+export function chromiumLaunchOptions() {
+  return {
+    executablePath: chromiumPath,
+    headless: true,
+    chromiumSandbox: false,
+    args: [
+      '--no-sandbox',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--use-angle=swiftshader',
+      '--enable-unsafe-swiftshader',
+    ],
+  };
+}
+
+const pageSettings = { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 };
+
+// A fresh browser context: in the shared browser that browser_server.mjs
+// started when TREESHEET_CHROMIUM_SERVER names its endpoint file, otherwise
+// in a browser of its own with a profile folder under `parentDir`. Returns
+// the context and what closes everything it opened.
+async function openContext(parentDir) {
+  const endpointFile = process.env.TREESHEET_CHROMIUM_SERVER;
+  if (endpointFile) {
+    let endpoint;
+    try {
+      endpoint = (await readFile(endpointFile, 'utf8')).trim();
+    } catch (error) {
+      throw new CheckFailure(`the shared Chromium's endpoint ${endpointFile} cannot be read: ${error.message}`);
+    }
+    const browser = await chromium.connect(endpoint);
+    try {
+      const context = await browser.newContext(pageSettings);
+      return { context, close: () => browser.close() };
+    } catch (error) {
+      await browser.close();
+      throw error;
+    }
+  }
+  const profile = await mkdtemp(join(parentDir, 'chromium-profile-'));
+  const removeProfile = () => rm(profile, { recursive: true, force: true });
+  try {
+    const context = await chromium.launchPersistentContext(profile, { ...chromiumLaunchOptions(), ...pageSettings });
+    return { context, close: async () => { await context.close(); await removeProfile(); } };
+  } catch (error) {
+    await removeProfile();
+    throw error;
+  }
+}
+
+// Opens a browser context (see openContext), serves `filesDir`, opens the
 // Phaser page and hands it and the server to `body`; everything is closed
 // afterwards.
 export async function withPhaserPage(parentDir, filesDir, body) {
   const server = await serveStatic(filesDir);
-  const profile = await mkdtemp(join(parentDir, 'chromium-profile-'));
-  let context;
+  let opened;
   try {
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: chromiumPath,
-      headless: true,
-      chromiumSandbox: false,
-      viewport: { width: 1280, height: 720 },
-      deviceScaleFactor: 1,
-      args: [
-        '--no-sandbox',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        '--use-angle=swiftshader',
-        '--enable-unsafe-swiftshader',
-      ],
-    });
+    opened = await openContext(parentDir);
+    const { context } = opened;
     const page = context.pages()[0] ?? (await context.newPage());
     const pageErrors = [];
     page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -127,9 +164,8 @@ export async function withPhaserPage(parentDir, filesDir, body) {
       throw error;
     }
   } finally {
-    await context?.close();
+    await opened?.close();
     await server.close();
-    await rm(profile, { recursive: true, force: true });
   }
 }
 
