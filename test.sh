@@ -15,13 +15,13 @@
 #             process or by running the program (build-tsan/, which
 #             compiles only their test files)
 #   fuzz      the fuzzers side by side, TREESHEET_FUZZ_SECONDS (30) each
-# The legs overlap: while one leg's tests run, often waiting on browsers,
-# editors, the X server and the clock, the next leg builds at the lowest
-# priority, so it takes only the processor time the tests leave and never
-# delays a test that watches the clock; the web module builds beside the
-# sanitized build, and the fuzzers and the web checks run beside the
-# sanitized tests. One line a leg gives its times, then the total.
-# Logs: build.log and tests.log in each leg's folder.
+# The builds run one after another in the background at the lowest
+# priority (sanitize, web, tsan), from the start: they take only the
+# processor time the Release build and the tests leave, so they never delay
+# a test that watches the clock. Each leg's tests start once its build is
+# done and the leg before has tested, so that two legs' tests never compete;
+# the fuzzers run beside the sanitized tests. One line a leg gives its
+# times, then the total.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
@@ -175,33 +175,55 @@ fuzz() {
   return "$status"
 }
 
+# The background builds, one after another; each writes its status and
+# seconds to $work/NAME.done as it ends, and the first to fail ends them.
+chain_step() {
+  local name=$1 log=$2 from=$SECONDS status=0
+  shift 2
+  "$@" >"$log" 2>&1 || status=$?
+  echo "$status $((SECONDS - from)) $log" >"$work/$name.done"
+  return "$status"
+}
+build_chain() {
+  chain_step sanitizers.configure build-sanitize/configure.log configure_sanitizers &&
+    chain_step sanitize.build build-sanitize/build.log background_build build-sanitize &&
+    chain_step web.build build-web/build.log web_build &&
+    chain_step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests
+}
+# Waits for the background build NAME.
+built() {
+  local name=$1 status seconds log
+  until [[ -f $work/$name.done ]]; do
+    kill -0 "$chain" 2>/dev/null || [[ -f $work/$name.done ]] || { echo "== the builds stopped before $name"; exit 1; }
+    sleep 1
+  done
+  read -r status seconds log <"$work/$name.done"
+  ((status == 0)) || failed "$name" "$log"
+  took[$name]=$seconds
+}
+
 mkdir -p build build-sanitize build-tsan build-web
-echo "== release: configuring and building; sanitize, tsan: configuring"
+echo "== release: building; sanitize, web, tsan: building in turn behind it"
 step release.configure build/configure.log configure_release
-start sanitizers.configure build-sanitize/configure.log configure_sanitizers
+build_chain &
+chain=$!
 step release.build build/build.log cmake --build build -j "$jobs"
-finish sanitizers.configure
-echo "== release: testing; sanitize, web: building"
-start release.tests build/tests.log release_tests
-start web.build build-web/build.log web_build
-step sanitize.build build-sanitize/build.log background_build build-sanitize
-finish release.tests
+step release.tests build/tests.log release_tests
 echo "== release: configure ${took[release.configure]} s, build ${took[release.build]} s, tests ${took[release.tests]} s"
 
-finish web.build
-echo "== sanitize: testing; fuzz: ${#fuzzers[@]} fuzzers for ${fuzz_seconds} s; web: testing; tsan: building"
-start sanitize.tests build-sanitize/tests.log sanitize_tests
+built sanitize.build
 start fuzz "$work/fuzz.log" fuzz
-start web.tests build-web/tests.log web_tests
-step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests
-finish web.tests
-echo "== web: build ${took[web.build]} s, tests ${took[web.tests]} s"
+step sanitize.tests build-sanitize/tests.log sanitize_tests
 finish fuzz
 cat "$work/fuzz.log"
-finish sanitize.tests
 echo "== sanitize: build ${took[sanitize.build]} s, tests ${took[sanitize.tests]} s"
 echo "== fuzz: ${#fuzzers[@]} fuzzers, ${took[fuzz]} s"
 
+built web.build
+step web.tests build-web/tests.log web_tests
+echo "== web: build ${took[web.build]} s, tests ${took[web.tests]} s"
+
+built tsan.build
 step tsan.tests build-tsan/tests.log tsan_tests
 echo "== tsan: build ${took[tsan.build]} s, tests ${took[tsan.tests]} s"
 echo "== all legs passed in $((SECONDS - started)) s"
