@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -99,22 +100,21 @@ void SendCloseRequest(const std::string& display, unsigned long window) {
     dlclose(x11);
 }
 
-// One X server (Xvfb) on a free display for each test process, stopped at the end.
+// A fresh X server (Xvfb) on a free display for each test, stopped at its
+// end: the server keeps the keyboard focus and the pointer where an earlier
+// test's window left them, and an interactive window that starts without
+// the focus never sees the keys the test types.
 class WindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server_ = new testing::XvfbServer;
-        display_ = server_->Display();
-    }
-
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        display_.clear();
-    }
-
     void SetUp() override {
+        server_ = std::make_unique<testing::XvfbServer>();
+        display_ = server_->Display();
         ASSERT_FALSE(display_.empty()) << "could not start Xvfb (package xvfb) for the window tests";
+    }
+
+    void TearDown() override {
+        server_.reset();
+        display_.clear();
     }
 
     // Bounded: a tool asked about a window that has gone (the program ended)
@@ -151,7 +151,7 @@ protected:
     // The window's content as 8-bit red, green, blue triples, row 0 at the top.
     static std::string Screenshot(const std::string& id) { return X("import -window " + id + " -depth 8 rgb:-"); }
 
-    static inline testing::XvfbServer* server_ = nullptr;
+    static inline std::unique_ptr<testing::XvfbServer> server_;
     static inline std::string display_;
 };
 
