@@ -7,6 +7,8 @@
 #   treesheet_add_gtest_suites(TARGET
 #     [LABELS label...]            labels of every suite
 #     [THREADED_SUITES suite...]   suites that also get the label "threads"
+#     [LONG_SUITES suite...]       suites that take longest: started first,
+#                                  so that none of them ends a run alone
 #     [TIMEOUT seconds])
 #
 # A test is named after its suite (CliProgramTest, Settings/LibraryPixelsTest)
@@ -14,7 +16,7 @@
 set(TREESHEET_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/gtest_suites_list.cmake)
 
 function(treesheet_add_gtest_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LABELS;THREADED_SUITES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LABELS;THREADED_SUITES;LONG_SUITES")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 600)
   endif()
@@ -24,9 +26,10 @@ function(treesheet_add_gtest_suites target)
   # them at ";".
   string(REPLACE ";" "," labels "${arg_LABELS}")
   string(REPLACE ";" "," threaded "${arg_THREADED_SUITES}")
+  string(REPLACE ";" "," long "${arg_LONG_SUITES}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${listed} -D LABELS=${labels}
-            -D THREADED=${threaded} -D TIMEOUT=${arg_TIMEOUT} -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -D THREADED=${threaded} -D LONG=${long} -D TIMEOUT=${arg_TIMEOUT} -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
             -P ${TREESHEET_GTEST_SUITES_SCRIPT}
     BYPRODUCTS ${listed}
     VERBATIM)

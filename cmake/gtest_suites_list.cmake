@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Run after a GoogleTest binary links (see GTestSuites.cmake): lists its
 # suites and writes OUT, the CTest script that adds one test per suite.
-# EXE, OUT, LABELS and THREADED (comma-separated), TIMEOUT, WORKING_DIR.
+# EXE, OUT, LABELS, THREADED and LONG (comma-separated), TIMEOUT, WORKING_DIR.
 execute_process(COMMAND ${EXE} --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
@@ -16,6 +16,7 @@ if(NOT suite_lines)
 endif()
 string(REPLACE "," ";" labels "${LABELS}")
 string(REPLACE "," ";" threaded "${THREADED}")
+string(REPLACE "," ";" long "${LONG}")
 set(script "")
 foreach(line IN LISTS suite_lines)
   string(REGEX REPLACE "^\n?([A-Za-z0-9_/]+)\\.$" "\\1" suite "${line}")
@@ -26,6 +27,10 @@ foreach(line IN LISTS suite_lines)
   string(APPEND script
     "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT} WORKING_DIRECTORY [==[${WORKING_DIR}]==]")
+  # CTest starts the tests of highest cost first.
+  if(suite IN_LIST long)
+    string(APPEND script " COST 1000")
+  endif()
   if(suite_labels)
     list(JOIN suite_labels "\\;" joined)
     string(APPEND script " LABELS \"${joined}\"")

@@ -16,8 +16,6 @@ import { spawn } from 'node:child_process';
 import { open, mkdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { chromiumLaunchOptions } from './lib/browser.mjs';
 
 const [mode, stateDir] = process.argv.slice(2);
 if (!['start', 'stop', 'serve'].includes(mode) || !stateDir) {
@@ -94,12 +92,16 @@ if (mode === 'stop') {
   if (exited === null) process.kill(child.pid, 'SIGKILL');
   process.exit(1);
 } else {
+  // Loaded here only: starting and stopping need neither.
+  const { chromium } = await import('playwright-core');
+  const { chromiumLaunchOptions } = await import('./lib/browser.mjs');
   const server = await chromium.launchServer({ ...chromiumLaunchOptions(), host: '127.0.0.1' });
   let closing = false;
   const close = async () => {
     if (closing) return;
     closing = true;
-    await server.close();
+    // Nothing in the browser is worth keeping: killed, it is gone at once.
+    await server.kill();
     process.exit(0);
   };
   process.on('SIGTERM', close);
