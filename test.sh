@@ -18,10 +18,10 @@
 # The builds run one after another in the background at the lowest
 # priority (sanitize, web, tsan), from the start: they take only the
 # processor time the Release build and the tests leave, so they never delay
-# a test that watches the clock. Each leg's tests start once its build is
-# done and the leg before has tested, so that two legs' tests never compete;
-# the fuzzers run beside the sanitized tests. One line a leg gives its
-# times, then the total.
+# a test that watches the clock. The release, sanitize and tsan tests run
+# in turn, each once its build is done; the fuzzers and the web checks run
+# beside the sanitized tests. One line a leg gives its times, then the
+# total.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
@@ -201,6 +201,16 @@ built() {
   ((status == 0)) || failed "$name" "$log"
   took[$name]=$seconds
 }
+# The web checks, as soon as the web module is built (the main script
+# reports a failed build).
+web_tests_once_built() {
+  until [[ -f $work/web.build.done ]]; do
+    kill -0 "$chain" 2>/dev/null || [[ -f $work/web.build.done ]] || return 1
+    sleep 1
+  done
+  [[ $(cut -d ' ' -f 1 "$work/web.build.done") == 0 ]] || return 1
+  web_tests
+}
 
 mkdir -p build build-sanitize build-tsan build-web
 echo "== release: building; sanitize, web, tsan: building in turn behind it"
@@ -211,6 +221,9 @@ step release.build build/build.log cmake --build build -j "$jobs"
 step release.tests build/tests.log release_tests
 echo "== release: configure ${took[release.configure]} s, build ${took[release.build]} s, tests ${took[release.tests]} s"
 
+# The web checks (Node.js and one page in Chromium, nothing that watches
+# the clock) run beside the sanitized tests and the fuzzers.
+start web.tests build-web/tests.log web_tests_once_built
 built sanitize.build
 start fuzz "$work/fuzz.log" fuzz
 step sanitize.tests build-sanitize/tests.log sanitize_tests
@@ -220,7 +233,7 @@ echo "== sanitize: build ${took[sanitize.build]} s, tests ${took[sanitize.tests]
 echo "== fuzz: ${#fuzzers[@]} fuzzers, ${took[fuzz]} s"
 
 built web.build
-step web.tests build-web/tests.log web_tests
+finish web.tests
 echo "== web: build ${took[web.build]} s, tests ${took[web.tests]} s"
 
 built tsan.build
