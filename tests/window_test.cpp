@@ -101,9 +101,9 @@ void SendCloseRequest(const std::string& display, unsigned long window) {
 }
 
 // A fresh X server (Xvfb) on a free display for each test, stopped at its
-// end: the server keeps the keyboard focus and the pointer where an earlier
-// test's window left them, and an interactive window that starts without
-// the focus never sees the keys the test types.
+// end: a server shared by the suite keeps whatever an earlier test's window
+// left in it (focus, pointer, properties), and with one, the settings-keys
+// test stalled after the interactive one, its keys never acted on.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
