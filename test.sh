@@ -16,12 +16,12 @@
 #             compiles only their test files)
 #   fuzz      the fuzzers side by side, TREESHEET_FUZZ_SECONDS (30) each
 # The builds run one after another in the background at the lowest
-# priority (sanitize, tsan, web), from the start: they take only the
+# priority (sanitize, web, tsan), from the start: they take only the
 # processor time the Release build and the tests leave, so they never delay
 # a test that watches the clock. The release, sanitize and tsan tests run
-# in turn, each once its build is done; the fuzzers run beside the
-# sanitized tests, the web checks beside whichever tests run when the web
-# module is built. One line a leg gives its times, then the total.
+# in turn, each once its build is done; the fuzzers and the web checks run
+# beside the sanitized tests. One line a leg gives its times, then the
+# total.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
@@ -187,8 +187,8 @@ chain_step() {
 build_chain() {
   chain_step sanitizers.configure build-sanitize/configure.log configure_sanitizers &&
     chain_step sanitize.build build-sanitize/build.log background_build build-sanitize &&
-    chain_step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests &&
-    chain_step web.build build-web/build.log web_build
+    chain_step web.build build-web/build.log web_build &&
+    chain_step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests
 }
 # Waits for the background build NAME.
 built() {
@@ -213,7 +213,7 @@ web_tests_once_built() {
 }
 
 mkdir -p build build-sanitize build-tsan build-web
-echo "== release: building; sanitize, tsan, web: building in turn behind it"
+echo "== release: building; sanitize, web, tsan: building in turn behind it"
 step release.configure build/configure.log configure_release
 build_chain &
 chain=$!
@@ -222,7 +222,7 @@ step release.tests build/tests.log release_tests
 echo "== release: configure ${took[release.configure]} s, build ${took[release.build]} s, tests ${took[release.tests]} s"
 
 # The web checks (Node.js and one page in Chromium, nothing that watches
-# the clock) run as soon as the web module is built.
+# the clock) run beside the sanitized tests and the fuzzers.
 start web.tests build-web/tests.log web_tests_once_built
 built sanitize.build
 start fuzz "$work/fuzz.log" fuzz
@@ -232,11 +232,11 @@ cat "$work/fuzz.log"
 echo "== sanitize: build ${took[sanitize.build]} s, tests ${took[sanitize.tests]} s"
 echo "== fuzz: ${#fuzzers[@]} fuzzers, ${took[fuzz]} s"
 
-built tsan.build
-step tsan.tests build-tsan/tests.log tsan_tests
-echo "== tsan: build ${took[tsan.build]} s, tests ${took[tsan.tests]} s"
-
 built web.build
 finish web.tests
 echo "== web: build ${took[web.build]} s, tests ${took[web.tests]} s"
+
+built tsan.build
+step tsan.tests build-tsan/tests.log tsan_tests
+echo "== tsan: build ${took[tsan.build]} s, tests ${took[tsan.tests]} s"
 echo "== all legs passed in $((SECONDS - started)) s"
