@@ -209,7 +209,10 @@ web_tests_once_built() {
     sleep 1
   done
   [[ $(cut -d ' ' -f 1 "$work/web.build.done") == 0 ]] || return 1
+  local from=$SECONDS
   web_tests
+  # The leg's line gives the checks' own time, not the wait for the build.
+  echo $((SECONDS - from)) >"$work/web.tests.own"
 }
 
 mkdir -p build build-sanitize build-tsan build-web
@@ -234,6 +237,7 @@ echo "== fuzz: ${#fuzzers[@]} fuzzers, ${took[fuzz]} s"
 
 built web.build
 finish web.tests
+took[web.tests]=$(<"$work/web.tests.own")
 echo "== web: build ${took[web.build]} s, tests ${took[web.tests]} s"
 
 built tsan.build
