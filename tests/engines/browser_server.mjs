@@ -14,14 +14,15 @@
 // case nothing stops it.
 import { spawn } from 'node:child_process';
 import { open, mkdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [mode, stateDir] = process.argv.slice(2);
-if (!['start', 'stop', 'serve'].includes(mode) || !stateDir) {
+const [mode, stateArg] = process.argv.slice(2);
+if (!['start', 'stop', 'serve'].includes(mode) || !stateArg) {
   console.error('usage: node browser_server.mjs start|stop STATE_DIR');
   process.exit(2);
 }
+const stateDir = resolve(stateArg);
 const endpointFile = join(stateDir, 'endpoint');
 const pidFile = join(stateDir, 'pid');
 const lifetimeMs = 60 * 60 * 1000;
@@ -46,10 +47,21 @@ async function readPid() {
   }
 }
 
+// Whether pid is still this script serving stateDir: a pid file left by a
+// run that died may name another process by now.
+async function serving(pid) {
+  try {
+    const args = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0');
+    return args.includes(fileURLToPath(import.meta.url)) && args.includes('serve') && args.includes(stateDir);
+  } catch {
+    return false;
+  }
+}
+
 // Closes a browser left by an earlier run, waiting until its process is gone.
 async function stop() {
   const pid = await readPid();
-  if (pid && alive(pid)) {
+  if (pid && alive(pid) && (await serving(pid))) {
     process.kill(pid, 'SIGTERM');
     for (let waited = 0; alive(pid) && waited < 10000; waited += 50) await sleep(50);
     if (alive(pid)) process.kill(pid, 'SIGKILL');
