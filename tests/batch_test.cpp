@@ -81,7 +81,7 @@ TEST(BatchTest, EverySheetIsTheSheetMadeAloneAndAFailedOneIsNamedByItsSeed) {
     EXPECT_EQ(entries.size(), 4u * 4u + 1u);
     // One sheet takes the same names: {n} is 0.
     ASSERT_EQ(RunProcess(BatchCommand({"--headless", "--seed", "7", "--columns", "2", "--rows", "1", "-o",
-                                  alone.File("{seed}-{n}.png")}))
+                                       alone.File("{seed}-{n}.png")}))
                   .exitStatus,
               0);
     EXPECT_TRUE(std::filesystem::exists(alone.File("7-0.png")));
@@ -216,8 +216,6 @@ TEST(BatchTest, ProgressLineFitsTheTerminalAndSummaryCounts) {
     EXPECT_EQ(BatchSummaryLine({50, 50, 2, 20.0}), "48 of 50 sheets made in 20.0 s (2.5/s); 2 failed");
 }
 
-// The bar on a terminal: standard error a pseudo-terminal made here; a pipe
-// gets nothing unless -v.
 // True once the process pid has a child of its own, within `patience`.
 bool HasAChildWithin(int pid, std::chrono::milliseconds patience) {
     const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
@@ -246,6 +244,8 @@ ProcessResult RunHeldPastTheQuietSecond(const std::vector<std::string>& args,
     return batch.Wait();
 }
 
+// The bar on a terminal: standard error a pseudo-terminal made here; a pipe
+// gets nothing unless -v.
 TEST(BatchTest, ProgressBarOnlyOnATerminal) {
     TempFolder folder;
     // Small sheets, one at a time: many, so that the batch is always caught

@@ -34,8 +34,8 @@ struct WrittenLayers {
     nlohmann::json atlas;
 };
 
-WrittenLayers RunWithLayers(const TempFolder& folder, const std::string& name, std::vector<std::string> args, bool normals = true,
-            bool shadow = true) {
+WrittenLayers RunWithLayers(const TempFolder& folder, const std::string& name, std::vector<std::string> args,
+                            bool normals = true, bool shadow = true) {
     const std::string stem = folder.File(name);
     args.insert(args.begin(), {testing::kExe, "--headless", "-o", stem + ".png", "--atlas", stem + ".json"});
     if (normals) args.insert(args.end(), {"--normal-map", stem + "_n.png"});
@@ -207,9 +207,9 @@ TEST(LightingProgramTest, LambertLightsTheSideFacingTheLight) {
     for (const char* look : {"default", "pixel"}) {
         for (const char* seed : {"7", "2024"}) {
             const WrittenLayers w = RunWithLayers(folder, std::string("l") + look + seed,
-                                            {"--seed", seed, "--columns", "4", "--rows", "3", "--look", look,
-                                             "--cell-size", "48", "--frames", "3", "--sway", "5"},
-                                            true, false);
+                                                  {"--seed", seed, "--columns", "4", "--rows", "3", "--look", look,
+                                                   "--cell-size", "48", "--frames", "3", "--sway", "5"},
+                                                  true, false);
             const std::vector<Frame> frames = FramesOf(w.atlas);
             ASSERT_EQ(frames.size(), 36u);
             for (const Frame& frame : frames) {

@@ -183,7 +183,7 @@ Tileset FromJson(const std::string& text) {
 }
 
 std::string WrittenTileset(Status (*write)(const SheetDescription&, OutputStream&), const SheetDescription& sheet,
-                    Status& status) {
+                           Status& status) {
     MemoryStream out;
     status = write(sheet, out);
     return std::string(out.buffer.begin(), out.buffer.end());
