@@ -190,13 +190,19 @@ build_chain() {
     chain_step web.build build-web/build.log web_build &&
     chain_step tsan.build build-tsan/build.log background_build build-tsan --target treesheet_tests
 }
-# Waits for the background build NAME.
-built() {
-  local name=$1 status seconds log
-  until [[ -f $work/$name.done ]]; do
-    kill -0 "$chain" 2>/dev/null || [[ -f $work/$name.done ]] || { echo "== the builds stopped before $name"; exit 1; }
+# Waits until the background build NAME has ended; fails when the builds
+# stopped before it.
+await_build() {
+  until [[ -f $work/$1.done ]]; do
+    kill -0 "$chain" 2>/dev/null || [[ -f $work/$1.done ]] || return 1
     sleep 1
   done
+}
+# Waits for the background build NAME and takes its seconds; the builds are
+# awaited in their order, so a failed one is reported with its own log.
+built() {
+  local name=$1 status seconds log
+  await_build "$name" || { echo "== the builds stopped before $name"; exit 1; }
   read -r status seconds log <"$work/$name.done"
   ((status == 0)) || failed "$name" "$log"
   took[$name]=$seconds
@@ -204,10 +210,7 @@ built() {
 # The web checks, as soon as the web module is built (the main script
 # reports a failed build).
 web_tests_once_built() {
-  until [[ -f $work/web.build.done ]]; do
-    kill -0 "$chain" 2>/dev/null || [[ -f $work/web.build.done ]] || return 1
-    sleep 1
-  done
+  await_build web.build || return 1
   [[ $(cut -d ' ' -f 1 "$work/web.build.done") == 0 ]] || return 1
   local from=$SECONDS
   web_tests
@@ -227,6 +230,7 @@ echo "== release: configure ${took[release.configure]} s, build ${took[release.b
 # The web checks (Node.js and one page in Chromium, nothing that watches
 # the clock) run beside the sanitized tests and the fuzzers.
 start web.tests build-web/tests.log web_tests_once_built
+built sanitizers.configure
 built sanitize.build
 start fuzz "$work/fuzz.log" fuzz
 step sanitize.tests build-sanitize/tests.log sanitize_tests
