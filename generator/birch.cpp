@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
@@ -27,8 +28,6 @@ constexpr std::size_t kMarkSideDraw = 21;
 constexpr std::size_t kAlternateDraw = 22;
 constexpr std::int32_t kMostClumps = 7;
 static_assert(kRadiusDraws + kMostClumps <= kMarkDraw && kAlternateDraw < kSpeciesShapeDraws);
-
-constexpr double kGolden = 0.6180339887498949;
 
 struct LeafClump {
     double x = 0, y = 0, rx = 0, ry = 0;
@@ -72,7 +71,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     for (std::int32_t k = count - 1; k >= 0; --k) {
         const auto slot = static_cast<std::size_t>(k);
         LeafClump clump;
-        clump.alternate = std::fmod(tree.draws[kAlternateDraw] + kGolden * k, 1.0);
+        clump.alternate = GoldenWalk(tree.draws[kAlternateDraw], k);
         if (k == 0) {
             clump.rx = form.width * (0.32 + 0.05 * tree.draws[kRadiusDraws]);
             clump.ry = std::min(clump.rx * 0.9, 0.4 * crownHeight);
@@ -141,7 +140,7 @@ void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& roo
         if (m >= marks) continue;
         const double y = base - v * (base - form.crownBottom);
         const double x = trunkAt(y);
-        const double side = std::fmod(form.markSideSeed + kGolden * m, 1.0) < 0.5 ? -1.0 : 1.0;
+        const double side = GoldenWalk(form.markSideSeed, m) < 0.5 ? -1.0 : 1.0;
         canvas.Colour(mark);
         canvas.Bar(x + side * form.trunkHalf * (1.0 - length), y, x + side * form.trunkHalf * 1.05, y,
                    std::max(0.7, 0.45 * form.trunkHalf));
@@ -163,7 +162,7 @@ void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& roo
         const auto index = std::min(static_cast<std::int32_t>(where), count - 1);
         const LeafClump& clump = form.clumps[static_cast<std::size_t>(index)];
         const double reach = std::sqrt(std::clamp(where - index, 0.0, 1.0));
-        const double dx = std::cos(angle * 0.017453292519943295) * reach, dy = std::sin(angle * 0.017453292519943295) * reach;
+        const double dx = std::cos(DegreesToRadians(angle)) * reach, dy = std::sin(DegreesToRadians(angle)) * reach;
         const double lit = -0.6 * dy + 0.4 * dx * lightX;
         const std::size_t band = lit > 0.25 ? 2 : (lit > -0.3 ? 1 : 0);
         const bool alternate = canvas.hasAlternate && clump.alternate < canvas.alternateChance && band == 2;
@@ -205,9 +204,9 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
     const auto bareTop = static_cast<std::int32_t>(std::ceil(form.crownBottom));
     const std::int32_t marks = MarkCount(ground - bareTop, 12);
     for (std::int32_t m = 0; m < marks; ++m) {
-        const std::int32_t y = bareTop + 1 + static_cast<std::int32_t>(std::fmod(form.markSeed + kGolden * m, 1.0) * std::max(ground - bareTop - 2, 1));
+        const std::int32_t y = bareTop + 1 + static_cast<std::int32_t>(GoldenWalk(form.markSeed, m) * std::max(ground - bareTop - 2, 1));
         if (y >= ground) continue;
-        const bool leftSide = std::fmod(form.markSideSeed + kGolden * m, 1.0) < 0.5;
+        const bool leftSide = GoldenWalk(form.markSideSeed, m) < 0.5;
         const std::int32_t left = trunkLeftAt(y);
         const std::int32_t dash = std::max(1, trunkWidth / 2);
         for (std::int32_t i = 0; i < dash; ++i) {
@@ -231,16 +230,10 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
         record.alternateDraw = static_cast<float>(clump.alternate);
         shape.clumps.push_back(record);
         const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        const double rx = std::max(clump.rx, 1.0), ry = std::max(clump.ry, 1.0);
-        for (auto y = static_cast<std::int32_t>(std::floor(clump.y - ry)); y <= static_cast<std::int32_t>(std::ceil(clump.y + ry)); ++y) {
-            for (auto x = static_cast<std::int32_t>(std::floor(clump.x - rx)); x <= static_cast<std::int32_t>(std::ceil(clump.x + rx)); ++x) {
-                const double u = (x + 0.5 - clump.x) / rx, v = (y + 0.5 - clump.y) / ry;
-                const double d2 = u * u + v * v;
-                if (d2 > 1.0) continue;
-                canvas.Put(x + shift, y, TreePart::Crown, id,
-                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
-            }
-        }
+        ForEachDomePixel(clump.x, clump.y, std::max(clump.rx, 1.0), std::max(clump.ry, 1.0),
+                         [&](std::int32_t x, std::int32_t y, const SurfaceNormal& normal) {
+                             canvas.Put(x + shift, y, TreePart::Crown, id, normal);
+                         });
     }
     canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.5f, edge >= 32 ? 0.45f : 0.55f);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
@@ -23,8 +24,6 @@ constexpr std::size_t kSizeDraws = 10;   // 6 of them
 constexpr std::size_t kBerryDraw = 16;
 constexpr std::int32_t kMostClumps = 6;
 static_assert(kSizeDraws + kMostClumps <= kBerryDraw && kBerryDraw < kSpeciesShapeDraws);
-
-constexpr double kGolden = 0.6180339887498949;
 
 struct Dome {
     double x = 0, y = 0, rx = 0, ry = 0;
@@ -97,7 +96,7 @@ void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
     const auto count = static_cast<std::int32_t>(form.domes.size());
     for (std::uint64_t k = 0; k < (kBushTextureDraws - 3 * 16) / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
-        const double angle = canvas.random.RandomReal(180.0, 360.0) * 0.017453292519943295;
+        const double angle = DegreesToRadians(canvas.random.RandomReal(180.0, 360.0));
         const double radius = std::max(0.7, size * canvas.random.RandomReal(0.016, 0.034));
         const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
         const auto index = std::min(static_cast<std::int32_t>(where), count - 1);
@@ -138,16 +137,11 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
         clump.centreY = static_cast<float>(dome.y);
         shape.clumps.push_back(clump);
         const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        for (auto y = static_cast<std::int32_t>(std::floor(dome.y - dome.ry)); y < static_cast<std::int32_t>(std::ceil(base)); ++y) {
-            const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, y + 0.5);
-            for (auto x = static_cast<std::int32_t>(std::floor(dome.x - dome.rx)); x <= static_cast<std::int32_t>(std::ceil(dome.x + dome.rx)); ++x) {
-                const double u = (x + 0.5 - dome.x) / dome.rx, v = (y + 0.5 - dome.y) / dome.ry;
-                const double d2 = u * u + v * v;
-                if (d2 > 1.0 || y + 0.5 > base) continue;
-                canvas.Put(x + shift, y, TreePart::Crown, id,
-                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
-            }
-        }
+        // Each row sheared by the sway at its height; nothing below the ground.
+        ForEachDomePixel(dome.x, dome.y, dome.rx, dome.ry, [&](std::int32_t x, std::int32_t y, const SurfaceNormal& normal) {
+            if (y + 0.5 > base) return;
+            canvas.Put(x + canvas.SwayAt(tree.swayAtTop, y + 0.5), y, TreePart::Crown, id, normal);
+        });
     }
     canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.5f : 0.6f);
 
@@ -159,7 +153,7 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t berries = BerryCount(palette.alternateChance, form.width);
     const std::int32_t tall = edge >= 32 ? 2 : 1;
     for (std::int32_t m = 0; m < berries; ++m) {
-        const double u = 2.0 * std::fmod(form.berrySeed + kGolden * m, 1.0) - 1.0;
+        const double u = 2.0 * GoldenWalk(form.berrySeed, m) - 1.0;
         const double v = 0.2 + 0.45 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0);
         const double x = form.domes.back().x + 0.82 * u * 0.5 * form.width;
         const double y = base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u);

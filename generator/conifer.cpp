@@ -87,7 +87,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         tier.axis = room.axisX + (i == 0 ? 0.0 : (tree.draws[kTierOffsetDraws + slot] - 0.5) * 0.1 * form.width);
         tier.droop = i == 0 ? 0.5 * droop : droop;
         // A golden-ratio walk from one draw: evenly spread unit values, one per tier.
-        tier.alternate = std::fmod(tree.draws[kAlternateDraw] + 0.6180339887498949 * i, 1.0);
+        tier.alternate = GoldenWalk(tree.draws[kAlternateDraw], i);
         form.tiers.push_back(tier);
     }
     form.trunkTop = form.crownBottom - 0.3 * tierHeight;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
@@ -24,8 +25,6 @@ constexpr std::size_t kTwigDraw = 17;
 constexpr std::int32_t kMostLimbs = 6;
 static_assert(kLengthDraws + kMostLimbs <= kLeaderDraw && kTwigDraw < kSpeciesShapeDraws);
 
-constexpr double kGolden = 0.6180339887498949;
-constexpr double kDegrees = 0.017453292519943295;
 // How much less than a living tree dead wood sways.
 constexpr double kStiffness = 0.6;
 
@@ -59,18 +58,18 @@ void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, do
           std::int32_t depth, double seed, std::int32_t& walk) {
     // No branch grows flatter than 30 degrees above the horizontal: dead
     // wood reaches up, and flat twigs would run together along a row.
-    angle = std::clamp(angle, -60.0 * kDegrees, 60.0 * kDegrees);
+    angle = std::clamp(angle, DegreesToRadians(-60.0), DegreesToRadians(60.0));
     Branch branch{x, y, x + length * std::sin(angle), y - length * std::cos(angle), half, std::max(twigHalf, 0.7 * half)};
     KeepInside(room, branch);
     form.branches.push_back(branch);
     if (depth <= 0) return;
-    auto next = [&] { return std::fmod(seed + kGolden * walk++, 1.0); };
+    auto next = [&] { return GoldenWalk(seed, walk++); };
     const double fork = 0.45 + 0.15 * next();
     const double fx = branch.x0 + (branch.x1 - branch.x0) * fork, fy = branch.y0 + (branch.y1 - branch.y0) * fork;
     const double forkHalf = std::max(twigHalf, branch.half0 + (branch.half1 - branch.half0) * fork);
     const double outwards = angle >= 0.0 ? 1.0 : -1.0;
-    const double bend = (6.0 + 10.0 * next()) * kDegrees;
-    const double reach = (35.0 + 15.0 * next()) * kDegrees;
+    const double bend = DegreesToRadians(6.0 + 10.0 * next());
+    const double reach = DegreesToRadians(35.0 + 15.0 * next());
     Grow(form, room, fx, fy, angle + outwards * bend, length * (0.55 + 0.2 * next()), std::max(twigHalf, 0.7 * forkHalf),
          twigHalf, depth - 1, seed, walk);
     Grow(form, room, fx, fy, angle - outwards * reach, length * (0.45 + 0.2 * next()), std::max(twigHalf, 0.55 * forkHalf),
@@ -112,8 +111,8 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         const double rise = -0.35 + 0.6 * along;
         const double x = rise <= 0.0 ? forkX + lean * rise : leader.x0 + (leader.x1 - leader.x0) * rise;
         const double y = rise <= 0.0 ? forkY - trunkHeight * rise : leader.y0 + (leader.y1 - leader.y0) * rise;
-        const double angle = side * (small ? 22.0 + 24.0 * tree.draws[kAngleDraws + slot]
-                                           : 28.0 + 30.0 * tree.draws[kAngleDraws + slot]) * kDegrees;
+        const double angle = DegreesToRadians(side * (small ? 22.0 + 24.0 * tree.draws[kAngleDraws + slot]
+                                                            : 28.0 + 30.0 * tree.draws[kAngleDraws + slot]));
         const double length = height * (0.3 + 0.16 * tree.draws[kLengthDraws + slot]);
         const double half = std::max(twigHalf, (0.42 - 0.12 * along) * trunkHalf);
         Grow(form, room, x, y, angle, length, half, twigHalf, depth, seed, walk);
@@ -160,7 +159,7 @@ void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& 
         const double half = b.half0 + (b.half1 - b.half0) * along;
         if (half < 0.9) continue;
         canvas.Colour(canvas.wood[0], lift);
-        canvas.Oval(x + shift(y), y, 0.3 * half, 0.5 * half, std::atan2(b.y1 - b.y0, b.x1 - b.x0) / kDegrees);
+        canvas.Oval(x + shift(y), y, 0.3 * half, 0.5 * half, Atan2Deg(b.y1 - b.y0, b.x1 - b.x0));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
@@ -23,8 +24,6 @@ constexpr std::size_t kDroopDraw = 21;
 constexpr std::size_t kRingDraw = 22;
 constexpr std::int32_t kMostFronds = 9;
 static_assert(kLengthDraws + kMostFronds <= kDroopDraw && kRingDraw < kSpeciesShapeDraws);
-
-constexpr double kDegrees = 0.017453292519943295;
 
 struct Frond {
     double angle = 0;  // from the top, in radians above the horizontal to the right
@@ -62,7 +61,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         const auto slot = static_cast<std::size_t>(k);
         Frond frond;
         const double even = 180.0 * (k + 0.5) / count;
-        frond.angle = (even + (tree.draws[kAngleDraws + slot] - 0.5) * 0.7 * 180.0 / count) * kDegrees;
+        frond.angle = DegreesToRadians(even + (tree.draws[kAngleDraws + slot] - 0.5) * 0.7 * 180.0 / count);
         frond.length = height * (0.38 + 0.12 * tree.draws[kLengthDraws + slot]) * (room.Height() < 20.0 ? 0.78 : 1.0);
         // Flatter fronds droop more; upright ones hardly.
         frond.droop = droop * (0.55 + 0.45 * std::cos(frond.angle) * std::cos(frond.angle));
@@ -127,7 +126,7 @@ void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
         canvas.Bar(x0, y0 + (i == 0 ? 0.0 : 0.3 * half), x1, y1 - 0.3 * half, 2.0 * half);
         if (size >= 24.0 && i % 2 == 1) {
             canvas.Colour(canvas.wood[1]);
-            const double degrees = std::atan2(y1 - y0, x1 - x0) / kDegrees;
+            const double degrees = Atan2Deg(y1 - y0, x1 - x0);
             canvas.Oval(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * std::hypot(x1 - x0, y1 - y0), half, degrees);
         }
     }
@@ -151,7 +150,7 @@ void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
             const double lift = tree.swayAtTop * 0.4;
             const double x0 = frond.X(topX, s0) + lift * s0, x1 = frond.X(topX, s1) + lift * s1;
             const double y0 = frond.Y(topY, s0), y1 = frond.Y(topY, s1);
-            const double degrees = std::atan2(y1 - y0, x1 - x0) / kDegrees;
+            const double degrees = Atan2Deg(y1 - y0, x1 - x0);
             canvas.Oval(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * std::hypot(x1 - x0, y1 - y0) + 0.3 * step,
                         std::max(0.45, FrondHalfAt(form.frondHalf, 0.5 * (s0 + s1))), degrees);
         }
@@ -174,7 +173,7 @@ void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
         const double half = FrondHalfAt(form.frondHalf, s) * reach;
         canvas.Colour(canvas.leaves[side >= 0.0 ? 0 : (std::sin(frond.angle) > 0.5 ? 2 : 1)], lift);
         canvas.Oval(x + std::cos(leaflet) * half, y + std::sin(leaflet) * half, std::max(0.6, half), std::max(0.4, 0.35 * half),
-                    leaflet / kDegrees);
+                    RadiansToDegrees(leaflet));
     }
 }
 

@@ -123,12 +123,6 @@ constexpr std::size_t kMostColours = 18;
 // tones. Berries keep to themselves, so a berry of one pixel stays a berry.
 enum class Family : std::uint8_t { None, Crown, Trunk, Outline, Berry };
 
-SurfaceNormal Normalised(const std::array<float, 3>& v) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(length > 0.0f)) return {};
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
-
 bool IsTrunkOrRoot(TreePart part) { return part == TreePart::Trunk || part == TreePart::Root; }
 
 // The normals ShadeTree gives with the colour indices it settled on: the
@@ -158,7 +152,8 @@ void ToneNormals(const TreeShape& shape, const std::vector<std::uint8_t>& index,
     normals.assign(index.size(), SurfaceNormal{});
     for (std::size_t at = 0; at < index.size(); ++at) {
         if (shape.parts[at] != TreePart::None && index[at] != 0) {
-            normals[at] = Normalised(sums[ownerOf(at) * colours + index[at]]);
+            const std::array<float, 3>& sum = sums[ownerOf(at) * colours + index[at]];
+            normals[at] = UnitNormal(sum[0], sum[1], sum[2]);
         }
     }
     constexpr std::array<std::pair<int, int>, 8> kNeighbours{

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "generator/random_source.h"
+#include "raster/degrees.h"
+
 namespace treesheet {
 
 namespace {
@@ -37,12 +40,6 @@ struct ClumpGeometry {
     float shadowBelow = -1e9f;  // a tier's rows above this lie under the tier above it
 };
 
-SurfaceNormal Normalised(float x, float y, float z) {
-    const float length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > 0.0f)) return {};
-    return {x / length, y / length, z / length};
-}
-
 // Whether the pixel centre (px, py) lies in the clump, and its surface normal there.
 bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& normal) {
     if (clump.tier) {
@@ -54,7 +51,7 @@ bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& norm
         // A cone's surface faces outwards and up; just under the tier above it faces down, into shadow.
         const float across = std::clamp(dx / std::max(clump.halfBottom, 1.0f), -1.0f, 1.0f);
         const float up = py < clump.shadowBelow ? 0.8f : -0.35f;
-        normal = Normalised(across, up, std::sqrt(std::max(0.15f, 1.0f - across * across)));
+        normal = UnitNormal(across, up, std::sqrt(std::max(0.15f, 1.0f - across * across)));
         return true;
     }
     const float dx = px - clump.centreX, dy = py - clump.centreY;
@@ -62,7 +59,7 @@ bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& norm
     const float v = (-dx * clump.sinTurn + dy * clump.cosTurn) / clump.radiusY;
     const float d2 = u * u + v * v;
     if (d2 > 1.0f) return false;
-    normal = Normalised(u * clump.cosTurn - v * clump.sinTurn, u * clump.sinTurn + v * clump.cosTurn,
+    normal = UnitNormal(u * clump.cosTurn - v * clump.sinTurn, u * clump.sinTurn + v * clump.cosTurn,
                         std::sqrt(1.0f - d2));
     return true;
 }
@@ -87,7 +84,7 @@ ClumpGeometry Dome(const Box& box, float x, float y, float rx, float ry, BlobSha
     clump.radiusX = std::max(rx * box.width, 0.75f);
     clump.radiusY = std::max(ry * box.height, 0.75f);
     if (shape == BlobShape::Tilted) {
-        const float radians = turnDegrees * std::numbers::pi_v<float> / 180.0f;
+        const float radians = DegreesToRadians(turnDegrees);
         clump.cosTurn = std::cos(radians);
         clump.sinTurn = std::sin(radians);
     }
@@ -249,10 +246,10 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
             const std::size_t at = shape.At(x, y);
             if (flare > 0) {
                 shape.parts[at] = TreePart::Root;
-                shape.normals[at] = Normalised(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across)));
+                shape.normals[at] = UnitNormal(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across)));
             } else {
                 shape.parts[at] = TreePart::Trunk;
-                shape.normals[at] = Normalised(across, 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across)));
+                shape.normals[at] = UnitNormal(across, 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across)));
             }
         }
     }
@@ -270,8 +267,7 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
         record.centreX = clumps[i].centreX;
         record.centreY = clumps[i].centreY;
         // A golden-ratio walk from one draw: evenly spread unit values, one per clump.
-        record.alternateDraw = static_cast<float>(
-            std::fmod(d[kAlternateDraw] + 0.6180339887498949 * static_cast<double>(i), 1.0));
+        record.alternateDraw = static_cast<float>(GoldenWalk(d[kAlternateDraw], static_cast<double>(i)));
         shape.clumps.push_back(record);
     }
 
@@ -307,32 +303,17 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
             // or down, so its sides part clearly into lit and shadowed; it
             // leads the shading in small cells, where clumps are a few pixels.
             const float gz = std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy)));
-            const SurfaceNormal whole = Normalised(1.6f * gx, gy, gz);
+            const SurfaceNormal whole = UnitNormal(1.6f * gx, gy, gz);
             const float wholeShare = edge >= 32 ? 0.5f : 0.6f;
             const std::size_t at = shape.At(x + sway, y);
             shape.parts[at] = TreePart::Crown;
             shape.clumpIds[at] = static_cast<std::uint8_t>(owner);
-            shape.normals[at] = Normalised((1 - wholeShare) * found.x + wholeShare * whole.x, (1 - wholeShare) * found.y + wholeShare * whole.y,
+            shape.normals[at] = UnitNormal((1 - wholeShare) * found.x + wholeShare * whole.x, (1 - wholeShare) * found.y + wholeShare * whole.y,
                                            (1 - wholeShare) * found.z + wholeShare * whole.z);
         }
     }
 
-    // One-pixel holes close: a pixel walled in on all four sides takes the
-    // part, clump and normal of the pixel above it.
-    for (std::int32_t y = 1; y + 1 < edge; ++y) {
-        for (std::int32_t x = 1; x + 1 < edge; ++x) {
-            const std::size_t at = shape.At(x, y);
-            if (shape.parts[at] != TreePart::None) continue;
-            if (shape.PartAt(x - 1, y) == TreePart::None || shape.PartAt(x + 1, y) == TreePart::None ||
-                shape.PartAt(x, y - 1) == TreePart::None || shape.PartAt(x, y + 1) == TreePart::None) {
-                continue;
-            }
-            const std::size_t above = shape.At(x, y - 1);
-            shape.parts[at] = shape.parts[above];
-            shape.clumpIds[at] = shape.clumpIds[above];
-            shape.normals[at] = shape.normals[above];
-        }
-    }
+    shape.CloseHoles();
     return shape;
 }
 

@@ -2,9 +2,21 @@
 // seeding rule and the two-step range mappings every painter draws from.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace treesheet {
+
+// The golden ratio's fraction, 0.618...: steps of it round the unit
+// interval never land near each other.
+inline constexpr double kGoldenFraction = std::numbers::phi - 1.0;
+static_assert(kGoldenFraction == 0.6180339887498949);
+
+// Evenly spread unit values from one draw: start moved on by step golden
+// fractions, modulo 1. A shape takes as many as it has parts (tiers, clumps,
+// marks) from one draw, whatever the number of parts.
+inline double GoldenWalk(double start, double step) { return std::fmod(start + kGoldenFraction * step, 1.0); }
 
 class RandomSource {
 public:

@@ -127,7 +127,7 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
             case Species::Dead: ShapeDeadTree(canvas, tree); break;
             case Species::Broadleaf: break;
         }
-        canvas.CloseHoles();
+        canvas.Shape().CloseHoles();
         ShadeRequest shade = ShadeRequestFor(tree.style, trunk, look);
         if (species == Species::Birch) shade.crownBelowTrunk = kBirchLeavesBelowBark;
         // A bush's alternate colour is its berries, never a whole clump's lights.
