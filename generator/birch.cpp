@@ -104,7 +104,7 @@ std::int32_t MarkCount(double bare, std::int32_t most) {
 
 }  // namespace
 
-void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, std::max(0.6, size * 0.028), FewestBareRows(false));
     const double base = room.baseY;

@@ -76,7 +76,7 @@ std::int32_t BerryCount(double chance, double width) {
 
 }  // namespace
 
-void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, static_cast<std::int32_t>(size));
     const double base = room.baseY;

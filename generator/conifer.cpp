@@ -96,7 +96,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
 
 }  // namespace
 
-void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintConifer(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, std::max(0.75, size * 0.035), size < 24.0 ? 1.7 : (size < 40.0 ? 1.2 : 1.0),
                              FewestBareRows(false));

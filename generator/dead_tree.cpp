@@ -125,7 +125,7 @@ std::int32_t ForkDepth(std::int32_t edge) { return edge < 28 ? 0 : (edge < 72 ? 
 
 }  // namespace
 
-void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const std::int32_t depth = ForkDepth(static_cast<std::int32_t>(size));
     const Form form = FormOf(tree, room, std::max(0.8, size * 0.045), std::max(0.4, size * 0.009), depth);

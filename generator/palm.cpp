@@ -105,7 +105,7 @@ std::int32_t FrondsHeld(double edge) { return edge < 24.0 ? 4 : (edge < 32.0 ? 5
 
 }  // namespace
 
-void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, std::max(1.0, size * 0.04), std::max(0.8, size * 0.028), FrondsHeld(size));
     const double base = room.baseY;

@@ -54,7 +54,6 @@ public:
     // below the trunk's base).
     std::int32_t TopRow() const { return margin_; }
     std::int32_t Ground() const { return ground_; }
-    double BaseDepth() const { return baseDepth_; }
 
     // The whole pixels a frame's sway moves a point at canvas row y by:
     // swayAtTop times its height's share of the base depth, raised to

@@ -20,14 +20,14 @@ std::int32_t SpeciesTree::In(const IntRange& range, std::size_t slot) const {
 
 double SpeciesTree::SizeShare() const { return 0.84 + 0.04 * std::clamp(style.sizeClass, 0, 4); }
 
-void BlobCanvas::Colour(const Rgb& base, std::int32_t lift) {
+void DefaultLookCanvas::Colour(const Rgb& base, std::int32_t lift) {
     surface.SetColour(std::clamp(base.red + lift, 0, 255), std::clamp(base.green + lift, 0, 255),
                       std::clamp(base.blue + lift, 0, 255));
 }
 
-void BlobCanvas::JitteredColour(const Rgb& base) { Colour(base, jitterStep * random.RandomInt(jitter.min, jitter.max)); }
+void DefaultLookCanvas::JitteredColour(const Rgb& base) { Colour(base, jitterStep * random.RandomInt(jitter.min, jitter.max)); }
 
-void BlobCanvas::Oval(double cx, double cy, double rx, double ry, double degrees) {
+void DefaultLookCanvas::Oval(double cx, double cy, double rx, double ry, double degrees) {
     surface.SetRotation(static_cast<float>(degrees));
     // The oval's box turns about its top-left corner: put that corner where
     // the turned centre offset lands the centre on (cx, cy).
@@ -37,7 +37,7 @@ void BlobCanvas::Oval(double cx, double cy, double rx, double ry, double degrees
                      static_cast<float>(2.0 * ry));
 }
 
-void BlobCanvas::Bar(double x0, double y0, double x1, double y1, double thickness) {
+void DefaultLookCanvas::Bar(double x0, double y0, double x1, double y1, double thickness) {
     const double dx = x1 - x0, dy = y1 - y0;
     const double length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0.0)) return;

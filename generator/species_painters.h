@@ -48,7 +48,7 @@ struct TreeRoom {
 
 // The default look's canvas: the cell's surface, the random source the
 // texture draws come from, and the tree's colours.
-struct BlobCanvas {
+struct DefaultLookCanvas {
     DrawingSurface& surface;
     RandomSource& random;
     std::array<Rgb, 3> leaves;  // the crown palette's bands with the tree's shift, darkest first
@@ -77,11 +77,11 @@ inline constexpr std::uint64_t kPalmTextureDraws = 4 * 140;
 inline constexpr std::uint64_t kBushTextureDraws = 4 * 200 + 3 * 16;
 inline constexpr std::uint64_t kDeadTextureDraws = 3 * 30;
 
-void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintConifer(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
 
 // The pixel look's shape stages: each fills the canvas (whose usable rows
 // and columns make the room) and returns nothing; the caller shades it.

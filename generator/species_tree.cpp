@@ -61,10 +61,10 @@ TreeRoom DefaultRoom(const CellFrame& frame, float cellSize) {
     return room;
 }
 
-BlobCanvas Colours(DrawingSurface& surface, RandomSource& random, const SpeciesTree& tree, const TrunkColour& trunk) {
+DefaultLookCanvas Colours(DrawingSurface& surface, RandomSource& random, const SpeciesTree& tree, const TrunkColour& trunk) {
     const TreeStyle& look = *tree.look;
     const Palette& palette = CrownPaletteOf(tree.style, look);
-    BlobCanvas canvas{surface, random, {}, palette.hasAlternate, {}, palette.alternateChance, {}, look.blobJitter,
+    DefaultLookCanvas canvas{surface, random, {}, palette.hasAlternate, {}, palette.alternateChance, {}, look.blobJitter,
                       look.blobJitterStep};
     for (std::size_t band = 0; band < 3; ++band) {
         canvas.leaves[band] = Lifted(palette.bands[band], tree.style.brightnessShift);
@@ -112,7 +112,7 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
     tree.swayAtTop = swayAtTop;
 
     if (look.look == TreeLook::Pixel) {
-        random.Skip(2 * TextureDraws(species));
+        random.SkipDraws(TextureDraws(species));
         const std::int32_t edge = CellEdge(settings);
         // Below 8 pixels there is no room for a tree and its margins: nothing is painted.
         if (edge < 8) return tree.style;
@@ -137,7 +137,7 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
         return tree.style;
     }
 
-    BlobCanvas canvas = Colours(surface, random, tree, trunk);
+    DefaultLookCanvas canvas = Colours(surface, random, tree, trunk);
     const TreeRoom room = DefaultRoom(frame, settings.cellSize);
     switch (species) {
         case Species::Conifer: PaintConifer(canvas, tree, room); break;

@@ -118,7 +118,7 @@ struct DrawingSurface::NormalSpan {
             return;
         }
         const float py = static_cast<float>(sheetRow) + 0.5f;
-        for (int c = c0; c < c1; ++c) normalRow[c] = surface->At(static_cast<float>(c + originX) + 0.5f, py);
+        for (int c = c0; c < c1; ++c) normalRow[c] = surface->EncodedNormalAt(static_cast<float>(c + originX) + 0.5f, py);
     }
 };
 
@@ -143,7 +143,7 @@ void DrawingSurface::ResolveNormals() {
             for (int x = clipX0_; x < clipX1_; ++x) {
                 const std::uint32_t id = row[x];
                 if (id == 0 || id >= kShapeIdEnd) continue;
-                row[x] = shapes_[id - 1].At(static_cast<float>(x) + 0.5f, py);
+                row[x] = shapes_[id - 1].EncodedNormalAt(static_cast<float>(x) + 0.5f, py);
             }
         }
     }
@@ -445,30 +445,6 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
         if (c0 >= c1) continue;
         span(BufferRow(r), r, c0 - originX_, c1 - originX_);
     }
-}
-
-RgbaImage DrawingSurface::ReadBack(int x, int y, int w, int h) const {
-    RgbaImage image(std::max(w, 0), std::max(h, 0));
-    if (x >= 0 && y >= 0 && static_cast<std::int64_t>(x) + image.width <= width_ &&
-        static_cast<std::int64_t>(y) + image.height <= height_) {
-        // Every stored pixel is already opaque: whole rows copy as they stand.
-        for (int j = 0; j < image.height; ++j) {
-            const std::uint32_t* in = pixels_ + static_cast<std::size_t>(y + j) * width_ + x;
-            std::copy(in, in + image.width, image.Row(j));
-        }
-        return image;
-    }
-    for (int j = 0; j < image.height; ++j) {
-        std::uint32_t* out = image.Row(j);
-        std::int64_t sy = static_cast<std::int64_t>(y) + j;
-        for (int i = 0; i < image.width; ++i) {
-            std::int64_t sx = static_cast<std::int64_t>(x) + i;
-            bool inside = sx >= 0 && sx < width_ && sy >= 0 && sy < height_;
-            out[i] = inside ? (pixels_[static_cast<std::size_t>(sy) * width_ + sx] | kOpaqueBlack)
-                            : kOpaqueBlack;
-        }
-    }
-    return image;
 }
 
 }  // namespace treesheet

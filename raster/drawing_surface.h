@@ -89,10 +89,6 @@ public:
     // drawn (a cell's, say), before the clip moves.
     void ResolveNormals();
 
-    // Copies a w x h region of the buffer (its own coordinates) with alpha
-    // 255, ignoring the clip; pixels outside the buffer read as opaque black.
-    RgbaImage ReadBack(int x, int y, int w, int h) const;
-
     const std::uint32_t* Pixels() const { return pixels_; }
     std::uint32_t Colour() const { return colour_; }
 

@@ -31,7 +31,9 @@ struct ShapeSurface {
     float bodyShare = 0;
     float bodyX = 0, bodyY = 0, bodyInverseRx = 1, bodyInverseRy = 1, bodySlopeX = 1, bodySlopeY = 1;
 
-    std::uint32_t At(float px, float py) const {
+    // The normal at the pixel centre (px, py), encoded as the normal layer
+    // holds it (EncodeNormal).
+    std::uint32_t EncodedNormalAt(float px, float py) const {
         const float dx = px - centreX, dy = py - centreY;
         // Into the shape's frame, the surface's turn undone.
         const float du = dx * cosTurn + dy * sinTurn;

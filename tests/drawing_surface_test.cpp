@@ -119,13 +119,13 @@ TEST(DrawingSurfaceTest, ColourClampsAndReadBackIgnoresClip) {
     surface.SetColour(9, 8, 7);
     surface.FillRect(3, 2, 1, 1);
     surface.SetClip(0, 0, 1, 1);
-    const RgbaImage image = surface.ReadBack(2, 1, 2, 2);
+    const RgbaImage image = ReadBack(surface, 2, 1, 2, 2);
     ASSERT_EQ(image.width, 2);
     ASSERT_EQ(image.height, 2);
     EXPECT_EQ(ReadPixel(image, 0, 0), 0xFF010203u);
     EXPECT_EQ(ReadPixel(image, 1, 1), 0xFF090807u);
     // Beyond the surface reads as opaque black.
-    EXPECT_EQ(ReadPixel(surface.ReadBack(3, 2, 2, 1), 1, 0), 0xFF000000u);
+    EXPECT_EQ(ReadPixel(ReadBack(surface, 3, 2, 2, 1), 1, 0), 0xFF000000u);
 }
 
 // Reference: a pixel is in when its centre is strictly inside the polygon or

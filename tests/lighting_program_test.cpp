@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "raster/surface_normal.h"
+#include "tests/test_canvas.h"
 #include "tests/test_support.h"
 
 namespace treesheet {

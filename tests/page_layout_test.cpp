@@ -12,6 +12,7 @@
 #include "app/name_patterns.h"
 #include "base/limits.h"
 #include "sheet/page_layout.h"
+#include "tests/test_canvas.h"
 
 namespace treesheet {
 namespace {

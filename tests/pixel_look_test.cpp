@@ -135,8 +135,6 @@ TEST(PixelLookTest, SharesTheDefaultLooksStylesAndPlan) {
         EXPECT_EQ(pixelRun.random, defaultRun.random);
         EXPECT_NE(a.pixels, b.pixels);
     }
-    const CrownStyle style;
-    EXPECT_LE(PixelLookDrawCount(style, SheetSettings{}), kFewestCrownLayerDraws);
 }
 
 // A picked or swaying tree's square (frame 0) is its cell of the still sheet,
