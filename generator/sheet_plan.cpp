@@ -33,14 +33,14 @@ public:
     }
 
     // A cell draws its species first (only when the style lists more than
-    // one); a species other than broadleaf has draws of its own around the
+    // one); a species drawn from a form has draws of its own around the
     // style's.
     void SkipCell(RandomSource& random) {
-        const Species species = ChooseSpecies(random, settings_.Style());
-        if (species != Species::Broadleaf) {
+        const SpeciesEntry& species = SpeciesFor(ChooseSpecies(random, settings_.Style()));
+        if (species.form != nullptr) {
             SkipDraws(random, kSpeciesDrawsBeforeStyle);
-            ChooseCrownStyle(random, settings_, species);
-            SkipDraws(random, SpeciesDrawsAfterStyle(species));
+            ChooseCrownStyle(random, settings_, species.species);
+            SkipDraws(random, SpeciesDrawsAfterStyle(*species.form));
             return;
         }
         SkipDraws(random, trunkDraws_);

@@ -9,11 +9,14 @@
 
 namespace treesheet {
 
-double SpeciesTree::In(const RealRange& range, std::size_t slot) const {
+double SpeciesTree::DrawnReal(std::size_t key, std::size_t slot) const {
+    const RealRange& range = look->shapes.Range(style.species, key);
     return range.min + draws[slot] * (range.max - range.min);
 }
 
-std::int32_t SpeciesTree::In(const IntRange& range, std::size_t slot) const {
+std::int32_t SpeciesTree::DrawnWhole(std::size_t key, std::size_t slot) const {
+    const RealRange& real = look->shapes.Range(style.species, key);
+    const IntRange range{static_cast<std::int32_t>(real.min), static_cast<std::int32_t>(real.max)};
     const auto span = static_cast<double>(range.max - range.min + 1);
     return std::min(range.max, range.min + static_cast<std::int32_t>(draws[slot] * span));
 }

@@ -2,6 +2,8 @@
 // forking again into thinner twigs (more forks in larger cells), and a
 // leader that carries on up, often snapped short. No leaves. Dead wood is
 // stiff: it sways less than a living tree, as one piece bending at the foot.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -10,7 +12,7 @@
 #include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace dead_tree {
 namespace {
 
 // Draw slots.
@@ -24,6 +26,12 @@ constexpr std::size_t kLeaderDraw = 16;
 constexpr std::size_t kTwigDraw = 17;
 constexpr std::int32_t kMostLimbs = 6;
 static_assert(kLengthDraws + kMostLimbs <= kLeaderDraw && kTwigDraw < kSpeciesShapeDraws);
+
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kLimbsKey = 0;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 3 * 30;
 
 // How much less than a living tree dead wood sways.
 constexpr double kStiffness = 0.6;
@@ -78,7 +86,6 @@ void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, do
 
 // trunkHalf: half the trunk's width at its foot; twigHalf: half the thinnest twig's.
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double twigHalf, std::int32_t depth) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     const double height = room.Height() * tree.SizeShare() * (0.93 + 0.07 * tree.draws[kHeightDraw]);
     const double trunkHeight = height * (0.36 + 0.12 * tree.draws[kForkDraw]);
@@ -88,7 +95,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     const double seed = tree.draws[kTwigDraw];
     std::int32_t walk = 0;
     // The leader carries the trunk on up, tapering; a short one is a snapped top.
-    const std::int32_t count = std::clamp(tree.In(shapes.deadLimbs, kCountDraw), 1, room.Height() < 20.0 ? 3 : kMostLimbs);
+    const std::int32_t count = std::clamp(tree.DrawnWhole(kLimbsKey, kCountDraw), 1, room.Height() < 20.0 ? 3 : kMostLimbs);
     // Among many limbs in a small cell the leader is a snapped stump, or they crowd it.
     const double leaderShare = count >= 3 && room.Height() < 40.0 ? 0.2 + 0.2 * tree.draws[kLeaderDraw]
                                                                   : 0.25 + 0.55 * tree.draws[kLeaderDraw];
@@ -123,8 +130,6 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
 // How many times the limbs fork: more in larger cells, none in the smallest.
 std::int32_t ForkDepth(std::int32_t edge) { return edge < 28 ? 0 : (edge < 72 ? 1 : (edge < 128 ? 2 : 3)); }
 
-}  // namespace
-
 void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const std::int32_t depth = ForkDepth(static_cast<std::int32_t>(size));
@@ -147,7 +152,7 @@ void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const Tre
         canvas.Bar(mx + shift(my), my, b.x1 + shift(b.y1), b.y1, b.half0 + b.half1);
     }
     // Cracks and knots along the wood: dark flecks on the trunk and limbs.
-    for (std::uint64_t k = 0; k < kDeadTextureDraws / 3; ++k) {
+    for (std::uint64_t k = 0; k < kTextureDraws / 3; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0);
         const double along = canvas.random.RandomReal(0.1, 0.9);
         const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
@@ -210,5 +215,27 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
     canvas.ShadeAsOne(wood, {TreePart::Limb}, 3.0f, 2.0f, 0.85f);
     canvas.ShadeAsOne(wood, {TreePart::Trunk, TreePart::Root}, 3.0f, 2.0f, 0.7f);
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"limbs", "How many main limbs branch from the trunk.", 1, 6, true, {2, 4}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"deadwood", PalettePart::Trunk, {{{72, 64, 58}, {116, 106, 96}, {158, 148, 134}}}},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintDeadTree, ShapeDeadTree, SpeciesRules{
+    .bareWood = true,
+}};
+
+}  // namespace
+}  // namespace dead_tree
+
+// Its row of the species table.
+constinit const SpeciesEntry kDeadRow{Species::Dead, "dead",
+                                      "a bare trunk with branching limbs and no leaves",
+                                      true, dead_tree::kShapeKeys, dead_tree::kPalettes, &dead_tree::kForm};
 
 }  // namespace treesheet

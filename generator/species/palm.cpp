@@ -3,6 +3,8 @@
 // an arc rising from the top and drooping towards its tip, thickest in its
 // middle. The trunk sways as a curve stiff at the foot; the fronds ride on
 // its top, their tips swinging further.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,7 +13,7 @@
 #include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace palm {
 namespace {
 
 // Draw slots.
@@ -24,6 +26,13 @@ constexpr std::size_t kDroopDraw = 21;
 constexpr std::size_t kRingDraw = 22;
 constexpr std::int32_t kMostFronds = 9;
 static_assert(kLengthDraws + kMostFronds <= kDroopDraw && kRingDraw < kSpeciesShapeDraws);
+
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kLeanKey = 0;
+constexpr std::size_t kFrondsKey = 1;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 4 * 140;
 
 struct Frond {
     double angle = 0;  // from the top, in radians above the horizontal to the right
@@ -47,14 +56,13 @@ struct Form {
 };
 
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double frondHalf, std::int32_t most) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     form.trunkHalf = trunkHalf;
     form.frondHalf = frondHalf;
     const double height = room.Height() * tree.SizeShare() * (0.95 + 0.05 * tree.draws[kHeightDraw]);
     const double halfRoom = room.HalfWidth();
-    form.lean = std::clamp(tree.In(shapes.palmLean, kLeanDraw) * height, -0.35 * halfRoom, 0.35 * halfRoom);
-    const std::int32_t count = std::clamp(tree.In(shapes.palmFronds, kCountDraw), 1, most);
+    form.lean = std::clamp(tree.DrawnReal(kLeanKey, kLeanDraw) * height, -0.35 * halfRoom, 0.35 * halfRoom);
+    const std::int32_t count = std::clamp(tree.DrawnWhole(kFrondsKey, kCountDraw), 1, most);
     const double droop = 0.75 + 0.4 * tree.draws[kDroopDraw];
     // Spread over the upper half circle, each frond nudged off its even place.
     for (std::int32_t k = 0; k < count; ++k) {
@@ -102,8 +110,6 @@ double FrondHalfAt(double widest, double s) { return widest * std::sin(3.1415926
 
 // Small cells hold few fronds, or they run together into a cap.
 std::int32_t FrondsHeld(double edge) { return edge < 24.0 ? 4 : (edge < 32.0 ? 5 : kMostFronds); }
-
-}  // namespace
 
 void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
@@ -157,7 +163,7 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
     }
     // Leaflets hanging from the fronds' undersides and tufts on their tops.
     const auto count = static_cast<std::int32_t>(form.fronds.size());
-    for (std::uint64_t k = 0; k < kPalmTextureDraws / 4; ++k) {
+    for (std::uint64_t k = 0; k < kTextureDraws / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double side = canvas.random.RandomReal(-1.0, 1.0);
         const double reach = canvas.random.RandomReal(0.6, 1.4);
@@ -256,5 +262,27 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
     // A frond is a few pixels across: the crown's dome leads its shading.
     canvas.ShadeAsOne({TreePart::Frond}, 2.2f, 1.8f, edge < 24 ? 1.0f : (edge < 32 ? 0.8f : 0.7f));
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"lean", "How far the top leans sideways, as a share of the height (below 0: to the left).", -0.4, 0.4, false, {-0.22, 0.22}},
+    {"fronds", "How many fronds spread from the top.", 3, 9, true, {5, 7}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"palm-frond", PalettePart::Crown, {{{34, 86, 30}, {68, 132, 44}, {122, 174, 64}}}},
+    {"palm-trunk", PalettePart::Trunk, {{{112, 86, 56}, {162, 130, 86}, {200, 170, 120}}}},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintPalm, ShapePalm, {}};
+
+}  // namespace
+}  // namespace palm
+
+// Its row of the species table.
+constinit const SpeciesEntry kPalmRow{Species::Palm, "palm",
+                                      "a tall, curved, ringed trunk with fronds spreading from its top",
+                                      true, palm::kShapeKeys, palm::kPalettes, &palm::kForm};
 
 }  // namespace treesheet

@@ -3,6 +3,8 @@
 // Berries or flowers in the palette's alternate colours dot its upper side
 // (none when the palette has no alternate set). It sways as a low shear,
 // its top moving, its base on the ground.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,7 +13,7 @@
 #include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace bush {
 namespace {
 
 // Draw slots.
@@ -25,6 +27,13 @@ constexpr std::size_t kBerryDraw = 16;
 constexpr std::int32_t kMostClumps = 6;
 static_assert(kSizeDraws + kMostClumps <= kBerryDraw && kBerryDraw < kSpeciesShapeDraws);
 
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kWidthKey = 0;
+constexpr std::size_t kHeightKey = 1;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 4 * 200 + 3 * 16;
+
 struct Dome {
     double x = 0, y = 0, rx = 0, ry = 0;
 };
@@ -36,10 +45,9 @@ struct Form {
 };
 
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, std::int32_t edge) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
-    form.width = 2.0 * room.HalfWidth() * tree.In(shapes.bushWidth, kWidthDraw) * (0.92 + 0.08 * tree.SizeShare());
-    form.height = std::min(form.width * tree.In(shapes.bushHeight, kHeightDraw), 0.8 * room.Height());
+    form.width = 2.0 * room.HalfWidth() * tree.DrawnReal(kWidthKey, kWidthDraw) * (0.92 + 0.08 * tree.SizeShare());
+    form.height = std::min(form.width * tree.DrawnReal(kHeightKey, kHeightDraw), 0.8 * room.Height());
     const double base = room.baseY;
     const double w = form.width, h = form.height;
     // Side domes first (behind), then the upper ones, the middle one last.
@@ -74,8 +82,6 @@ std::int32_t BerryCount(double chance, double width) {
     return std::clamp(static_cast<std::int32_t>(std::lround(chance * std::clamp(width / 3.0, 3.0, 16.0))), 0, 16);
 }
 
-}  // namespace
-
 void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, static_cast<std::int32_t>(size));
@@ -94,7 +100,7 @@ void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
     // Leaves over them, lighter above and towards the light.
     const double lightX = tree.look->light[0] >= 0.0 ? 1.0 : -1.0;
     const auto count = static_cast<std::int32_t>(form.domes.size());
-    for (std::uint64_t k = 0; k < (kBushTextureDraws - 3 * 16) / 4; ++k) {
+    for (std::uint64_t k = 0; k < (kTextureDraws - 3 * 16) / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double angle = DegreesToRadians(canvas.random.RandomReal(180.0, 360.0));
         const double radius = std::max(0.7, size * canvas.random.RandomReal(0.016, 0.034));
@@ -171,5 +177,32 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
         }
     }
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"width", "The bush's width as a share of the cell's free width.", 0.4, 1.0, false, {0.78, 0.96}},
+    {"height", "The bush's height over its width (below 1: wider than tall).", 0.25, 0.9, false, {0.5, 0.66}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"berry-bush", PalettePart::Crown, {{{26, 66, 32}, {48, 102, 48}, {88, 144, 70}}}, true,
+     {{{118, 18, 30}, {186, 36, 48}, {232, 84, 86}}}, 0.6},
+    {"flowering-bush", PalettePart::Crown, {{{34, 72, 36}, {60, 112, 54}, {104, 152, 76}}}, true,
+     {{{196, 138, 170}, {236, 190, 212}, {252, 236, 244}}}, 0.6},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintBush, ShapeBush, SpeciesRules{
+    // Its alternate colour is its berries, never a whole clump's lights.
+    .alternateIsBerries = true,
+}};
+
+}  // namespace
+}  // namespace bush
+
+// Its row of the species table.
+constinit const SpeciesEntry kBushRow{Species::Bush, "bush",
+                                      "a low, wide clump with no trunk, with berries or flowers",
+                                      false, bush::kShapeKeys, bush::kPalettes, &bush::kForm};
 
 }  // namespace treesheet

@@ -3,6 +3,8 @@
 // trunk on alternate sides on thin twigs, with gaps between them. The trunk
 // sways as a curve (stiff at the foot), each clump a little more than the
 // trunk where it hangs.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,7 +13,7 @@
 #include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace birch {
 namespace {
 
 // Draw slots.
@@ -28,6 +30,13 @@ constexpr std::size_t kMarkSideDraw = 21;
 constexpr std::size_t kAlternateDraw = 22;
 constexpr std::int32_t kMostClumps = 7;
 static_assert(kRadiusDraws + kMostClumps <= kMarkDraw && kAlternateDraw < kSpeciesShapeDraws);
+
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kTrunkKey = 0;
+constexpr std::size_t kClumpsKey = 1;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 4 * 150 + 2 * 12;
 
 struct LeafClump {
     double x = 0, y = 0, rx = 0, ry = 0;
@@ -51,11 +60,10 @@ struct Form {
 };
 
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double fewestBare) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     form.trunkHalf = trunkHalf;
     const double height = room.Height() * tree.SizeShare() * (0.94 + 0.06 * tree.draws[kHeightDraw]);
-    const double bare = std::max(fewestBare, height * tree.In(shapes.birchTrunk, kTrunkDraw));
+    const double bare = std::max(fewestBare, height * tree.DrawnReal(kTrunkKey, kTrunkDraw));
     form.crownTop = room.baseY - height;
     form.crownBottom = room.baseY - bare;
     const double crownHeight = form.crownBottom - form.crownTop;
@@ -64,7 +72,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     form.width = std::min(crownHeight * (0.74 + 0.2 * tree.draws[kWidthDraw]) * widen, 2.0 * room.HalfWidth());
     form.lean = (tree.draws[kLeanDraw] - 0.5) * 0.24 * form.width;
     form.trunkTop = form.crownTop + 0.22 * crownHeight;
-    const std::int32_t count = std::clamp(tree.In(shapes.birchClumps, kCountDraw), 1, kMostClumps);
+    const std::int32_t count = std::clamp(tree.DrawnWhole(kClumpsKey, kCountDraw), 1, kMostClumps);
     // The clumps below the top one hang on alternate sides, lower ones larger.
     const double firstSide = tree.draws[kSideDraw] < 0.5 ? -1.0 : 1.0;
     const double lowest = room.axisX - 0.5 * form.width, highest = room.axisX + 0.5 * form.width;
@@ -101,8 +109,6 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
 std::int32_t MarkCount(double bare, std::int32_t most) {
     return std::clamp(static_cast<std::int32_t>(bare / 4.0), 1, most);
 }
-
-}  // namespace
 
 void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
@@ -154,7 +160,7 @@ void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRo
         canvas.Oval(clump.x + clumpShift(clump), clump.y, 0.62 * clump.rx, 0.62 * clump.ry);
     }
     const auto count = static_cast<std::int32_t>(form.clumps.size());
-    for (std::uint64_t k = 0; k < (kBirchTextureDraws - 2 * 12) / 4; ++k) {
+    for (std::uint64_t k = 0; k < (kTextureDraws - 2 * 12) / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double angle = canvas.random.RandomReal(0.0, 360.0);
         const double radius = std::max(0.7, size * canvas.random.RandomReal(0.014, 0.03));
@@ -237,5 +243,32 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
     }
     canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.5f, edge >= 32 ? 0.45f : 0.55f);
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"trunk", "The bare trunk's share of the tree's height.", 0.2, 0.6, false, {0.3, 0.42}},
+    {"clumps", "How many clumps of leaves the crown has.", 2, 7, true, {3, 5}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"birch-leaf", PalettePart::Crown, {{{62, 98, 34}, {108, 142, 50}, {156, 182, 76}}}},
+    {"birch-bark", PalettePart::Trunk, {{{150, 148, 140}, {214, 212, 202}, {244, 242, 234}}}},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintBirch, ShapeBirch, SpeciesRules{
+    // A birch's leaves are light: its shift darkens them but a little, and
+    // they stay darker than its pale bark.
+    .darkestShift = -15,
+    .leavesBelowBark = 0.18f,
+}};
+
+}  // namespace
+}  // namespace birch
+
+// Its row of the species table.
+constinit const SpeciesEntry kBirchRow{Species::Birch, "birch",
+                                       "a slender pale trunk with dark marks under a light, airy crown",
+                                       true, birch::kShapeKeys, birch::kPalettes, &birch::kForm};
 
 }  // namespace treesheet
