@@ -82,7 +82,7 @@ ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, 
         shade.hasTrunkBands = true;
         shade.trunkBands = look.speciesPalettes[static_cast<std::size_t>(trunk.palette)].bands;
     }
-    shade.light = look.light;
+    shade.light = LightFrom(look.light);
     shade.outline = look.outline != OutlineKind::None;
     return shade;
 }

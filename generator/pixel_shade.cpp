@@ -198,16 +198,6 @@ ToneBudget TonesFor(std::int32_t edge, bool hasAlternate) {
     return budget;
 }
 
-LightVector LightFrom(const std::array<double, 2>& direction) {
-    const double length = std::hypot(direction[0], direction[1]);
-    const double x = length > 0.0 ? direction[0] / length : -std::sqrt(0.5);
-    const double y = length > 0.0 ? direction[1] / length : -std::sqrt(0.5);
-    // About 40 degrees above the picture: the flat face (0, 0, 1) gets 0.62.
-    constexpr double kUp = 0.8;
-    const double norm = std::sqrt(1.0 + kUp * kUp);
-    return {static_cast<float>(x / norm), static_cast<float>(y / norm), static_cast<float>(kUp / norm)};
-}
-
 void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels,
                std::vector<SurfaceNormal>* normals) {
     const std::int32_t edge = shape.edge;
@@ -275,7 +265,7 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
         markColour = add({OutlineOf(trunkRamp.front(), OkLab(trunkRamp.front() & 0xFFFFFFu)[0])}, Family::Outline);
     }
 
-    const LightVector light = LightFrom(request.light);
+    const LightVector& light = request.light.towards;
 
     // Tones by light level. The crown's levels run from its shadowed
     // underside (about -0.2) to a face turned to the light (about 1).

@@ -54,6 +54,24 @@ void DefaultLookCanvas::Bar(double x0, double y0, double x1, double y1, double t
                      static_cast<float>(thickness));
 }
 
+void DefaultLookCanvas::SideOfBar(double x0, double y0, double x1, double y1, double thickness, double towardX,
+                                  double towardY, double share) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0)) return;
+    // Across the bar, the way that faces (towardX, towardY).
+    double ax = -dy / length, ay = dx / length;
+    if (ax * towardX + ay * towardY < 0.0) {
+        ax = -ax;
+        ay = -ay;
+    }
+    const double shift = 0.5 * (1.0 - share) * thickness;
+    std::uint32_t* normals = surface.NormalLayer();
+    surface.SetNormalLayer(nullptr);
+    Bar(x0 + ax * shift, y0 + ay * shift, x1 + ax * shift, y1 + ay * shift, share * thickness);
+    surface.SetNormalLayer(normals);
+}
+
 double FewestBareRows(bool outline) { return outline ? 4.4 : 3.2; }
 
 TreeRoom RoomOf(const PixelCanvas& canvas, double axisX) {

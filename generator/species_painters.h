@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "generator/crown_painter.h"
+#include "generator/light.h"
 #include "generator/pixel_canvas.h"
 #include "generator/random_source.h"
 #include "generator/style_tables.h"
@@ -29,6 +30,7 @@ struct SpeciesTree {
     ShapeDraws draws{};
     float cellSize = 0.0f;
     double swayAtTop = 0.0;
+    Light light;  // the style's: the default look lights its sides
 
     // The value the draw in slot takes in the style's range of the
     // species' shape key (its place among the row's shape keys).
@@ -68,6 +70,11 @@ struct DefaultLookCanvas {
     void Oval(double cx, double cy, double rx, double ry, double degrees = 0.0);
     // A bar of the given thickness from (x0, y0) to (x1, y1): a limb, a mark.
     void Bar(double x0, double y0, double x1, double y1, double thickness);
+    // The strip along that bar's side facing (towardX, towardY), share of
+    // its thickness: its lit or its shadowed side. A colour on the bar's
+    // surface, not a shape of its own: the normal layer keeps the bar's.
+    void SideOfBar(double x0, double y0, double x1, double y1, double thickness, double towardX, double towardY,
+                   double share);
 };
 
 // The rules of a species that the painting of any species keeps, from its

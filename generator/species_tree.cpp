@@ -95,6 +95,7 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
     for (double& draw : tree.draws) draw = random.RandomReal(0.0, 1.0);
     tree.cellSize = settings.cellSize;
     tree.swayAtTop = swayAtTop;
+    tree.light = LightFrom(look.light);
 
     if (look.look == TreeLook::Pixel) {
         random.SkipDraws(form.textureDraws);

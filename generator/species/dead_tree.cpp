@@ -139,17 +139,26 @@ void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const Tre
         return tree.swayAtTop * kStiffness * std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0);
     };
 
-    // The foot, then every branch as a tapering pair of bars, a shade
-    // lighter the thinner it is.
+    // The foot, then every branch as a tapering pair of bars, darker the
+    // thicker it is: the trunk lit along its side towards the light, and a
+    // limb reaching out to the light's side lit too (along that side when it
+    // is thick, all over when it is a twig).
     canvas.Colour(canvas.wood[0]);
     canvas.Oval(room.axisX, base - 0.2 * form.branches.front().half0, 1.8 * form.branches.front().half0,
                 0.7 * form.branches.front().half0);
     for (std::size_t k = 0; k < form.branches.size(); ++k) {
         const Branch& b = form.branches[k];
-        canvas.Colour(canvas.wood[k == 0 ? 1 : (b.half0 > 1.2 * form.branches.back().half0 ? 1 : 2)]);
+        const bool thick = k == 0 || b.half0 > 1.2 * form.branches.back().half0;
+        const bool towards = (b.x1 - b.x0) * tree.light.sideX > 0.0;
+        canvas.Colour(canvas.wood[thick || !towards ? 1 : 2]);
         const double mx = 0.5 * (b.x0 + b.x1), my = 0.5 * (b.y0 + b.y1);
         canvas.Bar(b.x0 + shift(b.y0), b.y0, mx + shift(my), my, 2.0 * b.half0);
         canvas.Bar(mx + shift(my), my, b.x1 + shift(b.y1), b.y1, b.half0 + b.half1);
+        if (!thick || !(k == 0 || towards)) continue;
+        canvas.Colour(canvas.wood[2]);
+        canvas.SideOfBar(b.x0 + shift(b.y0), b.y0, mx + shift(my), my, 2.0 * b.half0, tree.light.x, tree.light.y, 0.35);
+        canvas.SideOfBar(mx + shift(my), my, b.x1 + shift(b.y1), b.y1, b.half0 + b.half1, tree.light.x, tree.light.y,
+                         0.35);
     }
     // Cracks and knots along the wood: dark flecks on the trunk and limbs.
     for (std::uint64_t k = 0; k < kTextureDraws / 3; ++k) {

@@ -119,8 +119,9 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
     auto sway = [&](double y, double bend) { return tree.swayAtTop * std::pow(share(y), bend); };
 
     // The trunk: a chain of bars along its curve, a little narrower towards
-    // the top; from 24 pixels up, a ring (a flat oval turned along the trunk)
-    // in a darker shade at every other link.
+    // the top, its side away from the light in shadow; from 24 pixels up, a
+    // ring (a flat oval turned along the trunk) in a darker shade at every
+    // other link.
     const double length = base - form.trunkTop;
     const auto pieces = std::max<std::int32_t>(4, static_cast<std::int32_t>(length / (1.4 * form.trunkHalf)));
     for (std::int32_t i = 0; i < pieces; ++i) {
@@ -130,6 +131,9 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
         const double half = form.trunkHalf * (1.0 - 0.2 * t0);
         canvas.Colour(canvas.wood[2]);
         canvas.Bar(x0, y0 + (i == 0 ? 0.0 : 0.3 * half), x1, y1 - 0.3 * half, 2.0 * half);
+        canvas.Colour(canvas.wood[1]);
+        canvas.SideOfBar(x0, y0 + (i == 0 ? 0.0 : 0.3 * half), x1, y1 - 0.3 * half, 2.0 * half, -tree.light.x,
+                         -tree.light.y, 0.5);
         if (size >= 24.0 && i % 2 == 1) {
             canvas.Colour(canvas.wood[1]);
             const double degrees = Atan2Deg(y1 - y0, x1 - x0);
@@ -146,11 +150,15 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
     for (double side : {-0.7, 0.6}) canvas.Oval(topX + side * form.trunkHalf, topY + 0.9 * form.trunkHalf, 0.75 * form.trunkHalf, 0.75 * form.trunkHalf);
 
     // Each frond a chain of ovals along its arc, flattest fronds first; the
-    // tips swing further than the top.
+    // tips swing further than the top. A frond pointing towards the light
+    // (up, or to its side) is lit.
+    auto lit = [&](const Frond& frond) {
+        return -std::sin(frond.angle) * tree.light.sideY + 0.5 * std::cos(frond.angle) * tree.light.sideX;
+    };
     const double step = std::max(0.8, 0.9 * form.frondHalf);
     for (const Frond& frond : form.fronds) {
         const auto links = std::max<std::int32_t>(5, static_cast<std::int32_t>(frond.length / step));
-        canvas.Colour(canvas.leaves[std::sin(frond.angle) > 0.6 ? 2 : 1]);
+        canvas.Colour(canvas.leaves[lit(frond) > 0.6 ? 2 : 1]);
         for (std::int32_t i = 0; i < links; ++i) {
             const double s0 = static_cast<double>(i) / links, s1 = static_cast<double>(i + 1) / links;
             const double lift = tree.swayAtTop * 0.4;
@@ -161,7 +169,8 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
                         std::max(0.45, FrondHalfAt(form.frondHalf, 0.5 * (s0 + s1))), degrees);
         }
     }
-    // Leaflets hanging from the fronds' undersides and tufts on their tops.
+    // Leaflets hanging from the fronds' undersides and tufts on their tops:
+    // the side away from the light in shadow.
     const auto count = static_cast<std::int32_t>(form.fronds.size());
     for (std::uint64_t k = 0; k < kTextureDraws / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
@@ -177,7 +186,9 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
         // A leaflet leans back along the frond and down, on either side.
         const double leaflet = along + (side >= 0.0 ? 1.0 : -1.0) * (dx >= 0.0 ? 1.0 : -1.0) * 1.0;
         const double half = FrondHalfAt(form.frondHalf, s) * reach;
-        canvas.Colour(canvas.leaves[side >= 0.0 ? 0 : (std::sin(frond.angle) > 0.5 ? 2 : 1)], lift);
+        const bool under = side >= 0.0;
+        const bool shaded = under == (tree.light.sideY < 0.0);
+        canvas.Colour(canvas.leaves[shaded ? 0 : (lit(frond) > 0.5 ? 2 : 1)], lift);
         canvas.Oval(x + std::cos(leaflet) * half, y + std::sin(leaflet) * half, std::max(0.6, half), std::max(0.4, 0.35 * half),
                     RadiansToDegrees(leaflet));
     }
