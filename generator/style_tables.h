@@ -64,8 +64,9 @@ enum class BlobShape : std::int32_t { Circle = 0, Ellipse = 1, Tilted = 2 };
 // pixel-art look's few clumps shaded by a light, outlined, in few colours.
 enum class TreeLook : std::int32_t { Default = 0, Pixel = 1 };
 
-// The pixel look's outline: dark pixels around the silhouette, taken per
-// part (crown or trunk) from that part's darkest tone; or none.
+// The pixel look's outline: dark pixels around the silhouette, each in the
+// hue of the part it borders (crown or trunk), darker than any of the tree's
+// tones; or none.
 enum class OutlineKind : std::int32_t { Selective = 0, None = 1 };
 
 struct LookEntry {
