@@ -50,8 +50,9 @@ void DefaultLookCanvas::Bar(double x0, double y0, double x1, double y1, double t
     // to the left of the axis.
     const double ux = dx / length, uy = dy / length;
     const double half = 0.5 * thickness;
+    // Its width runs along the bar: the surface is a cylinder lying along it.
     surface.FillRect(static_cast<float>(x0 + uy * half), static_cast<float>(y0 - ux * half), static_cast<float>(length),
-                     static_cast<float>(thickness));
+                     static_cast<float>(thickness), DrawingSurface::CylinderAxis::kAlongWidth);
 }
 
 void DefaultLookCanvas::SideOfBar(double x0, double y0, double x1, double y1, double thickness, double towardX,

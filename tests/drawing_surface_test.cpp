@@ -255,5 +255,43 @@ TEST(DrawingSurfaceTest, NormalLayerHoldsTheShowingShapesSurface) {
     EXPECT_GT(normalAt(23, 7).z, 0.9);
 }
 
+// A limb is a rectangle drawn from one end to the other along its width,
+// turned its way: its cylinder lies along that width, so across the limb its
+// normal turns from one side to the other and along it not at all, at any turn.
+TEST(DrawingSurfaceTest, ACylinderAlongTheWidthCurvesAcrossALimb) {
+    for (const float degrees : {-90.0f, -60.0f, 30.0f}) {
+        testing::TestCanvas canvas(48, 48);
+        std::vector<std::uint32_t> normals(48 * 48, 0u);
+        canvas.surface.SetNormalLayer(normals.data());
+        canvas.surface.SetRotation(degrees);
+        // A limb 8 px thick and 30 long, turned about its start's left edge.
+        const double ux = std::cos(degrees * std::numbers::pi / 180.0), uy = std::sin(degrees * std::numbers::pi / 180.0);
+        const double startX = 24.0 - 15.0 * ux, startY = 24.0 - 15.0 * uy;  // so that its middle is (24, 24)
+        canvas.surface.FillRect(static_cast<float>(startX + 4.0 * uy), static_cast<float>(startY - 4.0 * ux), 30.0f, 8.0f,
+                                DrawingSurface::CylinderAxis::kAlongWidth);
+        canvas.surface.ResolveNormals();
+        // In the map's axes (+Y up), the limb's direction and its two sides.
+        const double alongX = ux, alongY = -uy, sideX = -uy, sideY = -ux;
+        for (double along : {-10.0, 0.0, 10.0}) {
+            auto normalAt = [&](double across) {
+                const auto x = static_cast<int>(std::floor(24.0 + along * ux - across * uy));
+                const auto y = static_cast<int>(std::floor(24.0 + along * uy + across * ux));
+                return DecodeNormal(normals[static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x)]);
+            };
+            for (double across : {-3.0, 0.0, 3.0}) {
+                const DecodedNormal n = normalAt(across);
+                EXPECT_NEAR(n.x * alongX + n.y * alongY, 0.0, 0.05) << degrees << " " << along << " " << across;
+                // One side of the limb faces that side; its middle the viewer.
+                const double facing = n.x * sideX + n.y * sideY;
+                if (across == 0.0) {
+                    EXPECT_GT(n.z, 0.9) << degrees << " " << along;
+                } else {
+                    EXPECT_GT(facing * across, 0.4) << degrees << " " << along << " " << across;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace treesheet
