@@ -51,7 +51,7 @@ bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& norm
         // A cone's surface faces outwards and up; just under the tier above it faces down, into shadow.
         const float across = std::clamp(dx / std::max(clump.halfBottom, 1.0f), -1.0f, 1.0f);
         const float up = py < clump.shadowBelow ? 0.8f : -0.35f;
-        normal = UnitNormal(across, up, std::sqrt(std::max(0.15f, 1.0f - across * across)));
+        normal = CylinderNormal(across, up, 0.15f);
         return true;
     }
     const float dx = px - clump.centreX, dy = py - clump.centreY;
@@ -258,7 +258,7 @@ void PutTrunk(TreeShape& shape, const Bands& bands, const ShapeRequest& request)
                 shape.normals[at] = UnitNormal(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across)));
             } else {
                 shape.parts[at] = TreePart::Trunk;
-                shape.normals[at] = UnitNormal(across, 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across)));
+                shape.normals[at] = CylinderNormal(across, 0.0f);
             }
         }
     }

@@ -4,6 +4,7 @@
 // kind of tree) fills it; the shade stage turns it into tones and pixels.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,14 @@ inline SurfaceNormal UnitNormal(float x, float y, float z) {
     const float length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 0.0f)) return {};
     return {x / length, y / length, z / length};
+}
+
+// The surface of an upright cylinder (a trunk's row, a tier's slice) at
+// across (-1 at its left edge, 1 at its right), tipped up (below 0) or down
+// by facing; its depth is at least sqrt(floor), so even its edge faces a
+// little out of the picture.
+inline SurfaceNormal CylinderNormal(float across, float facing, float floor = 0.1f) {
+    return UnitNormal(across, facing, std::sqrt(std::max(floor, 1.0f - across * across)));
 }
 
 // One clump of the crown (a dome of leaves, a tier of a cone): its centre in

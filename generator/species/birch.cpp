@@ -202,7 +202,7 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
         for (std::int32_t x = left; x < left + width; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
             canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
-                       UnitNormal(across, foot ? -0.45f : 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+                       CylinderNormal(across, foot ? -0.45f : 0.0f));
         }
     }
     // Marks on the bare trunk: a dark dash from one side, every few rows.

@@ -178,7 +178,7 @@ void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
         for (std::int32_t x = trunkLeft - (foot ? 1 : 0); x < trunkLeft + trunkWidth + (foot ? 1 : 0); ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + (foot ? 1 : 0))), -1.0f, 1.0f);
             canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
-                       UnitNormal(across, foot ? -0.45f : 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+                       CylinderNormal(across, foot ? -0.45f : 0.0f));
         }
     }
 
@@ -214,7 +214,7 @@ void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
                 const bool shaded = above != nullptr && std::abs(x + 0.5 - above->axis) <= above->halfBottom + 0.5 &&
                                     py < above->LowerEdge(x + 0.5 - above->axis) + shadowDepth;
                 canvas.Put(x + shift, y, TreePart::Crown, id,
-                           UnitNormal(across, shaded ? 0.8f : -0.35f, std::sqrt(std::max(0.15f, 1.0f - across * across))));
+                           CylinderNormal(across, shaded ? 0.8f : -0.35f, 0.15f));
             }
         }
     }

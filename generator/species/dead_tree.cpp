@@ -193,7 +193,7 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
     {
         for (std::int32_t x = trunkLeft - 1; x < trunkLeft + trunkWidth + 1; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + 1.0)), -1.0f, 1.0f);
-            canvas.Put(x, ground, TreePart::Root, 0, UnitNormal(across, -0.45f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+            canvas.Put(x, ground, TreePart::Root, 0, CylinderNormal(across, -0.45f));
         }
     }
     // The trunk row by row (a limb would round its foot), then the branches.
@@ -207,7 +207,7 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
                                   canvas.SwayAt(tree.swayAtTop, y + 0.5, 1.0, kStiffness);
         for (std::int32_t x = left; x < left + width; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
-            canvas.Put(x, y, TreePart::Trunk, 0, UnitNormal(across, 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+            canvas.Put(x, y, TreePart::Trunk, 0, CylinderNormal(across, 0.0f));
         }
     }
     for (std::size_t k = 1; k < form.branches.size(); ++k) {

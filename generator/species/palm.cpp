@@ -233,7 +233,7 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
             const float facing = foot ? -0.45f : (shaded ? 1.2f : (ring ? 0.75f : 0.0f));
             canvas.Put(x, y, foot ? TreePart::Root : (shadow ? TreePart::Mark : TreePart::Trunk), 0,
-                       UnitNormal(across, facing, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+                       CylinderNormal(across, facing));
         }
     }
 
