@@ -18,11 +18,11 @@ struct LightVector {
 struct Light {
     // Towards the light in the picture, unit length (x right, y down).
     double x = 0.0, y = 0.0;
-    // The sides it comes from, -1 or +1: from the left or the right (a light
-    // straight above or below counts as from the right), from above or below
-    // (a light level with the tree counts as from above). The default look
-    // lights those sides of each tree.
-    double sideX = 1.0, sideY = -1.0;
+    // The side it comes from: -1 from the left, +1 from the right (a light
+    // straight above or below counts as from the right). The default look
+    // lights that side of each tree; its tops are lighter whatever the light,
+    // under the sky.
+    double sideX = 1.0;
     LightVector towards;
 };
 
@@ -34,7 +34,6 @@ inline Light LightFrom(const std::array<double, 2>& direction) {
     light.x = length > 0.0 ? direction[0] / length : -std::sqrt(0.5);
     light.y = length > 0.0 ? direction[1] / length : -std::sqrt(0.5);
     light.sideX = light.x >= 0.0 ? 1.0 : -1.0;
-    light.sideY = light.y > 0.0 ? 1.0 : -1.0;
     // About 40 degrees above the picture: the flat face (0, 0, 1) gets 0.62.
     constexpr double kUp = 0.8;
     const double norm = std::sqrt(1.0 + kUp * kUp);

@@ -153,7 +153,7 @@ void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRo
     }
 
     // The clumps: a small core each, then leaves scattered loosely about it,
-    // lighter on the light's sides.
+    // lighter above and towards the light.
     for (const LeafClump& clump : form.clumps) {
         canvas.Colour(canvas.leaves[1]);
         canvas.Oval(clump.x + clumpShift(clump), clump.y, 0.62 * clump.rx, 0.62 * clump.ry);
@@ -168,7 +168,7 @@ void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRo
         const LeafClump& clump = form.clumps[static_cast<std::size_t>(index)];
         const double reach = std::sqrt(std::clamp(where - index, 0.0, 1.0));
         const double dx = std::cos(DegreesToRadians(angle)) * reach, dy = std::sin(DegreesToRadians(angle)) * reach;
-        const double lit = 0.6 * dy * tree.light.sideY + 0.4 * dx * tree.light.sideX;
+        const double lit = -0.6 * dy + 0.4 * dx * tree.light.sideX;
         const std::size_t band = lit > 0.25 ? 2 : (lit > -0.3 ? 1 : 0);
         const bool alternate = canvas.hasAlternate && clump.alternate < canvas.alternateChance && band == 2;
         canvas.Colour(alternate ? canvas.alternate[2] : canvas.leaves[band], lift);

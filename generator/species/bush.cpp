@@ -97,7 +97,7 @@ void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
         const double ry = 0.5 * (bottom - (dome.y - dome.ry));
         canvas.Oval(dome.x + shift(dome.y), bottom - ry, dome.rx, ry);
     }
-    // Leaves over them, lighter on the light's sides.
+    // Leaves over them, lighter above and towards the light.
     const auto count = static_cast<std::int32_t>(form.domes.size());
     for (std::uint64_t k = 0; k < (kTextureDraws - 3 * 16) / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
@@ -109,7 +109,7 @@ void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
         const double reach = std::sqrt(std::clamp(where - index, 0.0, 1.0)) * 0.9;
         const double dx = std::cos(angle) * reach, dy = std::sin(angle) * reach;
         const double y = std::min(dome.y + dy * dome.ry, base - radius);
-        const double lit = 0.6 * dy * tree.light.sideY + 0.4 * dx * tree.light.sideX;
+        const double lit = -0.6 * dy + 0.4 * dx * tree.light.sideX;
         canvas.Colour(canvas.leaves[lit > 0.35 ? 2 : (lit > -0.1 ? 1 : 0)], lift);
         canvas.Oval(dome.x + shift(y) + dx * dome.rx, y, radius, radius * 0.85);
     }

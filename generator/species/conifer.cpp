@@ -134,9 +134,8 @@ void PaintConifer(DefaultLookCanvas& canvas, const SpeciesTree& tree, const Tree
         }
     }
 
-    // Needle tufts over the tiers: lighter on the light's sides (a tier's
-    // top or its lower edge, its left or right), snow (the alternate set) on
-    // the lights of the tiers that draw it.
+    // Needle tufts over the tiers: lighter towards the top and the light's
+    // side, snow (the alternate set) on the lights of the tiers that draw it.
     for (std::uint64_t k = 0; k < kTextureDraws / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double across = canvas.random.RandomReal(-1.0, 1.0);
@@ -150,7 +149,7 @@ void PaintConifer(DefaultLookCanvas& canvas, const SpeciesTree& tree, const Tree
         const double x = tier.axis + across * 0.85 * tier.HalfAt(y);
         // Near a tier's point a tuft keeps within it.
         const double radius = std::min(drawn, 0.4 + 0.8 * tier.HalfAt(y));
-        const double lit = 0.55 * (tree.light.sideY < 0.0 ? 1.0 - v : v) + 0.45 * across * tree.light.sideX;
+        const double lit = 0.55 * (1.0 - v) + 0.45 * across * tree.light.sideX;
         const std::size_t band = lit > 0.45 ? 2 : (lit > 0.05 ? 1 : 0);
         const bool snow = canvas.hasAlternate && tier.alternate < canvas.alternateChance && band == 2;
         canvas.Colour(snow ? canvas.alternate[2] : canvas.leaves[band], lift);

@@ -150,11 +150,9 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
     for (double side : {-0.7, 0.6}) canvas.Oval(topX + side * form.trunkHalf, topY + 0.9 * form.trunkHalf, 0.75 * form.trunkHalf, 0.75 * form.trunkHalf);
 
     // Each frond a chain of ovals along its arc, flattest fronds first; the
-    // tips swing further than the top. A frond pointing towards the light
-    // (up, or to its side) is lit.
-    auto lit = [&](const Frond& frond) {
-        return -std::sin(frond.angle) * tree.light.sideY + 0.5 * std::cos(frond.angle) * tree.light.sideX;
-    };
+    // tips swing further than the top. A frond pointing up or to the
+    // light's side is lit.
+    auto lit = [&](const Frond& frond) { return std::sin(frond.angle) + 0.5 * std::cos(frond.angle) * tree.light.sideX; };
     const double step = std::max(0.8, 0.9 * form.frondHalf);
     for (const Frond& frond : form.fronds) {
         const auto links = std::max<std::int32_t>(5, static_cast<std::int32_t>(frond.length / step));
@@ -169,8 +167,8 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
                         std::max(0.45, FrondHalfAt(form.frondHalf, 0.5 * (s0 + s1))), degrees);
         }
     }
-    // Leaflets hanging from the fronds' undersides and tufts on their tops:
-    // the side away from the light in shadow.
+    // Leaflets hanging from the fronds' undersides, in shadow, and tufts on
+    // their tops, lit as their frond is.
     const auto count = static_cast<std::int32_t>(form.fronds.size());
     for (std::uint64_t k = 0; k < kTextureDraws / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
@@ -186,9 +184,7 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
         // A leaflet leans back along the frond and down, on either side.
         const double leaflet = along + (side >= 0.0 ? 1.0 : -1.0) * (dx >= 0.0 ? 1.0 : -1.0) * 1.0;
         const double half = FrondHalfAt(form.frondHalf, s) * reach;
-        const bool under = side >= 0.0;
-        const bool shaded = under == (tree.light.sideY < 0.0);
-        canvas.Colour(canvas.leaves[shaded ? 0 : (lit(frond) > 0.5 ? 2 : 1)], lift);
+        canvas.Colour(canvas.leaves[side >= 0.0 ? 0 : (lit(frond) > 0.5 ? 2 : 1)], lift);
         canvas.Oval(x + std::cos(leaflet) * half, y + std::sin(leaflet) * half, std::max(0.6, half), std::max(0.4, 0.35 * half),
                     RadiansToDegrees(leaflet));
     }
