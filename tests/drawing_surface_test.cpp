@@ -255,6 +255,22 @@ TEST(DrawingSurfaceTest, NormalLayerHoldsTheShowingShapesSurface) {
     EXPECT_GT(normalAt(23, 7).z, 0.9);
 }
 
+// A long, flat oval is a flat dome, the half ellipsoid over it: halfway to
+// its rim along its long axis it slopes gently, halfway along its short axis
+// steeply, as a loaf does.
+TEST(DrawingSurfaceTest, AnElongatedOvalsDomeSlopesAsItsEllipsoid) {
+    testing::TestCanvas canvas(40, 20);
+    std::vector<std::uint32_t> normals(40 * 20, 0u);
+    canvas.surface.SetNormalLayer(normals.data());
+    canvas.surface.FillOval(4, 6, 32, 8);  // about (20, 10), radii 16 and 4
+    canvas.surface.ResolveNormals();
+    auto normalAt = [&](int x, int y) { return DecodeNormal(normals[static_cast<std::size_t>(y) * 40 + x]); };
+    const DecodedNormal alongLong = normalAt(27, 9), alongShort = normalAt(19, 7);  // u about 0.47, v about -0.6
+    EXPECT_GT(alongLong.x, 0.15);
+    EXPECT_LT(alongLong.x, 0.4);
+    EXPECT_GT(alongShort.y, 0.6);
+}
+
 // A limb is a rectangle drawn from one end to the other along its width,
 // turned its way: its cylinder lies along that width, so across the limb its
 // normal turns from one side to the other and along it not at all, at any turn.
