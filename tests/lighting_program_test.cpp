@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "generator/style_tables.h"
 #include "raster/surface_normal.h"
 #include "tests/test_canvas.h"
@@ -269,6 +271,56 @@ TEST(LightingProgramTest, EverySpeciesTrunkIsRoundAcross) {
             EXPECT_GE(round * 4, rows * 3) << name << ": " << round << " of " << rows << " rows round";
         }
     }
+}
+
+// The species page's command, as written, in a folder holding its style:
+// every tree but the default look's broadleaves is lighter on its right than
+// the same tree under the default light.
+TEST(LightingProgramTest, TheSpeciesPagesCommandLightsTheTreesFromTheRight) {
+    TempFolder folder;
+    WriteFile(folder.File("lit-right.toml"), "light = [1.0, -1.0]\n");
+    const std::vector<std::string> words = {"--headless", "--species", "random", "--cell-size", "32", "--columns", "8",
+                                            "--rows", "2", "--style", "lit-right.toml", "-o", "lit-right.png"};
+    std::vector<std::string> command = {testing::kExe}, plain = {testing::kExe};
+    command.insert(command.end(), words.begin(), words.end());
+    for (const char* word : {"--headless", "--species", "random", "--cell-size", "32", "--columns", "8", "--rows",
+                                    "2", "-o", "plain.png", "--atlas", "plain.json"}) {
+        plain.push_back(word);
+    }
+    const std::string where = folder.Path();
+    auto inFolder = [&] {
+        if (chdir(where.c_str()) != 0) _exit(127);
+    };
+    ASSERT_EQ(RunProcess(command, inFolder).exitStatus, 0);
+    ASSERT_EQ(RunProcess(plain, inFolder).exitStatus, 0);
+    const DecodedImage lit = DecodePng(ReadFile(folder.File("lit-right.png")));
+    const DecodedImage upperLeft = DecodePng(ReadFile(folder.File("plain.png")));
+    ASSERT_EQ(lit.width, 256);
+    ASSERT_EQ(lit.height, 64);
+    const nlohmann::json atlas = nlohmann::json::parse(ReadFile(folder.File("plain.json")));
+    std::int32_t trees = 0, lighterOnTheRight = 0;
+    for (const Frame& frame : FramesOf(atlas)) {
+        const auto& species = atlas["frames"][frame.name]["species"];
+        if (species == "broadleaf") continue;
+        // The mean of green over each half: lighter greens and barks are higher in it.
+        auto rightOverLeft = [&](const DecodedImage& image) {
+            double sums[2] = {}, counts[2] = {};
+            for (int y = frame.y; y < frame.y + frame.h; ++y) {
+                for (int x = frame.x; x < frame.x + frame.w; ++x) {
+                    const std::uint32_t pixel = image.At(x, y);
+                    if (Alpha(pixel) == 0) continue;
+                    const int half = 2 * (x - frame.x) < frame.w ? 0 : 1;
+                    sums[half] += static_cast<double>((pixel >> 8) & 0xFFu);
+                    counts[half] += 1;
+                }
+            }
+            return (counts[1] > 0 ? sums[1] / counts[1] : 0.0) - (counts[0] > 0 ? sums[0] / counts[0] : 0.0);
+        };
+        ++trees;
+        if (rightOverLeft(lit) > rightOverLeft(upperLeft)) ++lighterOnTheRight;
+    }
+    EXPECT_GT(trees, 8);
+    EXPECT_GE(lighterOnTheRight * 10, trees * 9) << lighterOnTheRight << " of " << trees;
 }
 
 // Where a frame's shadow pixels lie, in image pixels.
