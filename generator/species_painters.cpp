@@ -28,8 +28,6 @@ void DefaultLookCanvas::Colour(const Rgb& base, std::int32_t lift) {
                       std::clamp(base.blue + lift, 0, 255));
 }
 
-void DefaultLookCanvas::JitteredColour(const Rgb& base) { Colour(base, jitterStep * random.RandomInt(jitter.min, jitter.max)); }
-
 void DefaultLookCanvas::Oval(double cx, double cy, double rx, double ry, double degrees) {
     surface.SetRotation(static_cast<float>(degrees));
     // The oval's box turns about its top-left corner: put that corner where

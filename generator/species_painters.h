@@ -64,8 +64,6 @@ struct DefaultLookCanvas {
 
     // Sets the colour to base lifted by lift on every channel, each channel clamped.
     void Colour(const Rgb& base, std::int32_t lift = 0);
-    // A blob's colour: base with one jitter draw.
-    void JitteredColour(const Rgb& base);
     // An oval about its centre, turned by degrees (clockwise).
     void Oval(double cx, double cy, double rx, double ry, double degrees = 0.0);
     // A bar of the given thickness from (x0, y0) to (x1, y1): a limb, a mark.
