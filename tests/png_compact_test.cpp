@@ -174,7 +174,8 @@ TEST(PngCompactTest, EveryRowFilterUnfiltersToTheSameRows) {
         const PngColourMode mode = ChooseColourMode(image.pixels.data(), image.pixels.size(), palette);
         ASSERT_EQ(mode.type, palette ? PngColourMode::Type::kPalette : PngColourMode::Type::kRgba);
         for (PngRowFilter filter : {PngRowFilter::kNone, PngRowFilter::kSub, PngRowFilter::kUp, PngRowFilter::kAverage,
-                                    PngRowFilter::kPaeth, PngRowFilter::kPerRow}) {
+                                    PngRowFilter::kPaeth, PngRowFilter::kMinimumSum, PngRowFilter::kEntropy,
+                                    PngRowFilter::kBruteForce}) {
             SCOPED_TRACE("palette " + std::to_string(palette) + ", filter " + std::to_string(static_cast<int>(filter)));
             const std::vector<std::uint8_t> scanlines =
                 FilteredScanlines(image.pixels.data(), image.width, image.height, mode, filter);
@@ -184,7 +185,7 @@ TEST(PngCompactTest, EveryRowFilterUnfiltersToTheSameRows) {
             // one chosen per row, any of the five.
             const std::size_t stride = scanlines.size() / static_cast<std::size_t>(image.height);
             for (std::size_t at = 0; at < scanlines.size(); at += stride) {
-                if (filter == PngRowFilter::kPerRow) {
+                if (filter >= PngRowFilter::kMinimumSum) {
                     EXPECT_LE(scanlines[at], 4);
                 } else {
                     EXPECT_EQ(scanlines[at], static_cast<std::uint8_t>(filter));
