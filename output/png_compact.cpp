@@ -238,10 +238,11 @@ LibdeflateCompressor NewCompressor(int level) {
 
 // Raw deflate sizes for brute force: how many bytes a row costs after up to
 // kContext bytes of the rows already chosen, at libdeflate's quickest level.
+constexpr int kBruteForceLevel = 1;
 class RowCostEstimator {
 public:
     static constexpr std::size_t kContext = 4096;
-    RowCostEstimator() : compressor_(NewCompressor(1)) {}
+    RowCostEstimator() : compressor_(NewCompressor(kBruteForceLevel)) {}
 
     std::size_t Cost(const std::vector<std::uint8_t>& chosen, std::size_t chosenEnd, const std::uint8_t* row,
                      std::size_t size) {
@@ -285,7 +286,7 @@ void FilterRows(const std::vector<std::uint8_t>& packed, std::size_t rowBytes, s
             double cost = 0;
             switch (filter) {
                 case PngRowFilter::kMinimumSum: cost = static_cast<double>(SignedSum(trial.data() + 1, rowBytes)); break;
-                case PngRowFilter::kEntropy: cost = EntropyBits(trial.data(), stride); break;
+                case PngRowFilter::kEntropy: cost = EntropyBits(trial.data() + 1, rowBytes); break;
                 default: cost = static_cast<double>(estimator->Cost(out, at, trial.data(), stride)); break;
             }
             if (candidate == PngRowFilter::kNone || cost < best) {
@@ -388,37 +389,36 @@ void AppendBits(DeflateBits& to, const DeflateBits& from) {
     to.lastBits = static_cast<unsigned char>(total % 8);
 }
 
-// Zopfli parts of this many bytes, each deflated on its own thread with the
-// bytes before it as its window: fixed, so the file does not depend on the
-// processors the run has.
-constexpr std::size_t kZopfliPart = 256 * 1024;
+// Zopfli deflates its input in master blocks of this many bytes, each
+// with the bytes before it as its window. The same parts are deflated here
+// side by side, each on a thread of its own, into the bytes zopfli would
+// write for the whole input.
+constexpr std::size_t kZopfliPart = 1000000;
 
-// The zlib stream of data by zopfli at the given iterations, its parts
-// deflated side by side.
-std::vector<std::uint8_t> DeflateZopfli(const std::vector<std::uint8_t>& data, int iterations) {
+std::size_t ZopfliParts(const std::vector<std::uint8_t>& data) {
+    return std::max<std::size_t>(1, (data.size() + kZopfliPart - 1) / kZopfliPart);
+}
+
+// Deflates one part of data by zopfli; the last part ends the stream.
+DeflateBits DeflateZopfliPart(const std::vector<std::uint8_t>& data, std::size_t part, int iterations) {
     ZopfliOptions options;
     ZopfliInitOptions(&options);
     options.numiterations = iterations;
-    const std::size_t parts = std::max<std::size_t>(1, (data.size() + kZopfliPart - 1) / kZopfliPart);
-    std::vector<DeflateBits> deflated(parts);
-    RunInParallel(parts, EncoderThreads(), [&](std::size_t part) {
-        const std::size_t start = part * kZopfliPart;
-        const std::size_t end = std::min(data.size(), start + kZopfliPart);
-        unsigned char* bytes = nullptr;
-        std::size_t size = 0;
-        unsigned char bit = 0;
-        ZopfliDeflatePart(&options, 2, part + 1 == parts, data.data(), start, end, &bit, &bytes, &size);
-        if (bytes == nullptr) throw std::bad_alloc();
-        deflated[part].bytes.assign(bytes, bytes + size);
-        deflated[part].lastBits = bit;
-        std::free(bytes);
-    });
-    DeflateBits stream;
-    for (const DeflateBits& part : deflated) AppendBits(stream, part);
-    return ZlibStream(stream.bytes, data);
+    const std::size_t start = part * kZopfliPart;
+    const std::size_t end = std::min(data.size(), start + kZopfliPart);
+    unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    unsigned char bit = 0;
+    ZopfliDeflatePart(&options, 2, end == data.size(), data.data(), start, end, &bit, &bytes, &size);
+    if (bytes == nullptr) throw std::bad_alloc();
+    DeflateBits out;
+    out.bytes.assign(bytes, bytes + size);
+    out.lastBits = bit;
+    std::free(bytes);
+    return out;
 }
 
-// --- Choosing the filters.
+// --- What each compression tries.
 
 // The packed rows of an image and how its filters read them.
 struct Scanlines {
@@ -435,21 +435,6 @@ std::vector<std::uint8_t> Filtered(const Scanlines& image, PngRowFilter filter) 
 
 // The fast compression's libdeflate level.
 constexpr int kFastLevel = 1;
-
-// The filtered rows of each strategy, deflated by deflate (side by side):
-// the smallest stream, and the index of its strategy.
-std::pair<std::vector<std::uint8_t>, std::size_t> SmallestOf(
-    const Scanlines& image, const std::vector<PngRowFilter>& strategies,
-    const std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)>& deflate) {
-    std::vector<std::vector<std::uint8_t>> streams(strategies.size());
-    RunInParallel(strategies.size(), EncoderThreads(),
-                  [&](std::size_t i) { streams[i] = deflate(Filtered(image, strategies[i])); });
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < streams.size(); ++i) {
-        if (streams[i].size() < streams[best].size()) best = i;
-    }
-    return {std::move(streams[best]), best};
-}
 
 // Deflates data[start, end) with zlib at a level (default strategy, 32 KiB
 // window), the 32 KiB before start as its dictionary, onto the end of out;
@@ -560,19 +545,66 @@ std::vector<std::uint8_t> DeflateSmall(const Scanlines& image) {
     return zlib ? DeflateZlib(rows, kSmallZlibLevel) : DeflateFast(rows, level);
 }
 
+// Smallest tries every strategy, as zopflipng does: each filters the whole
+// image and is deflated at a middling libdeflate level, side by side. Those
+// that came within kCloseTrial of the best (and whose rows differ from
+// theirs: a choice per row may pick no filter on every row) are tried again
+// at libdeflate's slowest level, whose parse is close to zopfli's: a trial
+// that close does not tell which zopfli deflates smaller. Zopfli deflates
+// the winner at zopflipng's own effort, every part on a thread of its own.
 constexpr std::array<PngRowFilter, 8> kEveryStrategy = {
     PngRowFilter::kNone,  PngRowFilter::kSub,        PngRowFilter::kUp,      PngRowFilter::kAverage,
     PngRowFilter::kPaeth, PngRowFilter::kMinimumSum, PngRowFilter::kEntropy, PngRowFilter::kBruteForce};
 constexpr int kSmallestTrialLevel = 6;
-constexpr int kZopfliIterations = 15;
+constexpr int kSmallestCloseLevel = 12;
+constexpr double kCloseTrial = 0.02;
+constexpr std::size_t kMostClose = 3;
+constexpr int kZopfliIterations = 5;
+
+// The filter type of each row: two strategies that agree on every row give
+// the same bytes.
+std::vector<std::uint8_t> RowFilterTypes(const std::vector<std::uint8_t>& filtered, std::size_t rows) {
+    std::vector<std::uint8_t> types(rows);
+    const std::size_t stride = filtered.size() / rows;
+    for (std::size_t y = 0; y < rows; ++y) types[y] = filtered[y * stride];
+    return types;
+}
 
 std::vector<std::uint8_t> DeflateSmallest(const Scanlines& image) {
-    const std::vector<PngRowFilter> strategies(kEveryStrategy.begin(), kEveryStrategy.end());
-    const std::size_t best =
-        SmallestOf(image, strategies,
-                   [](const std::vector<std::uint8_t>& rows) { return DeflateFast(rows, kSmallestTrialLevel); })
-            .second;
-    return DeflateZopfli(Filtered(image, strategies[best]), kZopfliIterations);
+    // Only the sizes and each row's filter are kept from the trials, so a
+    // large image's filtered rows are held a few times at most.
+    std::vector<std::size_t> trials(kEveryStrategy.size());
+    std::vector<std::vector<std::uint8_t>> types(kEveryStrategy.size());
+    RunInParallel(kEveryStrategy.size(), EncoderThreads(), [&](std::size_t i) {
+        const std::vector<std::uint8_t> rows = Filtered(image, kEveryStrategy[i]);
+        trials[i] = DeflateFast(rows, kSmallestTrialLevel).size();
+        types[i] = RowFilterTypes(rows, image.rows);
+    });
+    std::vector<std::size_t> order(kEveryStrategy.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return trials[a] < trials[b]; });
+    std::vector<std::size_t> close = {order[0]};
+    for (std::size_t k = 1; k < order.size() && close.size() < kMostClose; ++k) {
+        const std::size_t i = order[k];
+        if (static_cast<double>(trials[i]) > static_cast<double>(trials[order[0]]) * (1 + kCloseTrial)) break;
+        const bool same = std::any_of(close.begin(), close.end(), [&](std::size_t c) { return types[c] == types[i]; });
+        if (!same) close.push_back(i);
+    }
+    std::size_t winner = close[0];
+    if (close.size() > 1) {
+        std::vector<std::size_t> sizes(close.size());
+        RunInParallel(close.size(), EncoderThreads(), [&](std::size_t c) {
+            sizes[c] = DeflateFast(Filtered(image, kEveryStrategy[close[c]]), kSmallestCloseLevel).size();
+        });
+        winner = close[static_cast<std::size_t>(std::min_element(sizes.begin(), sizes.end()) - sizes.begin())];
+    }
+    const std::vector<std::uint8_t> rows = Filtered(image, kEveryStrategy[winner]);
+    std::vector<DeflateBits> parts(ZopfliParts(rows));
+    RunInParallel(parts.size(), EncoderThreads(),
+                  [&](std::size_t part) { parts[part] = DeflateZopfliPart(rows, part, kZopfliIterations); });
+    DeflateBits stream;
+    for (const DeflateBits& part : parts) AppendBits(stream, part);
+    return ZlibStream(stream.bytes, rows);
 }
 
 // --- The file.
