@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "input/style_file.h"
@@ -641,11 +643,23 @@ void ComparePngCompressions(benchmark::State& state, const CompressionSheet& she
             kib[std::string(info.name)] = static_cast<double>(bytes) / 1024.0;
             ms[std::string(info.name)] = least;
         }
+        // zopflipng's own reader refuses some of libpng's default files
+        // ("invalid ADLER32", where zlib and pngcheck find none): both
+        // optimisers are then given the fast file, the same pixels.
         const std::string optimised = path + ".optipng.png";
-        const OptimiserResult optipng =
-            RunOptimiser({"/usr/bin/optipng", "-quiet", "-o2", "-out", optimised, path}, optimised);
-        const OptimiserResult zopflipng =
-            RunOptimiser({"/usr/bin/zopflipng", "-y", path, optimised + ".z.png"}, optimised + ".z.png");
+        auto optimise = [&](const std::string& input) {
+            return std::pair{RunOptimiser({"/usr/bin/optipng", "-quiet", "-o2", "-out", optimised, input}, optimised),
+                             RunOptimiser({"/usr/bin/zopflipng", "-y", input, optimised + ".z.png"}, optimised + ".z.png")};
+        };
+        auto [optipng, zopflipng] = optimise(path);
+        if (zopflipng.kib < 0) {
+            const std::string fast = path + ".fast.png";
+            MemoryStream png;
+            WritePng(image, PngEncoding(kDefaultPngLevel, PngCompression::kFast), png);
+            testing::WriteFile(fast, std::string(png.buffer.begin(), png.buffer.end()));
+            std::tie(optipng, zopflipng) = optimise(fast);
+            std::remove(fast.c_str());
+        }
         kib["optipng"] = optipng.kib;
         ms["optipng"] = optipng.ms;
         kib["zopflipng"] = zopflipng.kib;

@@ -79,8 +79,7 @@ int PaletteBits(std::size_t entries) {
 // Paeth filters look.
 std::size_t FilterDistance(const PngColourMode& mode) {
     switch (mode.type) {
-        case PngColourMode::Type::kPalette:
-        case PngColourMode::Type::kGrey: return 1;
+        case PngColourMode::Type::kPalette: return 1;
         case PngColourMode::Type::kGreyAlpha: return 2;
         case PngColourMode::Type::kRgb: return 3;
         case PngColourMode::Type::kRgba: return 4;
@@ -127,9 +126,6 @@ public:
                     out[0] = static_cast<std::uint8_t>(row[x]);
                     out[1] = static_cast<std::uint8_t>(row[x] >> 24);
                 }
-                return;
-            case PngColourMode::Type::kGrey:
-                for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(row[x]);
                 return;
             case PngColourMode::Type::kPalette: {
                 const int bits = mode_.bitDepth;
@@ -551,7 +547,9 @@ std::vector<std::uint8_t> DeflateSmall(const Scanlines& image) {
 // theirs: a choice per row may pick no filter on every row) are tried again
 // at libdeflate's slowest level, whose parse is close to zopfli's: a trial
 // that close does not tell which zopfli deflates smaller. Zopfli deflates
-// the winner at zopflipng's own effort, every part on a thread of its own.
+// the winner at zopflipng's own effort (15 iterations for fewer than 200000
+// bytes of rows, 5 for more, as its files show), every part on a thread of
+// its own.
 constexpr std::array<PngRowFilter, 8> kEveryStrategy = {
     PngRowFilter::kNone,  PngRowFilter::kSub,        PngRowFilter::kUp,      PngRowFilter::kAverage,
     PngRowFilter::kPaeth, PngRowFilter::kMinimumSum, PngRowFilter::kEntropy, PngRowFilter::kBruteForce};
@@ -559,6 +557,8 @@ constexpr int kSmallestTrialLevel = 6;
 constexpr int kSmallestCloseLevel = 12;
 constexpr double kCloseTrial = 0.02;
 constexpr std::size_t kMostClose = 3;
+constexpr std::size_t kZopfliFewBytes = 200000;
+constexpr int kZopfliFewBytesIterations = 15;
 constexpr int kZopfliIterations = 5;
 
 // The filter type of each row: two strategies that agree on every row give
@@ -599,9 +599,10 @@ std::vector<std::uint8_t> DeflateSmallest(const Scanlines& image) {
         winner = close[static_cast<std::size_t>(std::min_element(sizes.begin(), sizes.end()) - sizes.begin())];
     }
     const std::vector<std::uint8_t> rows = Filtered(image, kEveryStrategy[winner]);
+    const int iterations = rows.size() < kZopfliFewBytes ? kZopfliFewBytesIterations : kZopfliIterations;
     std::vector<DeflateBits> parts(ZopfliParts(rows));
     RunInParallel(parts.size(), EncoderThreads(),
-                  [&](std::size_t part) { parts[part] = DeflateZopfliPart(rows, part, kZopfliIterations); });
+                  [&](std::size_t part) { parts[part] = DeflateZopfliPart(rows, part, iterations); });
     DeflateBits stream;
     for (const DeflateBits& part : parts) AppendBits(stream, part);
     return ZlibStream(stream.bytes, rows);
@@ -681,13 +682,14 @@ PngColourMode ChooseColourMode(const std::uint32_t* pixels, std::size_t count, b
         mode.bitDepth = PaletteBits(mode.palette.size());
         return mode;
     }
-    const bool noAlpha = opaque || keyed;
+    // More than 256 values: grey ones need alpha (256 opaque greys, or all
+    // but the key's, would have made a palette).
     if (grey) {
-        mode.type = noAlpha ? PngColourMode::Type::kGrey : PngColourMode::Type::kGreyAlpha;
-    } else {
-        mode.type = noAlpha ? PngColourMode::Type::kRgb : PngColourMode::Type::kRgba;
+        mode.type = PngColourMode::Type::kGreyAlpha;
+    } else if (opaque || keyed) {
+        mode.type = PngColourMode::Type::kRgb;
+        if (!opaque) mode.key = *key;
     }
-    if (!opaque && keyed) mode.key = *key;
     return mode;
 }
 
@@ -735,13 +737,11 @@ Status WriteCompactPng(const std::uint32_t* pixels, int width, int height, PngCo
         png.Chunk("PLTE", colours.data(), colours.size());
         if (!alphas.empty()) png.Chunk("tRNS", alphas.data(), alphas.size());
     } else if (mode.key) {
-        // The key as 16-bit samples: one grey value, or red, green and blue.
-        std::vector<std::uint8_t> key;
+        // The key as 16-bit red, green and blue samples.
         const std::uint32_t colour = *mode.key;
-        for (int shift : mode.type == PngColourMode::Type::kGrey ? std::vector<int>{0} : std::vector<int>{16, 8, 0}) {
-            key.insert(key.end(), {0, static_cast<std::uint8_t>(colour >> shift)});
-        }
-        png.Chunk("tRNS", key.data(), key.size());
+        const std::uint8_t key[6] = {0, static_cast<std::uint8_t>(colour >> 16), 0, static_cast<std::uint8_t>(colour >> 8),
+                                     0, static_cast<std::uint8_t>(colour)};
+        png.Chunk("tRNS", key, sizeof key);
     }
     // One IDAT while it fits a chunk's length.
     constexpr std::size_t kMaxChunk = std::size_t{1} << 30;

@@ -1,10 +1,11 @@
 // The whole-image PNG encoder behind the fast, small and smallest
 // compressions: the fewest bytes per pixel that still hold every pixel
 // exactly (an indexed palette of 1, 2, 4 or 8 bits when the image has at most
-// 256 distinct RGBA values; grey when every pixel is grey; RGB when every
-// pixel is opaque, or when the transparent ones all share one colour that no
-// opaque pixel has, named by a tRNS colour key; RGBA otherwise), the row
-// filters that deflate smallest, and libdeflate or zopfli for the deflating.
+// 256 distinct RGBA values; RGB when every pixel is opaque, or when the
+// transparent ones all share one colour that no opaque pixel has, named by a
+// tRNS colour key; grey and alpha when every pixel is grey; RGBA otherwise),
+// the row filters that deflate smallest, and libdeflate, zlib or zopfli for
+// the deflating.
 #pragma once
 
 #include <cstdint>
@@ -19,20 +20,20 @@ namespace treesheet {
 
 // How the pixels are stored in the file.
 struct PngColourMode {
-    enum class Type : std::uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };  // PNG colour types
+    enum class Type : std::uint8_t { kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };  // PNG colour types
     Type type = Type::kRgba;
     int bitDepth = 8;                      // 1, 2, 4 or 8 for a palette
     std::vector<std::uint32_t> palette;    // 0xAARRGGBB, entries with alpha below 255 first
-    // For grey and RGB: the colour (0xRRGGBB) of every transparent pixel, which
-    // no opaque pixel has; the tRNS chunk names it and decoders give it alpha 0.
+    // For RGB: the colour (0xRRGGBB) of every transparent pixel, which no
+    // opaque pixel has; the tRNS chunk names it and decoders give it alpha 0.
     std::optional<std::uint32_t> key;
 };
 
 // The mode that holds the pixels in the fewest bytes: a palette when there
-// are at most 256 distinct values (and reductions are wanted), else grey
-// when every pixel is grey, else RGB, each with a colour key when every pixel
-// is opaque or the transparent ones can be named by one, else with alpha.
-// Without reductions, RGBA.
+// are at most 256 distinct values (and reductions are wanted), else RGB when
+// every pixel is opaque or the transparent ones can be named by a key, else
+// grey and alpha when every pixel is grey, else RGBA. Without reductions,
+// RGBA.
 PngColourMode ChooseColourMode(const std::uint32_t* pixels, std::size_t count, bool reduce);
 
 // How each row's filter is chosen: one of the five PNG filters for every row,
