@@ -237,7 +237,7 @@ LibdeflateCompressor NewCompressor(int level) {
 constexpr int kBruteForceLevel = 1;
 class RowCostEstimator {
 public:
-    static constexpr std::size_t kContext = 4096;
+    static constexpr std::size_t kContext = 16384;
     RowCostEstimator() : compressor_(NewCompressor(kBruteForceLevel)) {}
 
     std::size_t Cost(const std::vector<std::uint8_t>& chosen, std::size_t chosenEnd, const std::uint8_t* row,
@@ -420,6 +420,7 @@ DeflateBits DeflateZopfliPart(const std::vector<std::uint8_t>& data, std::size_t
 struct Scanlines {
     const std::vector<std::uint8_t>& packed;
     std::size_t rowBytes, rows, distance;
+    std::size_t width;  // pixels a row
 };
 
 std::vector<std::uint8_t> Filtered(const Scanlines& image, PngRowFilter filter) {
@@ -513,16 +514,20 @@ std::vector<std::uint8_t> SampleRows(const Scanlines& image, PngRowFilter filter
 // libdeflate against zlib, on an eighth of the rows at their real levels:
 // zlib's deeper search finds the matches between frames side by side that
 // libdeflate's quicker levels miss, and libdeflate's blocks fit the rest
-// better. A byte a pixel (a palette, grey) is a quarter of the RGBA data or
-// less, which libdeflate's slower level deflates in the same time.
+// better. A byte a pixel (a palette) is a quarter of the RGBA data or
+// less, which libdeflate's slower level deflates in the same time; two bits
+// a pixel or fewer (a shadow layer's palette) are few enough for its
+// slowest.
 constexpr std::size_t kFilterSampleBand = 32;
 constexpr std::size_t kDeflaterSampleBand = 16;
 constexpr int kSmallLevel = 7;
 constexpr int kSmallFewBytesLevel = 9;
+constexpr int kSmallFewBitsLevel = 12;
 constexpr int kSmallZlibLevel = 7;
 
 std::vector<std::uint8_t> DeflateSmall(const Scanlines& image) {
-    const int level = image.distance == 1 ? kSmallFewBytesLevel : kSmallLevel;
+    const bool fewBits = image.rowBytes * 4 <= image.width;
+    const int level = fewBits ? kSmallFewBitsLevel : image.distance == 1 ? kSmallFewBytesLevel : kSmallLevel;
     constexpr std::array<PngRowFilter, 2> kFilters = {PngRowFilter::kNone, PngRowFilter::kMinimumSum};
     std::array<std::size_t, 2> filterSizes{}, deflaterSizes{};
     RunInParallel(kFilters.size(), EncoderThreads(), [&](std::size_t i) {
@@ -530,7 +535,7 @@ std::vector<std::uint8_t> DeflateSmall(const Scanlines& image) {
     });
     const PngRowFilter filter = filterSizes[1] < filterSizes[0] ? PngRowFilter::kMinimumSum : PngRowFilter::kNone;
     bool zlib = false;
-    if (filter == PngRowFilter::kNone) {
+    if (filter == PngRowFilter::kNone && !fewBits) {
         const std::vector<std::uint8_t> sample = SampleRows(image, filter, kDeflaterSampleBand);
         RunInParallel(2, EncoderThreads(), [&](std::size_t i) {
             deflaterSizes[i] = (i == 0 ? DeflateFast(sample, level) : DeflateZlib(sample, kSmallZlibLevel)).size();
@@ -696,7 +701,9 @@ PngColourMode ChooseColourMode(const std::uint32_t* pixels, std::size_t count, b
 std::vector<std::uint8_t> FilteredScanlines(const std::uint32_t* pixels, int width, int height,
                                             const PngColourMode& mode, PngRowFilter filter) {
     const std::vector<std::uint8_t> packed = PackRows(pixels, width, height, mode);
-    return Filtered({packed, RowBytes(mode, width), static_cast<std::size_t>(height), FilterDistance(mode)}, filter);
+    return Filtered({packed, RowBytes(mode, width), static_cast<std::size_t>(height), FilterDistance(mode),
+                     static_cast<std::size_t>(width)},
+                    filter);
 }
 
 Status WriteCompactPng(const std::uint32_t* pixels, int width, int height, PngCompression compression,
@@ -706,7 +713,8 @@ Status WriteCompactPng(const std::uint32_t* pixels, int width, int height, PngCo
     const bool fast = compression == PngCompression::kFast;
     const PngColourMode mode = ChooseColourMode(pixels, count, !fast);
     const std::vector<std::uint8_t> packed = PackRows(pixels, width, height, mode);
-    const Scanlines rows{packed, RowBytes(mode, width), static_cast<std::size_t>(height), FilterDistance(mode)};
+    const Scanlines rows{packed, RowBytes(mode, width), static_cast<std::size_t>(height), FilterDistance(mode),
+                         static_cast<std::size_t>(width)};
     std::vector<std::uint8_t> deflated;
     switch (compression) {
         case PngCompression::kSmallest: deflated = DeflateSmallest(rows); break;

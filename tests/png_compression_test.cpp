@@ -124,6 +124,34 @@ TEST(PngCompressionTest, EveryCompressionKeepsEveryPixelInTheFewestBytesOnEveryK
     }
 }
 
+TEST(PngCompressionTest, TheBytesAreTheSameOnOneProcessorAsOnAll) {
+    // Sway frames side by side, over a million bytes of rows: small deflates
+    // them with zlib in parts, smallest with zopfli in parts, each on
+    // threads of their own, joined into one stream.
+    TempFolder folder;
+    const std::vector<std::string> sheet = {"--headless", "--seed", "3", "--frames", "4", "--columns", "8",
+                                            "--rows", "3"};
+    auto make = [&](const std::string& compression, bool oneProcessor) {
+        const std::string path = folder.File(compression + (oneProcessor ? "-one" : "-all") + ".png");
+        std::vector<std::string> args;
+        if (oneProcessor) args = {"/usr/bin/taskset", "-c", "0"};
+        args.push_back(kExe);
+        args.insert(args.end(), sheet.begin(), sheet.end());
+        args.insert(args.end(), {"--png-compression", compression, "-o", path});
+        const ProcessResult run = RunProcess(args);
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        return ReadFile(path);
+    };
+    const testing::DecodedImage expected = DecodePng(make("default", false));
+    ASSERT_EQ(expected.width, 256);
+    for (const char* compression : {"small", "smallest"}) {
+        SCOPED_TRACE(compression);
+        const std::string bytes = make(compression, false);
+        EXPECT_EQ(DecodePng(bytes).pixels, expected.pixels);
+        EXPECT_EQ(bytes, make(compression, true));
+    }
+}
+
 TEST(PngCompressionTest, AnUnknownCompressionIsRefusedWithTheAcceptedNames) {
     const ProcessResult run = RunProcess({kExe, "--headless", "--png-compression", "smal", "-o", "unused.png"});
     EXPECT_EQ(run.exitStatus, 2);
