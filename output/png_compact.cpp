@@ -237,7 +237,7 @@ LibdeflateCompressor NewCompressor(int level) {
 constexpr int kBruteForceLevel = 1;
 class RowCostEstimator {
 public:
-    static constexpr std::size_t kContext = 16384;
+    static constexpr std::size_t kContext = 12288;
     RowCostEstimator() : compressor_(NewCompressor(kBruteForceLevel)) {}
 
     std::size_t Cost(const std::vector<std::uint8_t>& chosen, std::size_t chosenEnd, const std::uint8_t* row,
@@ -328,6 +328,14 @@ void RunInParallel(std::size_t count, std::size_t threads, const std::function<v
 }
 
 std::size_t EncoderThreads() { return static_cast<std::size_t>(std::clamp(UsableProcessors(), 1, 8)); }
+
+// Threads for work that holds a copy of the filtered rows (bytes of them)
+// and its deflated stream each: as many as keep those within kCopiesMemory,
+// so a sheet of 64 million pixels is tried one strategy at a time.
+constexpr std::size_t kCopiesMemory = std::size_t{512} << 20;
+std::size_t CopyingThreads(std::size_t bytes) {
+    return std::clamp<std::size_t>(kCopiesMemory / std::max<std::size_t>(1, 2 * bytes), 1, EncoderThreads());
+}
 
 // --- Deflating.
 
@@ -561,7 +569,8 @@ constexpr std::array<PngRowFilter, 8> kEveryStrategy = {
 constexpr int kSmallestTrialLevel = 6;
 constexpr int kSmallestCloseLevel = 12;
 constexpr double kCloseTrial = 0.02;
-constexpr std::size_t kMostClose = 3;
+constexpr std::size_t kMostClose = 2;
+constexpr double kSlowestLevelNoise = 0.001;
 constexpr std::size_t kZopfliFewBytes = 200000;
 constexpr int kZopfliFewBytesIterations = 15;
 constexpr int kZopfliIterations = 5;
@@ -580,7 +589,8 @@ std::vector<std::uint8_t> DeflateSmallest(const Scanlines& image) {
     // large image's filtered rows are held a few times at most.
     std::vector<std::size_t> trials(kEveryStrategy.size());
     std::vector<std::vector<std::uint8_t>> types(kEveryStrategy.size());
-    RunInParallel(kEveryStrategy.size(), EncoderThreads(), [&](std::size_t i) {
+    const std::size_t bytes = (image.rowBytes + 1) * image.rows;
+    RunInParallel(kEveryStrategy.size(), CopyingThreads(bytes), [&](std::size_t i) {
         const std::vector<std::uint8_t> rows = Filtered(image, kEveryStrategy[i]);
         trials[i] = DeflateFast(rows, kSmallestTrialLevel).size();
         types[i] = RowFilterTypes(rows, image.rows);
@@ -598,10 +608,22 @@ std::vector<std::uint8_t> DeflateSmallest(const Scanlines& image) {
     std::size_t winner = close[0];
     if (close.size() > 1) {
         std::vector<std::size_t> sizes(close.size());
-        RunInParallel(close.size(), EncoderThreads(), [&](std::size_t c) {
+        RunInParallel(close.size(), CopyingThreads(bytes), [&](std::size_t c) {
             sizes[c] = DeflateFast(Filtered(image, kEveryStrategy[close[c]]), kSmallestCloseLevel).size();
         });
-        winner = close[static_cast<std::size_t>(std::min_element(sizes.begin(), sizes.end()) - sizes.begin())];
+        // A choice per row must beat a fixed filter by more than
+        // libdeflate's own error: a few bytes in a hundred thousand at its
+        // slowest level are noise to zopfli, and a choice per row that came
+        // that close mostly chose the fixed filter.
+        auto perRow = [](std::size_t strategy) { return kEveryStrategy[strategy] >= PngRowFilter::kMinimumSum; };
+        std::size_t best = 0;
+        for (std::size_t c = 1; c < close.size(); ++c) {
+            double margin = 1;
+            if (perRow(close[c]) && !perRow(close[best])) margin = 1 - kSlowestLevelNoise;
+            if (!perRow(close[c]) && perRow(close[best])) margin = 1 + kSlowestLevelNoise;
+            if (static_cast<double>(sizes[c]) < static_cast<double>(sizes[best]) * margin) best = c;
+        }
+        winner = close[best];
     }
     const std::vector<std::uint8_t> rows = Filtered(image, kEveryStrategy[winner]);
     const int iterations = rows.size() < kZopfliFewBytes ? kZopfliFewBytesIterations : kZopfliIterations;
