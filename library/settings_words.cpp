@@ -3,7 +3,6 @@
 #include "library/settings_words.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/text.h"
 
@@ -11,19 +10,18 @@ namespace treesheet {
 
 namespace {
 
-// The command line's options that shape no pixel: where the files go, the
-// seed (an argument of every painting call), the window and what is printed.
-constexpr std::array kNotSheetSettings = {
-    OptionId::kSeed,    OptionId::kInteractive, OptionId::kOutput, OptionId::kHeadless,
-    OptionId::kPreview, OptionId::kAtlasFormat, OptionId::kAtlas,  OptionId::kVerbose,
-    OptionId::kZoom,    OptionId::kHelp,        OptionId::kVersion, OptionId::kPrintStyle,
-};
-
 // The command line's reading of words, program name first.
 ParsedCommandLine ParseWords(const std::vector<std::string>& words) {
     std::vector<const char*> argv{"treesheet"};
     for (const std::string& word : words) argv.push_back(word.c_str());
     return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+// "baked", "a or b": the words an option takes as a sheet setting.
+std::string WordList(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
 }
 
 }  // namespace
@@ -35,8 +33,8 @@ const OptionDef* OptionNamed(const std::string& name) {
     return nullptr;
 }
 
-bool IsSheetSetting(OptionId id) {
-    return std::find(kNotSheetSettings.begin(), kNotSheetSettings.end(), id) == kNotSheetSettings.end();
+bool IsSheetSetting(const OptionDef& option, const char* value) {
+    return value == nullptr ? option.shapes != Shapes::kRun : option.ShapesTheSheet(value);
 }
 
 std::vector<std::string> SettingsWords::WordsOf(const std::vector<Given>& given) {
@@ -48,15 +46,20 @@ std::vector<std::string> SettingsWords::WordsOf(const std::vector<Given>& given)
     return words;
 }
 
-std::vector<std::string> SettingsWords::Words() const { return WordsOf(given_); }
-
 Status SettingsWords::Set(const std::string& name, const char* value) {
     const OptionDef* option = OptionNamed(name);
     if (option == nullptr) {
         // The command line's refusal of an unknown option, nearest name and all.
         return ParseWords({"--" + name}).refusal;
     }
-    if (!IsSheetSetting(option->id)) {
+    if (!IsSheetSetting(*option, value)) {
+        if (option->shapes == Shapes::kSheetByWord) {
+            // --shadow FILE: a layer of its own, beside the sheet.
+            return Status::Said(StatusCode::kBadRequest,
+                                option->longName + " " + Quoted(value) +
+                                    " is not a sheet setting: it names a file beside the sheet; accepted: " +
+                                    WordList(option->words));
+        }
         return Status::Said(StatusCode::kBadRequest,
                             option->longName + " is not a sheet setting: it shapes no pixel of the sheet" +
                                 (option->id == OptionId::kSeed ? "; the seed is an argument of each painting call"

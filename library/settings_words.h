@@ -16,14 +16,12 @@ namespace treesheet {
 class SettingsWords {
 public:
     // Sets an option by its long name without dashes; a null value takes it
-    // back to its default. Refusals are the command line's (see treesheet.h).
+    // back to its default. Refusals are the command line's (see treesheet.h),
+    // and an option that is no sheet setting is refused naming it.
     Status Set(const std::string& name, const char* value);
 
     // The whole set read as the command line reads its line.
     Status Read(RunOptions& options) const;
-
-    // The set as command-line words, in the order the options were first set.
-    std::vector<std::string> Words() const;
 
 private:
     struct Given {
@@ -38,8 +36,9 @@ private:
 // The option of a long name without dashes ("cell-size"), or null.
 const OptionDef* OptionNamed(const std::string& name);
 
-// Whether an option shapes the sheet's pixels (every option but the run's
-// outputs, its seed, its window and what it prints).
-bool IsSheetSetting(OptionId id);
+// Whether a handle takes the option with this value (null: back to its
+// default) as a setting: the options that shape the sheet (the option
+// table's Shapes), not those of the run around it.
+bool IsSheetSetting(const OptionDef& option, const char* value);
 
 }  // namespace treesheet

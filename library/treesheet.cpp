@@ -117,7 +117,9 @@ int ts_settings_set(ts_settings* settings, const char* name, const char* value) 
         const Status set = settings->words.Set(name, value);
         // An option of the program that shapes no pixel has a code of its own.
         const treesheet::OptionDef* option = treesheet::OptionNamed(name);
-        if (option != nullptr && !treesheet::IsSheetSetting(option->id)) return Finish(settings, set, TS_NOT_A_SETTING);
+        if (option != nullptr && !treesheet::IsSheetSetting(*option, value)) {
+            return Finish(settings, set, TS_NOT_A_SETTING);
+        }
         return Finish(settings, set);
     });
 }
@@ -185,6 +187,7 @@ int ts_atlas_json(const ts_settings* settings, uint32_t seed, const char* image_
         // Named and signed as the program's run names and signs it.
         treesheet::SheetDescription& sheet = written.description;
         sheet.image = image_name;
+        sheet.shadowBaked = options.layers.shadow == treesheet::ShadowKind::kBaked;
         if (!options.styleFile.empty()) {
             sheet.styleFile = treesheet::NameOf(options.styleFile);
             sheet.styleHash = options.styleHash;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/option_table.h"
+#include "base/text.h"
 #include "tests/test_support.h"
 #include "treesheet.h"
 
@@ -170,28 +172,52 @@ TEST_P(LibraryPixelsTest, SheetAndTreeAreTheProgramsPixels) {
     EXPECT_TRUE(tree.pixels == programTree.pixels) << c.label << ": the tree differs from the program's square";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, LibraryPixelsTest,
-    ::testing::Values(
-        PixelCase{"default", {}, 7, 3, 2},
-        PixelCase{"whole cells, palette, cut by nothing", {{"cell-size", "48"}, {"palette", "green"}, {"columns", "8"},
-                                                           {"rows", "4"}}, 2026, 7, 3},
-        PixelCase{"a shipped style by name, its palette, the pixel look",
-                  {{"style", "winter"}, {"palette", "snowy-oak"}, {"look", "pixel"}, {"cell-size", "32"},
-                   {"width", "256"}, {"height", "128"}}, 42, 1, 1},
-        PixelCase{"laid out again, extruded and bled",
-                  {{"columns", "6"}, {"rows", "3"}, {"margin", "1"}, {"spacing", "2"}, {"extrude", "1"},
-                   {"alpha-bleed", ""}}, 99, 5, 2},
-        PixelCase{"swaying frames", {{"frames", "4"}, {"sway", "3"}, {"fps", "12"}, {"cell-size", "40"},
-                                     {"width", "120"}, {"height", "80"}}, 5, 2, 1},
-        PixelCase{"picked trees", {{"trees", "7:1:1,2026:3:0,42:15:7"}, {"columns", "2"}, {"alpha-bleed", ""}}, 7, 15, 7},
-        PixelCase{"cut cells, palette files and quantizing",
-                  {{"width", "300"}, {"height", "100"}, {"palette-file", "@strip.png"}, {"quantize", "@warm.hex"}},
-                  11, 4, 1},
-        PixelCase{"blob shape, layout, size class, a fractional cell",
-                  {{"blob-shape", "tilted"}, {"layout", "cone"}, {"size-class", "2"}, {"cell-size", "37.5"},
-                   {"width", "400"}, {"height", "150"}}, 4294967295u, 9, 3}),
-    [](const ::testing::TestParamInfo<PixelCase>& param) { return "Case" + std::to_string(param.index); });
+// Between them, the cases set every option the library takes (checked below).
+const std::vector<PixelCase> kPixelCases = {
+    PixelCase{"default", {}, 7, 3, 2},
+    PixelCase{"whole cells, palette, cut by nothing", {{"cell-size", "48"}, {"palette", "green"}, {"columns", "8"},
+                                                       {"rows", "4"}}, 2026, 7, 3},
+    PixelCase{"a shipped style by name, its palette, the pixel look",
+              {{"style", "winter"}, {"palette", "snowy-oak"}, {"look", "pixel"}, {"cell-size", "32"},
+               {"width", "256"}, {"height", "128"}}, 42, 1, 1},
+    PixelCase{"laid out again, extruded and bled",
+              {{"columns", "6"}, {"rows", "3"}, {"margin", "1"}, {"spacing", "2"}, {"extrude", "1"},
+               {"alpha-bleed", ""}}, 99, 5, 2},
+    PixelCase{"swaying frames", {{"frames", "4"}, {"sway", "3"}, {"fps", "12"}, {"cell-size", "40"},
+                                 {"width", "120"}, {"height", "80"}}, 5, 2, 1},
+    PixelCase{"picked trees", {{"trees", "7:1:1,2026:3:0,42:15:7"}, {"columns", "2"}, {"alpha-bleed", ""}}, 7, 15, 7},
+    PixelCase{"cut cells, palette files and quantizing",
+              {{"width", "300"}, {"height", "100"}, {"palette-file", "@strip.png"}, {"quantize", "@warm.hex"}},
+              11, 4, 1},
+    PixelCase{"blob shape, layout, size class, a fractional cell",
+              {{"blob-shape", "tilted"}, {"layout", "cone"}, {"size-class", "2"}, {"cell-size", "37.5"},
+               {"width", "400"}, {"height", "150"}}, 4294967295u, 9, 3},
+    PixelCase{"species at random, shadows baked under the trees, bled",
+              {{"species", "random"}, {"shadow", "baked"}, {"columns", "5"}, {"rows", "3"}, {"alpha-bleed", ""}},
+              8, 4, 2},
+    PixelCase{"swaying pixel-look conifers, each frame's shadow baked",
+              {{"look", "pixel"}, {"species", "conifer"}, {"shadow", "baked"}, {"frames", "3"}, {"columns", "4"},
+               {"rows", "2"}}, 21, 3, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, LibraryPixelsTest, ::testing::ValuesIn(kPixelCases),
+                         [](const ::testing::TestParamInfo<PixelCase>& param) {
+                             return "Case" + std::to_string(param.index);
+                         });
+
+// An option the library takes but no case paints would be taken untested,
+// as the options of the run once were.
+TEST(LibraryTest, ThePixelCasesSetEveryOptionTheLibraryTakes) {
+    for (const OptionDef& option : OptionTable()) {
+        if (option.shapes == Shapes::kRun) continue;
+        const std::string name = option.longName.substr(2);
+        bool set = false;
+        for (const PixelCase& c : kPixelCases) {
+            for (const auto& [given, value] : c.settings) set = set || given == name;
+        }
+        EXPECT_TRUE(set) << option.longName << " is taken by the library, and no pixel case sets it";
+    }
+}
 
 // What the command line says of a line, without the program's name. The
 // output it would write lies in a folder of the test's own.
@@ -282,13 +308,58 @@ TEST(LibraryTest, SettingsWaitForTheirPartnersReplaceAndReset) {
     EXPECT_NE(std::string(ts_last_error(handle.settings)).find("--alpha-bleed"), std::string::npos);
 }
 
-TEST(LibraryTest, OptionsThatShapeNoPixelAndBadArgumentsAreRefused) {
-    Handle handle;
-    for (const char* name : {"output", "atlas", "atlas-format", "preview", "verbose", "headless", "interactive", "zoom",
-                             "help", "version", "print-style", "seed"}) {
-        EXPECT_EQ(ts_settings_set(handle.settings, name, "1"), TS_NOT_A_SETTING) << name;
-        EXPECT_NE(std::string(ts_last_error(handle.settings)).find("not a sheet setting"), std::string::npos) << name;
+// A value the command line would take for the option, so that only the
+// option itself can be the reason for a refusal.
+std::string TakenValue(const OptionDef& option) {
+    switch (option.kind) {
+        case ValueKind::kNone: return "";
+        case ValueKind::kInteger: return std::to_string(option.min);
+        case ValueKind::kReal: return ShortestText(static_cast<float>(option.realMin));
+        case ValueKind::kWord: return option.words.front();
+        case ValueKind::kInputFile:
+        case ValueKind::kOutputFile: return option.extensions.empty() ? "x.png" : "x" + option.extensions.front();
+        case ValueKind::kTreeList: return "7:1:1";
+        case ValueKind::kText: return "x";
     }
+    return "x";
+}
+
+// Every option of the run is refused naming it, whatever its value, and
+// leaves nothing behind: the next call sizes the default sheet and says
+// nothing of it. An option that shapes the sheet only by its words takes
+// those and refuses a file.
+TEST(LibraryTest, OptionsOfTheRunAreRefusedNamingThem) {
+    for (const OptionDef& option : OptionTable()) {
+        const std::string name = option.longName.substr(2);
+        SCOPED_TRACE(option.longName);
+        Handle handle;
+        if (option.shapes == Shapes::kSheetByWord) {
+            for (const std::string& word : option.words) {
+                EXPECT_EQ(ts_settings_set(handle.settings, name.c_str(), word.c_str()), TS_OK)
+                    << ts_last_error(handle.settings);
+            }
+            EXPECT_EQ(ts_settings_set(handle.settings, name.c_str(), "x.png"), TS_NOT_A_SETTING);
+            EXPECT_EQ(ts_last_error(handle.settings),
+                      option.longName + " 'x.png' is not a sheet setting: it names a file beside the sheet; accepted: " +
+                          option.words.front());
+            continue;
+        }
+        if (option.shapes != Shapes::kRun) continue;
+        for (const std::string& value : {TakenValue(option), std::string("1")}) {
+            EXPECT_EQ(ts_settings_set(handle.settings, name.c_str(), value.c_str()), TS_NOT_A_SETTING) << value;
+            const std::string message = ts_last_error(handle.settings);
+            EXPECT_TRUE(message.starts_with(option.longName + " is not a sheet setting")) << message;
+        }
+        int width = 0, height = 0;
+        EXPECT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+        EXPECT_STREQ(ts_last_error(handle.settings), "");
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 512);
+    }
+}
+
+TEST(LibraryTest, BadArgumentsAreRefused) {
+    Handle handle;
     EXPECT_EQ(ts_settings_set(nullptr, "width", "5"), TS_INVALID_ARGUMENT);
     EXPECT_EQ(ts_settings_set(handle.settings, nullptr, "5"), TS_INVALID_ARGUMENT);
     int width = 0, height = 0;
@@ -313,6 +384,7 @@ TEST(LibraryTest, TheAtlasIsTheProgramsJson) {
         {{"style", "winter"}, {"columns", "3"}, {"rows", "2"}, {"margin", "1"}, {"spacing", "2"}},
         {{"frames", "3"}, {"fps", "10"}, {"columns", "2"}, {"rows", "1"}},
         {{"trees", "7:1:1,42:15:7"}, {"look", "pixel"}},
+        {{"shadow", "baked"}, {"columns", "2"}, {"rows", "2"}},
     };
     for (const Settings& set : sets) {
         testing::TempFolder folder;
@@ -332,6 +404,30 @@ TEST(LibraryTest, TheAtlasIsTheProgramsJson) {
         json.resize(length);
         EXPECT_EQ(json, testing::ReadFile(folder.File("forest.json")));
     }
+}
+
+// The text needs its length and a byte for its terminating zero: a buffer of
+// exactly the text's length is refused with nothing written in it, one byte
+// more takes the text and its zero and nothing beyond.
+TEST(LibraryTest, AnAtlasBufferOfExactlyTheTextsLengthIsRefusedUntouched) {
+    Handle handle;
+    Apply(handle.settings, {{"columns", "3"}, {"rows", "2"}});
+    std::size_t length = 0;
+    ASSERT_EQ(ts_atlas_json(handle.settings, 5, "t.png", nullptr, 0, &length), TS_INVALID_ARGUMENT);
+    ASSERT_GT(length, 0u);
+    constexpr std::size_t kGuard = 16;
+    std::string buffer(length + kGuard, '#');
+    std::size_t told = 0;
+    EXPECT_EQ(ts_atlas_json(handle.settings, 5, "t.png", buffer.data(), length, &told), TS_INVALID_ARGUMENT);
+    EXPECT_EQ(told, length);
+    EXPECT_EQ(buffer, std::string(length + kGuard, '#'));
+    EXPECT_NE(std::string(ts_last_error(handle.settings)).find(std::to_string(length + 1) + " bytes"),
+              std::string::npos)
+        << ts_last_error(handle.settings);
+    ASSERT_EQ(ts_atlas_json(handle.settings, 5, "t.png", buffer.data(), length + 1, &told), TS_OK);
+    EXPECT_EQ(buffer[length], '\0');
+    EXPECT_EQ(buffer.substr(length + 1), std::string(kGuard - 1, '#'));
+    EXPECT_EQ(std::strlen(buffer.c_str()), length);
 }
 
 // Two handles painting at once on their own threads (each also starts a

@@ -131,8 +131,9 @@ export default async function createTreesheet(moduleOptions = {}) {
     version: kTreesheetVersion,
     // The shipped styles' TOML text, by name.
     shippedStyles: kShippedStyles,
-    // Every setting the options take, from the program's option table:
-    // { name, kind (flag, integer, real, word, file, trees), valueName,
+    // Every setting the options take, from the program's option table (the
+    // options that shape the sheet; the others are refused):
+    // { name, kind (flag, integer, real, word, file, trees, text), valueName,
     // purpose, accepted, default, words, extensions, min, max }.
     settings: JSON.parse(core.UTF8ToString(core._tsw_settings_table())),
     TreesheetError,
