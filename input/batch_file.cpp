@@ -92,7 +92,7 @@ std::string RealText(const toml::value<double>& real, std::string_view text) {
 bool ValueWords(const toml::node& node, const std::string& option, std::string_view text,
                 std::vector<std::string>& words) {
     if (const auto* string = node.as_string()) {
-        words.insert(words.end(), {option, Lowered(string->get())});
+        words.insert(words.end(), {option, UnescapedFromTomlReader(string->get())});
     } else if (const auto* integer = node.as_integer()) {
         words.insert(words.end(), {option, std::to_string(integer->get())});
     } else if (const auto* real = node.as_floating_point()) {
@@ -110,24 +110,25 @@ bool ValueWords(const toml::node& node, const std::string& option, std::string_v
 Status ParseBatch(std::string_view text, const std::string& name, std::vector<BatchJob>& jobs) {
     jobs.clear();
     auto refuse = [](std::string line) { return Status{StatusCode::kBadInput, std::move(line)}; };
-    const auto lifted = Lifted(text);
-    if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
+    const auto escaped = EscapedForTomlReader(text);
+    if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&escaped)) {
         return refuse(name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
                       ": a character of the private-use plane 16; accepted: any other character");
     }
     if (const auto raw = ScanRaw(text)) {
         return refuse(name + ":" + std::to_string(raw->line) + ":" + std::to_string(raw->column) + ": " + raw->what);
     }
-    const std::string& read = std::get<std::string>(lifted);
+    const std::string& read = std::get<std::string>(escaped);
     toml::table root;
     try {
         root = toml::parse(read, name);
     } catch (const toml::parse_error& error) {
-        return refuse(Where(name, error.source()) + ": not TOML: " + OneLine(Lowered(error.description())));
+        return refuse(Where(name, error.source()) + ": not TOML: " +
+                      OneLine(UnescapedFromTomlReader(error.description())));
     }
     for (const auto& [key, node] : root) {
         if (key.str() != "job") {
-            return refuse(Where(name, key.source()) + ": unknown key " + Quoted(Lowered(key.str())) +
+            return refuse(Where(name, key.source()) + ": unknown key " + Quoted(UnescapedFromTomlReader(key.str())) +
                           "; accepted: " + kAccepted);
         }
     }
@@ -157,12 +158,12 @@ Status ParseBatch(std::string_view text, const std::string& name, std::vector<Ba
         for (const auto& [keyPointer, valuePointer] : entries) {
             const toml::key& key = *keyPointer;
             const toml::node& value = *valuePointer;
-            const std::string option = "--" + Lowered(key.str());
+            const std::string option = "--" + UnescapedFromTomlReader(key.str());
             const std::string here = Where(name, key.source());
             if (key.str().empty() || key.str().front() < 'a' || key.str().front() > 'z' ||
                 key.str().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") !=
                                          std::string_view::npos) {
-                return refuse(here + ": key " + Quoted(Lowered(key.str())) +
+                return refuse(here + ": key " + Quoted(UnescapedFromTomlReader(key.str())) +
                               " is no option's name; accepted: an option's long name without the dashes");
             }
             bool taken = true;
@@ -174,7 +175,7 @@ Status ParseBatch(std::string_view text, const std::string& name, std::vector<Ba
                 taken = ValueWords(value, option, read, job.arguments);
             }
             if (!taken) {
-                return refuse(here + ": " + Lowered(key.str()) +
+                return refuse(here + ": " + UnescapedFromTomlReader(key.str()) +
                               ": not a value an option takes; accepted: a string, a number, true or false, or an "
                               "array of them");
             }
