@@ -3,7 +3,8 @@
 // pixels, paintSheet is the program's PNG and paintTree the program's
 // --trees square, pixel for pixel as an independent decoder reads them;
 // atlasJson is the program's --atlas text; a refused setting throws the
-// program's message.
+// program's message; every other option of the program is refused as no
+// sheet setting; the seed's range ends are the command line's.
 import { execFile } from 'node:child_process';
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -48,6 +49,8 @@ const cases = [
       'size-class': '4' }, seed: 123456, tree: [19, 5] },
   { label: 'large cells, dark forest', options: { style: 'dark-forest', 'cell-size': '200', width: '800',
     height: '400' }, seed: 3, tree: [3, 1] },
+  { label: 'species at random, shadows baked, bled', options: { species: 'random', shadow: 'baked', columns: '5',
+    rows: '3', 'alpha-bleed': '' }, seed: 8, tree: [4, 2] },
 ];
 
 // The options with each file's text beside its name, as the module takes them.
@@ -148,12 +151,52 @@ await runCheck('web_module', async ({ exe, dir }) => {
     expect(thrown.message === stderr, `${JSON.stringify(options)}: the module says "${thrown.message}", ` +
       `the program "${stderr}"`);
   }
-  let notSetting;
-  try {
-    ts.paintSheet({ output: 'x.png' }, 1);
-  } catch (error) {
-    notSetting = error;
+  // Every option of the program, from its --help: those the module lists as
+  // settings are painted above (each set by some case); every other one is
+  // refused as no sheet setting, naming it.
+  const { stdout: help } = await run(exe, ['--help']);
+  const programOptions = [...help.matchAll(/^ {2}(?:-\w,)?--([a-z][a-z0-9-]*)/gm)].map((match) => match[1]);
+  expect(programOptions.includes('cell-size') && programOptions.includes('output'),
+    `the program's --help lists no options: ${programOptions.join(', ')}`);
+  const settingNames = ts.settings.map((setting) => setting.name);
+  for (const name of settingNames) {
+    expect(programOptions.includes(name), `the setting ${name} is no option of the program`);
+    expect(cases.some((c) => name in c.options), `no case sets ${name}, which the module takes`);
   }
-  expect(notSetting?.status === 15, 'output is not refused as no sheet setting');
+  const refusal = (options, seed = 1) => {
+    try {
+      ts.paintSheet(options, seed);
+    } catch (error) {
+      return error;
+    }
+    return null;
+  };
+  const refused = programOptions.filter((name) => !settingNames.includes(name));
+  for (const name of refused) {
+    for (const value of ['1', true]) {
+      const thrown = refusal({ [name]: value });
+      expect(thrown instanceof TreesheetError && thrown.status === 15 && thrown.option === name &&
+        thrown.message.startsWith(`--${name} is not a sheet setting`),
+      `${name}: ${thrown ? `status ${thrown.status}: ${thrown.message}` : 'taken as a setting'}`);
+    }
+  }
+  const shadowFile = refusal({ shadow: 'x.png' });
+  expect(shadowFile?.status === 15 && shadowFile.message.startsWith("--shadow 'x.png' is not a sheet setting"),
+    `a shadow file is not refused: ${shadowFile?.message}`);
+  lines.push(`refused as no sheet setting, naming it: ${refused.join(', ')}; --shadow FILE`);
+
+  // The seed's range is the command line's: its lowest value paints the
+  // program's sheet, one below it and one above the highest are refused.
+  const small = { width: '128', height: '64' };
+  await program(exe, dir, ['--width', '128', '--height', '64', '--seed', '-2147483648', '-o', 'lowest.png']);
+  const lowest = decodePng(await readFile(join(dir, 'lowest.png')));
+  compare('the lowest seed', ts.paintSheet(small, -2147483648), lowest);
+  compare('the lowest seed as text', ts.paintSheet(small, '-2147483648'), lowest);
+  for (const seed of [-2147483649, '-2147483649', 4294967296]) {
+    const thrown = refusal(small, seed);
+    expect(thrown instanceof TreesheetError && thrown.status === 9 && thrown.option === 'seed' &&
+      thrown.message.includes(String(seed)), `the seed ${seed}: ${thrown ? thrown.message : 'taken'}`);
+  }
+  lines.push('seeds: -2147483648 paints the program\'s sheet; -2147483649 and 4294967296 are refused');
   console.log(`the web module against the program:\n  ${lines.join('\n  ')}`);
 });
