@@ -180,6 +180,10 @@ await runCheck('web_module', async ({ exe, dir }) => {
       `${name}: ${thrown ? `status ${thrown.status}: ${thrown.message}` : 'taken as a setting'}`);
     }
   }
+  // The example of the module's page, as written there.
+  const documented = refusal({ count: '2' }, 7);
+  expect(documented?.message === '--count is not a sheet setting: it shapes no pixel of the sheet',
+    `count '2' says: ${documented?.message}`);
   const shadowFile = refusal({ shadow: 'x.png' });
   expect(shadowFile?.status === 15 && shadowFile.message.startsWith("--shadow 'x.png' is not a sheet setting"),
     `a shadow file is not refused: ${shadowFile?.message}`);
