@@ -23,15 +23,6 @@ namespace treesheet {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& words, const std::string& last = ", ") {
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) text += i + 1 == words.size() ? last : ", ";
-        text += words[i];
-    }
-    return text;
-}
-
 OptionDef Def(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
                 std::string purpose, std::string accepted, std::string defaultText) {
     OptionDef def;
@@ -122,7 +113,7 @@ std::string NormalConventionsAccepted() {
     for (const NormalConventionInfo& info : NormalConventions()) {
         described.push_back(std::string(info.name) + " (" + std::string(info.summary) + ")");
     }
-    return Joined(described, " or ");
+    return ListedWords(described, " or ");
 }
 
 std::vector<std::string> LookNames() {
@@ -161,7 +152,7 @@ std::vector<std::string> PaletteFileExtensions() {
 
 std::vector<OptionDef> MakeTable() {
     const std::string edgeNote = "; width x height at most " + std::to_string(kMaxSheetPixels);
-    const std::string paletteFiles = "a " + Joined(PaletteFileExtensions(), " or ") + " file";
+    const std::string paletteFiles = "a " + ListedWords(PaletteFileExtensions(), " or ") + " file";
     std::vector<OptionDef> table = {
         Integer(OptionId::kSeed, "--seed", 's', "N",
                 "seed of the random source; the same seed and settings make the same sheet",
@@ -215,7 +206,7 @@ std::vector<OptionDef> MakeTable() {
         Sheet([] {
             OptionDef def = File(OptionId::kStyle, "--style", 0, ValueKind::kInputFile, "FILE",
                                    "the trees' look from a TOML style file (see --print-style), or a shipped style by name",
-                                   "a style file, or " + Joined(ShippedStyles()), "the built-in style", {".toml"});
+                                   "a style file, or " + ListedWords(ShippedStyles()), "the built-in style", {".toml"});
             def.words = ShippedStyles();
             return def;
         }()),
@@ -228,11 +219,11 @@ std::vector<OptionDef> MakeTable() {
         Sheet(Word(OptionId::kLook, "--look", "NAME",
                    "how the trees are painted: soft blobs, or pixel art (a few clumps lit from one side, few colours, "
                    "an outline)",
-                   Joined(LookNames()), "the style's look (default)", LookNames())),
+                   ListedWords(LookNames()), "the style's look (default)", LookNames())),
         Sheet(Word(OptionId::kSpecies, "--species", "NAME",
                    "the kind of every tree, or random: each tree draws its own from the style's random_species "
                    "(from every species when that lists only one)",
-                   Joined(SpeciesWords(), " or "), "the style's (broadleaf)", SpeciesWords())),
+                   ListedWords(SpeciesWords(), " or "), "the style's (broadleaf)", SpeciesWords())),
         Sheet(Word(OptionId::kPalette, "--palette", "NAME", "crown colours of every tree",
                    PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file",
                    "random", Spellings(PaletteSelector(BuiltInStyle())))),
@@ -272,12 +263,12 @@ std::vector<OptionDef> MakeTable() {
                       "with --frames: frames a second in every format and the preview", 1, kMaxFps, "8")),
         File(OptionId::kPreview, "--preview", 0, ValueKind::kOutputFile, "FILE",
              "with --frames: also write an animated preview of the whole sheet swaying",
-             "a " + Joined(PreviewExtensions(), " or ") + " path", "none", PreviewExtensions()),
+             "a " + ListedWords(PreviewExtensions(), " or ") + " path", "none", PreviewExtensions()),
         Word(OptionId::kAtlasFormat, "--atlas-format", "NAME", "the format of the next --atlas, when its extension does not say",
-             Joined(AtlasFormatNames()), "from the extension", AtlasFormatNames()),
+             ListedWords(AtlasFormatNames()), "from the extension", AtlasFormatNames()),
         File(OptionId::kAtlas, "--atlas", 0, ValueKind::kOutputFile, "PATH",
              "also write the frames' metadata for an engine or editor; may be given more than once",
-             "a file path ending in " + Joined(AtlasExtensions()) + ", or any path after --atlas-format", "none",
+             "a file path ending in " + ListedWords(AtlasExtensions()) + ", or any path after --atlas-format", "none",
              AtlasExtensions()),
         Def(OptionId::kImageName, "--image-name", 0, ValueKind::kText, "NAME",
              "the image every --atlas names, instead of the output's name (needed with --output -)",
@@ -310,6 +301,15 @@ std::vector<OptionDef> MakeTable() {
 }
 
 }  // namespace
+
+std::string ListedWords(const std::vector<std::string>& words, const std::string& last) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? last : ", ";
+        text += words[i];
+    }
+    return text;
+}
 
 std::string IntegerRangeText(std::int64_t min, std::int64_t max) {
     return "an integer from " + std::to_string(min) + " to " + std::to_string(max);

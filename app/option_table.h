@@ -77,6 +77,9 @@ inline constexpr const char* kRandomSpecies = "random";
 inline constexpr const char* kProgramSummary =
     "Generates a sprite sheet of procedurally painted trees and writes it as a PNG.";
 
+// "a, b, c", or with last " or ", "a, b or c": words as the help lists them.
+std::string ListedWords(const std::vector<std::string>& words, const std::string& last = ", ");
+
 // "an integer from 1 to 16384", "a real number from 1 to 1024": how a range
 // reads in the help and in refusals.
 std::string IntegerRangeText(std::int64_t min, std::int64_t max);

@@ -17,13 +17,6 @@ ParsedCommandLine ParseWords(const std::vector<std::string>& words) {
     return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
-// "baked", "a or b": the words an option takes as a sheet setting.
-std::string WordList(const std::vector<std::string>& words) {
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    return text;
-}
-
 }  // namespace
 
 const OptionDef* OptionNamed(const std::string& name) {
@@ -58,7 +51,7 @@ Status SettingsWords::Set(const std::string& name, const char* value) {
             return Status::Said(StatusCode::kBadRequest,
                                 option->longName + " " + Quoted(value) +
                                     " is not a sheet setting: it names a file beside the sheet; accepted: " +
-                                    WordList(option->words));
+                                    ListedWords(option->words, " or "));
         }
         return Status::Said(StatusCode::kBadRequest,
                             option->longName + " is not a sheet setting: it shapes no pixel of the sheet" +

@@ -34,13 +34,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tsw_settings_table() {
             // An option that shapes the sheet only by its words (--shadow
             // baked) is, as a setting, a choice of those words.
             const bool byWord = option.shapes == treesheet::Shapes::kSheetByWord;
-            std::string accepted = option.accepted;
-            if (byWord) {
-                accepted.clear();
-                for (const std::string& word : option.words) accepted += (accepted.empty() ? "" : ", ") + word;
-            }
+            const treesheet::ValueKind kind = byWord ? treesheet::ValueKind::kWord : option.kind;
+            const std::string accepted = byWord ? treesheet::ListedWords(option.words, " or ") : option.accepted;
             nlohmann::json entry = {
-                {"name", option.longName.substr(2)}, {"kind", KindName(byWord ? treesheet::ValueKind::kWord : option.kind)},
+                {"name", option.longName.substr(2)}, {"kind", KindName(kind)},
                 {"valueName", option.valueName},     {"purpose", option.purpose},
                 {"accepted", accepted},              {"default", option.defaultText},
                 {"words", option.words},             {"extensions", option.extensions},
