@@ -115,7 +115,7 @@ int ts_settings_set(ts_settings* settings, const char* name, const char* value) 
     if (name == nullptr) return InvalidArgument(settings, "no option name");
     return Guarded(settings, [&] {
         const Status set = settings->words.Set(name, value);
-        // An option of the program that shapes no pixel has a code of its own.
+        // An option of the run, not of the sheet, has a code of its own.
         const treesheet::OptionDef* option = treesheet::OptionNamed(name);
         if (option != nullptr && !treesheet::IsSheetSetting(*option, value)) {
             return Finish(settings, set, TS_NOT_A_SETTING);
