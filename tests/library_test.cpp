@@ -4,7 +4,9 @@
 // once (the suite carries the threads label).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "app/option_table.h"
 #include "base/text.h"
 #include "tests/test_support.h"
+#include "library/settings_all.h"
 #include "treesheet.h"
 
 namespace treesheet {
@@ -35,6 +38,13 @@ std::vector<std::string> ProgramArguments(const Settings& settings) {
         if (!value.empty()) arguments.push_back(value);
     }
     return arguments;
+}
+
+// The arguments as one line, for a failure's trace.
+std::string Joined(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments) line += (line.empty() ? "" : " ") + argument;
+    return line;
 }
 
 // The program's PNG for the arguments, decoded; fails the test when the run fails.
@@ -377,6 +387,212 @@ TEST(LibraryTest, BadArgumentsAreRefused) {
     EXPECT_STREQ(ts_status_text(TS_NOT_A_SETTING), "not a sheet setting");
     EXPECT_STREQ(ts_status_text(999), "unknown status");
     EXPECT_STREQ(ts_status_text(-1), "unknown status");
+}
+
+// Words the command line could never read as one option are refused, each
+// naming what is wrong, and leave the handle as it was: an empty name, a
+// name holding its value after '=' (the command line's --name=value), a name
+// with its dashes, an empty value where a value is needed.
+TEST(LibraryTest, MisshapenNamesAndEmptyValuesAreRefusedNamingTheProblem) {
+    const struct {
+        const char* name;
+        const char* value;
+        int status;
+        std::string message;  // empty: the program's own refusal of --name value
+    } cases[] = {
+        {"", "48", TS_BAD_REQUEST, "no option name: give an option's long name without its dashes, as cell-size"},
+        {"", nullptr, TS_BAD_REQUEST, "no option name: give an option's long name without its dashes, as cell-size"},
+        {"cell-size=48", nullptr, TS_BAD_REQUEST,
+         "option name 'cell-size=48' holds '=': give the name and the value apart (name 'cell-size', value '48')"},
+        {"cell-size=48", "32", TS_BAD_REQUEST,
+         "option name 'cell-size=48' holds '=': give the name and the value apart (name 'cell-size', value '48')"},
+        {"=", "", TS_BAD_REQUEST, "option name '=' holds '=': give the name and the value apart (name '', value '')"},
+        {"--cell-size", "48", TS_BAD_REQUEST,
+         "option name '--cell-size' begins with '-': give the long name without its dashes ('cell-size')"},
+        {"-", "48", TS_BAD_REQUEST, "option name '-' begins with '-': give the long name without its dashes"},
+        {"cell-size", "", TS_BAD_REQUEST, ""},
+        {"palette", "", TS_BAD_REQUEST, ""},
+        {"shadow", "", TS_BAD_REQUEST, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.value ? c.value : "(null)"));
+        Handle handle;
+        ASSERT_EQ(ts_settings_set(handle.settings, "width", "256"), TS_OK);
+        EXPECT_EQ(ts_settings_set(handle.settings, c.name, c.value), c.status);
+        EXPECT_EQ(ts_last_error(handle.settings),
+                  c.message.empty() ? ProgramRefusal({"--" + std::string(c.name), c.value}) : c.message);
+        int width = 0, height = 0;
+        ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+        EXPECT_EQ(width, 256);
+        EXPECT_EQ(height, 512);
+    }
+}
+
+// What an unknown name is said to be near is always a setting: a handle
+// never advises an option it refuses, before or after refusing one.
+TEST(LibraryTest, AnUnknownNamesNearestNameIsASetting) {
+    Handle handle;
+    for (const OptionDef& option : OptionTable()) {
+        const std::string name = option.longName.substr(2);
+        if (name.size() < 4) continue;
+        SCOPED_TRACE(option.longName);
+        // A refused option of the run first, then its name misspelt.
+        if (option.shapes == Shapes::kRun) {
+            ASSERT_EQ(ts_settings_set(handle.settings, name.c_str(), "1"), TS_NOT_A_SETTING);
+        }
+        const std::string misspelt = name.substr(0, name.size() - 1) + "q";
+        ASSERT_EQ(ts_settings_set(handle.settings, misspelt.c_str(), "1"), TS_BAD_REQUEST);
+        const std::string message = ts_last_error(handle.settings);
+        EXPECT_TRUE(message.starts_with("unknown option '--" + misspelt + "'")) << message;
+        EXPECT_TRUE(message.ends_with("see --help for the options")) << message;
+        const std::size_t at = message.find("did you mean --");
+        if (option.shapes != Shapes::kRun) {
+            // The setting itself is the nearest there is.
+            EXPECT_NE(at, std::string::npos) << message;
+        }
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + std::strlen("did you mean --");
+        const std::string suggested = message.substr(from, message.find('?', from) - from);
+        const auto known = std::find_if(OptionTable().begin(), OptionTable().end(),
+                                        [&](const OptionDef& o) { return o.longName == "--" + suggested; });
+        ASSERT_NE(known, OptionTable().end()) << message;
+        EXPECT_NE(known->shapes, Shapes::kRun) << message << ": the library refuses --" << suggested;
+    }
+}
+
+// A baked shadow is painted: every pixel of a tree is as without it, and
+// the ground around the trees takes the shadow's colour.
+TEST(LibraryTest, ABakedShadowIsPaintedUnderTheTrees) {
+    const Settings sheet = {{"columns", "4"}, {"rows", "2"}, {"cell-size", "48"}};
+    Handle plain, shadowed;
+    Apply(plain.settings, sheet);
+    Apply(shadowed.settings, sheet);
+    Apply(shadowed.settings, {{"shadow", "baked"}});
+    const LibraryPainted without = PaintThroughLibrary(plain.settings, 19);
+    const LibraryPainted with = PaintThroughLibrary(shadowed.settings, 19);
+    ASSERT_EQ(without.status, TS_OK);
+    ASSERT_EQ(with.status, TS_OK) << ts_last_error(shadowed.settings);
+    ASSERT_EQ(with.pixels.size(), without.pixels.size());
+    std::size_t shaded = 0;
+    for (std::size_t i = 0; i < with.pixels.size(); ++i) {
+        if (without.pixels[i] >> 24 == 0xFF) {
+            ASSERT_EQ(with.pixels[i], without.pixels[i]) << "a tree pixel changed at " << i;
+        } else if (with.pixels[i] >> 24 != 0) {
+            ++shaded;
+        }
+    }
+    // Each of the eight trees casts a shadow of its own.
+    EXPECT_GT(shaded, 8u * 20u);
+    // Taken back to its default, the shadow goes.
+    ASSERT_EQ(ts_settings_set(shadowed.settings, "shadow", nullptr), TS_OK);
+    EXPECT_TRUE(PaintThroughLibrary(shadowed.settings, 19).pixels == without.pixels);
+}
+
+// A stride so large that a row's offset wraps round would write before the
+// buffer: every painting call refuses it, naming it, with nothing written
+// (under AddressSanitizer a write would be caught where it lands).
+TEST(LibraryTest, StridesWhoseRowsWouldOverflowAreRefusedWithNothingWritten) {
+    Handle handle;
+    Apply(handle.settings, {{"width", "128"}, {"height", "64"}, {"cell-size", "32"}});
+    const struct {
+        const char* what;
+        bool tree;
+        std::size_t rowBytes, rows;
+    } calls[] = {{"sheet", false, 128 * 4, 64}, {"tree", true, 32 * 4, 32}};
+    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+    for (const auto& call : calls) {
+        // Rows that land just before the buffer (the stride is minus a row),
+        // far beyond it, and the first stride whose last row's offset wraps.
+        for (const std::size_t stride : {kLargest, kLargest - call.rowBytes + 1, kLargest / 2 + 1,
+                                         (kLargest - call.rowBytes) / (call.rows - 1) + 1}) {
+            SCOPED_TRACE(std::string(call.what) + ", stride " + std::to_string(stride));
+            constexpr std::size_t kGuard = 64 * 1024;
+            std::vector<std::uint8_t> memory(kGuard + call.rowBytes * call.rows + kGuard, 0x5A);
+            std::uint8_t* rgba = memory.data() + kGuard;
+            const int status = call.tree ? ts_paint_tree(handle.settings, 3, 1, 1, rgba, stride)
+                                         : ts_paint_sheet(handle.settings, 3, rgba, stride);
+            EXPECT_EQ(status, TS_INVALID_ARGUMENT);
+            EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](std::uint8_t byte) { return byte == 0x5A; }));
+            const std::string message = ts_last_error(handle.settings);
+            EXPECT_TRUE(message.starts_with("a row stride of " + std::to_string(stride) + " bytes")) << message;
+            EXPECT_NE(message.find("at least " + std::to_string(call.rowBytes)), std::string::npos) << message;
+        }
+        // The tightest stride there is still paints.
+        std::vector<std::uint8_t> rgba(call.rowBytes * call.rows);
+        EXPECT_EQ(call.tree ? ts_paint_tree(handle.settings, 3, 1, 1, rgba.data(), call.rowBytes)
+                            : ts_paint_sheet(handle.settings, 3, rgba.data(), call.rowBytes),
+                  TS_OK);
+    }
+}
+
+// The web module's entry: options given at once are read together, as the
+// command line reads its line, so their order does not matter; a refusal
+// is the program's, about the option its message names, with nothing kept.
+TEST(LibraryTest, OptionsSetAtOnceAreReadInAnyOrder) {
+    struct SetAll {
+        int status;
+        std::size_t refused;
+    };
+    auto setAll = [](ts_settings* settings, const Settings& given) {
+        std::vector<const char*> names, values;
+        for (const auto& [name, value] : given) {
+            names.push_back(name.c_str());
+            values.push_back(value.c_str());
+        }
+        SetAll result{};
+        result.status = tsw_settings_set_all(settings, names.data(), values.data(), given.size(), &result.refused);
+        return result;
+    };
+    const std::vector<Settings> taken = {
+        {{"palette", "snowy-pine"}, {"style", "winter"}, {"width", "256"}, {"height", "128"}},
+        {{"trees", "7:20:1,3:0:0"}, {"width", "2048"}},
+        {{"columns", "300"}, {"cell-size", "10"}, {"rows", "2"}},
+        {{"sway", "3"}, {"frames", "2"}, {"columns", "2"}, {"rows", "1"}},
+    };
+    for (const Settings& given : taken) {
+        const std::vector<std::string> arguments = ProgramArguments(given);
+        SCOPED_TRACE(Joined(arguments));
+        // The program's size, for the words in the given order.
+        testing::TempFolder folder;
+        const testing::DecodedImage program = ProgramImage(folder, arguments);
+        for (const Settings& order : {given, Settings(given.rbegin(), given.rend())}) {
+            Handle handle;
+            const SetAll set = setAll(handle.settings, order);
+            ASSERT_EQ(set.status, TS_OK) << ts_last_error(handle.settings);
+            int width = 0, height = 0;
+            ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+            EXPECT_EQ(width, program.width);
+            EXPECT_EQ(height, program.height);
+        }
+    }
+    const struct {
+        Settings given;
+        int status;
+        std::size_t refused;
+    } refused[] = {
+        {{{"style", "winter"}, {"palette", "purple"}}, TS_BAD_VALUE, 1},
+        {{{"palette", "purple"}, {"cell-size", "0"}}, TS_BAD_VALUE, 1},
+        {{{"extrude", "2"}, {"spacing", "3"}}, TS_BAD_REQUEST, 0},
+        {{{"width", "300"}, {"count", "2"}}, TS_NOT_A_SETTING, 1},
+        {{{"width", "300"}, {"cell-size=48", ""}}, TS_BAD_REQUEST, 1},
+    };
+    for (const auto& c : refused) {
+        const std::vector<std::string> arguments = ProgramArguments(c.given);
+        SCOPED_TRACE(Joined(arguments));
+        Handle handle;
+        ASSERT_EQ(ts_settings_set(handle.settings, "height", "256"), TS_OK);
+        const SetAll set = setAll(handle.settings, c.given);
+        EXPECT_EQ(set.status, c.status);
+        EXPECT_EQ(set.refused, c.refused);
+        if (c.status != TS_NOT_A_SETTING && c.given.back().first.find('=') == std::string::npos) {
+            EXPECT_EQ(ts_last_error(handle.settings), ProgramRefusal(arguments));
+        }
+        // Nothing of a refused set is kept.
+        int width = 0, height = 0;
+        ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK);
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 256);
+    }
 }
 
 TEST(LibraryTest, TheAtlasIsTheProgramsJson) {
