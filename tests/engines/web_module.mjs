@@ -189,9 +189,83 @@ await runCheck('web_module', async ({ exe, dir }) => {
     `a shadow file is not refused: ${shadowFile?.message}`);
   lines.push(`refused as no sheet setting, naming it: ${refused.join(', ')}; --shadow FILE`);
 
+  const small = { width: '128', height: '64' };
+  // Option objects are read as the command line reads its words. Names
+  // Object.prototype has, a '__proto__' key from JSON.parse, an empty name
+  // and a name holding '=' are refused like any unknown name, with the
+  // program's line where the program has one.
+  const programRefusal = async (args) => {
+    try {
+      await run(exe, ['--headless', ...args, '-o', join(dir, 'refused.png')]);
+    } catch (error) {
+      return error.stderr.trim().replace(/^treesheet: /, '');
+    }
+    throw new CheckFailure(`treesheet ${args.join(' ')} was not refused`);
+  };
+  for (const name of ['constructor', 'toString', 'valueOf', 'hasOwnProperty', '__proto__']) {
+    for (const options of [{ ...small, [name]: '1' }, JSON.parse(`{"width": "128", ${JSON.stringify(name)}: "1"}`)]) {
+      const thrown = refusal(options);
+      const said = await programRefusal([`--${name}`, '1']);
+      expect(thrown instanceof TreesheetError && thrown.status === 10 && thrown.option === name &&
+        thrown.message === said, `${name}: ${thrown ? thrown.message : 'taken'}; the program says "${said}"`);
+    }
+  }
+  const misshapen = [
+    [{ '': '48' }, '', "no option name: give an option's long name without its dashes, as cell-size"],
+    [{ 'cell-size=48': '' }, 'cell-size=48',
+      "option name 'cell-size=48' holds '=': give the name and the value apart (name 'cell-size', value '48')"],
+    [{ 'style-text': { crown: {} } }, 'style-text', 'bad value an object for style-text: not a file\'s content'],
+    [{ 'palette-file': 'moss.gpl', 'palette-file-data': ['40 60 30'] }, 'palette-file-data',
+      'bad value an array for palette-file-data: not a file\'s content'],
+    [{ style: 5, 'style-text': files['mine.toml'] }, 'style', 'bad value 5 for --style: not text; accepted: a style file'],
+    [{ style: 5 }, 'style', 'bad value 5 for --style: not text'],
+    [{ width: { value: 128 } }, 'width', 'bad value an object for --width: not text or a number; accepted: an integer'],
+  ];
+  for (const [options, option, message] of misshapen) {
+    const thrown = refusal(options);
+    expect(thrown instanceof TreesheetError && thrown.option === option && thrown.message.startsWith(message),
+      `${JSON.stringify(options)}: ${thrown ? `${thrown.name} (${thrown.option}): ${thrown.message}` : 'taken'}`);
+  }
+  lines.push('refused as the command line refuses them: prototype names, __proto__, \'\', \'cell-size=48\', ' +
+    'file contents and values of the wrong type');
+
+  // The order of an object's keys is no order of the options: a palette
+  // before its style, a style given only as text with its palette named.
+  for (const [options, args] of [
+    [{ palette: 'snowy-pine', style: 'winter', ...small }, ['--palette', 'snowy-pine', '--style', 'winter']],
+    [{ palette: 'teal', 'style-text': files['mine.toml'], ...small }, ['--palette', 'teal', '--style', 'mine.toml']],
+    [{ trees: '7:20:1', width: '2048' }, ['--trees', '7:20:1', '--width', '2048']],
+  ]) {
+    const picked = 'trees' in options;
+    await program(exe, dir, [...args, ...(picked ? [] : ['--width', '128', '--height', '64', '--seed', '3']), '-o',
+      'ordered.png']);
+    compare(`${JSON.stringify(options).slice(0, 60)}`, ts.paintSheet(options, 3),
+      decodePng(await readFile(join(dir, 'ordered.png'))));
+  }
+  lines.push('options in any order: a palette before its style, a style given as text with its palette');
+
+  // A tree's column and row are whole numbers within a C int, as a number
+  // or its text; anything else is refused naming the argument.
+  const tree = ts.paintTree(small, 5, 1, 0);
+  compare('the tree 5:1:0 given as text', ts.paintTree(small, 5, '1', '0'), { ...tree, data: tree.rgba });
+  for (const value of [NaN, 2 ** 32, -(2 ** 31) - 1, 0.9, 'x', '1.5', Infinity, -Infinity, {}]) {
+    for (const [what, args] of [['column', [value, 0]], ['row', [0, value]]]) {
+      let thrown;
+      try {
+        ts.paintTree(small, 5, ...args);
+      } catch (error) {
+        thrown = error;
+      }
+      const start = `bad ${what} ${typeof value === 'string' ? JSON.stringify(value) : value === null ||
+        typeof value !== 'object' ? String(value) : 'an object'}: accepted: a whole number`;
+      expect(thrown instanceof TreesheetError && thrown.option === what && thrown.message.startsWith(start),
+        `paintTree with the ${what} ${String(value)}: ${thrown ? `${thrown.name}: ${thrown.message}` : 'painted'}`);
+    }
+  }
+  lines.push('paintTree refuses a column or row of NaN, 2^32, 0.9, \'x\', Infinity, naming it');
+
   // The seed's range is the command line's: its lowest value paints the
   // program's sheet, one below it and one above the highest are refused.
-  const small = { width: '128', height: '64' };
   await program(exe, dir, ['--width', '128', '--height', '64', '--seed', '-2147483648', '-o', 'lowest.png']);
   const lowest = decodePng(await readFile(join(dir, 'lowest.png')));
   compare('the lowest seed', ts.paintSheet(small, -2147483648), lowest);
@@ -200,6 +274,12 @@ await runCheck('web_module', async ({ exe, dir }) => {
     const thrown = refusal(small, seed);
     expect(thrown instanceof TreesheetError && thrown.status === 9 && thrown.option === 'seed' &&
       thrown.message.includes(String(seed)), `the seed ${seed}: ${thrown ? thrown.message : 'taken'}`);
+  }
+  // A seed that is no number is called what it is.
+  for (const [seed, said] of [[NaN, 'NaN'], [Infinity, 'Infinity'], [1.5, '1.5'], ['x', '"x"']]) {
+    const thrown = refusal(small, seed);
+    expect(thrown instanceof TreesheetError && thrown.message.startsWith(`bad seed ${said}: accepted: an integer`),
+      `the seed ${String(seed)}: ${thrown ? thrown.message : 'taken'}`);
   }
   lines.push('seeds: -2147483648 paints the program\'s sheet; -2147483649 and 4294967296 are refused');
   console.log(`the web module against the program:\n  ${lines.join('\n  ')}`);
