@@ -184,6 +184,19 @@ await runCheck('web_module', async ({ exe, dir }) => {
   const documented = refusal({ count: '2' }, 7);
   expect(documented?.message === '--count is not a sheet setting: it shapes no pixel of the sheet',
     `count '2' says: ${documented?.message}`);
+  // The examples of how options are read, as written there.
+  await program(exe, dir, ['--palette', 'snowy-pine', '--style', 'winter', '--seed', '7', '-o', 'documented.png']);
+  compare('the documented palette before its style', ts.paintSheet({ palette: 'snowy-pine', style: 'winter' }, 7),
+    decodePng(await readFile(join(dir, 'documented.png'))));
+  let documentedTree;
+  try {
+    ts.paintTree({}, 7, 0.5, 1);
+  } catch (error) {
+    documentedTree = error;
+  }
+  expect(documentedTree?.message ===
+    "bad column 0.5: accepted: a whole number, the tree's column in the sheet's grid counted from 0",
+  `paintTree({}, 7, 0.5, 1) says: ${documentedTree?.message}`);
   const shadowFile = refusal({ shadow: 'x.png' });
   expect(shadowFile?.status === 15 && shadowFile.message.startsWith("--shadow 'x.png' is not a sheet setting"),
     `a shadow file is not refused: ${shadowFile?.message}`);
