@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -126,6 +127,22 @@ bool SameFile(const OutputTarget& a, const OutputTarget& b) {
         return a.kind == b.kind;
     }
     return a.Path() == b.Path() || (a.givenFolder == b.givenFolder && a.givenName == b.givenName);
+}
+
+std::optional<std::size_t> FileClaims::Claim(const OutputTarget& target, std::size_t claimant) {
+    if (target.kind == OutputTarget::Kind::kStandardOutput) {
+        if (standardOutput_) return standardOutput_;
+        standardOutput_ = claimant;
+        return std::nullopt;
+    }
+    // SameFile's two names, each kept with the first to claim it. A name in
+    // a folder holds no slash, so folder and name joined tell both apart.
+    const auto byFile = byFile_.try_emplace(target.Path(), claimant);
+    const auto byName = byGivenName_.try_emplace(JoinPath(target.givenFolder, target.givenName), claimant);
+    std::optional<std::size_t> earlier;
+    if (!byFile.second) earlier = byFile.first->second;
+    if (!byName.second) earlier = std::min(earlier.value_or(byName.first->second), byName.first->second);
+    return earlier;
 }
 
 }  // namespace treesheet

@@ -4,7 +4,10 @@
 // through, as the shell's ">" would: a device, a FIFO, a socket, a terminal).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "base/status.h"
 
@@ -49,7 +52,23 @@ Status ResolveOutputTarget(const std::string& given, OutputTarget& target);
 
 OutputTarget StandardOutputTarget();
 
-// Whether two targets end at the same file.
+// Whether two targets end at the same file: the same file after every link,
+// or the same name in the same resolved folder; standard output only with
+// itself.
 bool SameFile(const OutputTarget& a, const OutputTarget& b);
+
+// Outputs by the file each ends at, told apart as SameFile tells two apart,
+// each found in constant time however many there are.
+class FileClaims {
+public:
+    // Claims target's file for claimant, numbered on from the claims before
+    // it; returns the earliest earlier claimant of the same file, if any.
+    std::optional<std::size_t> Claim(const OutputTarget& target, std::size_t claimant);
+
+private:
+    std::unordered_map<std::string, std::size_t> byFile_;       // Path()
+    std::unordered_map<std::string, std::size_t> byGivenName_;  // the given name in its resolved folder
+    std::optional<std::size_t> standardOutput_;
+};
 
 }  // namespace treesheet
