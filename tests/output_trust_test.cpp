@@ -397,6 +397,56 @@ TEST(OutputTrustTest, MessagesAndRefusalsBeforeTheRun) {
     EXPECT_LT(longPath.standardError.size(), 600u) << longPath.standardError.size();
 }
 
+// Two outputs of one run at one file would overwrite each other: refused
+// before anything is painted, naming both, whatever their kinds and however
+// their names reach the file (a link, "./", a page's name).
+TEST(OutputTrustTest, TwoOutputsAtOneFileAreRefusedNamingBoth) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real", folder.File("lk").c_str()), 0);
+    ASSERT_EQ(symlink("a.png", folder.File("a.gif").c_str()), 0);
+    const std::string f = folder.Path() + "/";
+    const std::vector<std::string> paged = {"--frames", "2", "--max-size", "128"};
+    auto plus = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"an atlas on the PNG", {"-o", f + "a.png", "--atlas-format", "json", "--atlas", f + "./a.png"},
+         "--atlas " + f + "./a.png names the output PNG " + f + "a.png"},
+        {"a normal map on the PNG", {"-o", f + "a.png", "--normal-map", f + "a.png"}, "--normal-map " + f + "a.png names the output PNG"},
+        {"a shadow layer on the PNG", {"-o", f + "real/a.png", "--shadow", f + "lk/a.png"},
+         "--shadow " + f + "lk/a.png names the output PNG " + f + "real/a.png"},
+        {"the preview on the PNG through a link", {"-o", f + "a.png", "--frames", "2", "--preview", f + "a.gif"},
+         "--preview " + f + "a.gif names the output PNG"},
+        {"an atlas on the normal map", {"--normal-map", f + "x.png", "--atlas-format", "json", "--atlas", f + "x.png"},
+         "--atlas " + f + "x.png and --normal-map " + f + "x.png name the same file"},
+        {"the shadow layer on the normal map", {"--normal-map", f + "x.png", "--shadow", f + "x.png"},
+         "--shadow " + f + "x.png and --normal-map " + f + "x.png name the same file"},
+        {"two atlases through a linked folder", {"--atlas", f + "real/y.json", "--atlas", f + "lk/y.json"},
+         "--atlas " + f + "lk/y.json and --atlas " + f + "real/y.json name the same file"},
+        {"the preview on an atlas", {"--frames", "2", "--preview", f + "p.gif", "--atlas-format", "json", "--atlas", f + "p.gif"},
+         "--preview " + f + "p.gif and --atlas " + f + "p.gif name the same file"},
+        {"an atlas on a later page's PNG", plus(paged, {"-o", f + "p.png", "--atlas-format", "json", "--atlas", f + "p-1.png"}),
+         "--atlas " + f + "p-1.png and --output " + f + "p-1.png name the same file"},
+        {"an atlas on another's page file", plus(paged, {"--atlas", f + "q.json", "--atlas", f + "q-2.json"}),
+         "--atlas " + f + "q-2.json and --atlas " + f + "q-2.json name the same file"},
+    };
+    const std::vector<std::string> made = Sorted(folder.Entries());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult run = RunProcess(Sheet("1", c.args));
+        EXPECT_EQ(run.exitStatus, 2);
+        ExpectOneLine(run, {c.says});
+        EXPECT_EQ(Sorted(folder.Entries()), made);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.File("real")));
+    }
+}
+
 // Help and version that cannot reach standard output are a failure.
 TEST(OutputTrustTest, HelpAndVersionThatCannotBeWrittenExitOne) {
     TempFolder folder;

@@ -68,6 +68,42 @@ TEST(PagePlanTest, PagesStayWithinTheEdgeAndHoldEveryFrameOnceWithItsTree) {
     }
 }
 
+// A limit that holds exactly n frames with their spacing and the margin
+// around them holds n a row and n rows a page, filling the page to the
+// pixel; a pixel less holds one fewer.
+TEST(PagePlanTest, ALimitThatFitsExactlyNFramesHoldsN) {
+    struct Case {
+        std::int32_t n, edge;
+        LayoutOptions layout;
+    };
+    const Case cases[] = {
+        {7, 64, Laid(3, 4)},
+        {2, 100, Laid(5, 1)},
+        {5, 32, Laid(0, 6)},
+        {3, 48, Laid(4, 0)},
+        {1, 60, Laid(2, 9)},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t exact = 2 * std::int64_t{c.layout.margin} + std::int64_t{c.n} * c.edge +
+                                   std::int64_t{c.n - 1} * c.layout.spacing;
+        SCOPED_TRACE(std::to_string(c.n) + " frames of " + std::to_string(c.edge) + " px in " + std::to_string(exact));
+        PagePlan plan;
+        // Still trees enough for several full pages.
+        const std::size_t trees = 3 * static_cast<std::size_t>(c.n) * static_cast<std::size_t>(c.n);
+        ASSERT_TRUE(PlanPages(trees, 1, c.edge, c.layout, exact, plan));
+        EXPECT_EQ(plan.columns, c.n);
+        EXPECT_EQ(plan.rowsPerPage, c.n);
+        EXPECT_EQ(plan.Pages(), 3u);
+        EXPECT_EQ(plan.PageWidth(0), exact);
+        EXPECT_EQ(plan.PageHeight(0), exact);
+        if (c.n > 1) {
+            ASSERT_TRUE(PlanPages(trees, 1, c.edge, c.layout, exact - 1, plan));
+            EXPECT_EQ(plan.columns, c.n - 1);
+            EXPECT_EQ(plan.rowsPerPage, c.n - 1);
+        }
+    }
+}
+
 TEST(PagePlanTest, RefusesWhatNoPageHoldsNamingTheOption) {
     struct Case {
         const char* what;
