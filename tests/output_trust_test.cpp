@@ -373,6 +373,10 @@ TEST(OutputTrustTest, MessagesAndRefusalsBeforeTheRun) {
         // The atlas names the image in JSON, which holds UTF-8 only.
         {"image name not UTF-8", Sheet("1", {"-o", folder.File("bad\xff.png"), "--atlas", folder.File("a.json")}),
          2, {"not UTF-8", "\\xff"}},
+        // Each page's JSON hash names the others.
+        {"a page's atlas name not UTF-8", Sheet("1", {"--frames", "2", "--max-size", "128", "-o", folder.File("p.png"),
+                                                       "--atlas", folder.File("q\xff.json")}),
+         2, {"the atlas cannot name a page's atlas whose name is not UTF-8"}},
         // A path with a line break stays on one line.
         {"path with a newline", Sheet("1", {"-o", folder.File("no\nsuch/x.png")}), 1,
          {"no\\x0asuch", "No such file or directory"}},

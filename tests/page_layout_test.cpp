@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/name_patterns.h"
+#include "app/tree_sources.h"
 #include "base/limits.h"
 #include "sheet/page_layout.h"
 
@@ -100,6 +101,39 @@ TEST(PagePlanTest, ALimitThatFitsExactlyNFramesHoldsN) {
             ASSERT_TRUE(PlanPages(trees, 1, c.edge, c.layout, exact - 1, plan));
             EXPECT_EQ(plan.columns, c.n - 1);
             EXPECT_EQ(plan.rowsPerPage, c.n - 1);
+        }
+    }
+}
+
+// A run is written as pages when its image would be wider or taller than
+// --max-size, and also when its edges fit but it holds more pixels than one
+// image may; a sheet within both is one image.
+TEST(PagePlanTest, ARunIsPagedBeyondTheEdgeOrThePixelLimit) {
+    struct Case {
+        const char* what;
+        std::int32_t columns, rows;  // squares of 64 px of picked trees
+        std::int32_t maxSize;
+        bool paged;
+    };
+    const Case cases[] = {
+        {"within both", 16, 8, 1024, false},
+        {"one square wider than the limit", 17, 8, 1024, true},
+        {"one square taller than the limit", 16, 17, 1024, true},
+        {"edges within, pixels beyond one image", 128, 128, 16384, true},
+        {"edges and pixels within", 125, 125, 16384, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.trees.assign(static_cast<std::size_t>(c.columns) * c.rows, TreeRecipe{1, 0, 0});
+        options.treesColumns = c.columns;
+        options.treesRows = c.rows;
+        options.maxSize = c.maxSize;
+        std::optional<PagePlan> plan;
+        ASSERT_TRUE(PagesFor(options, plan));
+        ASSERT_EQ(plan.has_value(), c.paged);
+        for (std::size_t page = 0; plan && page < plan->Pages(); ++page) {
+            EXPECT_LE(plan->PageWidth(page) * plan->PageHeight(page), kMaxSheetPixels);
         }
     }
 }
