@@ -259,6 +259,8 @@ TEST(BatchTest, FilesAreToldApartByTheFileEachNameReaches) {
     testing::WriteFile(folder.File("absolute.toml"), "[[job]]\nseed = 1\n" + job + "output = \"t.png\"\n"
                                                      "[[job]]\nseed = 2\n" + job + "output = \"" +
                                                          folder.File("t.png") + "\"\n");
+    testing::WriteFile(folder.File("piped.toml"), "[[job]]\nseed = 1\n" + job + "output = \"-\"\n"
+                                                  "[[job]]\nseed = 2\n" + job + "output = \"-\"\n");
     const std::vector<std::string> before = testing::Sorted(folder.Entries());
     const std::vector<std::string> small = {"--seed", "1", "--width", "128", "--height", "64", "--count", "2"};
     const struct {
@@ -268,6 +270,7 @@ TEST(BatchTest, FilesAreToldApartByTheFileEachNameReaches) {
     } refused[] = {
         {"through a linked folder", {"--batch", "linked.toml"}, "would both write 'link/t.png' (--output and --output)"},
         {"relative and absolute", {"--batch", "absolute.toml"}, "(--output and --output)"},
+        {"both on standard output", {"--batch", "piped.toml"}, "would both write '-' (--output and --output)"},
         {"each sheet's normal map on its PNG", Plus(small, {"-o", "v{seed}.png", "--normal-map", folder.File("v{seed}.png")}),
          "would both write"},
     };

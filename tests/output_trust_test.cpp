@@ -10,7 +10,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +192,29 @@ TEST(OutputTrustTest, ADefaultPlaceThatCannotBeWrittenSuggestsAnOutput) {
     EXPECT_EQ(written.exitStatus, 0) << written.standardError;
     EXPECT_EQ(written.standardError, "");
     EXPECT_GT(testing::DecodePng(ReadFile(elsewhere.File("trees.png"))).width, 0);
+
+    // Only the image's failure says where it goes without -o: an atlas that
+    // cannot be written, found before the run (no folder) or as it is
+    // opened (a socket takes no file), is named alone.
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = elsewhere.File("socket.json");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& atlas : {elsewhere.File("none/a.json"), socketPath}) {
+        SCOPED_TRACE(atlas);
+        std::vector<std::string> args = sheet;
+        args.insert(args.end(), {"--atlas", atlas});
+        const ProcessResult run = RunProcess(args);
+        EXPECT_EQ(run.exitStatus, 1);
+        ExpectOneLine(run, {"cannot write atlas " + atlas + ": "});
+        EXPECT_EQ(run.standardError.find("without -o"), std::string::npos) << run.standardError;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/Trees.png"));
+    }
+    close(listening);
 }
 
 // A file system with room for the PNG and not for its atlas: neither is

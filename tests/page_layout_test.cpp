@@ -39,6 +39,7 @@ TEST(PagePlanTest, PagesStayWithinTheEdgeAndHoldEveryFrameOnceWithItsTree) {
         {2, 4, 32, Laid(0, 2), 256, 1, 4},      // ... unless that saves no page: a tree a row
         {1, 1, 1024, {}, 1024, 1, 1},           // one frame filling the page exactly
         {1000, 2, 64, {}, 16384, 1, 256},       // within the edge, held to the sheet pixel limit
+        {17, 1, 100, {}, 450, 2, 4},            // the last page's one tree: a page one frame wide
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.trees) + " trees of " + std::to_string(c.frames) + " frames of " +
@@ -64,6 +65,16 @@ TEST(PagePlanTest, PagesStayWithinTheEdgeAndHoldEveryFrameOnceWithItsTree) {
                 EXPECT_LT(place.row, plan.PageRows(page));
                 EXPECT_TRUE(taken.insert({place.page, place.column, place.row}).second)
                     << "two frames at page " << place.page << " (" << place.column << ", " << place.row << ")";
+            }
+        }
+        // A page is only as wide and as tall as its frames: its first row
+        // and its first column are full.
+        for (std::size_t page = 0; page < plan.Pages(); ++page) {
+            for (std::int32_t column = 0; column < plan.PageColumns(page); ++column) {
+                EXPECT_TRUE(taken.count({page, column, 0})) << "page " << page << " column " << column << " is empty";
+            }
+            for (std::int32_t row = 0; row < plan.PageRows(page); ++row) {
+                EXPECT_TRUE(taken.count({page, 0, row})) << "page " << page << " row " << row << " is empty";
             }
         }
     }
