@@ -65,14 +65,13 @@ inline constexpr std::array<OutputKindInfo, 6> kOutputKinds = {{
      &RunOptions::shadowPath},
 }};
 
+// Files are ordered by their kind's value (WrittenOrder): the table's order.
 static_assert([] {
     for (std::size_t k = 0; k < kOutputKinds.size(); ++k) {
         if (static_cast<std::size_t>(kOutputKinds[k].kind) != k) return false;
     }
     return true;
 }(), "each kind's row is at its kind's place");
-
-inline const OutputKindInfo& OutputKindOf(OutputKind kind) { return kOutputKinds[static_cast<std::size_t>(kind)]; }
 
 // Calls visit(kind, name, atlas) for every name the options hold, in the
 // table's order, with the atlases' one by one (atlas: its place among them,

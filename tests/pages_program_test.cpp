@@ -218,6 +218,10 @@ TEST(PagesProgramTest, PagesAreNamedByTheRuleAndTheAtlasesLinkThem) {
     args = {"--seed", "3", "--columns", "4", "--rows", "2", "--max-size", "256", "-o", fits.File("p-{page}.png")};
     ASSERT_EQ(RunHeadless(args).exitStatus, 0);
     EXPECT_EQ(ReadFile(fits.File("p-0.png")), ReadFile(plain.File("s.png")));
+    // Without --max-size, braces are part of the name, as they always were.
+    args = {"--seed", "3", "--columns", "4", "--rows", "2", "-o", plain.File("q-{page}.png")};
+    ASSERT_EQ(RunHeadless(args).exitStatus, 0);
+    EXPECT_EQ(ReadFile(plain.File("q-{page}.png")), ReadFile(plain.File("s.png")));
 }
 
 TEST(PagesProgramTest, RefusalsNameTheOption) {
