@@ -61,7 +61,7 @@ public:
         OutputTarget target;
         if (file.ToStandardOutput()) {
             earlier = claims_.Claim(StandardOutputTarget(), writers_.size());
-        } else if (ResolveOutputTarget(file.name, target)) {
+        } else if (FindOutputFile(file.name, target, folders_)) {
             earlier = claims_.Claim(target, writers_.size());
         } else if (const auto [at, added] = unresolved_.try_emplace(
                        std::filesystem::path(file.name).lexically_normal().string(), writers_.size());
@@ -74,6 +74,7 @@ public:
     }
 
 private:
+    RealFolders folders_;  // a batch's names lie in few folders
     FileClaims claims_;
     std::unordered_map<std::string, std::size_t> unresolved_;
     std::vector<Writer> writers_;

@@ -50,6 +50,20 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // folder, and a folder is no target.
 Status ResolveOutputTarget(const std::string& given, OutputTarget& target);
 
+// Folders resolved as the kernel resolves them, each text once: many names
+// in few folders are found quickly.
+class RealFolders {
+public:
+    Status Resolve(const std::string& folder, std::string& resolved);
+
+private:
+    std::unordered_map<std::string, std::string> known_;
+};
+
+// Where given ends, as ResolveOutputTarget finds it, without asking whether
+// the user may write there: what tells one file from another (SameFile).
+Status FindOutputFile(const std::string& given, OutputTarget& target, RealFolders& folders);
+
 OutputTarget StandardOutputTarget();
 
 // Whether two targets end at the same file: the same file after every link,
@@ -66,8 +80,7 @@ public:
     std::optional<std::size_t> Claim(const OutputTarget& target, std::size_t claimant);
 
 private:
-    std::unordered_map<std::string, std::size_t> byFile_;       // Path()
-    std::unordered_map<std::string, std::size_t> byGivenName_;  // the given name in its resolved folder
+    std::unordered_map<std::string, std::size_t> claims_;  // by Path() and by the given name in its folder
     std::optional<std::size_t> standardOutput_;
 };
 
