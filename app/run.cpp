@@ -45,7 +45,6 @@
 #include "sheet/page_layout.h"
 #include "sheet/preview_frames.h"
 #include "platform/clock.h"
-#include "platform/process_paths.h"
 #include "platform/quiet_standard_error.h"
 #include "raster/colour_quantizer.h"
 
