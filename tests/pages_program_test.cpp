@@ -228,9 +228,20 @@ TEST(PagesProgramTest, PagesAreNamedByTheRuleAndTheAtlasesLinkThem) {
     std::vector<std::string> args = sheet;
     args.insert(args.end(), {"-o", folder.File("f.png"), "--atlas", folder.File("a.json"), "--atlas",
                              folder.File("t.tsx"), "--atlas", folder.File("l.atlas"), "--normal-map",
-                             folder.File("n-{page}.png")});
+                             folder.File("n-{page}.png"), "-v"});
     const ProcessResult run = RunHeadless(args);
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    // The verbose line names each kind's files in turn, the ones that stand
+    // where a sheet of one image has its own before the pages' others.
+    std::string wrote = "treesheet: wrote ";
+    auto named = [&](const std::string& name) { wrote += folder.File(name) + " and "; };
+    for (const char* name : {"f-0.png", "f-1.png", "f-2.png", "f-3.png", "a.json", "t-0.tsx", "l.atlas", "a-0.json",
+                             "a-1.json", "a-2.json", "a-3.json", "t-1.tsx", "t-2.tsx", "t-3.tsx", "n-0.png", "n-1.png",
+                             "n-2.png", "n-3.png"}) {
+        named(name);
+    }
+    wrote.resize(wrote.size() - std::string(" and ").size());
+    EXPECT_EQ(run.standardError.substr(0, wrote.size() + 4), wrote + " in ") << run.standardError;
     // Two trees of two 64 px frames to a 128 px page: four pages.
     EXPECT_EQ(testing::Sorted(folder.Entries()),
               testing::Sorted({"f-0.png", "f-1.png", "f-2.png", "f-3.png", "a.json", "a-0.json", "a-1.json", "a-2.json",
@@ -266,6 +277,10 @@ TEST(PagesProgramTest, PagesAreNamedByTheRuleAndTheAtlasesLinkThem) {
     args = {"--seed", "3", "--columns", "4", "--rows", "2", "--max-size", "256", "-o", fits.File("p-{page}.png")};
     ASSERT_EQ(RunHeadless(args).exitStatus, 0);
     EXPECT_EQ(ReadFile(fits.File("p-0.png")), ReadFile(plain.File("s.png")));
+    // Without --max-size, braces are part of the name, as they always were.
+    args = {"--seed", "3", "--columns", "4", "--rows", "2", "-o", plain.File("q-{page}.png")};
+    ASSERT_EQ(RunHeadless(args).exitStatus, 0);
+    EXPECT_EQ(ReadFile(plain.File("q-{page}.png")), ReadFile(plain.File("s.png")));
 }
 
 TEST(PagesProgramTest, RefusalsNameTheOption) {
