@@ -8,16 +8,20 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "app/batch_progress.h"
 #include "app/report.h"
 #include "app/run.h"
+#include "app/sheet_outputs.h"
 #include "app/tree_sources.h"
 #include "base/text.h"
 #include "output/output_file.h"
+#include "output/output_target.h"
 #include "platform/child_processes.h"
 #include "platform/terminal.h"
 
@@ -33,24 +37,48 @@ std::string SheetName(const RunOptions& sheet, std::int64_t number) {
     return "sheet " + std::to_string(number) + " (seed " + std::to_string(*sheet.seed) + ")";
 }
 
-// The paths a sheet writes, as given (standard output has none), each page's
-// of a sheet written as pages. A sheet whose pages cannot be planned writes
-// nothing; its run says why.
-std::vector<std::pair<std::string, std::string>> WrittenPaths(const RunOptions& sheet) {
-    std::vector<std::pair<std::string, std::string>> paths;
+// The files a sheet writes, as given. A sheet whose pages cannot be planned
+// writes nothing; its run says why.
+std::vector<SheetFile> WrittenFiles(const RunOptions& sheet) {
     std::optional<PagePlan> pages;
-    if (!PagesFor(sheet, pages)) return paths;
-    const SheetFileNames names = FileNamesOf(sheet, pages);
-    for (const std::string& png : names.pngs) paths.emplace_back("--output", png);
-    for (std::size_t i = 0; i < names.atlases.size(); ++i) {
-        paths.emplace_back("--atlas", names.atlases[i]);
-        for (const std::string& page : names.atlasPages[i]) paths.emplace_back("--atlas", page);
-    }
-    if (!names.preview.empty()) paths.emplace_back("--preview", names.preview);
-    for (const std::string& page : names.normalMaps) paths.emplace_back("--normal-map", page);
-    for (const std::string& page : names.shadows) paths.emplace_back("--shadow", page);
-    return paths;
+    if (!PagesFor(sheet, pages)) return {};
+    return SheetOutputFiles(sheet, pages);
 }
+
+// Every file of a batch once, each kept with the option and the sheet that
+// write it. Files are told apart as a single run tells its own apart: links
+// followed, folders resolved (SameFile). A name that cannot be resolved,
+// which its sheet will fail to write, is told apart by its text.
+class BatchFiles {
+public:
+    struct Writer {
+        std::string_view option;
+        std::int64_t sheet;
+    };
+    // The earlier writer of the file, if any; else the file is sheet's now.
+    std::optional<Writer> Claim(const SheetFile& file, std::int64_t sheet) {
+        std::optional<std::size_t> earlier;
+        OutputTarget target;
+        if (file.ToStandardOutput()) {
+            earlier = claims_.Claim(StandardOutputTarget(), writers_.size());
+        } else if (FindOutputFile(file.name, target, folders_)) {
+            earlier = claims_.Claim(target, writers_.size());
+        } else if (const auto [at, added] = unresolved_.try_emplace(
+                       std::filesystem::path(file.name).lexically_normal().string(), writers_.size());
+                   !added) {
+            earlier = at->second;
+        }
+        if (earlier) return writers_[*earlier];
+        writers_.push_back({file.kind->option, sheet});
+        return std::nullopt;
+    }
+
+private:
+    RealFolders folders_;  // a batch's names lie in few folders
+    FileClaims claims_;
+    std::unordered_map<std::string, std::size_t> unresolved_;
+    std::vector<Writer> writers_;
+};
 
 void WriteToStandardError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -61,8 +89,8 @@ void WriteToStandardError(const std::string& text) {
 
 Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, std::vector<RunOptions>& sheets) {
     sheets.clear();
-    // Each path once: a second sheet at a path names both.
-    std::map<std::string, std::pair<std::string, std::int64_t>> writers;
+    // Each file once: a second sheet writing a file names both.
+    BatchFiles files;
     for (const RunOptions& job : jobs) {
         const std::uint32_t first = job.seed ? *job.seed : clockSeed;
         for (std::int64_t k = 0; k < job.count; ++k) {
@@ -70,15 +98,14 @@ Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, s
             RunOptions sheet = NamedSheet(job, first + static_cast<std::uint32_t>(k), number);
             // Nobody watches a batch: a window per sheet would only slow it.
             sheet.headless = true;
-            for (const auto& [option, path] : WrittenPaths(sheet)) {
-                const std::string key = std::filesystem::path(path).lexically_normal().string();
-                const auto [earlier, added] = writers.try_emplace(key, option, number);
-                if (added) continue;
-                const RunOptions& other = earlier->second.second == number ? sheet : sheets[earlier->second.second];
+            for (const SheetFile& file : WrittenFiles(sheet)) {
+                const auto earlier = files.Claim(file, number);
+                if (!earlier) continue;
+                const RunOptions& other = earlier->sheet == number ? sheet : sheets[earlier->sheet];
                 return {StatusCode::kBadRequest,
-                        SheetName(other, earlier->second.second) + " and " + SheetName(sheet, number) +
-                            " would both write " + Quoted(path) + " (" +
-                            earlier->second.first + " and " + option +
+                        SheetName(other, earlier->sheet) + " and " + SheetName(sheet, number) + " would both write " +
+                            Quoted(file.name) + " (" + std::string(earlier->option) + " and " +
+                            std::string(file.kind->option) +
                             "); put {seed} or {n} in every name so that each sheet has its own files"};
             }
             sheets.push_back(std::move(sheet));

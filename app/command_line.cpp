@@ -6,8 +6,6 @@
 // accepted, with the nearest known word when a name is misspelt.
 #include "app/command_line.h"
 
-#include "app/name_patterns.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,12 +13,14 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "app/name_patterns.h"
 #include "app/option_table.h"
 #include "app/report.h"
 #include "app/selectors.h"
+#include "app/sheet_outputs.h"
 #include "app/tree_sources.h"
 #include "atlas/atlas_formats.h"
 #include "base/limits.h"
@@ -271,6 +271,7 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
     }
     const OptionDef& atlasOption = OptionOf(OptionId::kAtlas);
     const GivenOption* pendingFormat = nullptr;
+    std::unordered_set<std::string> atlasPaths;
     for (const GivenOption& option : given.list) {
         if (option.option->id == OptionId::kAtlasFormat) {
             if (pendingFormat != nullptr) {
@@ -306,10 +307,8 @@ Status ReadOutputs(const GivenOptions& given, RunOptions& run) {
                                                ", or --atlas-format NAME before it (" + names + ")" +
                                                DidYouMean(ExtensionOf(option.value), atlasOption.extensions)};
         }
-        for (const AtlasRequest& earlier : run.atlases) {
-            if (earlier.path == request.path) {
-                return BadRequest("--atlas " + Quoted(request.path) + " given twice; give each atlas its own file");
-            }
+        if (!atlasPaths.insert(request.path).second) {
+            return BadRequest("--atlas " + Quoted(request.path) + " given twice; give each atlas its own file");
         }
         run.atlases.push_back(std::move(request));
     }
@@ -506,22 +505,15 @@ Status ReadSheetCount(const GivenOptions& given, const Numbers& numbers, RunOpti
         return BadRequest(many + " and --trees: picked trees keep their own seeds, so every sheet would be the same");
     }
     if (run.outputPath == "-") return BadRequest(many + " and --output -: standard output takes one sheet");
-    auto unnamed = [&](const std::string& option, const std::string& name) {
-        return BadRequest(many + ": " + option + (name.empty() ? "" : " " + Quoted(name)) +
-                          " names one file for every sheet; put {seed} or {n} in it (" + option +
-                          " 'trees-{seed}.png')");
-    };
-    if (!NamesEachSheet(run.outputPath)) return unnamed("--output", run.outputPath);
-    for (const AtlasRequest& atlas : run.atlases) {
-        if (!NamesEachSheet(atlas.path)) return unnamed("--atlas", atlas.path);
-    }
-    if (!run.previewPath.empty() && !NamesEachSheet(run.previewPath)) return unnamed("--preview", run.previewPath);
-    if (!run.imageName.empty() && !NamesEachSheet(run.imageName)) return unnamed("--image-name", run.imageName);
-    if (!run.normalMapPath.empty() && !NamesEachSheet(run.normalMapPath)) {
-        return unnamed("--normal-map", run.normalMapPath);
-    }
-    if (!run.shadowPath.empty() && !NamesEachSheet(run.shadowPath)) return unnamed("--shadow", run.shadowPath);
-    return Status::Ok();
+    Status named;
+    ForEachOutputName(run, [&](const OutputKindInfo& kind, const std::string& name, std::size_t) {
+        if (!named || !kind.eachSheetOwn || (name.empty() && !kind.writtenUnnamed) || NamesEachSheet(name)) return;
+        const std::string option(kind.option);
+        named = BadRequest(many + ": " + option + (name.empty() ? "" : " " + Quoted(name)) +
+                           " names one file for every sheet; put {seed} or {n} in it (" + option +
+                           " 'trees-{seed}.png')");
+    });
+    return named;
 }
 
 // --batch FILE: each job of the file read as a command line of its own.
@@ -620,6 +612,38 @@ std::string UniquePaletteName(const std::string& wanted, const TreeStyle& style)
     }
 }
 
+// --trees: the picked trees, listed in the value or in the file after @.
+Status LoadTreeList(const GivenOption& option, RunOptions& run) {
+    const SheetSettings& settings = run.settings;
+    std::string list = option.value;
+    if (list.starts_with("@")) {
+        const std::string path = list.substr(1);
+        const std::string named = "--trees " + Quoted(option.value);
+        if (path.empty()) {
+            return BadRequest(named + ": no file named after @; accepted: @FILE with one SEED:COLUMN:ROW a line");
+        }
+        // Held to what a list for this cell size can need: a line for
+        // each square the largest sheet written holds.
+        const std::int64_t edge = CellEdge(settings);
+        const std::size_t limit = MaxTreeListBytes(edge);
+        if (Status read = ReadSmallFile(path, limit, list); !read) {
+            if (read.code() == StatusCode::kTooLarge) {
+                return {StatusCode::kTooLarge,
+                        named + ": larger than a list of trees can be at cell size " +
+                            ShortestText(settings.cellSize) + " (" + std::to_string(limit) + " bytes: " +
+                            std::to_string(MaxSquares(edge)) + " trees, the most a sheet holds, of up to " +
+                            std::to_string(kMaxTreeLineBytes) + " bytes a line)"};
+            }
+            return read.Within(named + ": cannot read " + ShownPath(path));
+        }
+        run.treesFile = path;
+    }
+    if (Status parsed = ParseRecipes(list, ColumnCount(settings), RowCount(settings), run.trees); !parsed) {
+        return parsed.Within("--trees");
+    }
+    return Status::Ok();
+}
+
 Status LoadFiles(const GivenOptions& given, RunOptions& run) {
     SheetSettings& settings = run.settings;
     if (const GivenOption* option = given(OptionId::kStyle)) {
@@ -693,34 +717,7 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
         }
         settings.style = std::make_shared<const TreeStyle>(std::move(style));
     }
-    if (const GivenOption* option = given(OptionId::kTrees)) {
-        std::string list = option->value;
-        if (list.starts_with("@")) {
-            const std::string path = list.substr(1);
-            const std::string named = "--trees " + Quoted(option->value);
-            if (path.empty()) {
-                return BadRequest(named + ": no file named after @; accepted: @FILE with one SEED:COLUMN:ROW a line");
-            }
-            // Held to what a list for this cell size can need: a line for
-            // each square the largest sheet written holds.
-            const std::int64_t edge = CellEdge(settings);
-            const std::size_t limit = MaxTreeListBytes(edge);
-            if (Status read = ReadSmallFile(path, limit, list); !read) {
-                if (read.code() == StatusCode::kTooLarge) {
-                    return {StatusCode::kTooLarge,
-                            named + ": larger than a list of trees can be at cell size " +
-                                ShortestText(settings.cellSize) + " (" + std::to_string(limit) + " bytes: " +
-                                std::to_string(MaxSquares(edge)) + " trees, the most a sheet holds, of up to " +
-                                std::to_string(kMaxTreeLineBytes) + " bytes a line)"};
-                }
-                return read.Within(named + ": cannot read " + ShownPath(path));
-            }
-            run.treesFile = path;
-        }
-        if (Status parsed = ParseRecipes(list, ColumnCount(settings), RowCount(settings), run.trees); !parsed) {
-            return parsed.Within("--trees");
-        }
-    }
+    if (const GivenOption* option = given(OptionId::kTrees)) return LoadTreeList(*option, run);
     return Status::Ok();
 }
 
@@ -998,17 +995,17 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
 
 std::string ReproducingCommand(const std::string& program, const RunOptions& options, std::uint32_t seed) {
     std::string text = ShellWord(program) + " --headless " + ReproducingArguments(options, seed);
-    if (!options.outputPath.empty()) text += " -o " + ShellWord(options.outputPath);
-    for (const AtlasRequest& atlas : options.atlases) {
-        text += " --atlas-format " + std::string(InfoOf(atlas.format).name) + " --atlas " + ShellWord(atlas.path);
-    }
-    if (!options.imageName.empty()) text += " --image-name " + ShellWord(options.imageName);
-    if (!options.previewPath.empty()) text += " --preview " + ShellWord(options.previewPath);
-    if (options.layers.normalMap) {
-        text += " --normal-map " + ShellWord(options.normalMapPath) + " --normal-convention " +
-                std::string(NormalConventionName(options.layers.convention));
-    }
-    if (options.layers.shadow == ShadowKind::kLayer) text += " --shadow " + ShellWord(options.shadowPath);
+    ForEachOutputName(options, [&](const OutputKindInfo& kind, const std::string& name, std::size_t atlas) {
+        if (name.empty()) return;
+        if (kind.kind == OutputKind::kAtlas) {
+            text += " --atlas-format " + std::string(InfoOf(options.atlases[atlas].format).name);
+        }
+        // The image by its short option, as the command has always been printed.
+        text += " " + std::string(kind.kind == OutputKind::kImage ? "-o" : kind.option) + " " + ShellWord(name);
+        if (kind.kind == OutputKind::kNormalMap) {
+            text += " --normal-convention " + std::string(NormalConventionName(options.layers.convention));
+        }
+    });
     return text;
 }
 

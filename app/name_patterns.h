@@ -23,8 +23,9 @@ std::string ExpandName(std::string_view pattern, std::uint32_t seed, std::int64_
 // Whether the pattern says where a page's number goes ({page}).
 bool NamesEachPage(std::string_view pattern);
 
-// Page page's name: every {page} replaced by its number; without one, "-"
-// and the number before the file name's extension ("forest.png" gives
+// Page page's name, pages numbered from 0: every {page} replaced by its
+// number; without one, "-" and the number before the file name's extension
+// (the first page of "forest.png" is "forest-0.png", the second
 // "forest-1.png"), or after the name when it has none.
 std::string PageName(std::string_view pattern, std::size_t page);
 

@@ -2,6 +2,7 @@
 // and preview vocabularies.
 #include "app/option_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -21,15 +22,6 @@
 namespace treesheet {
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& words, const std::string& last = ", ") {
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) text += i + 1 == words.size() ? last : ", ";
-        text += words[i];
-    }
-    return text;
-}
 
 OptionDef Def(OptionId id, std::string longName, char shortName, ValueKind kind, std::string valueName,
                 std::string purpose, std::string accepted, std::string defaultText) {
@@ -75,6 +67,12 @@ OptionDef File(OptionId id, std::string longName, char shortName, ValueKind kind
     return def;
 }
 
+// Marks an option that shapes the sheet: the library and the web module take it.
+OptionDef Sheet(OptionDef def) {
+    def.shapes = Shapes::kSheet;
+    return def;
+}
+
 // A selector's words and, when it takes numbers, each number it takes.
 std::vector<std::string> Spellings(const Selector& selector) {
     std::vector<std::string> words = selector.Words();
@@ -115,7 +113,7 @@ std::string NormalConventionsAccepted() {
     for (const NormalConventionInfo& info : NormalConventions()) {
         described.push_back(std::string(info.name) + " (" + std::string(info.summary) + ")");
     }
-    return Joined(described, " or ");
+    return ListedWords(described, " or ");
 }
 
 std::vector<std::string> LookNames() {
@@ -154,7 +152,7 @@ std::vector<std::string> PaletteFileExtensions() {
 
 std::vector<OptionDef> MakeTable() {
     const std::string edgeNote = "; width x height at most " + std::to_string(kMaxSheetPixels);
-    const std::string paletteFiles = "a " + Joined(PaletteFileExtensions(), " or ") + " file";
+    const std::string paletteFiles = "a " + ListedWords(PaletteFileExtensions(), " or ") + " file";
     std::vector<OptionDef> table = {
         Integer(OptionId::kSeed, "--seed", 's', "N",
                 "seed of the random source; the same seed and settings make the same sheet",
@@ -171,10 +169,11 @@ std::vector<OptionDef> MakeTable() {
         Integer(OptionId::kJobs, "--jobs", 'j', "N",
                 "with --count or --batch: make N sheets at once, each in a process of its own", 1, kMaxJobs,
                 "every processor"),
-        File(OptionId::kTrees, "--trees", 0, ValueKind::kTreeList, "LIST",
-             "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made with "
-             "the other options, laid out row by row (--columns/--rows then count squares)",
-             "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line; # starts a comment", "none"),
+        Sheet(File(OptionId::kTrees, "--trees", 0, ValueKind::kTreeList, "LIST",
+                   "a sheet of picked trees instead of one seed's: each as it stands in the sheet of its seed made "
+                   "with the other options, laid out row by row (--columns/--rows then count squares)",
+                   "SEED:COLUMN:ROW items separated by commas, or @FILE with one a line; # starts a comment",
+                   "none")),
         Flag(OptionId::kInteractive, "--interactive", 0,
              "open a window to browse seeds and styles and pick trees; Ctrl+S writes them (press H for the keys)"),
         File(OptionId::kOutput, "--output", 'o', ValueKind::kOutputFile, "PATH", "PNG file to write, replaced if it exists",
@@ -189,79 +188,87 @@ std::vector<OptionDef> MakeTable() {
                 "is written as without it",
                 kMinPageEdge, kMaxPageEdge, "none (one image)"),
         Flag(OptionId::kHeadless, "--headless", 0, "generate without opening a window"),
-        Integer(OptionId::kWidth, "--width", 0, "W", "sheet width in pixels", 1, kMaxSheetEdge, "1024", edgeNote),
-        Integer(OptionId::kHeight, "--height", 0, "H", "sheet height in pixels", 1, kMaxSheetEdge, "512", edgeNote),
-        Integer(OptionId::kColumns, "--columns", 0, "C", "sheet width as this many whole cells (instead of --width)", 1,
-                kMaxSheetEdge, "from --width"),
-        Integer(OptionId::kRows, "--rows", 0, "R", "sheet height as this many whole cells (instead of --height)", 1,
-                kMaxSheetEdge, "from --height"),
-        [] {
+        Sheet(Integer(OptionId::kWidth, "--width", 0, "W", "sheet width in pixels", 1, kMaxSheetEdge, "1024",
+                      edgeNote)),
+        Sheet(Integer(OptionId::kHeight, "--height", 0, "H", "sheet height in pixels", 1, kMaxSheetEdge, "512",
+                      edgeNote)),
+        Sheet(Integer(OptionId::kColumns, "--columns", 0, "C",
+                      "sheet width as this many whole cells (instead of --width)", 1, kMaxSheetEdge, "from --width")),
+        Sheet(Integer(OptionId::kRows, "--rows", 0, "R", "sheet height as this many whole cells (instead of --height)",
+                      1, kMaxSheetEdge, "from --height")),
+        Sheet([] {
             OptionDef def = Def(OptionId::kCellSize, "--cell-size", 0, ValueKind::kReal, "C",
                                    "edge of one square cell in pixels", RealRangeText(kMinCellSize, kMaxCellSize), "64");
             def.realMin = kMinCellSize;
             def.realMax = kMaxCellSize;
             return def;
-        }(),
-        [] {
+        }()),
+        Sheet([] {
             OptionDef def = File(OptionId::kStyle, "--style", 0, ValueKind::kInputFile, "FILE",
                                    "the trees' look from a TOML style file (see --print-style), or a shipped style by name",
-                                   "a style file, or " + Joined(ShippedStyles()), "the built-in style", {".toml"});
+                                   "a style file, or " + ListedWords(ShippedStyles()), "the built-in style", {".toml"});
             def.words = ShippedStyles();
             return def;
-        }(),
+        }()),
         Flag(OptionId::kPrintStyle, "--print-style", 0,
              "print the style in use (the built-in one unless --style) as a commented TOML file and exit"),
-        File(OptionId::kPaletteFile, "--palette-file", 0, ValueKind::kInputFile, "FILE",
-             "a crown palette from a GIMP (.gpl), hex (.hex) or PNG strip (.png) palette; every tree takes it unless "
-             "--palette says otherwise",
-             paletteFiles, "none", PaletteFileExtensions()),
-        Word(OptionId::kLook, "--look", "NAME",
-             "how the trees are painted: soft blobs, or pixel art (a few clumps lit from one side, few colours, an "
-             "outline)",
-             Joined(LookNames()), "the style's look (default)", LookNames()),
-        Word(OptionId::kSpecies, "--species", "NAME",
-             "the kind of every tree, or random: each tree draws its own from the style's random_species (from "
-             "every species when that lists only one)",
-             Joined(SpeciesWords(), " or "), "the style's (broadleaf)", SpeciesWords()),
-        Word(OptionId::kPalette, "--palette", "NAME", "crown colours of every tree",
-             PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file", "random",
-             Spellings(PaletteSelector(BuiltInStyle()))),
-        Word(OptionId::kLayout, "--layout", "NAME", "crown outline of every tree", LayoutSelector().Accepted(), "random",
-             Spellings(LayoutSelector())),
-        Word(OptionId::kSizeClass, "--size-class", "N", "crown size class of every tree", SizeClassSelector().Accepted(),
-             "random", Spellings(SizeClassSelector())),
-        Word(OptionId::kBlobShape, "--blob-shape", "NAME", "shape of the crown's blobs", BlobShapeSelector().Accepted(),
-             std::string(BlobShapeFor(BlobShape::Circle).name), Spellings(BlobShapeSelector())),
-        File(OptionId::kQuantize, "--quantize", 0, ValueKind::kInputFile, "FILE",
-             "snap every opaque pixel of the written sheet to the nearest colour of this palette (OKLab)", paletteFiles,
-             "none", PaletteFileExtensions()),
-        Integer(OptionId::kMargin, "--margin", 0, "M",
-                "lay the cells out again as whole frames, with M transparent pixels around the sheet", 0, kMaxMargin,
-                "0"),
-        Integer(OptionId::kSpacing, "--spacing", 0, "S", "lay the cells out again, S pixels apart", 0, kMaxSpacing, "0"),
-        Integer(OptionId::kExtrude, "--extrude", 0, "E",
-                "lay the cells out again and repeat each frame's edge pixels E times outwards (needs spacing >= 2E)", 0,
-                kMaxExtrude, "0"),
-        Flag(OptionId::kAlphaBleed, "--alpha-bleed", 0,
-             "give transparent pixels the colour of the nearest opaque pixel (alpha stays 0)"),
-        Integer(OptionId::kFrames, "--frames", 0, "N",
-                "make every tree sway in N looping frames, side by side in the tree's own row (frame 0 is the still tree)",
-                kMinFrames, kMaxFrames, "none (a still sheet)"),
+        Sheet(File(OptionId::kPaletteFile, "--palette-file", 0, ValueKind::kInputFile, "FILE",
+                   "a crown palette from a GIMP (.gpl), hex (.hex) or PNG strip (.png) palette; every tree takes it "
+                   "unless --palette says otherwise",
+                   paletteFiles, "none", PaletteFileExtensions())),
+        Sheet(Word(OptionId::kLook, "--look", "NAME",
+                   "how the trees are painted: soft blobs, or pixel art (a few clumps lit from one side, few colours, "
+                   "an outline)",
+                   ListedWords(LookNames()), "the style's look (default)", LookNames())),
+        Sheet(Word(OptionId::kSpecies, "--species", "NAME",
+                   "the kind of every tree, or random: each tree draws its own from the style's random_species "
+                   "(from every species when that lists only one)",
+                   ListedWords(SpeciesWords(), " or "), "the style's (broadleaf)", SpeciesWords())),
+        Sheet(Word(OptionId::kPalette, "--palette", "NAME", "crown colours of every tree",
+                   PaletteSelector(BuiltInStyle()).Accepted() + ", or a palette of --style or --palette-file",
+                   "random", Spellings(PaletteSelector(BuiltInStyle())))),
+        Sheet(Word(OptionId::kLayout, "--layout", "NAME", "crown outline of every tree", LayoutSelector().Accepted(),
+                   "random", Spellings(LayoutSelector()))),
+        Sheet(Word(OptionId::kSizeClass, "--size-class", "N", "crown size class of every tree",
+                   SizeClassSelector().Accepted(), "random", Spellings(SizeClassSelector()))),
+        Sheet(Word(OptionId::kBlobShape, "--blob-shape", "NAME", "shape of the crown's blobs",
+                   BlobShapeSelector().Accepted(), std::string(BlobShapeFor(BlobShape::Circle).name),
+                   Spellings(BlobShapeSelector()))),
+        Sheet(File(OptionId::kQuantize, "--quantize", 0, ValueKind::kInputFile, "FILE",
+                   "snap every opaque pixel of the written sheet to the nearest colour of this palette (OKLab)",
+                   paletteFiles, "none", PaletteFileExtensions())),
+        Sheet(Integer(OptionId::kMargin, "--margin", 0, "M",
+                      "lay the cells out again as whole frames, with M transparent pixels around the sheet", 0,
+                      kMaxMargin, "0")),
+        Sheet(Integer(OptionId::kSpacing, "--spacing", 0, "S", "lay the cells out again, S pixels apart", 0,
+                      kMaxSpacing, "0")),
+        Sheet(Integer(OptionId::kExtrude, "--extrude", 0, "E",
+                      "lay the cells out again and repeat each frame's edge pixels E times outwards (needs spacing "
+                      ">= 2E)",
+                      0, kMaxExtrude, "0")),
+        Sheet(Flag(OptionId::kAlphaBleed, "--alpha-bleed", 0,
+                   "give transparent pixels the colour of the nearest opaque pixel (alpha stays 0)")),
+        Sheet(Integer(OptionId::kFrames, "--frames", 0, "N",
+                      "make every tree sway in N looping frames, side by side in the tree's own row (frame 0 is the "
+                      "still tree)",
+                      kMinFrames, kMaxFrames, "none (a still sheet)")),
         // The largest sway depends on the cell size, so its range is checked
         // once the cell size is known.
-        Def(OptionId::kSway, "--sway", 0, ValueKind::kReal, "PIXELS",
-             "with --frames: the largest sideways move of a crown's top, in pixels",
-             "a real number from 0 to a quarter of the cell size", ShortestText(static_cast<float>(kDefaultSway))),
-        Integer(OptionId::kFps, "--fps", 0, "N", "with --frames: frames a second in every format and the preview", 1,
-                kMaxFps, "8"),
+        Sheet(Def(OptionId::kSway, "--sway", 0, ValueKind::kReal, "PIXELS",
+                   "with --frames: the largest sideways move of a crown's top, in pixels",
+                   "a real number from 0 to a quarter of the cell size",
+                   ShortestText(static_cast<float>(kDefaultSway)))),
+        // The frame rate shapes no pixel, but the frame times of the sheet's atlas.
+        Sheet(Integer(OptionId::kFps, "--fps", 0, "N",
+                      "with --frames: frames a second in every format and the preview", 1, kMaxFps, "8")),
         File(OptionId::kPreview, "--preview", 0, ValueKind::kOutputFile, "FILE",
              "with --frames: also write an animated preview of the whole sheet swaying",
-             "a " + Joined(PreviewExtensions(), " or ") + " path", "none", PreviewExtensions()),
+             "a " + ListedWords(PreviewExtensions(), " or ") + " path", "none", PreviewExtensions()),
         Word(OptionId::kAtlasFormat, "--atlas-format", "NAME", "the format of the next --atlas, when its extension does not say",
-             Joined(AtlasFormatNames()), "from the extension", AtlasFormatNames()),
+             ListedWords(AtlasFormatNames()), "from the extension", AtlasFormatNames()),
         File(OptionId::kAtlas, "--atlas", 0, ValueKind::kOutputFile, "PATH",
              "also write the frames' metadata for an engine or editor; may be given more than once",
-             "a file path ending in " + Joined(AtlasExtensions()) + ", or any path after --atlas-format", "none",
+             "a file path ending in " + ListedWords(AtlasExtensions()) + ", or any path after --atlas-format", "none",
              AtlasExtensions()),
         Def(OptionId::kImageName, "--image-name", 0, ValueKind::kText, "NAME",
              "the image every --atlas names, instead of the output's name (needed with --output -)",
@@ -279,7 +286,9 @@ std::vector<OptionDef> MakeTable() {
                                    "PNG in the sheet's layout; or, given baked, draw it under each tree in the sheet "
                                    "itself",
                                    "a file path, or " + std::string(kBakedShadowWord), "none");
+            // A shadow baked in is the sheet's; a shadow layer is a file of the run.
             def.words = {std::string(kBakedShadowWord)};
+            def.shapes = Shapes::kSheetByWord;
             return def;
         }(),
         Flag(OptionId::kVerbose, "--verbose", 'v',
@@ -292,6 +301,15 @@ std::vector<OptionDef> MakeTable() {
 }
 
 }  // namespace
+
+std::string ListedWords(const std::vector<std::string>& words, const std::string& last) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? last : ", ";
+        text += words[i];
+    }
+    return text;
+}
 
 std::string IntegerRangeText(std::int64_t min, std::int64_t max) {
     return "an integer from " + std::to_string(min) + " to " + std::to_string(max);
@@ -326,6 +344,15 @@ const std::vector<OptionDef>& OptionTable() {
         return made;
     }();
     return table;
+}
+
+bool OptionDef::ShapesTheSheet(std::string_view value) const {
+    switch (shapes) {
+        case Shapes::kRun: return false;
+        case Shapes::kSheet: return true;
+        case Shapes::kSheetByWord: return std::find(words.begin(), words.end(), value) != words.end();
+    }
+    return false;
 }
 
 const OptionDef& OptionOf(OptionId id) { return OptionTable()[static_cast<std::size_t>(id)]; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace treesheet {
@@ -29,6 +30,16 @@ enum class ValueKind {
     kText,        // a name of the user's own: nothing to complete
 };
 
+// What an option shapes: the sheet itself (its pixels, and the frame times its
+// atlas gives), which the C library and the web module take as their
+// settings; or only the run around it (the files written, the seed, a batch,
+// the window, what is printed), which they refuse, having no run.
+enum class Shapes {
+    kRun,          // only the run
+    kSheet,        // the sheet, whatever the value
+    kSheetByWord,  // the sheet when the value is one of words (--shadow baked); any other value names a file
+};
+
 struct OptionDef {
     OptionId id = OptionId::kCount;
     std::string longName;   // with its dashes
@@ -42,8 +53,12 @@ struct OptionDef {
     double realMin = 0, realMax = 0;   // kReal
     std::vector<std::string> words;       // kWord: every accepted word; kInputFile: shipped names
     std::vector<std::string> extensions;  // file endings that are accepted (".gpl"), any case
+    Shapes shapes = Shapes::kRun;
 
     bool TakesValue() const { return kind != ValueKind::kNone; }
+    // Whether the option given this value shapes the sheet (a flag's value
+    // is ignored): what the library and the web module take.
+    bool ShapesTheSheet(std::string_view value) const;
 };
 
 // Every option, in the order the help lists them.
@@ -61,6 +76,9 @@ inline constexpr const char* kRandomSpecies = "random";
 // What the program does, in one sentence.
 inline constexpr const char* kProgramSummary =
     "Generates a sprite sheet of procedurally painted trees and writes it as a PNG.";
+
+// "a, b, c", or with last " or ", "a, b or c": words as the help lists them.
+std::string ListedWords(const std::vector<std::string>& words, const std::string& last = ", ");
 
 // "an integer from 1 to 16384", "a real number from 1 to 1024": how a range
 // reads in the help and in refusals.

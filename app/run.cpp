@@ -10,17 +10,20 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
-#include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/name_patterns.h"
 #include "app/report.h"
+#include "app/sheet_outputs.h"
 #include "app/tree_sources.h"
 #include "base/text.h"
 #include "display/pacer.h"
@@ -42,7 +45,6 @@
 #include "sheet/page_layout.h"
 #include "sheet/preview_frames.h"
 #include "platform/clock.h"
-#include "platform/process_paths.h"
 #include "platform/quiet_standard_error.h"
 #include "raster/colour_quantizer.h"
 
@@ -51,7 +53,6 @@ namespace treesheet {
 namespace {
 
 constexpr int kPngLevel = 5;
-constexpr const char* kDefaultOutputName = "Trees.png";
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
 // A failure while doing what: "cannot write x.png: Permission denied". A
@@ -96,50 +97,47 @@ Status GenerateInWindow(const SheetSettings& settings, std::uint32_t seed, Windo
     return Status::Ok();
 }
 
-// One output the run writes: where it goes and what it is called in messages.
+// One file the run writes: which it is, what messages call it, where it
+// goes and, once opened, what takes its bytes.
 struct PlannedOutput {
+    SheetFile listed;
     std::string what;  // "cannot write <what>"
     OutputTarget target;
     OutputFile* file = nullptr;
 };
 
-// Every output found, checked and compared before anything is painted. A
-// sheet written as pages has its first page's PNG and layers where a sheet
-// has its one, and the later pages' beside them; each atlas is one file
-// listing every page, with a JSON hash for each page beside it (for PixiJS),
-// or a tileset for each page (Tiled), the first where the atlas would be.
+// Every file the run writes (SheetOutputFiles), found, checked and opened
+// before anything is painted, and where each is: a sheet written as pages
+// has its first page's PNG and layers where a sheet has its one and the
+// later pages' beside them; each atlas is one file listing every page, with
+// a JSON hash for each page beside it (for PixiJS), or a tileset for each
+// page (Tiled), the first where the atlas would be.
 struct Outputs {
-    PlannedOutput png;
-    std::vector<PlannedOutput> atlases;
-    std::optional<PlannedOutput> preview;
-    std::optional<PlannedOutput> normalMap;
-    std::optional<PlannedOutput> shadow;
-    std::vector<PlannedOutput> laterPngs, laterNormalMaps, laterShadows;
-    std::vector<std::vector<PlannedOutput>> atlasPages;  // by atlas: its files of one page each
+    std::vector<PlannedOutput> files;  // as SheetOutputFiles lists them
+    std::vector<std::size_t> written;  // the order they are opened and named in: WrittenOrder
     OutputSet set;
 
-    std::vector<PlannedOutput*> All() {
-        std::vector<PlannedOutput*> all{&png};
-        for (PlannedOutput& page : laterPngs) all.push_back(&page);
-        for (PlannedOutput& atlas : atlases) all.push_back(&atlas);
-        for (std::vector<PlannedOutput>& files : atlasPages)
-            for (PlannedOutput& file : files) all.push_back(&file);
-        if (preview) all.push_back(&*preview);
-        if (normalMap) all.push_back(&*normalMap);
-        for (PlannedOutput& page : laterNormalMaps) all.push_back(&page);
-        if (shadow) all.push_back(&*shadow);
-        for (PlannedOutput& page : laterShadows) all.push_back(&page);
-        return all;
+    void List(std::vector<SheetFile> listed) {
+        written = WrittenOrder(listed);
+        files.reserve(listed.size());
+        for (SheetFile& file : listed) {
+            std::string what =
+                file.ToStandardOutput() ? "standard output" : std::string(file.kind->label) + ShownPath(file.name);
+            places_.emplace(Place{file.kind->kind, file.page, file.atlas}, files.size());
+            files.push_back({std::move(file), std::move(what), {}, nullptr});
+        }
     }
-    // Page k's PNG, normal map and shadow layer.
-    PlannedOutput& Png(std::size_t k) { return k == 0 ? png : laterPngs[k - 1]; }
-    PlannedOutput& NormalMap(std::size_t k) { return k == 0 ? *normalMap : laterNormalMaps[k - 1]; }
-    PlannedOutput& Shadow(std::size_t k) { return k == 0 ? *shadow : laterShadows[k - 1]; }
-    // Atlas i's file for page k: a tileset's, or the JSON hash beside a multi-atlas.
-    PlannedOutput& AtlasPage(std::size_t i, std::size_t k, AtlasFormat format) {
-        if (FilePerPage(format)) return k == 0 ? atlases[i] : atlasPages[i][k - 1];
-        return atlasPages[i][k];
+    // The kind's file for the page (0 for a sheet of one image; kWholeSheet
+    // for a file of the whole sheet), of the atlas-th atlas; null if none.
+    PlannedOutput* Find(OutputKind kind, std::size_t page = 0, std::size_t atlas = 0) {
+        const auto found = places_.find(Place{kind, page, atlas});
+        return found == places_.end() ? nullptr : &files[found->second];
     }
+    PlannedOutput& Png(std::size_t page = 0) { return *Find(OutputKind::kImage, page); }
+
+private:
+    using Place = std::tuple<OutputKind, std::size_t, std::size_t>;
+    std::map<Place, std::size_t> places_;
 };
 
 // The sheet the run will write, described before it is painted: frames need
@@ -170,21 +168,18 @@ SheetDescription DescribeBeforePainting(const RunOptions& options, const std::op
 // says of them.
 void NameLayers(const RunOptions& options, Outputs& outputs, const OutputTarget& atlasTarget,
                 SheetDescription& sheet) {
-    sheet.normalMap = outputs.normalMap ? ImageReference(outputs.normalMap->target, atlasTarget) : "";
+    auto named = [&](OutputKind kind, std::size_t page) {
+        const PlannedOutput* layer = outputs.Find(kind, page);
+        return layer != nullptr ? ImageReference(layer->target, atlasTarget) : "";
+    };
+    sheet.normalMap = named(OutputKind::kNormalMap, 0);
     sheet.normalConvention = options.layers.convention;
-    sheet.shadow = outputs.shadow ? ImageReference(outputs.shadow->target, atlasTarget) : "";
+    sheet.shadow = named(OutputKind::kShadow, 0);
     sheet.shadowBaked = options.layers.shadow == ShadowKind::kBaked;
     for (std::size_t k = 0; k < sheet.pages.size(); ++k) {
-        PageDescription& page = sheet.pages[k];
-        page.normalMap = outputs.normalMap ? ImageReference(outputs.NormalMap(k).target, atlasTarget) : "";
-        page.shadow = outputs.shadow ? ImageReference(outputs.Shadow(k).target, atlasTarget) : "";
+        sheet.pages[k].normalMap = named(OutputKind::kNormalMap, k);
+        sheet.pages[k].shadow = named(OutputKind::kShadow, k);
     }
-}
-
-// A name of a sheet written as one image: with --max-size, its {page} as
-// page 0; else as given, braces and all, as it always was.
-std::string OneImageName(const RunOptions& options, const std::string& path) {
-    return options.maxSize > 0 && NamesEachPage(path) ? PageName(path, 0) : path;
 }
 
 // How an atlas beside atlasTarget names each image: the sheet's, or each
@@ -194,173 +189,280 @@ void NameImages(const RunOptions& options, Outputs& outputs, const OutputTarget&
         if (options.imageName.empty()) return ImageReference(png.target, atlasTarget);
         return sheet.pages.empty() ? OneImageName(options, options.imageName) : PageName(options.imageName, k);
     };
-    sheet.image = named(outputs.png, 0);
+    sheet.image = named(outputs.Png(), 0);
     for (std::size_t k = 0; k < sheet.pages.size(); ++k) sheet.pages[k].image = named(outputs.Png(k), k);
     NameLayers(options, outputs, atlasTarget, sheet);
 }
 
+// The outputs checked so far, each claiming its file in the order checked:
+// the first is the PNG.
+struct Claims {
+    FileClaims files;
+    std::vector<const PlannedOutput*> checked;
+};
 
+// Finds where one output goes and claims its file: any two outputs at one
+// file would overwrite each other.
+Status PlanFile(const RunOptions& options, PlannedOutput& output, Claims& claims) {
+    const OutputKindInfo& kind = *output.listed.kind;
+    if (output.listed.ToStandardOutput()) {
+        output.target = StandardOutputTarget();
+    } else if (Status resolved = ResolveOutputTarget(output.listed.name, output.target); !resolved) {
+        const Status failed = Fail("cannot write " + output.what, resolved);
+        return kind.writtenUnnamed ? DefaultPlaceHint(options, failed) : failed;
+    }
+    const std::optional<std::size_t> earlier = claims.files.Claim(output.target, claims.checked.size());
+    claims.checked.push_back(&output);
+    if (!earlier) return Status::Ok();
+    const PlannedOutput& other = *claims.checked[*earlier];
+    const std::string named = std::string(kind.option) + " " + ShownPath(output.target.given);
+    if (*earlier == 0) return RefuseRun(named + " names the output PNG " + other.what + "; give them different files");
+    return RefuseRun(named + " and " + std::string(other.listed.kind->option) + " " + ShownPath(other.target.given) +
+                     " name the same file; give each its own file");
+}
 
-// Resolves and opens every output; fails on a refusal or a failure. With
-// pages, every page's files are named by the page rule and planned alike.
-Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pages, Outputs& outputs) {
-    PlannedOutput& png = outputs.png;
-    const std::size_t pageCount = pages ? pages->Pages() : 1;
-    const SheetFileNames names = FileNamesOf(options, pages);
-    auto resolve = [](PlannedOutput& output, const std::string& path) {
-        if (Status resolved = ResolveOutputTarget(path, output.target); !resolved) {
-            return Fail("cannot write " + output.what, resolved);
+// A format that cannot describe this sheet, or an atlas that cannot name its
+// images, says so before any work. atlas is its files: its own, then those
+// of one page each. before is what every format is asked to describe, made
+// once for all of them.
+Status CheckAtlas(const RunOptions& options, const std::optional<PagePlan>& pages, Outputs& outputs,
+                  std::span<const PlannedOutput> atlas, std::optional<SheetDescription>& before) {
+    const PlannedOutput& own = atlas.front();
+    if (!before) before = DescribeBeforePainting(options, pages);
+    NameImages(options, outputs, own.target, *before);
+    // The atlas names the images in text, which holds UTF-8 only.
+    const std::vector<PageDescription> images = before->Images();
+    for (const PageDescription& image : images) {
+        if (!IsValidUtf8(image.image)) {
+            return RefuseRun("--output " + outputs.Png().what + ": the atlas cannot name an image whose name is not UTF-8");
         }
-        return Status::Ok();
+    }
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        for (const auto& [kind, named] : {std::pair{OutputKind::kNormalMap, &PageDescription::normalMap},
+                                          std::pair{OutputKind::kShadow, &PageDescription::shadow}}) {
+            const PlannedOutput* layer = outputs.Find(kind, k);
+            if (layer != nullptr && !IsValidUtf8(images[k].*named)) {
+                return RefuseRun(layer->what + ": the atlas cannot name a layer whose name is not UTF-8");
+            }
+        }
+    }
+    for (const PlannedOutput& file : atlas.subspan(1)) {
+        if (!IsValidUtf8(ImageReference(file.target, own.target))) {
+            return RefuseRun(file.what + ": the atlas cannot name a page's atlas whose name is not UTF-8");
+        }
+    }
+    const AtlasRequest& request = options.atlases[own.listed.atlas];
+    if (Status describable = CanDescribe(request.format, *before); !describable) {
+        return RefuseRun("--atlas " + ShownPath(request.path) + ": " + describable.Message());
+    }
+    return Status::Ok();
+}
+
+// What is known of an output before any painting, once it and the outputs
+// before it are planned: an atlas that cannot describe the sheet, once its
+// last file is; a preview that cannot be encoded.
+Status CheckBeforePainting(const RunOptions& options, const std::optional<PagePlan>& pages, Outputs& outputs,
+                           std::size_t k, std::optional<SheetDescription>& before) {
+    const PlannedOutput& output = outputs.files[k];
+    const OutputKind kind = output.listed.kind->kind;
+    auto sameAtlas = [&](std::size_t other) {
+        return other < outputs.files.size() && outputs.files[other].listed.kind->kind == OutputKind::kAtlas &&
+               outputs.files[other].listed.atlas == output.listed.atlas;
     };
-    // Any two outputs at one file would overwrite each other. Each output
-    // checked is kept with the option that named it.
-    std::vector<std::pair<const PlannedOutput*, std::string>> checked;
-    auto clash = [&](const PlannedOutput& output, const std::string& option) {
-        if (&output != &png && SameFile(output.target, png.target)) {
-            return RefuseRun(option + " " + ShownPath(output.target.given) + " names the output PNG " + png.what +
-                          "; give them different files");
-        }
-        for (const auto& [earlier, earlierOption] : checked) {
-            if (SameFile(output.target, earlier->target)) {
-                return RefuseRun(option + " " + ShownPath(output.target.given) + " and " + earlierOption + " " +
-                                 ShownPath(earlier->target.given) + " name the same file; give each its own file");
-            }
-        }
-        return Status::Ok();
-    };
-    if (options.outputPath == "-") {
-        if (isatty(STDOUT_FILENO)) {
-            return RefuseRun("--output -: standard output is a terminal; redirect it to a file or a pipe");
-        }
-        png = {"standard output", StandardOutputTarget()};
-    } else {
-        outputs.laterPngs.reserve(pageCount);  // checked keeps pointers to them
-        for (std::size_t k = 0; k < pageCount; ++k) {
-            PlannedOutput& page = k == 0 ? png : outputs.laterPngs.emplace_back();
-            page.what = ShownPath(names.pngs[k]);
-            if (Status resolved = resolve(page, names.pngs[k]); !resolved) return DefaultPlaceHint(options, resolved);
-            if (k > 0) {
-                if (Status distinct = clash(page, "--output"); !distinct) return distinct;
-                checked.emplace_back(&page, "--output");
-            }
-        }
+    if (kind == OutputKind::kAtlas && !sameAtlas(k + 1)) {
+        std::size_t first = k;
+        while (first > 0 && sameAtlas(first - 1)) --first;
+        return CheckAtlas(options, pages, outputs, std::span(outputs.files).subspan(first, k + 1 - first), before);
     }
-    // The lighting layers first: the atlases name them.
-    outputs.laterNormalMaps.reserve(pageCount);  // checked keeps pointers to them
-    outputs.laterShadows.reserve(pageCount);
-    for (auto [layer, later, paths, option, what] :
-         {std::tuple{&outputs.normalMap, &outputs.laterNormalMaps, &names.normalMaps, "--normal-map", "normal map "},
-          std::tuple{&outputs.shadow, &outputs.laterShadows, &names.shadows, "--shadow", "shadow layer "}}) {
-        for (std::size_t k = 0; k < paths->size(); ++k) {
-            PlannedOutput planned{what + ShownPath((*paths)[k]), {}};
-            if (Status resolved = resolve(planned, (*paths)[k]); !resolved) return resolved;
-            if (Status distinct = clash(planned, option); !distinct) return distinct;
-            PlannedOutput& kept = k == 0 ? layer->emplace(std::move(planned)) : later->emplace_back(std::move(planned));
-            checked.emplace_back(&kept, option);
-        }
+    if (kind == OutputKind::kPreview) {
+        if (Status loaded = LoadPreviewModule(); !loaded) return Fail("cannot write " + output.what, loaded);
     }
-    // What every format is asked to describe, made once for all of them.
-    std::optional<SheetDescription> before;
-    outputs.atlases.reserve(options.atlases.size());  // checked keeps pointers to them
-    outputs.atlasPages.resize(options.atlases.size());
-    for (std::size_t i = 0; i < options.atlases.size(); ++i) {
-        const AtlasRequest& request = options.atlases[i];
-        const std::string& path = names.atlases[i];
-        outputs.atlases.push_back({"atlas " + ShownPath(path), {}});
-        PlannedOutput& atlas = outputs.atlases.back();
-        if (Status resolved = resolve(atlas, path); !resolved) return resolved;
-        if (Status distinct = clash(atlas, "--atlas"); !distinct) return distinct;
-        checked.emplace_back(&atlas, "--atlas");
-        std::vector<PlannedOutput>& files = outputs.atlasPages[i];
-        files.reserve(pageCount);  // checked keeps pointers to them
-        for (const std::string& name : names.atlasPages[i]) {
-            PlannedOutput file{"atlas " + ShownPath(name), {}};
-            if (Status resolved = resolve(file, name); !resolved) return resolved;
-            if (Status distinct = clash(file, "--atlas"); !distinct) return distinct;
-            files.push_back(std::move(file));
-            checked.emplace_back(&files.back(), "--atlas");
-        }
-        // A format that cannot describe this sheet says so before any work.
-        if (!before) before = DescribeBeforePainting(options, pages);
-        NameImages(options, outputs, atlas.target, *before);
-        // The atlas names the images in text, which holds UTF-8 only.
-        const std::vector<PageDescription> images = before->Images();
-        for (const PageDescription& image : images) {
-            if (!IsValidUtf8(image.image)) {
-                return RefuseRun("--output " + png.what + ": the atlas cannot name an image whose name is not UTF-8");
-            }
-        }
-        for (std::size_t k = 0; k < pageCount; ++k) {
-            for (const auto& [layer, named] :
-                 {std::pair{&outputs.normalMap, &PageDescription::normalMap}, std::pair{&outputs.shadow, &PageDescription::shadow}}) {
-                if (*layer && !IsValidUtf8(images[k].*named)) {
-                    PlannedOutput& file = layer == &outputs.normalMap ? outputs.NormalMap(k) : outputs.Shadow(k);
-                    return RefuseRun(file.what + ": the atlas cannot name a layer whose name is not UTF-8");
-                }
-            }
-        }
-        for (const PlannedOutput& file : files) {
-            if (!IsValidUtf8(ImageReference(file.target, atlas.target))) {
-                return RefuseRun(file.what + ": the atlas cannot name a page's atlas whose name is not UTF-8");
-            }
-        }
-        if (Status describable = CanDescribe(request.format, *before); !describable) {
-            return RefuseRun("--atlas " + ShownPath(request.path) + ": " + describable.Message());
-        }
-    }
-    if (!options.previewPath.empty()) {
-        PlannedOutput preview{"preview " + ShownPath(names.preview), {}};
-        if (Status resolved = resolve(preview, names.preview); !resolved) return resolved;
-        if (Status distinct = clash(preview, "--preview"); !distinct) return distinct;
-        // Known before any painting: a preview that cannot be encoded.
-        if (Status loaded = LoadPreviewModule(); !loaded) return Fail("cannot write " + preview.what, loaded);
-        outputs.preview = std::move(preview);
-    }
+    return Status::Ok();
+}
 
-    // Opened now, so that a file system that takes no file fails the run
-    // before the painting.
-    for (PlannedOutput* output : outputs.All()) {
+// Opened now, so that a file system that takes no file fails the run
+// before the painting.
+Status OpenOutputs(const RunOptions& options, Outputs& outputs) {
+    for (const std::size_t k : outputs.written) {
+        PlannedOutput& output = outputs.files[k];
         Status opened;
-        output->file = outputs.set.Add(output->target, opened);
-        if (output->file == nullptr) {
-            const Status failed = Fail("cannot write " + output->what, opened);
-            return output == &png ? DefaultPlaceHint(options, failed) : failed;
+        output.file = outputs.set.Add(output.target, opened);
+        if (output.file == nullptr) {
+            const Status failed = Fail("cannot write " + output.what, opened);
+            return &output == &outputs.Png() ? DefaultPlaceHint(options, failed) : failed;
         }
     }
     return Status::Ok();
 }
 
-// Every page's PNG and layers, each page's squares cut from the sheet of
-// squares (colours bled already when bleeding) and written through the
-// page's own layout, as a sheet's are: margin, spacing, extrude, snapping.
-Status WritePages(const RunOptions& options, const PagePlan& pages, SquareSheet& squares, std::int32_t stillColumns,
-                  const PngEncoding& encoding, Outputs& outputs) {
+// Resolves, checks and opens every output; fails on a refusal or a failure.
+// With pages, every page's files are named by the page rule and planned alike.
+Status PlanOutputs(const RunOptions& options, const std::optional<PagePlan>& pages, Outputs& outputs) {
+    if (options.outputPath == "-" && isatty(STDOUT_FILENO)) {
+        return RefuseRun("--output -: standard output is a terminal; redirect it to a file or a pipe");
+    }
+    outputs.List(SheetOutputFiles(options, pages));
+    Claims claims;
+    std::optional<SheetDescription> before;
+    // The image and the lighting layers first: the atlases name them.
+    for (const bool namedByAtlases : {true, false}) {
+        for (std::size_t k = 0; k < outputs.files.size(); ++k) {
+            if (outputs.files[k].listed.kind->namedByAtlases != namedByAtlases) continue;
+            if (Status planned = PlanFile(options, outputs.files[k], claims); !planned) return planned;
+            if (Status checked = CheckBeforePainting(options, pages, outputs, k, before); !checked) return checked;
+        }
+    }
+    return OpenOutputs(options, outputs);
+}
+
+// What each way of painting a sheet is given: the run's options and seed,
+// how its PNGs are encoded, the files they go to and, when an atlas is
+// written, where the sheet's description goes.
+struct SheetJob {
+    const RunOptions& options;
+    std::uint32_t seed;
+    const PngEncoding& encoding;
+    Outputs& outputs;
+    std::optional<SheetDescription>* description;  // null: no atlas
+};
+
+// The page's lighting layers (page 0: those of a sheet of one image), each
+// asked for written through layout: the sheet's, without its colour
+// snapping. normals() and shadow() give the painted layers, made only for a
+// layer that is written.
+template <class Normals, class Shadow>
+Status WriteLayers(const SheetJob& job, const SheetLayout& layout, std::size_t page, Normals normals, Shadow shadow) {
+    if (const PlannedOutput* normalMap = job.outputs.Find(OutputKind::kNormalMap, page)) {
+        decltype(auto) image = normals();
+        if (Status written = WriteNormalMapPng(image, job.options.layers.convention, layout, job.encoding,
+                                               *normalMap->file);
+            !written) {
+            return Fail("cannot write " + normalMap->what, written);
+        }
+    }
+    if (const PlannedOutput* layer = job.outputs.Find(OutputKind::kShadow, page)) {
+        if (Status written = WriteLaidOutPng(shadow(), layout, job.encoding, *layer->file); !written) {
+            return Fail("cannot write " + layer->what, written);
+        }
+    }
+    return Status::Ok();
+}
+
+// The headless and the windowed sheet painted in place. Headless, the cells
+// are painted band by band and encoded as they are finished; beside a
+// window, painted on a helper thread while watch() shows the window the
+// sheet growing. The bytes are the same either way.
+Status WriteStreamedSheet(const SheetJob& job, const std::function<Status()>& watch) {
+    const RunOptions& options = job.options;
+    const SheetSettings& settings = options.settings;
+    const SheetLayout layout(settings, options.layout, options.quantize);
+    const SheetPlan plan = PlanSheet(settings, job.seed);
+    PlannedOutput& png = job.outputs.Png();
+    SheetLayers layers{options.layers, {}, {}};
+    std::vector<CellRecord> cells;
+    if (watch) {
+        // The window's two seconds leave the processors mostly idle.
+        Status generated;
+        const Status written = WriteSheetPngBeside(settings, plan, layout, job.encoding, *png.file, cells,
+                                                   [&] { generated = watch(); }, &layers);
+        if (!generated) return Fail("cannot generate the sheet", generated);
+        if (!written) return Fail("cannot write " + png.what, written);
+    } else if (Status written = WriteSheetPng(settings, plan, layout, job.encoding, *png.file, cells, &layers);
+               !written) {
+        return Fail("cannot write " + png.what, written);
+    }
+    if (Status written = WriteLayers(
+            job, SheetLayout(settings, options.layout), 0, [&]() -> RgbaImage& { return layers.normals; },
+            [&]() -> const RgbaImage& { return layers.shadow; });
+        !written) {
+        return written;
+    }
+    if (job.description) *job.description = DescribeSheet(settings, layout, job.seed, cells, {});
+    return Status::Ok();
+}
+
+// The trees of a sheet of squares (swaying trees, picked trees, pages), each
+// painted where it stood in its sheet, then moved: a tree's frames side by
+// side. The preview is made from the squares; then they are bled when asked.
+Status PaintSquares(const SheetJob& job, SquareSheet& squares, SquareGrid& grid) {
+    const RunOptions& options = job.options;
+    const SheetSettings& settings = options.settings;
+    const std::vector<TreeSource> trees = TreesOf(options, job.seed);
+    grid = SquareGridFor(options, trees.size());
+    if (Status painted = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns, squares,
+                                          grid.stillRows, options.layers);
+        !painted) {
+        return Fail("cannot generate the sheet", painted);
+    }
+    if (const PlannedOutput* preview = job.outputs.Find(OutputKind::kPreview, kWholeSheet)) {
+        const auto format = PreviewFormatForPath(preview->target.given);
+        const std::vector<RgbaImage> frames = PreviewFrames(squares, settings, !options.trees.empty(),
+                                                            grid.stillColumns, grid.stillRows, options.quantize);
+        if (Status written = WritePreview(*format, frames, options.fps, *preview->file); !written) {
+            return Fail("cannot write " + preview->what, written);
+        }
+    }
+    if (options.layout.alphaBleed) {
+        BleedCells(squares.grid, squares.pixels);
+        if (options.layers.normalMap) BleedCells(squares.grid, squares.layers.normals);
+    }
+    return Status::Ok();
+}
+
+// Swaying trees or picked trees written as one image.
+Status WriteSquareSheet(const SheetJob& job) {
+    const RunOptions& options = job.options;
+    SquareSheet squares;
+    SquareGrid grid;
+    if (Status painted = PaintSquares(job, squares, grid); !painted) return painted;
+    const SheetLayout layout(squares.grid, options.layout, options.quantize);
+    PlannedOutput& png = job.outputs.Png();
+    if (Status written = WriteLaidOutPng(squares.pixels, layout, job.encoding, *png.file); !written) {
+        return Fail("cannot write " + png.what, written);
+    }
+    if (Status written = WriteLayers(
+            job, SheetLayout(squares.grid, options.layout), 0, [&]() -> RgbaImage& { return squares.layers.normals; },
+            [&]() -> const RgbaImage& { return squares.layers.shadow; });
+        !written) {
+        return written;
+    }
+    if (job.description) {
+        *job.description = DescribeSquareSheet(squares, options.settings, layout, job.seed, grid.stillColumns,
+                                               options.fps, RecipeTexts(options), {});
+    }
+    return Status::Ok();
+}
+
+// A sheet beyond --max-size, painted as squares: each page's squares cut
+// from the sheet of squares (colours bled already when bleeding) and its PNG
+// and layers written through the page's own layout, as a sheet's are:
+// margin, spacing, extrude, snapping.
+Status WritePagedSheet(const SheetJob& job, const PagePlan& pages) {
+    const RunOptions& options = job.options;
+    SquareSheet squares;
+    SquareGrid grid;
+    if (Status painted = PaintSquares(job, squares, grid); !painted) return painted;
+    const std::int32_t stillColumns = grid.stillColumns;
     for (std::size_t k = 0; k < pages.Pages(); ++k) {
-        const SheetSettings grid = pages.PageGrid(options.settings, k);
-        PlannedOutput& png = outputs.Png(k);
-        const SheetLayout layout(grid, options.layout, options.quantize);
-        if (Status written = WriteLaidOutPng(PageSquares(pages, squares.pixels, stillColumns, k), layout, encoding,
-                                             *png.file);
+        const SheetSettings pageGrid = pages.PageGrid(options.settings, k);
+        PlannedOutput& png = job.outputs.Png(k);
+        const SheetLayout layout(pageGrid, options.layout, options.quantize);
+        if (Status written = WriteLaidOutPng(PageSquares(pages, squares.pixels, stillColumns, k), layout,
+                                             job.encoding, *png.file);
             !written) {
             return Fail("cannot write " + png.what, written);
         }
-        const SheetLayout layerLayout(grid, options.layout);
-        if (outputs.normalMap) {
-            RgbaImage normals = PageSquares(pages, squares.layers.normals, stillColumns, k);
-            if (Status written = WriteNormalMapPng(normals, options.layers.convention, layerLayout, encoding,
-                                                   *outputs.NormalMap(k).file);
-                !written) {
-                return Fail("cannot write " + outputs.NormalMap(k).what, written);
-            }
+        if (Status written = WriteLayers(
+                job, SheetLayout(pageGrid, options.layout), k,
+                [&] { return PageSquares(pages, squares.layers.normals, stillColumns, k); },
+                [&] { return PageSquares(pages, squares.layers.shadow, stillColumns, k); });
+            !written) {
+            return written;
         }
-        if (outputs.shadow) {
-            if (Status written = WriteLaidOutPng(PageSquares(pages, squares.layers.shadow, stillColumns, k),
-                                                 layerLayout, encoding, *outputs.Shadow(k).file);
-                !written) {
-                return Fail("cannot write " + outputs.Shadow(k).what, written);
-            }
-        }
+    }
+    if (job.description) {
+        *job.description = DescribePagedSheet(squares, options.settings, pages, job.seed, options.fps,
+                                              RecipeTexts(options));
     }
     return Status::Ok();
 }
@@ -370,238 +472,145 @@ Status WritePages(const RunOptions& options, const PagePlan& pages, SquareSheet&
 // all from any one), every name as seen from the file itself.
 Status WritePageAtlases(const RunOptions& options, Outputs& outputs, std::size_t i, const SheetDescription& sheet) {
     const AtlasFormat format = options.atlases[i].format;
-    if (sheet.pages.empty() || (!FilePerPage(format) && format != AtlasFormat::kJsonHash)) return Status::Ok();
     for (std::size_t k = 0; k < sheet.pages.size(); ++k) {
-        PlannedOutput& file = outputs.AtlasPage(i, k, format);
+        PlannedOutput* file = outputs.Find(OutputKind::kAtlas, k, i);
+        if (file == nullptr) return Status::Ok();  // one file lists every page
         SheetDescription named = sheet;
-        NameImages(options, outputs, file.target, named);
+        NameImages(options, outputs, file->target, named);
         SheetDescription page = named.Page(k);
         if (!FilePerPage(format)) {
             for (std::size_t other = 0; other < sheet.pages.size(); ++other) {
                 if (other != k) {
-                    page.relatedPacks.push_back(ImageReference(outputs.AtlasPage(i, other, format).target, file.target));
+                    page.relatedPacks.push_back(ImageReference(outputs.Find(OutputKind::kAtlas, other, i)->target,
+                                                               file->target));
                 }
             }
         }
-        if (Status written = WriteAtlas(format, page, TREESHEET_VERSION, *file.file); !written) {
-            return Fail("cannot write " + file.what, written);
+        if (Status written = WriteAtlas(format, page, TREESHEET_VERSION, *file->file); !written) {
+            return Fail("cannot write " + file->what, written);
         }
     }
     return Status::Ok();
+}
+
+// Every atlas, from one description; only the way each names the images differs.
+Status WriteAtlases(const RunOptions& options, Outputs& outputs, SheetDescription& sheet) {
+    if (!options.styleFile.empty()) {
+        sheet.styleFile = NameOf(options.styleFile);
+        sheet.styleHash = options.styleHash;
+    }
+    for (std::size_t i = 0; i < options.atlases.size(); ++i) {
+        if (PlannedOutput* atlas = outputs.Find(OutputKind::kAtlas, kWholeSheet, i)) {
+            NameImages(options, outputs, atlas->target, sheet);
+            if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas->file);
+                !written) {
+                return Fail("cannot write " + atlas->what, written);
+            }
+        }
+        if (Status written = WritePageAtlases(options, outputs, i, sheet); !written) return written;
+    }
+    return Status::Ok();
+}
+
+// The PNG, its atlases, its preview and its layers go in place together, or
+// not at all; a failure is named for the file whose step failed, and every
+// file is as it was.
+Status CommitOutputs(Outputs& outputs) {
+    const Status committed = outputs.set.CommitAll();
+    if (committed) return committed;
+    std::string what = outputs.Png().what;
+    if (const OutputTarget* failed = outputs.set.FailedTarget()) {
+        for (const PlannedOutput& output : outputs.files) {
+            if (&output.file->Target() == failed) what = output.what;
+        }
+    }
+    return Fail("cannot write " + what, committed);
+}
+
+// The window that shows the sheet growing, unless the run is headless. Picked
+// trees come from many sheets: there is no one sheet to watch grow.
+std::unique_ptr<Window> OpenWindow(const RunOptions& options) {
+    std::unique_ptr<Window> window;
+    if (options.headless || !options.trees.empty()) return window;
+    Status opened;
+    {
+        // The window system's libraries talk on standard error; the one
+        // line below says what matters.
+        QuietStandardError quiet;
+        opened = Window::Open(options.settings.sheetWidth, options.settings.sheetHeight, options.zoom, kWindowTitle,
+                              window);
+    }
+    if (!opened) {
+        PrintFailure(Status::Said(opened.code(), "no window could be opened (" + OneLine(opened.Message()) +
+                                                     "); generating headless"));
+    }
+    return window;
+}
+
+// One line with every file written and everything needed to make the same
+// sheet again.
+std::string WroteLine(const RunOptions& options, Outputs& outputs, std::uint32_t seed,
+                      std::chrono::steady_clock::time_point started) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const PlannedOutput& png = outputs.Png();
+    std::string line = "wrote " + png.what;
+    for (const std::size_t k : outputs.written) {
+        if (&outputs.files[k] != &png) line += " and " + ShownPath(outputs.files[k].target.given);
+    }
+    return line + " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(options, seed);
 }
 
 Status Run(const RunOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const SheetSettings& settings = options.settings;
-    const PngEncoding encoding(kPngLevel, options.pngCompression);
 
     // A sheet beyond --max-size is written as pages, painted as squares.
     std::optional<PagePlan> pages;
     if (Status planned = PagesFor(options, pages); !planned) return planned;
-    const bool squared = MadeOfSquares(options) || pages.has_value();
+    const bool paintedAsSquares = MadeOfSquares(options) || pages.has_value();
 
     // A doomed run fails at once instead of after the window's two seconds.
     Outputs outputs;
     if (Status planned = PlanOutputs(options, pages, outputs); !planned) return planned;
-    const PlannedOutput& png = outputs.png;
 
-    std::unique_ptr<Window> window;
-    // Picked trees come from many sheets: there is no one sheet to watch grow.
-    if (!options.headless && options.trees.empty()) {
-        Status opened;
-        {
-            // The window system's libraries talk on standard error; the one
-            // line below says what matters.
-            QuietStandardError quiet;
-            opened = Window::Open(settings.sheetWidth, settings.sheetHeight, options.zoom, kWindowTitle, window);
-        }
-        if (!opened) {
-            PrintFailure(Status::Said(opened.code(), "no window could be opened (" + OneLine(opened.Message()) +
-                                                         "); generating headless"));
-        }
-    }
-
+    std::unique_ptr<Window> window = OpenWindow(options);
     const std::uint32_t seed = options.seed ? *options.seed : MillisecondsSinceBoot();
-    std::vector<CellRecord> cells;
     // The window shows the still sheet growing, whatever is written; it
     // closes as soon as the last cell has been shown.
-    if (window) ShowBlack(settings, *window);
-    auto watch = [&]() -> Status {
-        const Status generated = GenerateInWindow(settings, seed, *window);
-        window.reset();
-        return generated;
-    };
-    if (window && squared) {
-        if (Status generated = watch(); !generated) return Fail("cannot generate the sheet", generated);
-    }
-
-    // What the atlases describe, once the sheet is written.
-    std::function<SheetDescription()> describe;
-    std::optional<SquareSheet> squares;
-    std::optional<SheetLayout> layout;
-    // The lighting layers as painted, and the layout they are written
-    // through: the sheet's, without its colour snapping.
-    SheetLayers stillLayers{options.layers, {}, {}};
-    SheetLayers* layers = &stillLayers;
-    std::optional<SheetLayout> layerLayout;
-    if (squared) {
-        // Swaying trees, picked trees, pages: each tree painted as squares
-        // where it stood in its sheet, then moved; a tree's frames side by side.
-        const std::vector<TreeSource> trees = TreesOf(options, seed);
-        const SquareGrid grid = SquareGridFor(options, trees.size());
-        squares.emplace();
-        if (Status sheet = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
-                                            *squares, grid.stillRows, options.layers);
-            !sheet) {
-            return Fail("cannot generate the sheet", sheet);
-        }
-        layers = &squares->layers;
-        if (outputs.preview) {
-            const auto format = PreviewFormatForPath(outputs.preview->target.given);
-            const std::vector<RgbaImage> frames =
-                PreviewFrames(*squares, settings, !options.trees.empty(), grid.stillColumns, grid.stillRows,
-                              options.quantize);
-            if (Status written = WritePreview(*format, frames, options.fps, *outputs.preview->file); !written) {
-                return Fail("cannot write " + outputs.preview->what, written);
-            }
-        }
-        if (options.layout.alphaBleed) {
-            BleedCells(squares->grid, squares->pixels);
-            if (options.layers.normalMap) BleedCells(squares->grid, squares->layers.normals);
-        }
-        if (pages) {
-            if (Status written = WritePages(options, *pages, *squares, grid.stillColumns, encoding, outputs);
-                !written) {
-                return written;
-            }
-            describe = [&] {
-                return DescribePagedSheet(*squares, settings, *pages, seed, options.fps, RecipeTexts(options));
-            };
-        } else {
-            layout.emplace(squares->grid, options.layout, options.quantize);
-            layerLayout.emplace(squares->grid, options.layout);
-            if (Status written = WriteLaidOutPng(squares->pixels, *layout, encoding, *png.file); !written) {
-                return Fail("cannot write " + png.what, written);
-            }
-        }
-        if (!pages) describe = [&, stillColumns = grid.stillColumns] {
-            return DescribeSquareSheet(*squares, settings, *layout, seed, stillColumns, options.fps,
-                                       RecipeTexts(options), {});
+    std::function<Status()> watch;
+    if (window) {
+        ShowBlack(settings, *window);
+        watch = [&]() -> Status {
+            const Status generated = GenerateInWindow(settings, seed, *window);
+            window.reset();
+            return generated;
         };
+    }
+
+    const PngEncoding encoding(kPngLevel, options.pngCompression);
+    std::optional<SheetDescription> sheet;
+    const SheetJob job{options, seed, encoding, outputs, options.atlases.empty() ? nullptr : &sheet};
+    Status written;
+    if (paintedAsSquares) {
+        // Squares are painted once the window has shown the sheet.
+        if (watch) {
+            if (Status generated = watch(); !generated) return Fail("cannot generate the sheet", generated);
+        }
+        written = pages ? WritePagedSheet(job, *pages) : WriteSquareSheet(job);
     } else {
-        layout.emplace(settings, options.layout, options.quantize);
-        layerLayout.emplace(settings, options.layout);
-        const SheetPlan plan = PlanSheet(settings, seed);
-        if (window) {
-            // The sheet is painted and written beside the paced window, whose
-            // two seconds leave the processors mostly idle. The bytes are the same.
-            Status generated;
-            const Status written = WriteSheetPngBeside(settings, plan, *layout, encoding, *png.file, cells,
-                                                       [&] { generated = watch(); }, layers);
-            if (!generated) return Fail("cannot generate the sheet", generated);
-            if (!written) return Fail("cannot write " + png.what, written);
-        } else if (Status written = WriteSheetPng(settings, plan, *layout, encoding, *png.file, cells, layers);
-                   !written) {
-            // Nobody watches: paint and encode at once. The bytes are the same.
-            return Fail("cannot write " + png.what, written);
-        }
-        describe = [&] { return DescribeSheet(settings, *layout, seed, cells, {}); };
+        written = WriteStreamedSheet(job, watch);
     }
-    if (outputs.normalMap && !pages) {
-        if (Status written = WriteNormalMapPng(layers->normals, options.layers.convention, *layerLayout, encoding,
-                                               *outputs.normalMap->file);
-            !written) {
-            return Fail("cannot write " + outputs.normalMap->what, written);
-        }
+    if (!written) return written;
+    if (sheet) {
+        if (Status atlases = WriteAtlases(options, outputs, *sheet); !atlases) return atlases;
     }
-    if (outputs.shadow && !pages) {
-        if (Status written = WriteLaidOutPng(layers->shadow, *layerLayout, encoding, *outputs.shadow->file); !written) {
-            return Fail("cannot write " + outputs.shadow->what, written);
-        }
-    }
-
-    // One description serves every atlas; only the way each names the image differs.
-    SheetDescription sheet;
-    if (!outputs.atlases.empty()) {
-        sheet = describe();
-        if (!options.styleFile.empty()) {
-            sheet.styleFile = NameOf(options.styleFile);
-            sheet.styleHash = options.styleHash;
-        }
-    }
-    for (std::size_t i = 0; i < outputs.atlases.size(); ++i) {
-        const PlannedOutput& atlas = outputs.atlases[i];
-        const AtlasFormat format = options.atlases[i].format;
-        if (sheet.pages.empty() || !FilePerPage(format)) {
-            NameImages(options, outputs, atlas.target, sheet);
-            if (Status written = WriteAtlas(format, sheet, TREESHEET_VERSION, *atlas.file); !written) {
-                return Fail("cannot write " + atlas.what, written);
-            }
-        }
-        if (Status written = WritePageAtlases(options, outputs, i, sheet); !written) return written;
-    }
-    // The PNG, its atlases, its preview and its layers go in place together, or not at all.
-    if (Status committed = outputs.set.CommitAll(); !committed) {
-        // Named for the file whose step failed; every file is as it was.
-        std::string what = png.what;
-        if (const OutputTarget* failed = outputs.set.FailedTarget()) {
-            for (const PlannedOutput* output : outputs.All()) {
-                if (&output->file->Target() == failed) what = output->what;
-            }
-        }
-        return Fail("cannot write " + what, committed);
-    }
-
-    // One line with everything needed to make the same sheet again.
-    if (options.verbose) {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        std::string line = "wrote " + png.what;
-        for (const PlannedOutput* output : outputs.All()) {
-            if (output != &png) line += " and " + ShownPath(output->target.given);
-        }
-        line += " in " + std::to_string(elapsed.count()) + " ms with " + ReproducingArguments(options, seed);
-        PrintNote(line);
-    }
+    if (Status committed = CommitOutputs(outputs); !committed) return committed;
+    if (options.verbose) PrintNote(WroteLine(options, outputs, seed, started));
     return Status::Ok();
 }
 
 }  // namespace
-
-SheetFileNames FileNamesOf(const RunOptions& options, const std::optional<PagePlan>& pages) {
-    SheetFileNames names;
-    const std::size_t pageCount = pages ? pages->Pages() : 1;
-    // Each page's name of a path by the page rule, or the one image's.
-    auto paged = [&](const std::string& path) {
-        std::vector<std::string> each;
-        for (std::size_t k = 0; k < pageCount; ++k) each.push_back(pages ? PageName(path, k) : OneImageName(options, path));
-        return each;
-    };
-    if (options.outputPath == "-") {
-        names.pngs = {"-"};
-    } else {
-        names.pngs = paged(options.outputPath.empty() ? ExecutableFolder() + "/" + kDefaultOutputName : options.outputPath);
-    }
-    for (const AtlasRequest& request : options.atlases) {
-        // A tileset for each page, the first where the atlas would be; a
-        // multi-atlas beside a JSON hash for each page; else one file.
-        std::vector<std::string> files;
-        if (pages && FilePerPage(request.format)) {
-            files = paged(request.path);
-            names.atlases.push_back(files.front());
-            files.erase(files.begin());
-        } else {
-            names.atlases.push_back(pages ? request.path : OneImageName(options, request.path));
-            if (pages && request.format == AtlasFormat::kJsonHash) files = paged(request.path);
-        }
-        names.atlasPages.push_back(std::move(files));
-    }
-    // One animation of the whole sheet, pages or not.
-    if (!options.previewPath.empty()) names.preview = OneImageName(options, options.previewPath);
-    if (!options.normalMapPath.empty()) names.normalMaps = paged(options.normalMapPath);
-    if (!options.shadowPath.empty()) names.shadows = paged(options.shadowPath);
-    return names;
-}
 
 Status RunSheet(const RunOptions& options) {
     // Every failure is one line and exit status 1: the outputs are unnamed
@@ -622,32 +631,6 @@ Status RunSheet(const RunOptions& options) {
         ran = Status::Said(StatusCode::kInternal, "cannot generate the sheet: " + OneLine(error.what()));
     }
     return ran;
-}
-
-RunOptions NamedSheet(const RunOptions& options, std::uint32_t seed, std::int64_t sheet) {
-    RunOptions named = options;
-    named.seed = seed;
-    named.count = 1;
-    auto expand = [&](std::string& pattern) { pattern = ExpandName(pattern, seed, sheet); };
-    expand(named.outputPath);
-    for (AtlasRequest& atlas : named.atlases) expand(atlas.path);
-    expand(named.previewPath);
-    expand(named.imageName);
-    expand(named.normalMapPath);
-    expand(named.shadowPath);
-    return named;
-}
-
-bool NamesEachSheet(const RunOptions& options) {
-    if (NamesEachSheet(options.outputPath) || NamesEachSheet(options.previewPath) ||
-        NamesEachSheet(options.imageName) || NamesEachSheet(options.normalMapPath) ||
-        NamesEachSheet(options.shadowPath)) {
-        return true;
-    }
-    for (const AtlasRequest& atlas : options.atlases) {
-        if (NamesEachSheet(atlas.path)) return true;
-    }
-    return false;
 }
 
 ExitStatus RunTreesheet(const RunOptions& options) {

@@ -31,10 +31,11 @@ std::vector<std::string> RecipeTexts(const RunOptions& options);
 // Whether the sheet is made of squares: swaying frames or picked trees.
 bool MadeOfSquares(const RunOptions& options);
 
-// Whether the sheet is written as pages: --max-size given and the image
-// written without it wider or taller than that. plan then holds the pages
-// (empty otherwise); a sheet whose pages cannot be planned is kBadRequest
-// naming --max-size.
+// Whether the sheet is written as pages: --max-size given, and the image
+// written without it wider or taller than that, or holding more pixels than
+// one image may (kMaxSheetPixels) though its edges fit. plan then holds the
+// pages (empty otherwise); a sheet whose pages cannot be planned is
+// kBadRequest naming --max-size.
 Status PagesFor(const RunOptions& options, std::optional<PagePlan>& plan);
 
 }  // namespace treesheet

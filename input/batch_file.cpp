@@ -2,11 +2,14 @@
 #include "input/batch_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <toml++/toml.h>
 
 #include "base/limits.h"
+#include "base/real_chars.h"
 #include "base/text.h"
 #include "input/toml_text.h"
 #include "platform/small_file.h"
@@ -34,14 +37,66 @@ std::string NumberText(double value) {
     return text;
 }
 
-// The words one element gives, or false for a value no option takes.
-bool ValueWords(const toml::node& node, const std::string& option, std::vector<std::string>& words) {
-    if (const auto* text = node.as_string()) {
-        words.insert(words.end(), {option, Lowered(text->get())});
+// The number that starts at a place the reader gives (a line, and a column
+// counted in characters) of the text it read, as written there: its
+// characters up to what ends it, without TOML's underscores between digits.
+std::string WrittenNumber(std::string_view text, const toml::source_position& at) {
+    std::size_t offset = 0;
+    for (toml::source_index line = 1; line < at.line; ++line) {
+        offset = text.find('\n', offset);
+        if (offset == std::string_view::npos) return "";
+        ++offset;
+    }
+    for (toml::source_index column = 1; column < at.column && offset < text.size(); ++column) {
+        std::size_t length = 1;
+        if (!DecodeUtf8(text, offset, length)) length = 1;
+        offset += length;
+    }
+    std::string number;
+    for (; offset < text.size(); ++offset) {
+        const char c = text[offset];
+        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!digit && c != '+' && c != '-' && c != '.' && c != '_') break;
+        if (c != '_') number += c;
+    }
+    return number;
+}
+
+// The 32-bit real the command line reads a number's text as, if it reads it.
+std::optional<float> CommandLineReal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    float value = 0.0f;
+    const auto read = RealFromChars(text.data(), text.data() + text.size(), value);
+    if (read.ec != std::errc{} || read.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// A real as the command line reads it. The command line rounds a real's
+// text once to a 32-bit real, and the double TOML reads, written back as
+// its shortest text, can round to another (1.0000000596046447 is 1 as
+// written, while its double's text 1.0000000596046448 rounds up). The
+// shortest text goes wherever it reads as the written one does (the same
+// double, so the same range, and the same 32-bit real), as reals always
+// have (48.0 as 48); else the number goes as written.
+std::string RealText(const toml::value<double>& real, std::string_view text) {
+    const std::string shortest = NumberText(real.get());
+    if (!std::isfinite(real.get())) return shortest;
+    const std::string written = WrittenNumber(text, real.source().begin);
+    const auto fromWritten = CommandLineReal(written);
+    if (!fromWritten || CommandLineReal(shortest) == fromWritten) return shortest;
+    return written;
+}
+
+// The words one element gives, or false for a value no option takes. text
+// is what the reader read.
+bool ValueWords(const toml::node& node, const std::string& option, std::string_view text,
+                std::vector<std::string>& words) {
+    if (const auto* string = node.as_string()) {
+        words.insert(words.end(), {option, UnescapedFromTomlReader(string->get())});
     } else if (const auto* integer = node.as_integer()) {
         words.insert(words.end(), {option, std::to_string(integer->get())});
     } else if (const auto* real = node.as_floating_point()) {
-        words.insert(words.end(), {option, NumberText(real->get())});
+        words.insert(words.end(), {option, RealText(*real, text)});
     } else if (const auto* flag = node.as_boolean()) {
         if (flag->get()) words.push_back(option);
     } else {
@@ -55,23 +110,25 @@ bool ValueWords(const toml::node& node, const std::string& option, std::vector<s
 Status ParseBatch(std::string_view text, const std::string& name, std::vector<BatchJob>& jobs) {
     jobs.clear();
     auto refuse = [](std::string line) { return Status{StatusCode::kBadInput, std::move(line)}; };
-    const auto lifted = Lifted(text);
-    if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
+    const auto escaped = EscapedForTomlReader(text);
+    if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&escaped)) {
         return refuse(name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
                       ": a character of the private-use plane 16; accepted: any other character");
     }
     if (const auto raw = ScanRaw(text)) {
         return refuse(name + ":" + std::to_string(raw->line) + ":" + std::to_string(raw->column) + ": " + raw->what);
     }
+    const std::string& read = std::get<std::string>(escaped);
     toml::table root;
     try {
-        root = toml::parse(std::get<std::string>(lifted), name);
+        root = toml::parse(read, name);
     } catch (const toml::parse_error& error) {
-        return refuse(Where(name, error.source()) + ": not TOML: " + OneLine(Lowered(error.description())));
+        return refuse(Where(name, error.source()) + ": not TOML: " +
+                      OneLine(UnescapedFromTomlReader(error.description())));
     }
     for (const auto& [key, node] : root) {
         if (key.str() != "job") {
-            return refuse(Where(name, key.source()) + ": unknown key " + Quoted(Lowered(key.str())) +
+            return refuse(Where(name, key.source()) + ": unknown key " + Quoted(UnescapedFromTomlReader(key.str())) +
                           "; accepted: " + kAccepted);
         }
     }
@@ -101,22 +158,24 @@ Status ParseBatch(std::string_view text, const std::string& name, std::vector<Ba
         for (const auto& [keyPointer, valuePointer] : entries) {
             const toml::key& key = *keyPointer;
             const toml::node& value = *valuePointer;
-            const std::string option = "--" + Lowered(key.str());
+            const std::string option = "--" + UnescapedFromTomlReader(key.str());
             const std::string here = Where(name, key.source());
             if (key.str().empty() || key.str().front() < 'a' || key.str().front() > 'z' ||
                 key.str().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") !=
                                          std::string_view::npos) {
-                return refuse(here + ": key " + Quoted(Lowered(key.str())) +
+                return refuse(here + ": key " + Quoted(UnescapedFromTomlReader(key.str())) +
                               " is no option's name; accepted: an option's long name without the dashes");
             }
-            bool read = true;
+            bool taken = true;
             if (const auto* values = value.as_array()) {
-                for (const toml::node& each : *values) read = read && !each.is_array() && ValueWords(each, option, job.arguments);
+                for (const toml::node& each : *values) {
+                    taken = taken && !each.is_array() && ValueWords(each, option, read, job.arguments);
+                }
             } else {
-                read = ValueWords(value, option, job.arguments);
+                taken = ValueWords(value, option, read, job.arguments);
             }
-            if (!read) {
-                return refuse(here + ": " + Lowered(key.str()) +
+            if (!taken) {
+                return refuse(here + ": " + UnescapedFromTomlReader(key.str()) +
                               ": not a value an option takes; accepted: a string, a number, true or false, or an "
                               "array of them");
             }

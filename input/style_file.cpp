@@ -56,7 +56,7 @@ public:
     void OnlyKeysOf(const toml::table& table, const std::string& section, const Names& accepted) const {
         for (const auto& entry : table) {
             const toml::key& key = entry.first;
-            const std::string text = Lowered(key.str());
+            const std::string text = UnescapedFromTomlReader(key.str());
             if (std::none_of(accepted.begin(), accepted.end(), [&text](const auto& name) { return text == name; })) {
                 std::string list;
                 for (const auto& name : accepted) list += (list.empty() ? "" : ", ") + std::string(name);
@@ -89,7 +89,7 @@ public:
     std::string String(const toml::node& node, const std::string& key) const {
         const auto value = node.value_exact<std::string>();
         if (!value) Fail(&node, key + ": not a string; accepted: a quoted name");
-        return Lowered(*value);
+        return UnescapedFromTomlReader(*value);
     }
 
     const toml::array& Array(const toml::node& node, const std::string& key, const std::string& accepted) const {
@@ -231,7 +231,7 @@ Palette ReadPalette(const Reader& reader, const toml::table& table, const toml::
 // range [min, max] within the parameter's bounds.
 void ReadSpeciesShapes(const Reader& reader, const toml::table& tables, TreeStyle& style) {
     for (const auto& [key, node] : tables) {
-        const std::string name = Lowered(key.str());
+        const std::string name = UnescapedFromTomlReader(key.str());
         const auto species = SpeciesNamed(name);
         std::vector<std::string> keys;
         if (species) {
@@ -367,8 +367,8 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
     const Reader reader(name);
     auto refuse = [](std::string line) { return Status{StatusCode::kBadInput, std::move(line)}; };
     try {
-        const auto lifted = Lifted(text);
-        if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&lifted)) {
+        const auto escaped = EscapedForTomlReader(text);
+        if (const auto* stray = std::get_if<std::pair<std::size_t, std::size_t>>(&escaped)) {
             return refuse(name + ":" + std::to_string(stray->first) + ":" + std::to_string(stray->second) +
                           ": a character of the private-use plane 16; accepted: any other character in strings and "
                           "comments");
@@ -378,11 +378,11 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
         }
         toml::table root;
         try {
-            root = toml::parse(std::get<std::string>(lifted), name);
+            root = toml::parse(std::get<std::string>(escaped), name);
         } catch (const toml::parse_error& error) {
             const auto& begin = error.source().begin;
             return refuse(name + ":" + std::to_string(begin.line) + ":" + std::to_string(begin.column) +
-                          ": not TOML: " + OneLine(Lowered(error.description())));
+                          ": not TOML: " + OneLine(UnescapedFromTomlReader(error.description())));
         }
         TreeStyle read = BuiltInStyle();
         reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "shadow_opacity", "random_species", "trunk", "crown",

@@ -14,13 +14,14 @@ namespace {
 // branch for many characters between U+00A1 and U+FEFF, and it consults that
 // table wherever it looks for whitespace: between values, in a number it is
 // reading, after a backslash in a string. So it is never shown those
-// characters: before parsing, every character from U+0080 to U+FFFF moves up
-// by kLift into the last private-use plane, where the reader's tables answer
-// plainly, and every string, key and message read out of it moves back down.
+// characters: before parsing, every character from U+0080 to U+FFFF is
+// escaped, moved up by kEscapeShift into the last private-use plane, where
+// the reader's tables answer plainly, and every string, key and message read
+// out of it is unescaped, moved back down.
 // The reader counts columns in characters, so every place it reports stays
 // right. A file holding a character of that plane itself is refused, since it
 // could not be told apart.
-constexpr char32_t kLift = 0x100000;
+constexpr char32_t kEscapeShift = 0x100000;
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -42,9 +43,9 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-// The text with U+0080..U+FFFF lifted, or the line and column of a character
-// of the lifted plane that the file holds itself.
-std::variant<std::string, std::pair<std::size_t, std::size_t>> Lifted(std::string_view text) {
+// The text with U+0080..U+FFFF escaped into plane 16, or the line and column
+// of a character of that plane that the file holds itself.
+std::variant<std::string, std::pair<std::size_t, std::size_t>> EscapedForTomlReader(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
     std::size_t line = 1, column = 1;
@@ -55,8 +56,8 @@ std::variant<std::string, std::pair<std::size_t, std::size_t>> Lifted(std::strin
             out += text[at++];
             continue;
         }
-        if (*c >= kLift) return std::pair{line, column};
-        AppendUtf8(out, *c >= 0x80 && *c <= 0xFFFF ? *c + kLift : *c);
+        if (*c >= kEscapeShift) return std::pair{line, column};
+        AppendUtf8(out, *c >= 0x80 && *c <= 0xFFFF ? *c + kEscapeShift : *c);
         at += length;
         ++column;
         if (*c == '\n') {
@@ -67,8 +68,8 @@ std::variant<std::string, std::pair<std::size_t, std::size_t>> Lifted(std::strin
     return out;
 }
 
-// Text read out of a lifted file, with its characters back where they were.
-std::string Lowered(std::string_view text) {
+// Text read out of an escaped file, with its characters back where they were.
+std::string UnescapedFromTomlReader(std::string_view text) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 0;
@@ -77,7 +78,7 @@ std::string Lowered(std::string_view text) {
             out += text[at++];
             continue;
         }
-        AppendUtf8(out, *c >= kLift + 0x80 && *c <= kLift + 0xFFFF ? *c - kLift : *c);
+        AppendUtf8(out, *c >= kEscapeShift + 0x80 && *c <= kEscapeShift + 0xFFFF ? *c - kEscapeShift : *c);
         at += length;
     }
     return out;
@@ -86,7 +87,7 @@ std::string Lowered(std::string_view text) {
 // Where the reading must stop before the TOML reader sees the text: a key
 // of more dotted parts than kMaxKeyParts (the reader nests a table per part
 // and recurses as deep, so a few hundred thousand parts overflow its stack),
-// or an escape that names a character of the plane the text is lifted into
+// or an escape that names a character of the plane the text is escaped into
 // (read back, it would come out as some other character). The scan knows
 // strings, comments and dotted runs of key parts well enough for both: a
 // number such as 1.5 counts as two parts, which no limit here is near.
@@ -111,7 +112,7 @@ std::optional<RawProblem> ScanRaw(std::string_view text) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
                c == '+';
     };
-    // Skips a string that starts at `at`; reports an escape into the lifted plane.
+    // Skips a string that starts at `at`; reports an escape into plane 16.
     auto skipString = [&]() -> std::optional<RawProblem> {
         const char quote = text[at];
         const bool multi = text.substr(at, 3) == std::string_view(quote == '"' ? "\"\"\"" : "'''");
@@ -127,7 +128,7 @@ std::optional<RawProblem> ScanRaw(std::string_view text) {
                     std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
                                 text.begin() + static_cast<std::ptrdiff_t>(at) + 10, isHex)) {
                     const unsigned long code = std::stoul(std::string(text.substr(at + 2, 8)), nullptr, 16);
-                    if (code >= kLift && code <= 0x10FFFF) {
+                    if (code >= kEscapeShift && code <= 0x10FFFF) {
                         return RawProblem{line, column, "the escape " + Quoted(text.substr(at, 10)) +
                                                             " names a character of the private-use plane 16; "
                                                             "accepted: any other character in strings and comments"};

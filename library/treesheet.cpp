@@ -2,16 +2,20 @@
 // into the caller's RGBA rows, and every failure a code with its message.
 #include "treesheet.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/status.h"
 #include "atlas/atlas_formats.h"
 #include "base/text.h"
+#include "library/settings_all.h"
 #include "library/settings_words.h"
 #include "library/written_sheet.h"
 #include "output/output_stream.h"
@@ -81,14 +85,34 @@ void CopyRows(const treesheet::RgbaImage& image, std::uint8_t* rgba, std::size_t
     }
 }
 
+// Whether rows stride bytes apart, the last of them rowBytes long, all lie
+// within memory from rgba on: a stride so large that an offset wraps round
+// would write before the buffer.
+bool RowsFitMemory(const std::uint8_t* rgba, std::size_t stride, std::size_t rowBytes, std::size_t rows) {
+    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+    if (rows > 1 && stride > (kLargest - rowBytes) / (rows - 1)) return false;
+    const std::size_t span = (rows - 1) * stride + rowBytes;
+    return span <= std::numeric_limits<std::uintptr_t>::max() - reinterpret_cast<std::uintptr_t>(rgba);
+}
+
 int Paint(const ts_settings* settings, const treesheet::RunOptions& options, std::uint32_t seed, std::uint8_t* rgba,
           std::size_t stride) {
     const treesheet::SheetExtent size = treesheet::WrittenSheetSize(options);
     if (rgba == nullptr) return InvalidArgument(settings, "no buffer to paint into");
-    if (stride < static_cast<std::size_t>(size.width) * 4) {
+    const auto rowBytes = static_cast<std::size_t>(size.width) * 4;
+    if (stride < rowBytes) {
         return InvalidArgument(settings, ("a row stride of " + std::to_string(stride) + " bytes is short of the " +
                                           std::to_string(size.width * 4) + " a row of " + std::to_string(size.width) +
                                           " pixels takes")
+                                             .c_str());
+    }
+    if (!RowsFitMemory(rgba, stride, rowBytes, static_cast<std::size_t>(size.height))) {
+        return InvalidArgument(settings, ("a row stride of " + std::to_string(stride) + " bytes puts the last of " +
+                                          std::to_string(size.height) +
+                                          " rows beyond the end of memory; give the bytes from one row of the "
+                                          "buffer to the next, at least " +
+                                          std::to_string(rowBytes) + " (a row of " + std::to_string(size.width) +
+                                          " pixels)")
                                              .c_str());
     }
     treesheet::WrittenSheet written;
@@ -114,11 +138,32 @@ int ts_settings_set(ts_settings* settings, const char* name, const char* value) 
     if (settings == nullptr) return TS_INVALID_ARGUMENT;
     if (name == nullptr) return InvalidArgument(settings, "no option name");
     return Guarded(settings, [&] {
-        const Status set = settings->words.Set(name, value);
-        // An option of the program that shapes no pixel has a code of its own.
-        const treesheet::OptionDef* option = treesheet::OptionNamed(name);
-        if (option != nullptr && !treesheet::IsSheetSetting(option->id)) return Finish(settings, set, TS_NOT_A_SETTING);
-        return Finish(settings, set);
+        bool runOption = false;
+        const Status set = settings->words.Set(name, value, runOption);
+        // An option of the run, not of the sheet, has a code of its own.
+        return runOption ? Finish(settings, set, TS_NOT_A_SETTING) : Finish(settings, set);
+    });
+}
+
+int tsw_settings_set_all(ts_settings* settings, const char* const* names, const char* const* values, size_t count,
+                         size_t* refused) {
+    if (settings == nullptr) return TS_INVALID_ARGUMENT;
+    if (refused == nullptr || (count > 0 && (names == nullptr || values == nullptr))) {
+        return InvalidArgument(settings, "no names, values or place for the refused one");
+    }
+    *refused = count;
+    return Guarded(settings, [&] {
+        std::vector<treesheet::SettingsWords::Setting> given;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (names[i] == nullptr) {
+                *refused = i;
+                return InvalidArgument(settings, "no option name");
+            }
+            given.push_back({names[i], values[i]});
+        }
+        bool runOption = false;
+        const Status set = settings->words.SetAll(given, *refused, runOption);
+        return runOption ? Finish(settings, set, TS_NOT_A_SETTING) : Finish(settings, set);
     });
 }
 
@@ -185,6 +230,7 @@ int ts_atlas_json(const ts_settings* settings, uint32_t seed, const char* image_
         // Named and signed as the program's run names and signs it.
         treesheet::SheetDescription& sheet = written.description;
         sheet.image = image_name;
+        sheet.shadowBaked = options.layers.shadow == treesheet::ShadowKind::kBaked;
         if (!options.styleFile.empty()) {
             sheet.styleFile = treesheet::NameOf(options.styleFile);
             sheet.styleHash = options.styleHash;

@@ -11,6 +11,7 @@
 #include "generator/sheet_plan.h"
 #include "input/recipes.h"
 #include "sheet/cell_bleed.h"
+#include "sheet/sheet_layers.h"
 #include "sheet/sheet_layout.h"
 #include "sheet/sheet_painter.h"
 #include "sheet/square_sheet.h"
@@ -37,6 +38,10 @@ RgbaImage WrittenImage(const SheetLayout& layout, const RgbaImage& painted) {
 
 Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool describe, WrittenSheet& out) {
     const SheetSettings& settings = options.settings;
+    // Of the lighting layers only a shadow baked into the sheet is its
+    // pixels; a normal map or a shadow layer is a file of its own.
+    LayerOptions baked;
+    if (options.layers.shadow == ShadowKind::kBaked) baked.shadow = ShadowKind::kBaked;
     if (MadeOfSquares(options)) {
         // Swaying or picked trees: each painted where it stood, then moved
         // to its square, as the program's run does.
@@ -44,7 +49,7 @@ Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool des
         const SquareGrid grid = SquareGridFor(options, trees.size());
         SquareSheet squares;
         if (Status painted = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
-                                              squares, grid.stillRows);
+                                              squares, grid.stillRows, baked);
             !painted) {
             return painted;
         }
@@ -57,15 +62,21 @@ Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool des
         }
         return Status::Ok();
     }
-    // The headless run bleeds each cell of the sheet as painted, before the
-    // key colour is taken out; so does this.
+    // The headless run finishes each cell of the sheet as painted (its
+    // shadow baked under it), then bleeds it, before the key colour is taken
+    // out; so does this. Each touches only its own cell.
     const SheetPlan plan = PlanSheet(settings, seed);
     RgbaImage painted;
     std::vector<CellRecord> cells;
     if (Status done = PaintSheetOnTwoThreads(settings, plan, painted, cells); !done) return done;
-    if (options.layout.alphaBleed) {
+    if (baked.Any() || options.layout.alphaBleed) {
+        const LayerBuffers buffers{painted.pixels.data(), nullptr, nullptr, painted.width, painted.height};
+        std::vector<std::uint8_t> scratch;
         AlphaBleeder bleeder;
-        for (const CellRecord& cell : cells) BleedCell(bleeder, settings, painted.pixels.data(), cell.frame);
+        for (const CellRecord& cell : cells) {
+            if (baked.Any()) FinishCell(settings, cell.frame, baked, buffers, scratch);
+            if (options.layout.alphaBleed) BleedCell(bleeder, settings, painted.pixels.data(), cell.frame);
+        }
     }
     const SheetLayout layout(settings, options.layout, options.quantize);
     out.image = WrittenImage(layout, painted);

@@ -18,8 +18,8 @@ struct WrittenSheet {
 };
 
 // Paints what the program writes for options and seed (the picked trees
-// carry their own seeds). With describe, also what its atlases describe,
-// without the image's name.
+// carry their own seeds), a shadow baked in included. With describe, also
+// what its atlases describe, without the image's name.
 Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool describe, WrittenSheet& out);
 
 // The options that paint one tree, the recipe seed:column:row of the sheet

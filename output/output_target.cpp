@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -60,9 +61,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 std::string OutputTarget::Path() const { return JoinPath(folder, name); }
 
-Status ResolveOutputTarget(const std::string& given, OutputTarget& target) {
+namespace {
+
+// Where given ends: links followed to the file they end at, its folder and
+// the given name's folder resolved, what is there now; type is its file
+// type (0 when nothing is there). Folders resolved before are taken from
+// folders, when given.
+Status Locate(const std::string& given, OutputTarget& target, mode_t& type, RealFolders* folders) {
     target = OutputTarget{};
     target.given = given;
+    type = 0;
     if (given.empty()) return Cannot("empty path");
     target.givenName = NameOf(given);
     if (target.givenName.empty() || target.givenName == "." || target.givenName == "..") {
@@ -90,18 +98,44 @@ Status ResolveOutputTarget(const std::string& given, OutputTarget& target) {
     }
     target.name = NameOf(path);
     if (target.name.empty() || target.name == "." || target.name == "..") return Cannot("not a file name");
-    if (Status folder = RealFolder(FolderOf(path), target.folder); !folder) return folder;
-    if (Status folder = RealFolder(FolderOf(given), target.givenFolder); !folder) return folder;
-
+    auto real = [&](const std::string& folder, std::string& out) {
+        return folders != nullptr ? folders->Resolve(folder, out) : RealFolder(folder, out);
+    };
+    if (Status folder = real(FolderOf(path), target.folder); !folder) return folder;
+    if (Status folder = real(FolderOf(given), target.givenFolder); !folder) return folder;
     if (target.exists) {
-        if (S_ISDIR(info.st_mode)) return Cannot("is a directory");
+        type = info.st_mode & S_IFMT;
         target.mode = info.st_mode & 07777;
         target.owner = info.st_uid;
         target.group = info.st_gid;
-        if (!S_ISREG(info.st_mode)) {
-            target.kind = OutputTarget::Kind::kStream;
-            return Status::Ok();
-        }
+        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) target.kind = OutputTarget::Kind::kStream;
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status RealFolders::Resolve(const std::string& folder, std::string& out) {
+    if (const auto known = known_.find(folder); known != known_.end()) {
+        out = known->second;
+        return Status::Ok();
+    }
+    if (Status resolved = RealFolder(folder, out); !resolved) return resolved;
+    known_.emplace(folder, out);
+    return Status::Ok();
+}
+
+Status FindOutputFile(const std::string& given, OutputTarget& target, RealFolders& folders) {
+    mode_t type = 0;
+    return Locate(given, target, type, &folders);
+}
+
+Status ResolveOutputTarget(const std::string& given, OutputTarget& target) {
+    mode_t type = 0;
+    if (Status located = Locate(given, target, type, nullptr); !located) return located;
+    if (target.exists) {
+        if (type == S_IFDIR) return Cannot("is a directory");
+        if (type != S_IFREG) return Status::Ok();
         // The shell's ">" opens an existing file for writing: the user must be
         // allowed to, even though the file is replaced rather than rewritten.
         if (faccessat(AT_FDCWD, target.Path().c_str(), W_OK, AT_EACCESS) != 0) return Cannot(ErrnoText(errno));
@@ -126,6 +160,27 @@ bool SameFile(const OutputTarget& a, const OutputTarget& b) {
         return a.kind == b.kind;
     }
     return a.Path() == b.Path() || (a.givenFolder == b.givenFolder && a.givenName == b.givenName);
+}
+
+std::optional<std::size_t> FileClaims::Claim(const OutputTarget& target, std::size_t claimant) {
+    if (target.kind == OutputTarget::Kind::kStandardOutput) {
+        if (standardOutput_) return standardOutput_;
+        standardOutput_ = claimant;
+        return std::nullopt;
+    }
+    // SameFile's two names, each kept with the first to claim it, in one
+    // table: the file a name ends at is no link, so it is never another
+    // output's given name unless that output ends there too. A name in a
+    // folder holds no slash, so folder and name joined tell both apart.
+    const std::string file = target.Path();
+    const std::string given = JoinPath(target.givenFolder, target.givenName);
+    std::optional<std::size_t> earlier;
+    for (const std::string* name : {&file, &given}) {
+        const auto [at, added] = claims_.try_emplace(*name, claimant);
+        if (!added) earlier = std::min(earlier.value_or(at->second), at->second);
+        if (given == file) break;
+    }
+    return earlier;
 }
 
 }  // namespace treesheet

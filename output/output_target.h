@@ -4,7 +4,10 @@
 // through, as the shell's ">" would: a device, a FIFO, a socket, a terminal).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "base/status.h"
 
@@ -47,9 +50,38 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // folder, and a folder is no target.
 Status ResolveOutputTarget(const std::string& given, OutputTarget& target);
 
+// Folders resolved as the kernel resolves them, each text once: many names
+// in few folders are found quickly.
+class RealFolders {
+public:
+    Status Resolve(const std::string& folder, std::string& resolved);
+
+private:
+    std::unordered_map<std::string, std::string> known_;
+};
+
+// Where given ends, as ResolveOutputTarget finds it, without asking whether
+// the user may write there: what tells one file from another (SameFile).
+Status FindOutputFile(const std::string& given, OutputTarget& target, RealFolders& folders);
+
 OutputTarget StandardOutputTarget();
 
-// Whether two targets end at the same file.
+// Whether two targets end at the same file: the same file after every link,
+// or the same name in the same resolved folder; standard output only with
+// itself.
 bool SameFile(const OutputTarget& a, const OutputTarget& b);
+
+// Outputs by the file each ends at, told apart as SameFile tells two apart,
+// each found in constant time however many there are.
+class FileClaims {
+public:
+    // Claims target's file for claimant, numbered on from the claims before
+    // it; returns the earliest earlier claimant of the same file, if any.
+    std::optional<std::size_t> Claim(const OutputTarget& target, std::size_t claimant);
+
+private:
+    std::unordered_map<std::string, std::size_t> claims_;  // by Path() and by the given name in its folder
+    std::optional<std::size_t> standardOutput_;
+};
 
 }  // namespace treesheet

@@ -44,11 +44,29 @@ SheetLayout::SheetLayout(const SheetSettings& settings, const LayoutOptions& opt
     columnRuns_ = MakeRuns(columns, settings.sheetWidth, settings.cellSize);
     rowKind_.assign(static_cast<std::size_t>(height_), Kind::kOutside);
     rowSource_.assign(static_cast<std::size_t>(height_), 0);
+    rowFrame_.assign(static_cast<std::size_t>(height_), -1);
+    rowInFrame_.assign(static_cast<std::size_t>(height_), 0);
     for (const Run& run : MakeRuns(rows, settings.sheetHeight, settings.cellSize)) {
         for (int k = 0; k < run.length; ++k) {
-            rowKind_[static_cast<std::size_t>(run.start + k)] = run.kind;
-            rowSource_[static_cast<std::size_t>(run.start + k)] = run.source + run.step * k;
+            const auto y = static_cast<std::size_t>(run.start + k);
+            rowKind_[y] = run.kind;
+            rowSource_[y] = run.source + run.step * k;
+            rowFrame_[y] = run.frame;
+            rowInFrame_[y] = run.inFrame + k;
         }
+    }
+    const bool cutColumn = !visibleWidths_.empty() && visibleWidths_.back() < edge_;
+    const bool cutRow = !visibleHeights_.empty() && visibleHeights_.back() < edge_;
+    bleedsCutFrames_ = options_.regrid && options_.alphaBleed && (cutColumn || cutRow);
+    // A row of a frame row holding a cut frame reads that frame's visible
+    // part whole, to bleed its padding.
+    rowsRead_.resize(static_cast<std::size_t>(height_));
+    for (std::size_t y = 0; y < rowsRead_.size(); ++y) {
+        rowsRead_[y] = rowSource_[y] + 1;
+        const int frame = rowFrame_[y];
+        if (!bleedsCutFrames_ || frame < 0) continue;
+        const auto r = static_cast<std::size_t>(frame);
+        if (cutColumn || visibleHeights_[r] < edge_) rowsRead_[y] = std::max(rowsRead_[y], rowTops_[r] + visibleHeights_[r]);
     }
 }
 
@@ -58,8 +76,8 @@ SheetLayout::~SheetLayout() = default;
 
 std::vector<SheetLayout::Run> SheetLayout::MakeRuns(int cellCount, int sheetExtent, float cellSize) const {
     std::vector<Run> runs;
-    auto add = [&](int start, int length, Kind kind, int source, int step) {
-        if (length > 0) runs.push_back({start, length, kind, source, step});
+    auto add = [&](int start, int length, Kind kind, int source, int step, int frame = -1, int inFrame = 0) {
+        if (length > 0) runs.push_back({start, length, kind, source, step, frame, inFrame});
     };
     std::vector<int> starts, visible;
     for (int i = 0; i < cellCount; ++i) {
@@ -89,8 +107,8 @@ std::vector<SheetLayout::Run> SheetLayout::MakeRuns(int cellCount, int sheetExte
     for (int i = 0; i < cellCount; ++i) {
         const int at = margin + i * pitch;
         const int last = starts[i] + visible[i] - 1;  // the frame's last visible pixel
-        add(at, visible[i], Kind::kVisible, starts[i], 1);
-        add(at + visible[i], edge_ - visible[i], Kind::kOutside, last, 0);  // padding of a cut cell
+        add(at, visible[i], Kind::kVisible, starts[i], 1, i, 0);
+        add(at + visible[i], edge_ - visible[i], Kind::kPadding, last, 0, i, visible[i]);  // padding of a cut cell
         // A cut frame's far edge is padding: there is nothing to extrude.
         const Kind farEdge = visible[i] == edge_ ? Kind::kExtruded : Kind::kOutside;
         const int gap = at + edge_;
@@ -122,13 +140,56 @@ SheetLayout::Rect SheetLayout::FrameOf(std::int32_t column, std::int32_t row) co
     return {columnLefts_[c], rowTops_[r], visibleWidths_[c], visibleHeights_[r]};
 }
 
+const std::vector<std::vector<std::uint32_t>>& SheetLayout::CutSquares(int row, const std::uint32_t* sheet,
+                                                                       int y) const {
+    // Rows come top down: a row no lower than the last one begins another image.
+    if (cut_.sheet != sheet || cut_.row != row || y <= cut_.lastY) {
+        cut_.sheet = sheet;
+        cut_.row = row;
+        const auto r = static_cast<std::size_t>(row);
+        const auto edge = static_cast<std::size_t>(edge_);
+        cut_.squares.resize(columnLefts_.size());
+        for (std::size_t c = 0; c < columnLefts_.size(); ++c) {
+            std::vector<std::uint32_t>& square = cut_.squares[c];
+            if (!Cut(c, r)) {
+                square.clear();
+                continue;
+            }
+            // The frame's visible part, the rest transparent, bled whole: its
+            // opaque pixels are its own, so every colour it gives is too.
+            square.assign(edge * edge, 0u);
+            for (int v = 0; v < visibleHeights_[r]; ++v) {
+                const std::uint32_t* from = sheet + static_cast<std::size_t>(rowTops_[r] + v) * sheetWidth_ +
+                                            static_cast<std::size_t>(columnLefts_[c]);
+                std::copy(from, from + visibleWidths_[c], square.begin() + static_cast<std::ptrdiff_t>(v * edge));
+            }
+            cut_.bleeder.Bleed(square.data(), edge_, 0, 0, edge_, edge_, kKeyColour);
+        }
+    }
+    cut_.lastY = y;
+    return cut_.squares;
+}
+
 void SheetLayout::AssembleRow(int y, const std::uint32_t* sheet, std::uint32_t* out) const {
     const Kind rowKind = rowKind_[static_cast<std::size_t>(y)];
     const std::uint32_t* source = sheet + static_cast<std::size_t>(rowSource_[static_cast<std::size_t>(y)]) * sheetWidth_;
     const bool bleed = options_.alphaBleed;
+    auto isShown = [](Kind kind) { return kind == Kind::kVisible || kind == Kind::kExtruded; };
+    const int frameRow = rowFrame_[static_cast<std::size_t>(y)];
+    const std::vector<std::vector<std::uint32_t>>* squares =
+        bleedsCutFrames_ && frameRow >= 0 ? &CutSquares(frameRow, sheet, y) : nullptr;
     for (const Run& run : columnRuns_) {
         std::uint32_t* to = out + run.start;
-        const bool shown = rowKind != Kind::kOutside && run.kind != Kind::kOutside;
+        if (squares != nullptr && run.frame >= 0 && (rowKind == Kind::kPadding || run.kind == Kind::kPadding) &&
+            !(*squares)[static_cast<std::size_t>(run.frame)].empty()) {
+            // A cut frame's padding: its own square, bled whole.
+            const std::uint32_t* from = (*squares)[static_cast<std::size_t>(run.frame)].data() +
+                                        static_cast<std::size_t>(rowInFrame_[static_cast<std::size_t>(y)]) * edge_ +
+                                        run.inFrame;
+            for (int k = 0; k < run.length; ++k) to[k] = KeyedOut(from[k]) & 0x00FFFFFFu;
+            continue;
+        }
+        const bool shown = isShown(rowKind) && isShown(run.kind);
         if (!shown && !bleed) {
             std::fill(to, to + run.length, 0u);
             continue;

@@ -5,8 +5,10 @@
 // the margin around the whole sheet, so a grid loader slices exactly; a cell
 // cut by the sheet's edge keeps its visible pixels, padded with
 // transparency. Extrude repeats each frame's edge pixels outwards into its
-// gutter; alpha bleed gives every transparent pixel the colour of the
-// nearest opaque one.
+// gutter. Alpha bleed gives every transparent pixel of a frame, a cut
+// frame's padding too, the colour of the nearest opaque pixel of that frame
+// (as the frame's own square would be bled on a page), and the gutters and
+// margins the colour of the nearest frame edge.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "generator/sheet_settings.h"
+#include "raster/alpha_bleed.h"
 #include "sheet/layout_options.h"
 
 namespace treesheet {
@@ -52,29 +55,42 @@ public:
 
     // Row y of the written image from the painted sheet (sheet width pixels
     // per row, cells already bled when bleeding). Pixels of the key colour
-    // become transparent.
-    // Not thread-safe when quantizing: the quantizer caches what it has seen.
+    // become transparent. The rows of one image are assembled top down.
+    // Not thread-safe when quantizing or when bleeding a cut frame: the
+    // quantizer caches what it has seen, and a cut frame's bled square is
+    // kept for the rows of its frame row.
     void AssembleRow(int y, const std::uint32_t* sheet, std::uint32_t* out) const;
 
     // How many rows of the painted sheet from the top row y reads.
-    int SheetRowsFor(int y) const { return rowSource_[static_cast<std::size_t>(y)] + 1; }
+    int SheetRowsFor(int y) const { return rowsRead_[static_cast<std::size_t>(y)]; }
 
 private:
     enum class Kind : std::uint8_t {
         kVisible,   // a frame's visible pixel
         kExtruded,  // a frame's edge repeated into the gutter or margin
-        kOutside,   // padding, gutter, margin: transparent (coloured when bleeding)
+        kPadding,   // a cut frame's pixel beyond the sheet's edge: transparent (bled from its frame when bleeding)
+        kOutside,   // gutter, margin, a gap between cells: transparent (coloured when bleeding)
     };
     // A run of one axis: out positions [start, start + length) read the
     // sheet from source on, one by one (step 1) or all the same (step 0).
+    // Within a frame (frame its index along the axis, else -1) its first
+    // position is inFrame from the frame's start.
     struct Run {
         int start;
         int length;
         Kind kind;
         int source;
         int step;
+        int frame = -1;
+        int inFrame = 0;
     };
     std::vector<Run> MakeRuns(int cellCount, int sheetExtent, float cellSize) const;
+    bool Cut(std::size_t column, std::size_t row) const {
+        return visibleWidths_[column] < edge_ || visibleHeights_[row] < edge_;
+    }
+    // The squares of frame row row's frames, bled whole as a page bleeds
+    // them (empty for a frame that is not cut), from the painted sheet.
+    const std::vector<std::vector<std::uint32_t>>& CutSquares(int row, const std::uint32_t* sheet, int y) const;
 
     LayoutOptions options_;
     std::unique_ptr<ColourQuantizer> quantizer_;
@@ -89,6 +105,20 @@ private:
     std::vector<Run> columnRuns_;
     std::vector<Kind> rowKind_;      // per written row
     std::vector<int> rowSource_;     // per written row: the sheet row it reads
+    std::vector<int> rowFrame_;      // per written row: its frame row, or -1
+    std::vector<int> rowInFrame_;    // per written row: its row within that frame
+    std::vector<int> rowsRead_;      // per written row: the sheet rows it needs, from the top
+    bool bleedsCutFrames_ = false;   // laid out again and bled, with a cell cut by the sheet's edge
+
+    // A frame row's cut frames, bled, kept while its rows are assembled.
+    struct CutFrameCache {
+        const std::uint32_t* sheet = nullptr;
+        int row = -1;
+        int lastY = -1;
+        std::vector<std::vector<std::uint32_t>> squares;
+        AlphaBleeder bleeder;
+    };
+    mutable CutFrameCache cut_;
 };
 
 }  // namespace treesheet

@@ -85,7 +85,6 @@ public:
         }
     }
     void Stop() { stopped_.store(true); }
-    bool Stopped() const { return stopped_.load(); }
     std::size_t Failed() const { return failed_.load(); }
 
 private:

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "base/limits.h"
+#include "tests/test_support.h"
 
 namespace treesheet {
 namespace {
@@ -70,6 +74,79 @@ TEST(BatchFileTest, FilesThatAreNoListOfJobsAreRefusedWithTheirPlace) {
     const Status tooMany = ParseBatch(many, "b.toml", jobs);
     ASSERT_FALSE(tooMany);
     EXPECT_NE(tooMany.Message().find("at most " + std::to_string(kMaxBatchJobs)), std::string::npos);
+}
+
+// A real in a batch file is the real the command line reads for the same
+// text: taken or refused alike, for the same reason, and the same 32-bit
+// real when taken. The texts sit at the range ends, one step of a double
+// beyond them, and at 17 significant digits, where a double's shortest text
+// can round to another 32-bit real than the text as written.
+TEST(BatchFileTest, RealsAreReadAsTheCommandLineReadsThem) {
+    const struct {
+        std::vector<std::string> before;  // options the real needs beside it
+        std::string option, text;
+    } cases[] = {
+        {{}, "cell-size", "1.0"},
+        {{}, "cell-size", "1024.0"},
+        {{}, "cell-size", "1e0"},
+        {{}, "cell-size", "0.99999999999999989"},
+        {{}, "cell-size", "0.99999999999999995"},
+        {{}, "cell-size", "1.0000000000000002"},
+        {{}, "cell-size", "1023.9999999999999"},
+        {{}, "cell-size", "1024.0000000000002"},
+        {{}, "cell-size", "1.0000000596046447"},
+        {{}, "cell-size", "1.0000000596046448"},
+        {{}, "cell-size", "47.999998569488525"},
+        {{}, "cell-size", "1_0.5"},
+        {{}, "cell-size", "+inf"},
+        {{"frames", "2"}, "sway", "0.0"},
+        {{"frames", "2"}, "sway", "-0.0"},
+        {{"frames", "2"}, "sway", "16.0"},
+        {{"frames", "2"}, "sway", "16.000000000000004"},
+        {{"frames", "2"}, "sway", "15.999999999999998"},
+        {{"frames", "2"}, "sway", "0.50000002980232238"},
+        {{"frames", "2"}, "sway", "-4.9406564584124654e-324"},
+    };
+    const testing::TempFolder folder;
+    const std::string png = folder.File("t.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option + " = " + c.text);
+        std::string job = "[[job]]\nheadless = true\noutput = \"" + png + "\"\n";
+        std::vector<std::string> line = {"treesheet", "--headless", "-o", png};
+        for (std::size_t k = 0; k < c.before.size(); k += 2) {
+            job += c.before[k] + " = " + c.before[k + 1] + "\n";
+            line.insert(line.end(), {"--" + c.before[k], c.before[k + 1]});
+        }
+        job += c.option + " = " + c.text + "\n";
+        std::string written = c.text;
+        std::erase(written, '_');
+        line.insert(line.end(), {"--" + c.option, written});
+        testing::WriteFile(folder.File("b.toml"), job);
+
+        const std::string batchFile = folder.File("b.toml");
+        const std::vector<const char*> batchArgv = {"treesheet", "--batch", batchFile.c_str()};
+        const ParsedCommandLine batch = ParseCommandLine(static_cast<int>(batchArgv.size()), batchArgv.data());
+        std::vector<const char*> argv;
+        for (const std::string& word : line) argv.push_back(word.c_str());
+        const ParsedCommandLine alone = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+
+        ASSERT_EQ(batch.refusal.ok(), alone.refusal.ok()) << batch.refusal.Message() << " | " << alone.refusal.Message();
+        if (!alone.refusal.ok()) {
+            // The same refusal; the value is quoted in its shortest text.
+            const std::string& message = alone.refusal.Message();
+            EXPECT_EQ(batch.refusal.code(), alone.refusal.code());
+            EXPECT_TRUE(batch.refusal.Message().ends_with(message.substr(message.find(" for --"))))
+                << batch.refusal.Message() << " | " << message;
+            continue;
+        }
+        ASSERT_EQ(batch.batch.size(), 1u);
+        const RunOptions& fromBatch = batch.batch.front();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(fromBatch.settings.cellSize),
+                  std::bit_cast<std::uint32_t>(alone.options.settings.cellSize))
+            << fromBatch.settings.cellSize << " for " << alone.options.settings.cellSize;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(fromBatch.sway), std::bit_cast<std::uint64_t>(alone.options.sway))
+            << fromBatch.sway << " for " << alone.options.sway;
+    }
 }
 
 }  // namespace

@@ -159,6 +159,141 @@ TEST(BatchTest, EverySheetNeedsNamesOfItsOwn) {
     EXPECT_TRUE(sheets[4].headless);
 }
 
+// One job's options, read as the command line reads them.
+RunOptions Job(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"treesheet"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_TRUE(parsed.run) << parsed.errorLine;
+    return parsed.options;
+}
+
+// Two sheets writing one file are refused before anything starts, whatever
+// kind of file it is: the PNG, an atlas of each format, the preview, a
+// layer, or one page's PNG, layer, tileset or JSON hash; the refusal names
+// both sheets, the file and the options that name it there.
+TEST(BatchTest, TwoSheetsWritingOneFileOfAnyKindAreRefused) {
+    TempFolder folder;
+    const std::string f = folder.Path() + "/";
+    // Eight trees of two frames of 64 pixels, two trees a page: four pages.
+    const std::vector<std::string> paged = {"--frames", "2", "--max-size", "128"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> first, second;  // sheet 0's options, sheet 1's
+        std::string file;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"the PNG", {"-o", f + "a.png"}, {"-o", f + "a.png"}, "a.png", "--output and --output"},
+        {"a JSON hash", {"--atlas", f + "x.json"}, {"--atlas", f + "x.json"}, "x.json", "--atlas and --atlas"},
+        {"a JSON array", {"--atlas-format", "json-array", "--atlas", f + "x.json"},
+         {"--atlas-format", "json-array", "--atlas", f + "x.json"}, "x.json", "--atlas and --atlas"},
+        {"a Tiled tileset", {"--atlas", f + "x.tsx"}, {"--atlas", f + "x.tsx"}, "x.tsx", "--atlas and --atlas"},
+        {"a Tiled JSON tileset", {"--atlas", f + "x.tsj"}, {"--atlas", f + "x.tsj"}, "x.tsj", "--atlas and --atlas"},
+        {"Godot 4 frames", {"--atlas", f + "x.tres"}, {"--atlas", f + "x.tres"}, "x.tres", "--atlas and --atlas"},
+        {"Godot 3 frames", {"--atlas-format", "godot3", "--atlas", f + "x.tres"},
+         {"--atlas-format", "godot3", "--atlas", f + "x.tres"}, "x.tres", "--atlas and --atlas"},
+        {"a libGDX atlas", {"--atlas", f + "x.atlas"}, {"--atlas", f + "x.atlas"}, "x.atlas", "--atlas and --atlas"},
+        {"the preview", {"--frames", "2", "--preview", f + "p.gif"}, {"--frames", "2", "--preview", f + "p.gif"},
+         "p.gif", "--preview and --preview"},
+        {"the normal map", {"--normal-map", f + "n.png"}, {"--normal-map", f + "n.png"}, "n.png",
+         "--normal-map and --normal-map"},
+        {"the shadow layer", {"--shadow", f + "s.png"}, {"--shadow", f + "s.png"}, "s.png", "--shadow and --shadow"},
+        {"a normal map on the other's PNG", {"--normal-map", f + "b.png"}, {"-o", f + "b.png"}, "b.png",
+         "--normal-map and --output"},
+        {"a page's PNG", Plus(paged, {"-o", f + "p.png"}), {"-o", f + "p-3.png"}, "p-3.png", "--output and --output"},
+        {"a page's normal map", Plus(paged, {"--normal-map", f + "n.png"}), {"--normal-map", f + "n-2.png"}, "n-2.png",
+         "--normal-map and --normal-map"},
+        {"a page's shadow layer", Plus(paged, {"--shadow", f + "s.png"}), {"--shadow", f + "s-1.png"}, "s-1.png",
+         "--shadow and --shadow"},
+        {"a page's tileset", Plus(paged, {"--atlas", f + "t.tsx"}), {"--atlas", f + "t-1.tsx"}, "t-1.tsx",
+         "--atlas and --atlas"},
+        {"a page's Tiled JSON", Plus(paged, {"--atlas", f + "t.tsj"}), {"--atlas", f + "t-3.tsj"}, "t-3.tsj",
+         "--atlas and --atlas"},
+        {"a page's JSON hash", Plus(paged, {"--atlas", f + "q.json"}), {"--atlas", f + "q-0.json"}, "q-0.json",
+         "--atlas and --atlas"},
+        {"a shadow layer on a page's JSON hash", Plus(paged, {"--atlas", f + "r.json"}), {"--shadow", f + "r-2.json"},
+         "r-2.json", "--atlas and --shadow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RunOptions> jobs;
+        for (const auto& [seed, options] : {std::pair{"1", &c.first}, std::pair{"2", &c.second}}) {
+            std::vector<std::string> args = Plus({"--seed", seed}, *options);
+            if (std::find(args.begin(), args.end(), "-o") == args.end()) {
+                args = Plus(args, {"-o", f + "own" + seed + ".png"});
+            }
+            jobs.push_back(Job(args));
+        }
+        std::vector<RunOptions> sheets;
+        const Status planned = PlanBatch(jobs, 0, sheets);
+        EXPECT_EQ(planned.code(), StatusCode::kBadRequest);
+        EXPECT_NE(planned.Message().find("sheet 0 (seed 1) and sheet 1 (seed 2) would both write '" + f + c.file +
+                                         "' (" + c.options + ")"),
+                  std::string::npos)
+            << planned.Message();
+    }
+    // Every kind at once, each sheet's names its own, pages and all.
+    const RunOptions each = Job(Plus(paged, {"--count", "3", "-o", f + "e{n}.png", "--atlas", f + "e{n}.json", "--atlas",
+                                             f + "e{seed}.tsx", "--atlas", f + "e{n}.atlas", "--preview", f + "e{n}.gif",
+                                             "--normal-map", f + "n{n}.png", "--shadow", f + "s{n}.png"}));
+    std::vector<RunOptions> sheets;
+    EXPECT_TRUE(PlanBatch({each}, 7, sheets));
+    EXPECT_EQ(sheets.size(), 3u);
+}
+
+// A batch tells files apart as a single run does, by the file each name
+// reaches: two jobs writing one file through a linked folder, or by a
+// relative and an absolute name, are refused with one line before any sheet
+// is made, and so is a file that every sheet writes twice; a name through a
+// link and ".." is the file it reaches, not the one its text reads.
+TEST(BatchTest, FilesAreToldApartByTheFileEachNameReaches) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real", folder.File("link").c_str()), 0);
+    std::filesystem::create_directories(folder.File("x/y"));
+    ASSERT_EQ(symlink("x/y", folder.File("L").c_str()), 0);
+    const std::string job = "width = 128\nheight = 64\n";
+    testing::WriteFile(folder.File("linked.toml"), "[[job]]\nseed = 1\n" + job + "output = \"real/t.png\"\n"
+                                                   "[[job]]\nseed = 2\n" + job + "output = \"link/t.png\"\n");
+    testing::WriteFile(folder.File("absolute.toml"), "[[job]]\nseed = 1\n" + job + "output = \"t.png\"\n"
+                                                     "[[job]]\nseed = 2\n" + job + "output = \"" +
+                                                         folder.File("t.png") + "\"\n");
+    testing::WriteFile(folder.File("piped.toml"), "[[job]]\nseed = 1\n" + job + "output = \"-\"\n"
+                                                  "[[job]]\nseed = 2\n" + job + "output = \"-\"\n");
+    const std::vector<std::string> before = testing::Sorted(folder.Entries());
+    const std::vector<std::string> small = {"--seed", "1", "--width", "128", "--height", "64", "--count", "2"};
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* mention;
+    } refused[] = {
+        {"through a linked folder", {"--batch", "linked.toml"}, "would both write 'link/t.png' (--output and --output)"},
+        {"relative and absolute", {"--batch", "absolute.toml"}, "(--output and --output)"},
+        {"both on standard output", {"--batch", "piped.toml"}, "would both write '-' (--output and --output)"},
+        {"each sheet's normal map on its PNG", Plus(small, {"-o", "v{seed}.png", "--normal-map", folder.File("v{seed}.png")}),
+         "would both write"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult run = RunProcess(BatchCommand(c.args), [&] { chdir(folder.Path().c_str()); });
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(testing::CountLines(run.standardError), 1) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.mention), std::string::npos) << run.standardError;
+        EXPECT_EQ(testing::Sorted(folder.Entries()), before);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.File("real")));
+    }
+    // L/.. is x, where L's target lies: each sheet's atlas goes there, its PNG here.
+    const ProcessResult apart = RunProcess(
+        BatchCommand(Plus(small, {"-o", "u{n}.png", "--atlas-format", "json", "--atlas", "L/../u{n}.png"})),
+        [&] { chdir(folder.Path().c_str()); });
+    ASSERT_EQ(apart.exitStatus, 0) << apart.standardError;
+    for (const char* sheet : {"0", "1"}) {
+        EXPECT_EQ(ReadFile(folder.File("u" + std::string(sheet) + ".png")).substr(1, 3), "PNG");
+        EXPECT_EQ(ReadFile(folder.File("x/u" + std::string(sheet) + ".png")).substr(0, 1), "{");
+    }
+}
+
 // A batch file: its jobs' sheets in order, each the sheet made alone, -j
 // and -v beside it and nothing else; a job's refusal names its place.
 TEST(BatchTest, BatchFileJobsAreTheirSheetsMadeAlone) {

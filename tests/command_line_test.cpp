@@ -435,6 +435,38 @@ TEST(CommandLineTest, ReproducingArgumentsReadBackAsTheSameSettings) {
         << text;
 }
 
+// The command printed after a window's save writes the same files again:
+// read back, it names every output as the run did, each atlas in its format
+// and the normal map in its convention.
+TEST(CommandLineTest, ReproducingCommandNamesEveryOutputAgain) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"--seed", "4", "-o", "s.png", "--atlas-format", "json-array", "--atlas", "s.json", "--atlas", "s.tsx",
+         "--atlas-format", "godot3", "--atlas", "s.tres", "--image-name", "img.png", "--frames", "2", "--preview",
+         "s.gif", "--normal-map", "n.png", "--normal-convention", "directx", "--shadow", "sh.png"},
+        {"--seed", "5", "--atlas", "t.atlas", "--shadow", "baked", "--normal-map", "m.png"},
+    };
+    for (const std::vector<std::string>& line : lines) {
+        const ParsedCommandLine given = Parse(line);
+        ASSERT_TRUE(given.run) << given.errorLine;
+        const std::string text = ReproducingCommand("treesheet", given.options, 4);
+        SCOPED_TRACE(text);
+        std::vector<std::string> args;
+        std::istringstream words(text);
+        for (std::string word; words >> word;) args.push_back(word);
+        const ParsedCommandLine again = Parse(std::vector<std::string>(args.begin() + 1, args.end()));
+        ASSERT_TRUE(again.run) << again.errorLine;
+        const RunOptions& a = again.options;
+        const RunOptions& e = given.options;
+        EXPECT_EQ(a.outputPath, e.outputPath);
+        EXPECT_EQ(a.atlases, e.atlases);
+        EXPECT_EQ(a.imageName, e.imageName);
+        EXPECT_EQ(a.previewPath, e.previewPath);
+        EXPECT_EQ(a.normalMapPath, e.normalMapPath);
+        EXPECT_EQ(a.shadowPath, e.shadowPath);
+        EXPECT_EQ(a.layers, e.layers);
+    }
+}
+
 // A misspelt name gets the nearest known one, and only when it is near: an
 // option, a selector's word, an atlas format or extension, a preview
 // extension, a shipped style (whose refusal also lists every shipped style).

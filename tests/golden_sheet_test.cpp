@@ -65,10 +65,13 @@ const Golden kSheets[] = {
     {"bled",
      {"--seed", "31", "--width", "256", "--height", "128", "--alpha-bleed"},
      256, 128, 0x20f5dc2d8ba0bf19ull},
+    // Changed once on purpose: a cut frame's padding is now bled from its
+    // frame's nearest opaque pixel, as the same frame on a page is (it took
+    // the colour of the frame's last visible pixel before).
     {"laid out and bled, fractional cells cut by the edge",
      {"--seed", "7", "--width", "200", "--height", "130", "--cell-size", "40.5", "--margin", "3", "--spacing", "5",
       "--extrude", "2", "--alpha-bleed"},
-     226, 181, 0xb9e7d0a1127d41adull},
+     226, 181, 0xfcf7e143c7f48fe9ull},
     {"swaying frames",
      {"--seed", "12", "--columns", "3", "--rows", "2", "--frames", "4", "--sway", "6"},
      256, 384, 0xd83f65d04c9daae6ull},

@@ -4,14 +4,19 @@
 // once (the suite carries the threads label).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/option_table.h"
+#include "base/text.h"
 #include "tests/test_support.h"
+#include "library/settings_all.h"
 #include "treesheet.h"
 
 namespace treesheet {
@@ -33,6 +38,13 @@ std::vector<std::string> ProgramArguments(const Settings& settings) {
         if (!value.empty()) arguments.push_back(value);
     }
     return arguments;
+}
+
+// The arguments as one line, for a failure's trace.
+std::string Joined(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments) line += (line.empty() ? "" : " ") + argument;
+    return line;
 }
 
 // The program's PNG for the arguments, decoded; fails the test when the run fails.
@@ -170,28 +182,52 @@ TEST_P(LibraryPixelsTest, SheetAndTreeAreTheProgramsPixels) {
     EXPECT_TRUE(tree.pixels == programTree.pixels) << c.label << ": the tree differs from the program's square";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, LibraryPixelsTest,
-    ::testing::Values(
-        PixelCase{"default", {}, 7, 3, 2},
-        PixelCase{"whole cells, palette, cut by nothing", {{"cell-size", "48"}, {"palette", "green"}, {"columns", "8"},
-                                                           {"rows", "4"}}, 2026, 7, 3},
-        PixelCase{"a shipped style by name, its palette, the pixel look",
-                  {{"style", "winter"}, {"palette", "snowy-oak"}, {"look", "pixel"}, {"cell-size", "32"},
-                   {"width", "256"}, {"height", "128"}}, 42, 1, 1},
-        PixelCase{"laid out again, extruded and bled",
-                  {{"columns", "6"}, {"rows", "3"}, {"margin", "1"}, {"spacing", "2"}, {"extrude", "1"},
-                   {"alpha-bleed", ""}}, 99, 5, 2},
-        PixelCase{"swaying frames", {{"frames", "4"}, {"sway", "3"}, {"fps", "12"}, {"cell-size", "40"},
-                                     {"width", "120"}, {"height", "80"}}, 5, 2, 1},
-        PixelCase{"picked trees", {{"trees", "7:1:1,2026:3:0,42:15:7"}, {"columns", "2"}, {"alpha-bleed", ""}}, 7, 15, 7},
-        PixelCase{"cut cells, palette files and quantizing",
-                  {{"width", "300"}, {"height", "100"}, {"palette-file", "@strip.png"}, {"quantize", "@warm.hex"}},
-                  11, 4, 1},
-        PixelCase{"blob shape, layout, size class, a fractional cell",
-                  {{"blob-shape", "tilted"}, {"layout", "cone"}, {"size-class", "2"}, {"cell-size", "37.5"},
-                   {"width", "400"}, {"height", "150"}}, 4294967295u, 9, 3}),
-    [](const ::testing::TestParamInfo<PixelCase>& param) { return "Case" + std::to_string(param.index); });
+// Between them, the cases set every option the library takes (checked below).
+const std::vector<PixelCase> kPixelCases = {
+    PixelCase{"default", {}, 7, 3, 2},
+    PixelCase{"whole cells, palette, cut by nothing", {{"cell-size", "48"}, {"palette", "green"}, {"columns", "8"},
+                                                       {"rows", "4"}}, 2026, 7, 3},
+    PixelCase{"a shipped style by name, its palette, the pixel look",
+              {{"style", "winter"}, {"palette", "snowy-oak"}, {"look", "pixel"}, {"cell-size", "32"},
+               {"width", "256"}, {"height", "128"}}, 42, 1, 1},
+    PixelCase{"laid out again, extruded and bled",
+              {{"columns", "6"}, {"rows", "3"}, {"margin", "1"}, {"spacing", "2"}, {"extrude", "1"},
+               {"alpha-bleed", ""}}, 99, 5, 2},
+    PixelCase{"swaying frames", {{"frames", "4"}, {"sway", "3"}, {"fps", "12"}, {"cell-size", "40"},
+                                 {"width", "120"}, {"height", "80"}}, 5, 2, 1},
+    PixelCase{"picked trees", {{"trees", "7:1:1,2026:3:0,42:15:7"}, {"columns", "2"}, {"alpha-bleed", ""}}, 7, 15, 7},
+    PixelCase{"cut cells, palette files and quantizing",
+              {{"width", "300"}, {"height", "100"}, {"palette-file", "@strip.png"}, {"quantize", "@warm.hex"}},
+              11, 4, 1},
+    PixelCase{"blob shape, layout, size class, a fractional cell",
+              {{"blob-shape", "tilted"}, {"layout", "cone"}, {"size-class", "2"}, {"cell-size", "37.5"},
+               {"width", "400"}, {"height", "150"}}, 4294967295u, 9, 3},
+    PixelCase{"species at random, shadows baked under the trees, bled",
+              {{"species", "random"}, {"shadow", "baked"}, {"columns", "5"}, {"rows", "3"}, {"alpha-bleed", ""}},
+              8, 4, 2},
+    PixelCase{"swaying pixel-look conifers, each frame's shadow baked",
+              {{"look", "pixel"}, {"species", "conifer"}, {"shadow", "baked"}, {"frames", "3"}, {"columns", "4"},
+               {"rows", "2"}}, 21, 3, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, LibraryPixelsTest, ::testing::ValuesIn(kPixelCases),
+                         [](const ::testing::TestParamInfo<PixelCase>& param) {
+                             return "Case" + std::to_string(param.index);
+                         });
+
+// An option the library takes but no case paints would be taken untested,
+// as the options of the run once were.
+TEST(LibraryTest, ThePixelCasesSetEveryOptionTheLibraryTakes) {
+    for (const OptionDef& option : OptionTable()) {
+        if (option.shapes == Shapes::kRun) continue;
+        const std::string name = option.longName.substr(2);
+        bool set = false;
+        for (const PixelCase& c : kPixelCases) {
+            for (const auto& [given, value] : c.settings) set = set || given == name;
+        }
+        EXPECT_TRUE(set) << option.longName << " is taken by the library, and no pixel case sets it";
+    }
+}
 
 // What the command line says of a line, without the program's name. The
 // output it would write lies in a folder of the test's own.
@@ -282,13 +318,58 @@ TEST(LibraryTest, SettingsWaitForTheirPartnersReplaceAndReset) {
     EXPECT_NE(std::string(ts_last_error(handle.settings)).find("--alpha-bleed"), std::string::npos);
 }
 
-TEST(LibraryTest, OptionsThatShapeNoPixelAndBadArgumentsAreRefused) {
-    Handle handle;
-    for (const char* name : {"output", "atlas", "atlas-format", "preview", "verbose", "headless", "interactive", "zoom",
-                             "help", "version", "print-style", "seed"}) {
-        EXPECT_EQ(ts_settings_set(handle.settings, name, "1"), TS_NOT_A_SETTING) << name;
-        EXPECT_NE(std::string(ts_last_error(handle.settings)).find("not a sheet setting"), std::string::npos) << name;
+// A value the command line would take for the option, so that only the
+// option itself can be the reason for a refusal.
+std::string TakenValue(const OptionDef& option) {
+    switch (option.kind) {
+        case ValueKind::kNone: return "";
+        case ValueKind::kInteger: return std::to_string(option.min);
+        case ValueKind::kReal: return ShortestText(static_cast<float>(option.realMin));
+        case ValueKind::kWord: return option.words.front();
+        case ValueKind::kInputFile:
+        case ValueKind::kOutputFile: return option.extensions.empty() ? "x.png" : "x" + option.extensions.front();
+        case ValueKind::kTreeList: return "7:1:1";
+        case ValueKind::kText: return "x";
     }
+    return "x";
+}
+
+// Every option of the run is refused naming it, whatever its value, and
+// leaves nothing behind: the next call sizes the default sheet and says
+// nothing of it. An option that shapes the sheet only by its words takes
+// those and refuses a file.
+TEST(LibraryTest, OptionsOfTheRunAreRefusedNamingThem) {
+    for (const OptionDef& option : OptionTable()) {
+        const std::string name = option.longName.substr(2);
+        SCOPED_TRACE(option.longName);
+        Handle handle;
+        if (option.shapes == Shapes::kSheetByWord) {
+            for (const std::string& word : option.words) {
+                EXPECT_EQ(ts_settings_set(handle.settings, name.c_str(), word.c_str()), TS_OK)
+                    << ts_last_error(handle.settings);
+            }
+            EXPECT_EQ(ts_settings_set(handle.settings, name.c_str(), "x.png"), TS_NOT_A_SETTING);
+            EXPECT_EQ(ts_last_error(handle.settings),
+                      option.longName + " 'x.png' is not a sheet setting: it names a file beside the sheet; accepted: " +
+                          option.words.front());
+            continue;
+        }
+        if (option.shapes != Shapes::kRun) continue;
+        for (const std::string& value : {TakenValue(option), std::string("1")}) {
+            EXPECT_EQ(ts_settings_set(handle.settings, name.c_str(), value.c_str()), TS_NOT_A_SETTING) << value;
+            const std::string message = ts_last_error(handle.settings);
+            EXPECT_TRUE(message.starts_with(option.longName + " is not a sheet setting")) << message;
+        }
+        int width = 0, height = 0;
+        EXPECT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+        EXPECT_STREQ(ts_last_error(handle.settings), "");
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 512);
+    }
+}
+
+TEST(LibraryTest, BadArgumentsAreRefused) {
+    Handle handle;
     EXPECT_EQ(ts_settings_set(nullptr, "width", "5"), TS_INVALID_ARGUMENT);
     EXPECT_EQ(ts_settings_set(handle.settings, nullptr, "5"), TS_INVALID_ARGUMENT);
     int width = 0, height = 0;
@@ -308,11 +389,218 @@ TEST(LibraryTest, OptionsThatShapeNoPixelAndBadArgumentsAreRefused) {
     EXPECT_STREQ(ts_status_text(-1), "unknown status");
 }
 
+// Words the command line could never read as one option are refused, each
+// naming what is wrong, and leave the handle as it was: an empty name, a
+// name holding its value after '=' (the command line's --name=value), a name
+// with its dashes, an empty value where a value is needed.
+TEST(LibraryTest, MisshapenNamesAndEmptyValuesAreRefusedNamingTheProblem) {
+    const struct {
+        const char* name;
+        const char* value;
+        int status;
+        std::string message;  // empty: the program's own refusal of --name value
+    } cases[] = {
+        {"", "48", TS_BAD_REQUEST, "no option name: give an option's long name without its dashes, as cell-size"},
+        {"", nullptr, TS_BAD_REQUEST, "no option name: give an option's long name without its dashes, as cell-size"},
+        {"cell-size=48", nullptr, TS_BAD_REQUEST,
+         "option name 'cell-size=48' holds '=': give the name and the value apart (name 'cell-size', value '48')"},
+        {"cell-size=48", "32", TS_BAD_REQUEST,
+         "option name 'cell-size=48' holds '=': give the name and the value apart (name 'cell-size', value '48')"},
+        {"=", "", TS_BAD_REQUEST, "option name '=' holds '=': give the name and the value apart (name '', value '')"},
+        {"--cell-size", "48", TS_BAD_REQUEST,
+         "option name '--cell-size' begins with '-': give the long name without its dashes ('cell-size')"},
+        {"-", "48", TS_BAD_REQUEST, "option name '-' begins with '-': give the long name without its dashes"},
+        {"cell-size", "", TS_BAD_REQUEST, ""},
+        {"palette", "", TS_BAD_REQUEST, ""},
+        {"shadow", "", TS_BAD_REQUEST, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.value ? c.value : "(null)"));
+        Handle handle;
+        ASSERT_EQ(ts_settings_set(handle.settings, "width", "256"), TS_OK);
+        EXPECT_EQ(ts_settings_set(handle.settings, c.name, c.value), c.status);
+        EXPECT_EQ(ts_last_error(handle.settings),
+                  c.message.empty() ? ProgramRefusal({"--" + std::string(c.name), c.value}) : c.message);
+        int width = 0, height = 0;
+        ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+        EXPECT_EQ(width, 256);
+        EXPECT_EQ(height, 512);
+    }
+}
+
+// What an unknown name is said to be near is always a setting: a handle
+// never advises an option it refuses, before or after refusing one.
+TEST(LibraryTest, AnUnknownNamesNearestNameIsASetting) {
+    Handle handle;
+    for (const OptionDef& option : OptionTable()) {
+        const std::string name = option.longName.substr(2);
+        if (name.size() < 4) continue;
+        SCOPED_TRACE(option.longName);
+        // A refused option of the run first, then its name misspelt.
+        if (option.shapes == Shapes::kRun) {
+            ASSERT_EQ(ts_settings_set(handle.settings, name.c_str(), "1"), TS_NOT_A_SETTING);
+        }
+        const std::string misspelt = name.substr(0, name.size() - 1) + "q";
+        ASSERT_EQ(ts_settings_set(handle.settings, misspelt.c_str(), "1"), TS_BAD_REQUEST);
+        const std::string message = ts_last_error(handle.settings);
+        EXPECT_TRUE(message.starts_with("unknown option '--" + misspelt + "'")) << message;
+        EXPECT_TRUE(message.ends_with("see --help for the options")) << message;
+        const std::size_t at = message.find("did you mean --");
+        if (option.shapes != Shapes::kRun) {
+            // The setting itself is the nearest there is.
+            EXPECT_NE(at, std::string::npos) << message;
+        }
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + std::strlen("did you mean --");
+        const std::string suggested = message.substr(from, message.find('?', from) - from);
+        const auto known = std::find_if(OptionTable().begin(), OptionTable().end(),
+                                        [&](const OptionDef& o) { return o.longName == "--" + suggested; });
+        ASSERT_NE(known, OptionTable().end()) << message;
+        EXPECT_NE(known->shapes, Shapes::kRun) << message << ": the library refuses --" << suggested;
+    }
+}
+
+// A baked shadow is painted: every pixel of a tree is as without it, and
+// the ground around the trees takes the shadow's colour.
+TEST(LibraryTest, ABakedShadowIsPaintedUnderTheTrees) {
+    const Settings sheet = {{"columns", "4"}, {"rows", "2"}, {"cell-size", "48"}};
+    Handle plain, shadowed;
+    Apply(plain.settings, sheet);
+    Apply(shadowed.settings, sheet);
+    Apply(shadowed.settings, {{"shadow", "baked"}});
+    const LibraryPainted without = PaintThroughLibrary(plain.settings, 19);
+    const LibraryPainted with = PaintThroughLibrary(shadowed.settings, 19);
+    ASSERT_EQ(without.status, TS_OK);
+    ASSERT_EQ(with.status, TS_OK) << ts_last_error(shadowed.settings);
+    ASSERT_EQ(with.pixels.size(), without.pixels.size());
+    std::size_t shaded = 0;
+    for (std::size_t i = 0; i < with.pixels.size(); ++i) {
+        if (without.pixels[i] >> 24 == 0xFF) {
+            ASSERT_EQ(with.pixels[i], without.pixels[i]) << "a tree pixel changed at " << i;
+        } else if (with.pixels[i] >> 24 != 0) {
+            ++shaded;
+        }
+    }
+    // Each of the eight trees casts a shadow of its own.
+    EXPECT_GT(shaded, 8u * 20u);
+    // Taken back to its default, the shadow goes.
+    ASSERT_EQ(ts_settings_set(shadowed.settings, "shadow", nullptr), TS_OK);
+    EXPECT_TRUE(PaintThroughLibrary(shadowed.settings, 19).pixels == without.pixels);
+}
+
+// A stride so large that a row's offset wraps round would write before the
+// buffer: every painting call refuses it, naming it, with nothing written
+// (under AddressSanitizer a write would be caught where it lands).
+TEST(LibraryTest, StridesWhoseRowsWouldOverflowAreRefusedWithNothingWritten) {
+    Handle handle;
+    Apply(handle.settings, {{"width", "128"}, {"height", "64"}, {"cell-size", "32"}});
+    const struct {
+        const char* what;
+        bool tree;
+        std::size_t rowBytes, rows;
+    } calls[] = {{"sheet", false, 128 * 4, 64}, {"tree", true, 32 * 4, 32}};
+    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+    for (const auto& call : calls) {
+        // Rows that land just before the buffer (the stride is minus a row),
+        // far beyond it, and the first stride whose last row's offset wraps.
+        for (const std::size_t stride : {kLargest, kLargest - call.rowBytes + 1, kLargest / 2 + 1,
+                                         (kLargest - call.rowBytes) / (call.rows - 1) + 1}) {
+            SCOPED_TRACE(std::string(call.what) + ", stride " + std::to_string(stride));
+            constexpr std::size_t kGuard = 64 * 1024;
+            std::vector<std::uint8_t> memory(kGuard + call.rowBytes * call.rows + kGuard, 0x5A);
+            std::uint8_t* rgba = memory.data() + kGuard;
+            const int status = call.tree ? ts_paint_tree(handle.settings, 3, 1, 1, rgba, stride)
+                                         : ts_paint_sheet(handle.settings, 3, rgba, stride);
+            EXPECT_EQ(status, TS_INVALID_ARGUMENT);
+            EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](std::uint8_t byte) { return byte == 0x5A; }));
+            const std::string message = ts_last_error(handle.settings);
+            EXPECT_TRUE(message.starts_with("a row stride of " + std::to_string(stride) + " bytes")) << message;
+            EXPECT_NE(message.find("at least " + std::to_string(call.rowBytes)), std::string::npos) << message;
+        }
+        // The tightest stride there is still paints.
+        std::vector<std::uint8_t> rgba(call.rowBytes * call.rows);
+        EXPECT_EQ(call.tree ? ts_paint_tree(handle.settings, 3, 1, 1, rgba.data(), call.rowBytes)
+                            : ts_paint_sheet(handle.settings, 3, rgba.data(), call.rowBytes),
+                  TS_OK);
+    }
+}
+
+// The web module's entry: options given at once are read together, as the
+// command line reads its line, so their order does not matter; a refusal
+// is the program's, about the option its message names, with nothing kept.
+TEST(LibraryTest, OptionsSetAtOnceAreReadInAnyOrder) {
+    struct SetAll {
+        int status;
+        std::size_t refused;
+    };
+    auto setAll = [](ts_settings* settings, const Settings& given) {
+        std::vector<const char*> names, values;
+        for (const auto& [name, value] : given) {
+            names.push_back(name.c_str());
+            values.push_back(value.c_str());
+        }
+        SetAll result{};
+        result.status = tsw_settings_set_all(settings, names.data(), values.data(), given.size(), &result.refused);
+        return result;
+    };
+    const std::vector<Settings> taken = {
+        {{"palette", "snowy-pine"}, {"style", "winter"}, {"width", "256"}, {"height", "128"}},
+        {{"trees", "7:20:1,3:0:0"}, {"width", "2048"}},
+        {{"columns", "300"}, {"cell-size", "10"}, {"rows", "2"}},
+        {{"sway", "3"}, {"frames", "2"}, {"columns", "2"}, {"rows", "1"}},
+    };
+    for (const Settings& given : taken) {
+        const std::vector<std::string> arguments = ProgramArguments(given);
+        SCOPED_TRACE(Joined(arguments));
+        // The program's size, for the words in the given order.
+        testing::TempFolder folder;
+        const testing::DecodedImage program = ProgramImage(folder, arguments);
+        for (const Settings& order : {given, Settings(given.rbegin(), given.rend())}) {
+            Handle handle;
+            const SetAll set = setAll(handle.settings, order);
+            ASSERT_EQ(set.status, TS_OK) << ts_last_error(handle.settings);
+            int width = 0, height = 0;
+            ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK) << ts_last_error(handle.settings);
+            EXPECT_EQ(width, program.width);
+            EXPECT_EQ(height, program.height);
+        }
+    }
+    const struct {
+        Settings given;
+        int status;
+        std::size_t refused;
+    } refused[] = {
+        {{{"style", "winter"}, {"palette", "purple"}}, TS_BAD_VALUE, 1},
+        {{{"palette", "purple"}, {"cell-size", "0"}}, TS_BAD_VALUE, 1},
+        {{{"extrude", "2"}, {"spacing", "3"}}, TS_BAD_REQUEST, 0},
+        {{{"width", "300"}, {"count", "2"}}, TS_NOT_A_SETTING, 1},
+        {{{"width", "300"}, {"cell-size=48", ""}}, TS_BAD_REQUEST, 1},
+    };
+    for (const auto& c : refused) {
+        const std::vector<std::string> arguments = ProgramArguments(c.given);
+        SCOPED_TRACE(Joined(arguments));
+        Handle handle;
+        ASSERT_EQ(ts_settings_set(handle.settings, "height", "256"), TS_OK);
+        const SetAll set = setAll(handle.settings, c.given);
+        EXPECT_EQ(set.status, c.status);
+        EXPECT_EQ(set.refused, c.refused);
+        if (c.status != TS_NOT_A_SETTING && c.given.back().first.find('=') == std::string::npos) {
+            EXPECT_EQ(ts_last_error(handle.settings), ProgramRefusal(arguments));
+        }
+        // Nothing of a refused set is kept.
+        int width = 0, height = 0;
+        ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK);
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 256);
+    }
+}
+
 TEST(LibraryTest, TheAtlasIsTheProgramsJson) {
     const std::vector<Settings> sets = {
         {{"style", "winter"}, {"columns", "3"}, {"rows", "2"}, {"margin", "1"}, {"spacing", "2"}},
         {{"frames", "3"}, {"fps", "10"}, {"columns", "2"}, {"rows", "1"}},
         {{"trees", "7:1:1,42:15:7"}, {"look", "pixel"}},
+        {{"shadow", "baked"}, {"columns", "2"}, {"rows", "2"}},
     };
     for (const Settings& set : sets) {
         testing::TempFolder folder;
@@ -332,6 +620,30 @@ TEST(LibraryTest, TheAtlasIsTheProgramsJson) {
         json.resize(length);
         EXPECT_EQ(json, testing::ReadFile(folder.File("forest.json")));
     }
+}
+
+// The text needs its length and a byte for its terminating zero: a buffer of
+// exactly the text's length is refused with nothing written in it, one byte
+// more takes the text and its zero and nothing beyond.
+TEST(LibraryTest, AnAtlasBufferOfExactlyTheTextsLengthIsRefusedUntouched) {
+    Handle handle;
+    Apply(handle.settings, {{"columns", "3"}, {"rows", "2"}});
+    std::size_t length = 0;
+    ASSERT_EQ(ts_atlas_json(handle.settings, 5, "t.png", nullptr, 0, &length), TS_INVALID_ARGUMENT);
+    ASSERT_GT(length, 0u);
+    constexpr std::size_t kGuard = 16;
+    std::string buffer(length + kGuard, '#');
+    std::size_t told = 0;
+    EXPECT_EQ(ts_atlas_json(handle.settings, 5, "t.png", buffer.data(), length, &told), TS_INVALID_ARGUMENT);
+    EXPECT_EQ(told, length);
+    EXPECT_EQ(buffer, std::string(length + kGuard, '#'));
+    EXPECT_NE(std::string(ts_last_error(handle.settings)).find(std::to_string(length + 1) + " bytes"),
+              std::string::npos)
+        << ts_last_error(handle.settings);
+    ASSERT_EQ(ts_atlas_json(handle.settings, 5, "t.png", buffer.data(), length + 1, &told), TS_OK);
+    EXPECT_EQ(buffer[length], '\0');
+    EXPECT_EQ(buffer.substr(length + 1), std::string(kGuard - 1, '#'));
+    EXPECT_EQ(std::strlen(buffer.c_str()), length);
 }
 
 // Two handles painting at once on their own threads (each also starts a

@@ -10,7 +10,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +192,29 @@ TEST(OutputTrustTest, ADefaultPlaceThatCannotBeWrittenSuggestsAnOutput) {
     EXPECT_EQ(written.exitStatus, 0) << written.standardError;
     EXPECT_EQ(written.standardError, "");
     EXPECT_GT(testing::DecodePng(ReadFile(elsewhere.File("trees.png"))).width, 0);
+
+    // Only the image's failure says where it goes without -o: an atlas that
+    // cannot be written, found before the run (no folder) or as it is
+    // opened (a socket takes no file), is named alone.
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = elsewhere.File("socket.json");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& atlas : {elsewhere.File("none/a.json"), socketPath}) {
+        SCOPED_TRACE(atlas);
+        std::vector<std::string> args = sheet;
+        args.insert(args.end(), {"--atlas", atlas});
+        const ProcessResult run = RunProcess(args);
+        EXPECT_EQ(run.exitStatus, 1);
+        ExpectOneLine(run, {"cannot write atlas " + atlas + ": "});
+        EXPECT_EQ(run.standardError.find("without -o"), std::string::npos) << run.standardError;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/Trees.png"));
+    }
+    close(listening);
 }
 
 // A file system with room for the PNG and not for its atlas: neither is
@@ -373,6 +398,10 @@ TEST(OutputTrustTest, MessagesAndRefusalsBeforeTheRun) {
         // The atlas names the image in JSON, which holds UTF-8 only.
         {"image name not UTF-8", Sheet("1", {"-o", folder.File("bad\xff.png"), "--atlas", folder.File("a.json")}),
          2, {"not UTF-8", "\\xff"}},
+        // Each page's JSON hash names the others.
+        {"a page's atlas name not UTF-8", Sheet("1", {"--frames", "2", "--max-size", "128", "-o", folder.File("p.png"),
+                                                       "--atlas", folder.File("q\xff.json")}),
+         2, {"the atlas cannot name a page's atlas whose name is not UTF-8"}},
         // A path with a line break stays on one line.
         {"path with a newline", Sheet("1", {"-o", folder.File("no\nsuch/x.png")}), 1,
          {"no\\x0asuch", "No such file or directory"}},
@@ -395,6 +424,56 @@ TEST(OutputTrustTest, MessagesAndRefusalsBeforeTheRun) {
     const ProcessResult longPath = RunProcess(Sheet("1", {"-o", deep}));
     EXPECT_EQ(longPath.exitStatus, 1);
     EXPECT_LT(longPath.standardError.size(), 600u) << longPath.standardError.size();
+}
+
+// Two outputs of one run at one file would overwrite each other: refused
+// before anything is painted, naming both, whatever their kinds and however
+// their names reach the file (a link, "./", a page's name).
+TEST(OutputTrustTest, TwoOutputsAtOneFileAreRefusedNamingBoth) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real", folder.File("lk").c_str()), 0);
+    ASSERT_EQ(symlink("a.png", folder.File("a.gif").c_str()), 0);
+    const std::string f = folder.Path() + "/";
+    const std::vector<std::string> paged = {"--frames", "2", "--max-size", "128"};
+    auto plus = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"an atlas on the PNG", {"-o", f + "a.png", "--atlas-format", "json", "--atlas", f + "./a.png"},
+         "--atlas " + f + "./a.png names the output PNG " + f + "a.png"},
+        {"a normal map on the PNG", {"-o", f + "a.png", "--normal-map", f + "a.png"}, "--normal-map " + f + "a.png names the output PNG"},
+        {"a shadow layer on the PNG", {"-o", f + "real/a.png", "--shadow", f + "lk/a.png"},
+         "--shadow " + f + "lk/a.png names the output PNG " + f + "real/a.png"},
+        {"the preview on the PNG through a link", {"-o", f + "a.png", "--frames", "2", "--preview", f + "a.gif"},
+         "--preview " + f + "a.gif names the output PNG"},
+        {"an atlas on the normal map", {"--normal-map", f + "x.png", "--atlas-format", "json", "--atlas", f + "x.png"},
+         "--atlas " + f + "x.png and --normal-map " + f + "x.png name the same file"},
+        {"the shadow layer on the normal map", {"--normal-map", f + "x.png", "--shadow", f + "x.png"},
+         "--shadow " + f + "x.png and --normal-map " + f + "x.png name the same file"},
+        {"two atlases through a linked folder", {"--atlas", f + "real/y.json", "--atlas", f + "lk/y.json"},
+         "--atlas " + f + "lk/y.json and --atlas " + f + "real/y.json name the same file"},
+        {"the preview on an atlas", {"--frames", "2", "--preview", f + "p.gif", "--atlas-format", "json", "--atlas", f + "p.gif"},
+         "--preview " + f + "p.gif and --atlas " + f + "p.gif name the same file"},
+        {"an atlas on a later page's PNG", plus(paged, {"-o", f + "p.png", "--atlas-format", "json", "--atlas", f + "p-1.png"}),
+         "--atlas " + f + "p-1.png and --output " + f + "p-1.png name the same file"},
+        {"an atlas on another's page file", plus(paged, {"--atlas", f + "q.json", "--atlas", f + "q-2.json"}),
+         "--atlas " + f + "q-2.json and --atlas " + f + "q-2.json name the same file"},
+    };
+    const std::vector<std::string> made = Sorted(folder.Entries());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult run = RunProcess(Sheet("1", c.args));
+        EXPECT_EQ(run.exitStatus, 2);
+        ExpectOneLine(run, {c.says});
+        EXPECT_EQ(Sorted(folder.Entries()), made);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.File("real")));
+    }
 }
 
 // Help and version that cannot reach standard output are a failure.

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/name_patterns.h"
+#include "app/tree_sources.h"
 #include "base/limits.h"
 #include "sheet/page_layout.h"
 #include "tests/test_canvas.h"
@@ -39,6 +40,7 @@ TEST(PagePlanTest, PagesStayWithinTheEdgeAndHoldEveryFrameOnceWithItsTree) {
         {2, 4, 32, Laid(0, 2), 256, 1, 4},      // ... unless that saves no page: a tree a row
         {1, 1, 1024, {}, 1024, 1, 1},           // one frame filling the page exactly
         {1000, 2, 64, {}, 16384, 1, 256},       // within the edge, held to the sheet pixel limit
+        {17, 1, 100, {}, 450, 2, 4},            // the last page's one tree: a page one frame wide
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.trees) + " trees of " + std::to_string(c.frames) + " frames of " +
@@ -65,6 +67,85 @@ TEST(PagePlanTest, PagesStayWithinTheEdgeAndHoldEveryFrameOnceWithItsTree) {
                 EXPECT_TRUE(taken.insert({place.page, place.column, place.row}).second)
                     << "two frames at page " << place.page << " (" << place.column << ", " << place.row << ")";
             }
+        }
+        // A page is only as wide and as tall as its frames: its first row
+        // and its first column are full.
+        for (std::size_t page = 0; page < plan.Pages(); ++page) {
+            for (std::int32_t column = 0; column < plan.PageColumns(page); ++column) {
+                EXPECT_TRUE(taken.count({page, column, 0})) << "page " << page << " column " << column << " is empty";
+            }
+            for (std::int32_t row = 0; row < plan.PageRows(page); ++row) {
+                EXPECT_TRUE(taken.count({page, 0, row})) << "page " << page << " row " << row << " is empty";
+            }
+        }
+    }
+}
+
+// A limit that holds exactly n frames with their spacing and the margin
+// around them holds n a row and n rows a page, filling the page to the
+// pixel; a pixel less holds one fewer.
+TEST(PagePlanTest, ALimitThatFitsExactlyNFramesHoldsN) {
+    struct Case {
+        std::int32_t n, edge;
+        LayoutOptions layout;
+    };
+    const Case cases[] = {
+        {7, 64, Laid(3, 4)},
+        {2, 100, Laid(5, 1)},
+        {5, 32, Laid(0, 6)},
+        {3, 48, Laid(4, 0)},
+        {1, 60, Laid(2, 9)},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t exact = 2 * std::int64_t{c.layout.margin} + std::int64_t{c.n} * c.edge +
+                                   std::int64_t{c.n - 1} * c.layout.spacing;
+        SCOPED_TRACE(std::to_string(c.n) + " frames of " + std::to_string(c.edge) + " px in " + std::to_string(exact));
+        PagePlan plan;
+        // Still trees enough for several full pages.
+        const std::size_t trees = 3 * static_cast<std::size_t>(c.n) * static_cast<std::size_t>(c.n);
+        ASSERT_TRUE(PlanPages(trees, 1, c.edge, c.layout, exact, plan));
+        EXPECT_EQ(plan.columns, c.n);
+        EXPECT_EQ(plan.rowsPerPage, c.n);
+        EXPECT_EQ(plan.Pages(), 3u);
+        EXPECT_EQ(plan.PageWidth(0), exact);
+        EXPECT_EQ(plan.PageHeight(0), exact);
+        if (c.n > 1) {
+            ASSERT_TRUE(PlanPages(trees, 1, c.edge, c.layout, exact - 1, plan));
+            EXPECT_EQ(plan.columns, c.n - 1);
+            EXPECT_EQ(plan.rowsPerPage, c.n - 1);
+        }
+    }
+}
+
+// A run is written as pages when its image would be wider or taller than
+// --max-size, and also when its edges fit but it holds more pixels than one
+// image may; a sheet within both is one image.
+TEST(PagePlanTest, ARunIsPagedBeyondTheEdgeOrThePixelLimit) {
+    struct Case {
+        const char* what;
+        std::int32_t columns, rows;  // squares of 64 px of picked trees
+        std::int32_t maxSize;
+        bool paged;
+    };
+    const Case cases[] = {
+        {"within both", 16, 8, 1024, false},
+        {"one square wider than the limit", 17, 8, 1024, true},
+        {"one square taller than the limit", 16, 17, 1024, true},
+        {"edges within, pixels beyond one image", 128, 128, 16384, true},
+        {"edges and pixels within", 125, 125, 16384, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.trees.assign(static_cast<std::size_t>(c.columns) * c.rows, TreeRecipe{1, 0, 0});
+        options.treesColumns = c.columns;
+        options.treesRows = c.rows;
+        options.maxSize = c.maxSize;
+        std::optional<PagePlan> plan;
+        ASSERT_TRUE(PagesFor(options, plan));
+        ASSERT_EQ(plan.has_value(), c.paged);
+        for (std::size_t page = 0; plan && page < plan->Pages(); ++page) {
+            EXPECT_LE(plan->PageWidth(page) * plan->PageHeight(page), kMaxSheetPixels);
         }
     }
 }

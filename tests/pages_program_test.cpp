@@ -162,6 +162,65 @@ TEST(PagesProgramTest, EveryFrameOnItsPageIsTheSheetsFrame) {
     }
 }
 
+// Whether every transparent pixel of a frame has the colour of one of that
+// frame's opaque pixels (transparent black when it has none): bled from its
+// own pixels, never from a neighbour's or from beyond the sheet.
+bool BledFromItsOwnPixels(const FrameIn& frame) {
+    std::set<std::uint32_t> own;
+    for (int y = 0; y < frame.h; ++y)
+        for (int x = 0; x < frame.w; ++x) {
+            const std::uint32_t pixel = frame.image->At(frame.x + x, frame.y + y);
+            if (pixel >> 24 != 0) own.insert(pixel & 0xFFFFFFu);
+        }
+    for (int y = 0; y < frame.h; ++y)
+        for (int x = 0; x < frame.w; ++x) {
+            const std::uint32_t pixel = frame.image->At(frame.x + x, frame.y + y);
+            if (pixel >> 24 == 0 && (own.empty() ? pixel != 0 : own.count(pixel) == 0)) return false;
+        }
+    return true;
+}
+
+// A laid-out, bled sheet whose edge cuts cells: each frame, the cut ones
+// too, is the same frame on a page pixel for pixel, the colours bled into
+// its padding included, in the colours and the normal map alike, and
+// every transparent pixel has a colour of its own frame.
+TEST(PagesProgramTest, ACutFrameIsBledFromItsOwnPixelsOnPagesAndSheets) {
+    const std::vector<std::vector<std::string>> sheets = {
+        {"--seed", "3", "--width", "300", "--height", "100", "--cell-size", "48", "--margin", "2", "--spacing", "4",
+         "--extrude", "2"},
+        {"--seed", "7", "--width", "200", "--height", "130", "--cell-size", "40.5", "--margin", "3", "--spacing", "5",
+         "--extrude", "2"},
+        {"--seed", "21", "--width", "250", "--height", "90", "--cell-size", "32", "--spacing", "2", "--look", "pixel"},
+    };
+    for (const std::vector<std::string>& sheet : sheets) {
+        SCOPED_TRACE(sheet[1]);
+        TempFolder folder;
+        for (const std::string stem : {"whole", "paged"}) {
+            std::vector<std::string> args = sheet;
+            args.insert(args.end(), {"--alpha-bleed", "-o", folder.File(stem + ".png"), "--atlas",
+                                     folder.File(stem + ".json"), "--normal-map", folder.File(stem + "_n.png")});
+            if (stem == "paged") args.insert(args.end(), {"--max-size", "128"});
+            const ProcessResult run = RunHeadless(args);
+            ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        }
+        const auto sheetAtlas = nlohmann::json::parse(ReadFile(folder.File("whole.json")));
+        const auto pagedAtlas = nlohmann::json::parse(ReadFile(folder.File("paged.json")));
+        Images images{folder.Path(), {}};
+        for (const auto& [layer, key] : {std::pair{"image", "image"}, std::pair{"normalMap", "normal_map"}}) {
+            const auto pagedFrames = PagedFrames(pagedAtlas, layer, images);
+            const auto sheetFrames = SheetFrames(sheetAtlas, key, images);
+            ASSERT_EQ(pagedFrames.size(), sheetFrames.size()) << layer;
+            for (const auto& [name, sheetFrame] : sheetFrames) {
+                const FrameIn& pagedFrame = pagedFrames.at(name);
+                ASSERT_EQ(sheetFrame.w, pagedFrame.w);
+                EXPECT_EQ(Differing(pagedFrame, sheetFrame), 0) << layer << " " << name;
+                EXPECT_TRUE(BledFromItsOwnPixels(sheetFrame)) << layer << " " << name << " on the sheet";
+                EXPECT_TRUE(BledFromItsOwnPixels(pagedFrame)) << layer << " " << name << " on its page";
+            }
+        }
+    }
+}
+
 TEST(PagesProgramTest, PagesAreNamedByTheRuleAndTheAtlasesLinkThem) {
     TempFolder folder;
     const std::vector<std::string> sheet = {"--seed", "3", "--frames", "2", "--columns", "4", "--rows", "2",
@@ -169,9 +228,20 @@ TEST(PagesProgramTest, PagesAreNamedByTheRuleAndTheAtlasesLinkThem) {
     std::vector<std::string> args = sheet;
     args.insert(args.end(), {"-o", folder.File("f.png"), "--atlas", folder.File("a.json"), "--atlas",
                              folder.File("t.tsx"), "--atlas", folder.File("l.atlas"), "--normal-map",
-                             folder.File("n-{page}.png")});
+                             folder.File("n-{page}.png"), "-v"});
     const ProcessResult run = RunHeadless(args);
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    // The verbose line names each kind's files in turn, the ones that stand
+    // where a sheet of one image has its own before the pages' others.
+    std::string wrote = "treesheet: wrote ";
+    auto named = [&](const std::string& name) { wrote += folder.File(name) + " and "; };
+    for (const char* name : {"f-0.png", "f-1.png", "f-2.png", "f-3.png", "a.json", "t-0.tsx", "l.atlas", "a-0.json",
+                             "a-1.json", "a-2.json", "a-3.json", "t-1.tsx", "t-2.tsx", "t-3.tsx", "n-0.png", "n-1.png",
+                             "n-2.png", "n-3.png"}) {
+        named(name);
+    }
+    wrote.resize(wrote.size() - std::string(" and ").size());
+    EXPECT_EQ(run.standardError.substr(0, wrote.size() + 4), wrote + " in ") << run.standardError;
     // Two trees of two 64 px frames to a 128 px page: four pages.
     EXPECT_EQ(testing::Sorted(folder.Entries()),
               testing::Sorted({"f-0.png", "f-1.png", "f-2.png", "f-3.png", "a.json", "a-0.json", "a-1.json", "a-2.json",
@@ -207,6 +277,10 @@ TEST(PagesProgramTest, PagesAreNamedByTheRuleAndTheAtlasesLinkThem) {
     args = {"--seed", "3", "--columns", "4", "--rows", "2", "--max-size", "256", "-o", fits.File("p-{page}.png")};
     ASSERT_EQ(RunHeadless(args).exitStatus, 0);
     EXPECT_EQ(ReadFile(fits.File("p-0.png")), ReadFile(plain.File("s.png")));
+    // Without --max-size, braces are part of the name, as they always were.
+    args = {"--seed", "3", "--columns", "4", "--rows", "2", "-o", plain.File("q-{page}.png")};
+    ASSERT_EQ(RunHeadless(args).exitStatus, 0);
+    EXPECT_EQ(ReadFile(plain.File("q-{page}.png")), ReadFile(plain.File("s.png")));
 }
 
 TEST(PagesProgramTest, RefusalsNameTheOption) {

@@ -104,6 +104,47 @@ int Nearest(int at, int cellCount, int sheetExtent, float cellSize, const Layout
     return best;
 }
 
+// Along one axis of a laid-out sheet, the frame a written position lies in
+// (-1 for a gutter or margin), and where in it.
+struct FramePlace {
+    int frame;
+    int inFrame;
+    bool padding;  // beyond the frame's visible part: a cut cell's padding
+};
+
+FramePlace FrameAt(int at, int cellCount, int sheetExtent, float cellSize, const LayoutOptions& options) {
+    const int edge = static_cast<int>(cellSize);
+    const int offset = at - options.margin;
+    if (offset < 0) return {-1, 0, false};
+    const int frame = offset / (edge + options.spacing);
+    const int inFrame = offset % (edge + options.spacing);
+    if (frame >= cellCount || inFrame >= edge) return {-1, 0, false};
+    const int start = static_cast<int>(static_cast<double>(frame) * cellSize);
+    return {frame, inFrame, inFrame >= std::min(edge, sheetExtent - start)};
+}
+
+// Whether colour (alpha 0) is that of an opaque pixel of the cell at
+// (left, top) nearest to (x, y) of its frame, or transparent black when the
+// cell's visible part, w x h, holds none: a cut frame's padding, bled.
+bool NearestOpaqueOfItsFrame(const RgbaImage& bled, int left, int top, int w, int h, int x, int y,
+                             std::uint32_t colour) {
+    long best = std::numeric_limits<long>::max();
+    bool colourAtBest = false;
+    for (int v = 0; v < h; ++v) {
+        for (int u = 0; u < w; ++u) {
+            const std::uint32_t p = ReadPixel(bled, left + u, top + v);
+            if (p >> 24 == 0) continue;
+            const long d = static_cast<long>(u - x) * (u - x) + static_cast<long>(v - y) * (v - y);
+            if (d < best) colourAtBest = false;
+            if (d <= best) {
+                best = d;
+                colourAtBest = colourAtBest || (p & 0xFFFFFFu) == colour;
+            }
+        }
+    }
+    return best == std::numeric_limits<long>::max() ? colour == 0 : colourAtBest;
+}
+
 TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
     struct Case {
         const char* name;
@@ -118,8 +159,9 @@ TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
         {"fractional cells close their gaps", 200, 130, 40.5f, {true, 0, 0, 0, false}},
         {"extrude wider than the margin", 128, 64, 32.0f, {true, 1, 6, 3, false}},
         {"cut cells with extrude", 100, 70, 32.0f, {true, 4, 4, 2, false}},
-        // Bled: gutters, margins and padding take the colour of the nearest
-        // frame edge, alpha 0.
+        // Bled: gutters and margins take the colour of the nearest frame
+        // edge, alpha 0; a cut cell's padding, of its frame's nearest opaque
+        // pixel (checked below).
         {"bled: margin 1, spacing 2", 256, 128, 64.0f, {true, 1, 2, 0, true}},
         {"bled: extrude 2 into spacing 5 and margin 3", 256, 128, 64.0f, {true, 3, 5, 2, true}},
         {"bled: odd spacing, cut cells", 100, 70, 32.0f, {true, 4, 3, 1, true}},
@@ -152,6 +194,21 @@ TEST(SheetLayoutTest, FramesGutterAndMarginHoldWhatTheyShould) {
                 const AxisPlace column = o.regrid ? Place(x, columns, c.width, c.cellSize, o)
                                                   : AxisPlace{Nearest(x, columns, c.width, c.cellSize, o) == x, x};
                 std::uint32_t expected = 0;
+                const FramePlace inColumn = FrameAt(x, columns, c.width, c.cellSize, o);
+                const FramePlace inRow = FrameAt(y, rows, c.height, c.cellSize, o);
+                if (o.regrid && o.alphaBleed && inColumn.frame >= 0 && inRow.frame >= 0 &&
+                    (inColumn.padding || inRow.padding)) {
+                    const CellFrame cell = MakeCellFrame(settings, inColumn.frame, inRow.frame);
+                    const std::uint32_t got = written.At(x, y);
+                    ASSERT_EQ(got >> 24, 0u) << "padding at " << x << ", " << y;
+                    ASSERT_TRUE(NearestOpaqueOfItsFrame(painted.keyed, cell.left, cell.top,
+                                                        std::min(edge, c.width - cell.left),
+                                                        std::min(edge, c.height - cell.top), inColumn.inFrame,
+                                                        inRow.inFrame, got))
+                        << "padding at " << x << ", " << y << ": " << std::hex << got;
+                    coloured += got != 0;
+                    continue;
+                }
                 if (row.shown && column.shown) {
                     expected = ReadPixel(painted.keyed, column.source, row.source);
                 } else if (o.alphaBleed) {

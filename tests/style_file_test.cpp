@@ -193,7 +193,7 @@ TEST(StyleFileTest, BadStylesAreOneLineWithTheirPlace) {
         {"control character where TOML stumbles", "[crown]\nblob_jitter =i\x1dtter = 1\n", {"s.toml:2:", "not TOML"}},
         {"line break in a palette choice", "[crown]\nrandom_palettes = [\"a\\nb\"]\n", {"unknown palette 'a\\x0ab'"}},
         // Escapes read as written: one that names a character of plane 16
-        // could not be told from a lifted letter, so it is refused.
+        // could not be told from an escaped letter, so it is refused.
         {"escape into plane 16", "name = \"x\\U001000E9\"\n", {"s.toml:1:10:", "'\\U001000E9'", "plane 16"}},
         {"escape into plane 16 in a key", "\"\\U0010ffff\" = 1\n", {"s.toml:1:2:", "plane 16"}},
         // Keys deep enough to overflow the reader's stack are refused before it

@@ -387,9 +387,11 @@ function canPick() {
 
 canvas.addEventListener('click', (event) => {
   if (!canPick()) return;
+  // The sheet pixel under the pointer: a frame holds the columns from its x
+  // to x + w - 1, and the rows likewise.
   const rect = canvas.getBoundingClientRect();
-  const x = (event.clientX - rect.left) * (canvas.width / rect.width);
-  const y = (event.clientY - rect.top) * (canvas.height / rect.height);
+  const x = Math.floor((event.clientX - rect.left) * (canvas.width / rect.width));
+  const y = Math.floor((event.clientY - rect.top) * (canvas.height / rect.height));
   const frame = framesOfSheet().find((f) => x >= f.frame.x && x < f.frame.x + f.frame.w && y >= f.frame.y &&
     y < f.frame.y + f.frame.h);
   if (!frame) return;

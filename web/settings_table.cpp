@@ -1,12 +1,12 @@
-// The sheet settings of the option table as JSON, for the playground to make
-// its controls from: an option added to the table gets a control by itself.
+// The sheet settings of the option table (the options that shape the sheet)
+// as JSON, for the playground to make its controls from: an option added to
+// the table gets a control by itself.
 #include <emscripten/emscripten.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/option_table.h"
-#include "library/settings_words.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ const char* KindName(treesheet::ValueKind kind) {
         case treesheet::ValueKind::kInputFile: return "file";
         case treesheet::ValueKind::kOutputFile: return "output";
         case treesheet::ValueKind::kTreeList: return "trees";
+        case treesheet::ValueKind::kText: return "text";
     }
     return "unknown";
 }
@@ -29,11 +30,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tsw_settings_table() {
     static const std::string text = [] {
         nlohmann::json table = nlohmann::json::array();
         for (const treesheet::OptionDef& option : treesheet::OptionTable()) {
-            if (!treesheet::IsSheetSetting(option.id)) continue;
+            if (option.shapes == treesheet::Shapes::kRun) continue;
+            // An option that shapes the sheet only by its words (--shadow
+            // baked) is, as a setting, a choice of those words.
+            const bool byWord = option.shapes == treesheet::Shapes::kSheetByWord;
+            const treesheet::ValueKind kind = byWord ? treesheet::ValueKind::kWord : option.kind;
+            const std::string accepted = byWord ? treesheet::ListedWords(option.words, " or ") : option.accepted;
             nlohmann::json entry = {
-                {"name", option.longName.substr(2)}, {"kind", KindName(option.kind)},
+                {"name", option.longName.substr(2)}, {"kind", KindName(kind)},
                 {"valueName", option.valueName},     {"purpose", option.purpose},
-                {"accepted", option.accepted},       {"default", option.defaultText},
+                {"accepted", accepted},              {"default", option.defaultText},
                 {"words", option.words},             {"extensions", option.extensions},
             };
             if (option.kind == treesheet::ValueKind::kInteger) {

@@ -33,6 +33,9 @@ const kInputFolder = '/input';
 export default async function createTreesheet(moduleOptions = {}) {
   const core = await createTreesheetCore(moduleOptions);
   const utf8 = new TextEncoder();
+  // The settings the options take, from the program's option table.
+  const settings = JSON.parse(core.UTF8ToString(core._tsw_settings_table()));
+  const settingsTable = new Map(settings.map((setting) => [setting.name, setting]));
 
   function cString(text) {
     const bytes = utf8.encode(String(text));
@@ -57,43 +60,103 @@ export default async function createTreesheet(moduleOptions = {}) {
     core.FS.writeFile(path, typeof data === 'string' ? data : new Uint8Array(data));
   }
 
+  // How a value a caller gave is shown in a refusal: NaN as NaN, text in quotes.
+  function shown(value) {
+    if (typeof value === 'string') return JSON.stringify(value);
+    if (value === null || ['number', 'bigint', 'boolean', 'undefined'].includes(typeof value)) return String(value);
+    if (Array.isArray(value)) return 'an array';
+    return typeof value === 'object' ? 'an object' : `a ${typeof value}`;
+  }
+
+  // A whole number, as a number or its decimal text, from min to max; else
+  // a TreesheetError naming what, with status.
+  function wholeNumber(value, what, min, max, accepted, status) {
+    const number = typeof value === 'string' && /^[+-]?[0-9]+$/.test(value.trim()) ? Number(value.trim()) : value;
+    if (typeof number !== 'number' || !Number.isInteger(number) || number < min || number > max) {
+      throw new TreesheetError(`bad ${what} ${shown(value)}: accepted: ${accepted}`, status, what);
+    }
+    return number;
+  }
+
   // The seed as the command line reads it: an integer from -2^31 to 2^32 - 1,
   // taken as its 32 bits.
   function seedOf(seed) {
-    const value = typeof seed === 'string' && /^[+-]?[0-9]+$/.test(seed.trim()) ? Number(seed.trim()) : seed;
-    if (!Number.isInteger(value) || value < -2147483648 || value > 4294967295) {
-      throw new TreesheetError(`bad seed ${JSON.stringify(seed)}: accepted: an integer from -2147483648 to 4294967295`,
-        9, 'seed');
-    }
-    return value >>> 0;
+    return wholeNumber(seed, 'seed', -2147483648, 4294967295, 'an integer from -2147483648 to 4294967295', 9) >>> 0;
   }
 
-  // A settings handle with every option set, given to body, freed afterwards.
+  // A tree's column or row in the sheet's grid: whole, and an int of C; the
+  // library says which ones the grid has.
+  function placeOf(value, what) {
+    return wholeNumber(value, what, -2147483648, 2147483647,
+      `a whole number, the tree's ${what} in the sheet's grid counted from 0`, 11);
+  }
+
+  // A setting's value as the command line's word. Text is taken as it is;
+  // a number where a number or a word is (48, 37.5, a size class of 2), not
+  // where a file is named; true and false turn a flag on and off. Any other
+  // value, an object say, is refused naming the option. A name that is no
+  // setting is refused by its name, whatever its value.
+  function wordOf(name, value) {
+    const setting = settingsTable.get(name);
+    if (!setting) return typeof value === 'object' || typeof value === 'function' ? '' : String(value);
+    if (typeof value === 'string') return value;
+    if (typeof value === 'boolean') return value ? '' : 'false';
+    const number = typeof value === 'number' || typeof value === 'bigint';
+    if (number && setting.kind !== 'file') return String(value);
+    const forms = setting.kind === 'file' ? 'text' : setting.kind === 'flag' ? 'text, a number, true or false'
+      : 'text or a number';
+    throw new TreesheetError(`bad value ${shown(value)} for --${name}: not ${forms}; accepted: ${setting.accepted}`,
+      9, name);
+  }
+
+  // The settings an options object gives, as [name, word] in its order:
+  // only its own keys (a name Object.prototype has is a name like any
+  // other, and a '__proto__' key from JSON.parse is that key), each file's
+  // content written where its setting names it.
+  function settingsOf(options) {
+    const given = new Map(Object.entries(options ?? {}).filter(([, value]) => value !== undefined && value !== null));
+    const words = new Map();
+    for (const [name, value] of given) {
+      if (!Object.hasOwn(kFileContents, name)) words.set(name, wordOf(name, value));
+    }
+    for (const [key, setting] of Object.entries(kFileContents)) {
+      if (!given.has(key)) continue;
+      const data = given.get(key);
+      if (typeof data !== 'string' && !(data instanceof ArrayBuffer) && !ArrayBuffer.isView(data)) {
+        throw new TreesheetError(`bad value ${shown(data)} for ${key}: not a file's content; accepted: the text of ` +
+          `the file ${setting} names, as a string, or its bytes as an ArrayBuffer or a typed array`, 9, key);
+      }
+      const name = words.get(setting) ?? kDefaultFileNames[setting];
+      const path = name.startsWith('/') ? name : `${kInputFolder}/${name}`;
+      writeFile(path, ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : data);
+      words.set(setting, path);
+    }
+    return [...words];
+  }
+
+  // A settings handle with every option set, given to body, freed
+  // afterwards. The options are set at once and read together, as the
+  // command line reads its line: their order does not matter.
   function withSettings(options, body) {
+    const given = settingsOf(options);
     const handle = core._ts_settings_new();
     if (!handle) throw new TreesheetError('out of memory', 5);
+    const strings = [];
+    const table = core._malloc(Math.max(1, given.length) * 8 + 4);
     try {
-      const entries = Object.entries(options ?? {}).filter(([, value]) => value !== undefined && value !== null);
-      const given = Object.fromEntries(entries);
-      for (const [key, setting] of Object.entries(kFileContents)) {
-        if (!(key in given)) continue;
-        const name = given[setting] ?? kDefaultFileNames[setting];
-        const path = name.startsWith('/') ? name : `${kInputFolder}/${name}`;
-        writeFile(path, given[key]);
-        given[setting] = path;
-      }
-      for (const [name, value] of Object.entries(given)) {
-        if (name in kFileContents) continue;
-        const text = value === true ? '' : value === false ? 'false' : String(value);
-        const namePointer = cString(name);
-        const valuePointer = cString(text);
-        const status = core._ts_settings_set(handle, namePointer, valuePointer);
-        core._free(namePointer);
-        core._free(valuePointer);
-        if (status !== kStatusOk) fail(handle, status, name);
-      }
+      given.forEach(([name, text], i) => {
+        strings.push(cString(name), cString(text));
+        core.HEAPU32[(table >> 2) + i] = strings[2 * i];
+        core.HEAPU32[(table >> 2) + given.length + i] = strings[2 * i + 1];
+      });
+      const refusedPlace = table + given.length * 8;
+      const status = core._tsw_settings_set_all(handle, table, table + given.length * 4, given.length,
+        refusedPlace);
+      if (status !== kStatusOk) fail(handle, status, given[core.HEAPU32[refusedPlace >> 2]]?.[0]);
       return body(handle);
     } finally {
+      for (const pointer of strings) core._free(pointer);
+      core._free(table);
       core._ts_settings_free(handle);
     }
   }
@@ -131,10 +194,11 @@ export default async function createTreesheet(moduleOptions = {}) {
     version: kTreesheetVersion,
     // The shipped styles' TOML text, by name.
     shippedStyles: kShippedStyles,
-    // Every setting the options take, from the program's option table:
-    // { name, kind (flag, integer, real, word, file, trees), valueName,
+    // Every setting the options take, from the program's option table (the
+    // options that shape the sheet; the others are refused):
+    // { name, kind (flag, integer, real, word, file, trees, text), valueName,
     // purpose, accepted, default, words, extensions, min, max }.
-    settings: JSON.parse(core.UTF8ToString(core._tsw_settings_table())),
+    settings,
     TreesheetError,
     writeFile,
     // The sheet's size in pixels for the options, without painting.
@@ -150,9 +214,10 @@ export default async function createTreesheet(moduleOptions = {}) {
     // { width, height, rgba }: the tree SEED:COLUMN:ROW in its square, as --trees makes it.
     paintTree(options, seed, column, row) {
       const s = seedOf(seed ?? 0);
+      const c = placeOf(column ?? 0, 'column');
+      const r = placeOf(row ?? 0, 'row');
       return withSettings(options, (handle) =>
-        painted(handle, core._ts_tree_size,
-          (pointer, stride) => core._ts_paint_tree(handle, s, column | 0, row | 0, pointer, stride)));
+        painted(handle, core._ts_tree_size, (pointer, stride) => core._ts_paint_tree(handle, s, c, r, pointer, stride)));
     },
     // The JSON atlas the program writes with --atlas for the same options
     // and seed, naming imageName.

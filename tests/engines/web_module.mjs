@@ -3,7 +3,8 @@
 // pixels, paintSheet is the program's PNG and paintTree the program's
 // --trees square, pixel for pixel as an independent decoder reads them;
 // atlasJson is the program's --atlas text; a refused setting throws the
-// program's message.
+// program's message; every other option of the program is refused as no
+// sheet setting; the seed's range ends are the command line's.
 import { execFile } from 'node:child_process';
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -48,6 +49,8 @@ const cases = [
       'size-class': '4' }, seed: 123456, tree: [19, 5] },
   { label: 'large cells, dark forest', options: { style: 'dark-forest', 'cell-size': '200', width: '800',
     height: '400' }, seed: 3, tree: [3, 1] },
+  { label: 'species at random, shadows baked, bled', options: { species: 'random', shadow: 'baked', columns: '5',
+    rows: '3', 'alpha-bleed': '' }, seed: 8, tree: [4, 2] },
 ];
 
 // The options with each file's text beside its name, as the module takes them.
@@ -148,12 +151,149 @@ await runCheck('web_module', async ({ exe, dir }) => {
     expect(thrown.message === stderr, `${JSON.stringify(options)}: the module says "${thrown.message}", ` +
       `the program "${stderr}"`);
   }
-  let notSetting;
-  try {
-    ts.paintSheet({ output: 'x.png' }, 1);
-  } catch (error) {
-    notSetting = error;
+  // Every option of the program, from its --help: those the module lists as
+  // settings are painted above (each set by some case); every other one is
+  // refused as no sheet setting, naming it.
+  const { stdout: help } = await run(exe, ['--help']);
+  const programOptions = [...help.matchAll(/^ {2}(?:-\w,)?--([a-z][a-z0-9-]*)/gm)].map((match) => match[1]);
+  expect(programOptions.includes('cell-size') && programOptions.includes('output'),
+    `the program's --help lists no options: ${programOptions.join(', ')}`);
+  const settingNames = ts.settings.map((setting) => setting.name);
+  for (const name of settingNames) {
+    expect(programOptions.includes(name), `the setting ${name} is no option of the program`);
+    expect(cases.some((c) => name in c.options), `no case sets ${name}, which the module takes`);
   }
-  expect(notSetting?.status === 15, 'output is not refused as no sheet setting');
+  const refusal = (options, seed = 1) => {
+    try {
+      ts.paintSheet(options, seed);
+    } catch (error) {
+      return error;
+    }
+    return null;
+  };
+  const refused = programOptions.filter((name) => !settingNames.includes(name));
+  for (const name of refused) {
+    for (const value of ['1', true]) {
+      const thrown = refusal({ [name]: value });
+      expect(thrown instanceof TreesheetError && thrown.status === 15 && thrown.option === name &&
+        thrown.message.startsWith(`--${name} is not a sheet setting`),
+      `${name}: ${thrown ? `status ${thrown.status}: ${thrown.message}` : 'taken as a setting'}`);
+    }
+  }
+  // The example of the module's page, as written there.
+  const documented = refusal({ count: '2' }, 7);
+  expect(documented?.message === '--count is not a sheet setting: it shapes no pixel of the sheet',
+    `count '2' says: ${documented?.message}`);
+  // The examples of how options are read, as written there.
+  await program(exe, dir, ['--palette', 'snowy-pine', '--style', 'winter', '--seed', '7', '-o', 'documented.png']);
+  compare('the documented palette before its style', ts.paintSheet({ palette: 'snowy-pine', style: 'winter' }, 7),
+    decodePng(await readFile(join(dir, 'documented.png'))));
+  let documentedTree;
+  try {
+    ts.paintTree({}, 7, 0.5, 1);
+  } catch (error) {
+    documentedTree = error;
+  }
+  expect(documentedTree?.message ===
+    "bad column 0.5: accepted: a whole number, the tree's column in the sheet's grid counted from 0",
+  `paintTree({}, 7, 0.5, 1) says: ${documentedTree?.message}`);
+  const shadowFile = refusal({ shadow: 'x.png' });
+  expect(shadowFile?.status === 15 && shadowFile.message.startsWith("--shadow 'x.png' is not a sheet setting"),
+    `a shadow file is not refused: ${shadowFile?.message}`);
+  lines.push(`refused as no sheet setting, naming it: ${refused.join(', ')}; --shadow FILE`);
+
+  const small = { width: '128', height: '64' };
+  // Option objects are read as the command line reads its words. Names
+  // Object.prototype has, a '__proto__' key from JSON.parse, an empty name
+  // and a name holding '=' are refused like any unknown name, with the
+  // program's line where the program has one.
+  const programRefusal = async (args) => {
+    try {
+      await run(exe, ['--headless', ...args, '-o', join(dir, 'refused.png')]);
+    } catch (error) {
+      return error.stderr.trim().replace(/^treesheet: /, '');
+    }
+    throw new CheckFailure(`treesheet ${args.join(' ')} was not refused`);
+  };
+  for (const name of ['constructor', 'toString', 'valueOf', 'hasOwnProperty', '__proto__']) {
+    for (const options of [{ ...small, [name]: '1' }, JSON.parse(`{"width": "128", ${JSON.stringify(name)}: "1"}`)]) {
+      const thrown = refusal(options);
+      const said = await programRefusal([`--${name}`, '1']);
+      expect(thrown instanceof TreesheetError && thrown.status === 10 && thrown.option === name &&
+        thrown.message === said, `${name}: ${thrown ? thrown.message : 'taken'}; the program says "${said}"`);
+    }
+  }
+  const misshapen = [
+    [{ '': '48' }, '', "no option name: give an option's long name without its dashes, as cell-size"],
+    [{ 'cell-size=48': '' }, 'cell-size=48',
+      "option name 'cell-size=48' holds '=': give the name and the value apart (name 'cell-size', value '48')"],
+    [{ 'style-text': { crown: {} } }, 'style-text', 'bad value an object for style-text: not a file\'s content'],
+    [{ 'palette-file': 'moss.gpl', 'palette-file-data': ['40 60 30'] }, 'palette-file-data',
+      'bad value an array for palette-file-data: not a file\'s content'],
+    [{ style: 5, 'style-text': files['mine.toml'] }, 'style', 'bad value 5 for --style: not text; accepted: a style file'],
+    [{ style: 5 }, 'style', 'bad value 5 for --style: not text'],
+    [{ width: { value: 128 } }, 'width', 'bad value an object for --width: not text or a number; accepted: an integer'],
+  ];
+  for (const [options, option, message] of misshapen) {
+    const thrown = refusal(options);
+    expect(thrown instanceof TreesheetError && thrown.option === option && thrown.message.startsWith(message),
+      `${JSON.stringify(options)}: ${thrown ? `${thrown.name} (${thrown.option}): ${thrown.message}` : 'taken'}`);
+  }
+  lines.push('refused as the command line refuses them: prototype names, __proto__, \'\', \'cell-size=48\', ' +
+    'file contents and values of the wrong type');
+
+  // The order of an object's keys is no order of the options: a palette
+  // before its style, a style given only as text with its palette named.
+  for (const [options, args] of [
+    [{ palette: 'snowy-pine', style: 'winter', ...small }, ['--palette', 'snowy-pine', '--style', 'winter']],
+    [{ palette: 'teal', 'style-text': files['mine.toml'], ...small }, ['--palette', 'teal', '--style', 'mine.toml']],
+    [{ trees: '7:20:1', width: '2048' }, ['--trees', '7:20:1', '--width', '2048']],
+  ]) {
+    const picked = 'trees' in options;
+    await program(exe, dir, [...args, ...(picked ? [] : ['--width', '128', '--height', '64', '--seed', '3']), '-o',
+      'ordered.png']);
+    compare(`${JSON.stringify(options).slice(0, 60)}`, ts.paintSheet(options, 3),
+      decodePng(await readFile(join(dir, 'ordered.png'))));
+  }
+  lines.push('options in any order: a palette before its style, a style given as text with its palette');
+
+  // A tree's column and row are whole numbers within a C int, as a number
+  // or its text; anything else is refused naming the argument.
+  const tree = ts.paintTree(small, 5, 1, 0);
+  compare('the tree 5:1:0 given as text', ts.paintTree(small, 5, '1', '0'), { ...tree, data: tree.rgba });
+  for (const value of [NaN, 2 ** 32, -(2 ** 31) - 1, 0.9, 'x', '1.5', Infinity, -Infinity, {}]) {
+    for (const [what, args] of [['column', [value, 0]], ['row', [0, value]]]) {
+      let thrown;
+      try {
+        ts.paintTree(small, 5, ...args);
+      } catch (error) {
+        thrown = error;
+      }
+      const start = `bad ${what} ${typeof value === 'string' ? JSON.stringify(value) : value === null ||
+        typeof value !== 'object' ? String(value) : 'an object'}: accepted: a whole number`;
+      expect(thrown instanceof TreesheetError && thrown.option === what && thrown.message.startsWith(start),
+        `paintTree with the ${what} ${String(value)}: ${thrown ? `${thrown.name}: ${thrown.message}` : 'painted'}`);
+    }
+  }
+  lines.push('paintTree refuses a column or row of NaN, 2^32, 0.9, \'x\', Infinity, naming it');
+
+  // The seed's range is the command line's: its lowest value paints the
+  // program's sheet, one below it and one above the highest are refused.
+  await program(exe, dir, ['--width', '128', '--height', '64', '--seed', '-2147483648', '-o', 'lowest.png']);
+  const lowest = decodePng(await readFile(join(dir, 'lowest.png')));
+  compare('the lowest seed', ts.paintSheet(small, -2147483648), lowest);
+  compare('the lowest seed as text', ts.paintSheet(small, '-2147483648'), lowest);
+  for (const seed of [-2147483649, '-2147483649', 4294967296]) {
+    const thrown = refusal(small, seed);
+    expect(thrown instanceof TreesheetError && thrown.status === 9 && thrown.option === 'seed' &&
+      thrown.message.includes(String(seed)), `the seed ${seed}: ${thrown ? thrown.message : 'taken'}`);
+  }
+  // A seed that is no number is called what it is.
+  for (const [seed, said] of [[NaN, 'NaN'], [Infinity, 'Infinity'], [1.5, '1.5'], ['x', '"x"']]) {
+    const thrown = refusal(small, seed);
+    expect(thrown instanceof TreesheetError && thrown.message.startsWith(`bad seed ${said}: accepted: an integer`),
+      `the seed ${String(seed)}: ${thrown ? thrown.message : 'taken'}`);
+  }
+  lines.push('seeds: -2147483648 paints the program\'s sheet; -2147483649 and 4294967296 are refused');
   console.log(`the web module against the program:\n  ${lines.join('\n  ')}`);
 });

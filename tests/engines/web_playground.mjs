@@ -2,7 +2,9 @@
 // by a small static server: for a table of settings given in the address,
 // the canvas holds the program's sheet pixel for pixel (as a canvas keeps
 // them: premultiplied); a click picks the tree under it and the sheet of
-// picked trees is the program's --trees sheet; the PNG and atlas downloads
+// picked trees is the program's --trees sheet, a click on a frame's edge
+// pixels picks that frame; the controls are the module's settings, an
+// option of the run in the address is left out; the PNG and atlas downloads
 // are the program's files (the PNG's pixels exactly, bled colours too);
 // settings changed in the controls go to the address, and that address
 // opened afresh paints the same sheet. TREESHEET_SCREENSHOT=FILE also saves
@@ -160,6 +162,43 @@ await runCheck('web_playground', async ({ exe, dir }) => {
     expectSame('the sheet of picked trees', pickedSheet, pickedImage);
     expect(pickedSheet.hash === '#trees=7%3A3%3A1%2C7%3A5%3A0', `the picked sheet's address is ${pickedSheet.hash}`);
     lines.push('picking: two clicks pick 7:3:1 and 7:5:0; their sheet is the program\'s --trees sheet');
+
+    // A frame holds the clicks from its first column to its last and from
+    // its first row to its last, and the pixels just past them are its
+    // neighbours': at 4x, each click in the middle of one sheet pixel.
+    await open('seed=7&width=192&height=128');
+    await page.click('[data-zoom="4"]');
+    const picksNow = () => page.$$eval('#pick-list li', (items) => items.map((item) => item.textContent));
+    for (const [x, y, what, want] of [
+      [64, 20, 'the first column of frame 1:0', ['7:1:0']],
+      [63, 20, 'the last column of frame 0:0', ['7:1:0', '7:0:0']],
+      [127, 40, 'the last column of frame 1:0', ['7:0:0']],
+      [128, 40, 'the first column of frame 2:0', ['7:0:0', '7:2:0']],
+      [100, 63, 'the last row of frame 1:0', ['7:0:0', '7:2:0', '7:1:0']],
+      [100, 64, 'the first row of frame 1:1', ['7:0:0', '7:2:0', '7:1:0', '7:1:1']],
+    ]) {
+      await page.locator('#sheet').click({ position: { x: x * 4 + 2, y: y * 4 + 2 } });
+      const picks = await picksNow();
+      expect(JSON.stringify(picks) === JSON.stringify(want),
+        `a click on pixel (${x}, ${y}), ${what}, leaves the picks ${JSON.stringify(picks)}`);
+    }
+    lines.push('picking: a click on a frame\'s first or last column or row picks that frame, one beyond it the next');
+
+    // The controls are the module's settings; an option of the run in the
+    // address (count) has no control, is left out of the address, and the
+    // sheet is painted without it.
+    const withCount = await open('seed=7&count=2');
+    const { image: seven } = await programSheet(exe, dir, 'seven', ['--seed', '7']);
+    expectSame('an address with count', withCount, seven);
+    expect(withCount.hash === '#seed=7', `the address with count became ${withCount.hash}`);
+    const controlNames = await page.$$eval('[id^="option-"]:not(#option-groups)',
+      (elements) => elements.map((element) => element.id.slice('option-'.length)).sort());
+    const settingNames = await page.evaluate(() => window.playground.ts.settings.map((s) => s.name).sort());
+    expect(JSON.stringify(controlNames) === JSON.stringify(settingNames),
+      `the controls are ${controlNames.join(', ')}; the module's settings ${settingNames.join(', ')}`);
+    expect(!controlNames.includes('count') && controlNames.includes('shadow'),
+      `the controls ${controlNames.join(', ')} show count, or no shadow`);
+    lines.push(`controls: the module's ${settingNames.length} settings; count in the address is left out`);
 
     // A change in the controls goes to the address; opened afresh, the
     // address paints the same sheet.
