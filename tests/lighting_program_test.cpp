@@ -279,12 +279,13 @@ TEST(LightingProgramTest, EverySpeciesTrunkIsRoundAcross) {
 TEST(LightingProgramTest, TheSpeciesPagesCommandLightsTheTreesFromTheRight) {
     TempFolder folder;
     WriteFile(folder.File("lit-right.toml"), "light = [1.0, -1.0]\n");
-    const std::vector<std::string> words = {"--headless", "--species", "random", "--cell-size", "32", "--columns", "8",
-                                            "--rows", "2", "--style", "lit-right.toml", "-o", "lit-right.png"};
+    const std::vector<std::string> words = {"--headless", "--seed", "2026", "--species", "random", "--cell-size", "32",
+                                            "--columns", "8", "--rows", "2", "--style", "lit-right.toml", "-o",
+                                            "lit-right.png"};
     std::vector<std::string> command = {testing::kExe}, plain = {testing::kExe};
     command.insert(command.end(), words.begin(), words.end());
-    for (const char* word : {"--headless", "--species", "random", "--cell-size", "32", "--columns", "8", "--rows",
-                                    "2", "-o", "plain.png", "--atlas", "plain.json"}) {
+    for (const char* word : {"--headless", "--seed", "2026", "--species", "random", "--cell-size", "32", "--columns", "8",
+                             "--rows", "2", "-o", "plain.png", "--atlas", "plain.json"}) {
         plain.push_back(word);
     }
     const std::string where = folder.Path();
