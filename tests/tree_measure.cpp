@@ -170,15 +170,24 @@ TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t 
                 minX = std::min(minX, x);
                 maxX = std::max(maxX, x);
             }
-    // The outline's colours: every colour on the silhouette's edge. Inside
-    // thin limbs and fronds the outline between two of them is walled in by
+    // The outline's colours: the colours most of whose pixels lie on the
+    // silhouette's edge (a selective outline also takes a part's darkest
+    // tone along its lit edge, a tone that mostly lies inside). Inside thin
+    // limbs and fronds the outline between two of them is walled in by
     // opaque pixels, so the species' measure leaves out those colours too.
     std::set<std::uint32_t> outline;
     if (finder != StemFinder::kNarrowestRow) {
-        for (std::int32_t oy = 0; oy < edge; ++oy)
-            for (std::int32_t x = 0; x < edge; ++x)
-                if (opaque(x, oy) && (!opaque(x - 1, oy) || !opaque(x + 1, oy) || !opaque(x, oy - 1) || !opaque(x, oy + 1)))
-                    outline.insert(pixel(x, oy));
+        std::map<std::uint32_t, std::pair<std::int32_t, std::int32_t>> onEdge;  // colour: edge pixels, all pixels
+        for (std::int32_t oy = 0; oy < edge; ++oy) {
+            for (std::int32_t x = 0; x < edge; ++x) {
+                if (!opaque(x, oy)) continue;
+                auto& [edgeCount, all] = onEdge[pixel(x, oy)];
+                ++all;
+                if (!opaque(x - 1, oy) || !opaque(x + 1, oy) || !opaque(x, oy - 1) || !opaque(x, oy + 1)) ++edgeCount;
+            }
+        }
+        for (const auto& [colour, counts] : onEdge)
+            if (2 * counts.first > counts.second) outline.insert(colour);
     }
     // Halves by pixel centres: a middle column of an odd width belongs to neither.
     const double middleX = 0.5 * (minX + maxX + 1), middleY = 0.5 * (firstRow + crownBottom + 1);
