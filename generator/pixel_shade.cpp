@@ -311,8 +311,12 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
     if (budget.alternate > 0) {
         // The alternate set shows in the lights only: blossom, snow or pale
         // leaves; berries and flowers take the same tones.
-        const std::vector<std::uint32_t> alternateRamp = ShiftedRamp(
-            request.alternateBands, budget.alternate, budget.alternate == 1 ? 1.0f : 0.6f, 1.0f, 0.1f, kLeafChromaCap);
+        // Berries of one tone take the set's middle colour, not its lightest: a white dot reads as a glint.
+        const bool berries = request.alternateChance <= 0.0;
+        const float single = berries ? 0.55f : 1.0f;
+        const std::vector<std::uint32_t> alternateRamp =
+            ShiftedRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? single : 0.6f,
+                        budget.alternate == 1 ? single : 1.0f, 0.1f, kLeafChromaCap);
         table.alternateFirst = table.Add(alternateRamp, Family::Crown);
         table.berryFirst = table.alternateFirst;
         // A tree with berries has no clumps in the alternate colours: the
