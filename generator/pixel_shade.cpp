@@ -117,11 +117,16 @@ void KeepBelow(std::vector<std::uint32_t>& ramp, float ceiling) {
     }
 }
 
-// A part's outline: a dark, cooler tone of its darkest colour, darker than
-// ceiling, keeping enough chroma that its hue shows.
-std::uint32_t OutlineOf(std::uint32_t darkest, float ceiling) {
-    const Lab from = LabOf(darkest);
-    Lab lab = Shifted(from, -1.0f);
+// A part's outline: a dark tone of its ramp, darker than ceiling, in the
+// hue of the ramp's middle turned a little cooler (so it stays near every
+// tone of a ramp whose hue turns from shadow to light), keeping enough
+// chroma that its hue shows.
+std::uint32_t OutlineOf(const std::vector<std::uint32_t>& ramp, float ceiling) {
+    const Lab from = LabOf(ramp.front());
+    const Lab middle = LabOf(ramp[ramp.size() / 2]);
+    Lab lab = Shifted({from[0], middle[1] * ChromaOf(from) / std::max(ChromaOf(middle), 1e-4f),
+                       middle[2] * ChromaOf(from) / std::max(ChromaOf(middle), 1e-4f)},
+                      -0.35f);
     lab[0] = std::min(from[0] * 0.62f, ceiling);
     const float chroma = ChromaOf(lab);
     const float wanted = std::clamp(chroma * 0.9f, std::min(chroma, 0.035f), 0.11f);
@@ -129,7 +134,22 @@ std::uint32_t OutlineOf(std::uint32_t darkest, float ceiling) {
         lab[1] *= wanted / chroma;
         lab[2] *= wanted / chroma;
     }
-    return Capped(lab, kLeafChromaCap);
+    // So dark, sRGB may not hold the hue: a dark green clipped into its
+    // channels turns navy. Less chroma, then a little more light, until it does.
+    const float hue = std::atan2(lab[2], lab[1]);
+    std::uint32_t colour = Capped(lab, kLeafChromaCap);
+    for (std::int32_t k = 0; k < 12 && wanted >= 0.02f; ++k) {
+        const Lab got = LabOf(colour);
+        if (ChromaOf(got) >= 0.015f && std::abs(std::remainder(std::atan2(got[2], got[1]) - hue, 2.0f * std::numbers::pi_v<float>)) <= 30.0f * kDegree) break;
+        if (ChromaOf(lab) > 0.025f) {
+            lab[1] *= 0.85f;
+            lab[2] *= 0.85f;
+        } else {
+            lab[0] += 0.015f;
+        }
+        colour = Capped(lab, kLeafChromaCap);
+    }
+    return colour;
 }
 
 // One near-black for every part's outline, a little cool.
@@ -182,10 +202,23 @@ struct LeafRows {
         const auto [gx, gy] = At(x, y);
         return UnitNormal(gx, gy, std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy))));
     }
-    // Where (x, y) lies towards the light across the box, -1 .. 1.
+    // How far column x lies towards the light's side of the box, -1 .. 1.
+    float Across(std::int32_t x, const Light& light) const {
+        const float half = 0.5f * static_cast<float>(right - left + 1);
+        return std::clamp((static_cast<float>(x - left) + 0.5f - half) / half * static_cast<float>(light.x), -1.0f, 1.0f);
+    }
+    // Where (x, y) lies towards the light across the box, -1 .. 1: a light
+    // falling evenly across it, per pixel, so a wide crown is lit along its
+    // width and a tall one along its height.
     float Towards(std::int32_t x, std::int32_t y, const Light& light) const {
-        const auto [gx, gy] = At(x, y);
-        return std::clamp(gx * static_cast<float>(light.x) + gy * static_cast<float>(light.y), -1.0f, 1.0f);
+        const float half = 0.5f * static_cast<float>(std::max(right - left + 1, bottom - top + 1));
+        const float gx = (static_cast<float>(x - left) + 0.5f - 0.5f * static_cast<float>(right - left + 1)) / half;
+        const float gy = (static_cast<float>(y - top) + 0.5f - 0.5f * static_cast<float>(bottom - top + 1)) / half;
+        // Across counts twice as much as down (but in the few pixels of a
+        // tiny crown): the sides part into lit and shadowed, the top stays
+        // lit by each mass's own light.
+        const float down = right - left + 1 >= 12 ? 0.5f : 1.0f;
+        return std::clamp(gx * static_cast<float>(light.x) + down * gy * static_cast<float>(light.y), -1.0f, 1.0f);
     }
 };
 
@@ -305,7 +338,7 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         trunkRamp = ShiftedRamp(request.hasTrunkBands ? request.trunkBands : std::array<Rgb, 3>{colour, colour, colour},
                                 budget.trunk, 0.0f, 1.0f, 0.3f, 0.14f);
     }
-    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.32f, kLeafChromaCap);
+    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.4f, kLeafChromaCap);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
     if (budget.alternate > 0) {
@@ -331,9 +364,9 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
     switch (request.outline) {
         case OutlineKind::Selective:
         case OutlineKind::Coloured: {
-            const std::uint32_t crownLine = OutlineOf(crownRamp.front(), 0.8f * darkest);
+            const std::uint32_t crownLine = OutlineOf(crownRamp, 0.8f * darkest);
             table.crownOutline = table.Add({crownLine}, Family::Outline);
-            table.trunkOutline = table.Add({OutlineOf(trunkRamp.front(), 0.8f * darkest)}, Family::Outline);
+            table.trunkOutline = table.Add({OutlineOf(trunkRamp, 0.8f * darkest)}, Family::Outline);
             break;
         }
         case OutlineKind::Black:
@@ -345,7 +378,7 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
     // outline a colour of their own as dark.
     table.markColour = table.trunkOutline;
     if (request.outline == OutlineKind::None) {
-        table.markColour = table.Add({OutlineOf(trunkRamp.front(), LabOf(trunkRamp.front())[0])}, Family::Outline);
+        table.markColour = table.Add({OutlineOf(trunkRamp, LabOf(trunkRamp.front())[0])}, Family::Outline);
     }
     return table;
 }
@@ -383,11 +416,31 @@ LeafShade LeafTone(const TreeShape& shape, std::int32_t x, std::int32_t y, const
     }
     // The crown as a whole is lighter on the light's side, each clump lit on its own over that.
     const float tierTilt = 0.25f;
-    const float tilt = !clump.mass ? (shape.parts[at] == TreePart::Crown ? tierTilt : 0.0f) : (shape.edge < 28 ? 0.62f : 0.7f);
+    const float tilt = !clump.mass ? (shape.parts[at] == TreePart::Crown ? tierTilt : 0.0f) : (shape.edge < 28 ? 1.1f : 0.75f);
     const float level = light - 0.3f * (1.0f - clump.depth) + tilt * rows.Towards(x, y, request.light) - (parted ? 0.5f : 0.0f);
     // A dome of leaves by its own cuts; a tier or a frond evenly, as its light turns across it.
     std::int32_t tone = clump.mass ? LeafToneOf(level, count) : ToneOf(level, -0.1f, 1.0f, count);
-    const std::int32_t bandRows = shape.edge < 24 ? 1 : (shape.edge < 44 ? 2 : 3);
+    // From 20 px a mass's lightest tone is its own highlight only, where it
+    // faces the light (and it is not deep in the crown's shade): each mass
+    // shows a lit cluster of its own, never one lit side over the whole
+    // crown. The half of the crown away from the light stays a tone darker
+    // than the most the other half shows, so the crown's lit side always reads.
+    // In a small cell the crown's lower part and its far side keep below its lightest tone.
+    if (clump.mass && shape.edge < 20) {
+        const bool low = (shape.edge < 16 ? 3 : 2) * (y - rows.top) > rows.bottom - rows.top;
+        if (low || rows.Across(x, request.light) < -0.3f) tone = std::min(tone, count - 2);
+    }
+    if (clump.mass && count >= 3 && shape.edge >= 20) {
+        const float side = rows.Across(x, request.light);
+        // The crown's lower half is in its own shade: no highlight, a tone down, like the far side.
+        const bool low = 20 * (y - rows.top) > 11 * (rows.bottom - rows.top);
+        const bool highlight = shape.marks[at] == TreeShape::kGlint && light >= 0.5f &&
+                               tone >= count - 3 && side >= -0.35f && !low;
+        tone = highlight ? count - 1 : std::min(tone, side < -0.2f || (low && side < 0.2f) ? count - 3 : count - 2);
+        if (side > 0.2f && tone < 1) tone = 1;
+    }
+    // The band is a sixth of a flat crown at most.
+    const std::int32_t bandRows = std::min(shape.edge < 24 ? 1 : (shape.edge < 44 ? 2 : 3), std::max(1, (rows.bottom - rows.top + 1) / 6));
     if (clump.mass && shape.edge >= 16 && y >= rows.top + (rows.bottom - rows.top) * 2 / 5) {
         const std::int32_t depth = UndersideDepth(shape, x, y, bandRows);
         if (depth > 0) tone = std::min(tone, depth - 1);
@@ -405,8 +458,9 @@ LeafShade LeafTone(const TreeShape& shape, std::int32_t x, std::int32_t y, const
             break;
         }
     }
-    const bool litMark = shape.marks[at] != 0 && level > 0.55f;
-    if (shape.marks[at] != 0) {
+    const bool onMark = shape.marks[at] == TreeShape::kLeafMark;
+    const bool litMark = onMark && level > 0.55f;
+    if (onMark) {
         if (litMark) {
             tone = tone < count - 1 ? tone + 1 : tone - 1;
         } else if (tone > 0) {
@@ -444,9 +498,13 @@ std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeReques
                 // As flecks, the alternate colour shows on the lit leaf marks
                 // only (on the lights where a cell has none).
                 const bool drawn = budget.alternate > 0 && clump.alternateDraw < request.alternateChance;
-                if (drawn && request.alternateFlecks && leaf.litMark) {
+                // Blossom or frost as flecks: on lit leaf marks, on each mass's
+                // highlight, and in a small cell on its lit spot alone.
+                const bool spot = clump.mass && (shape.edge < 20 ? shape.marks[at] == TreeShape::kGlint && tone >= 1
+                                                                  : tone == budget.crown - 1);
+                if (drawn && request.alternateFlecks && (leaf.litMark || spot)) {
                     index[at] = static_cast<std::uint8_t>(table.alternateFirst + budget.alternate - 1);
-                } else if (drawn && tone >= alternateFrom && (!request.alternateFlecks || shape.edge < 24)) {
+                } else if (drawn && tone >= alternateFrom && !request.alternateFlecks) {
                     index[at] = static_cast<std::uint8_t>(table.alternateFirst + tone - alternateFrom);
                 } else {
                     index[at] = static_cast<std::uint8_t>(table.crownFirst + tone);
@@ -456,10 +514,15 @@ std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeReques
                 // highlight is the strip that faces the light.
                 std::int32_t tone = request.woodOnly ? ToneOf(level, -0.2f, 0.95f, budget.trunk)
                                                      : ToneOf(level, budget.trunk <= 2 ? 0.2f : 0.15f, budget.trunk <= 2 ? 0.95f : 1.05f, budget.trunk);
-                // The crown's shadow falls across the wood just below it.
-                for (std::int32_t k = 1; k <= shadowRows && !request.woodOnly; ++k) {
-                    if (IsLeaves(shape.PartAt(x, y - k))) tone = 0;
+                // The crown's shadow falls across the wood just below it, and
+                // on wood between leaves hanging either side (a weeping crown's).
+                bool leftLeaves = false, rightLeaves = false;
+                for (std::int32_t k = 1; k <= 5 && !request.woodOnly; ++k) {
+                    if (k <= shadowRows && IsLeaves(shape.PartAt(x, y - k))) tone = 0;
+                    leftLeaves = leftLeaves || IsLeaves(shape.PartAt(x - k, y));
+                    rightLeaves = rightLeaves || IsLeaves(shape.PartAt(x + k, y));
                 }
+                if (leftLeaves && rightLeaves) tone = 0;
                 index[at] = static_cast<std::uint8_t>(table.trunkFirst + tone);
             }
         }
@@ -662,10 +725,10 @@ bool IsColourless(const std::array<Rgb, 3>& bands) {
 std::array<Rgb, 3> LeafGreenUnder(const std::array<Rgb, 3>& bands) {
     const float dark = std::min(LabOf(bands[0])[0], 0.4f), middle = std::min(LabOf(bands[1])[0], 0.55f);
     const float lightness[3] = {dark, std::max(middle, dark + 0.1f), std::max(middle, dark + 0.1f) + 0.12f};
-    const float chroma[3] = {0.06f, 0.08f, 0.09f};
+    const float chroma[3] = {0.07f, 0.095f, 0.11f};
     std::array<Rgb, 3> green;
     for (std::size_t i = 0; i < 3; ++i) {
-        const float hue = (145.0f - 8.0f * static_cast<float>(i)) * kDegree;
+        const float hue = (152.0f - 6.0f * static_cast<float>(i)) * kDegree;
         green[i] = RgbOf({lightness[i], chroma[i] * std::cos(hue), chroma[i] * std::sin(hue)});
     }
     return green;

@@ -50,11 +50,11 @@ Detail DetailFor(std::int32_t edge) {
     if (edge < 28) {
         d = {3, 5, 0.07f, 5.0f, 0, 4.5f, false, 0.5f, 0.0f, 1.0f, 1.0f, 1.5f};
     } else if (edge < 40) {
-        d = {4, 5, 0.11f, 5.0f, 1, 5.0f, true, 0.75f, 0.5f, 2.0f, 2.0f, 2.0f};
+        d = {4, 5, 0.22f, 4.5f, 2, 5.0f, true, 0.75f, 0.5f, 2.0f, 2.0f, 2.0f};
     } else if (edge < 56) {
-        d = {5, 8, 0.12f, 6.0f, 2, 5.5f, true, 1.0f, 0.5f, 3.0f, 3.0f, 3.0f};
+        d = {5, 8, 0.2f, 5.5f, 2, 5.5f, true, 1.0f, 0.5f, 3.0f, 3.0f, 3.0f};
     } else {
-        d = {6, 8, 0.12f, 7.0f, 2, 6.0f, true, 1.3f, 0.5f, 3.5f, 3.0f, 3.0f};
+        d = {6, 8, 0.18f, 6.5f, 2, 6.0f, true, 1.3f, 0.5f, 3.5f, 3.0f, 3.0f};
     }
     return d;
 }
@@ -123,8 +123,11 @@ void AddRing(std::vector<MassSpec>& specs, CrownForm form, const CrownBox& box, 
         spec.aspect = aspect;
         spec.r = std::clamp(size * arc * static_cast<float>(random.Between(0.9, 1.12)), 1.2f,
                             std::max(2.5f, largest * std::min(box.a, box.b / aspect)));
+        // Each mass stands out of the outline by its own share, so the
+        // crown's edge lumps unevenly rather than following one curve.
         const float distance = std::hypot(px, py);
-        const float inward = distance > 0.0f ? std::min(spec.r * 0.92f, distance) / distance : 0.0f;
+        const float sink = static_cast<float>(random.Between(0.72, 0.98));
+        const float inward = distance > 0.0f ? std::min(spec.r * sink, distance) / distance : 0.0f;
         spec.x = box.cx + px * (1.0f - inward);
         spec.y = box.cy + py * (1.0f - inward * (aspect > 0.0f ? aspect : 1.0f));
         specs.push_back(spec);
@@ -249,8 +252,11 @@ CrownBox BoxOf(const ShapeRequest& request, const Bands& bands, CrownForm form, 
     // Off the axis by a pixel to a few, towards either side, as far as the room beside the crown lets it.
     CrownBox box;
     box.a = std::max(1.5f, std::round(bands.sideRoom * widthShare * sizeShare * 2.0f) * 0.5f);
-    const float most = std::min(detail.offset, std::floor(bands.sideRoom - box.a));
-    float offset = most >= 1.0f ? std::round(static_cast<float>(random.Between(-1.0, 1.0)) * most) : 0.0f;
+    // A small crown narrower than a few pixels stays on its trunk: off it, the trunk would show beside it.
+    const float most = request.edge < 20 && box.a < 4.0f ? 0.0f : std::min(detail.offset, std::floor(bands.sideRoom - box.a));
+    // A pixel or more to one side wherever there is room.
+    const float side = random.Unit() < 0.5 ? -1.0f : 1.0f;
+    float offset = most >= 1.0f ? side * std::round(static_cast<float>(random.Between(1.0, most))) : 0.0f;
     // A crown open beneath (a weeping one's curtains, an umbrella's fork) leans
     // towards the light, as trees do, so the trunk it shows lies on its shadowed side.
     if ((form == CrownForm::Weeping || form == CrownForm::Umbrella) && offset * request.lightX < 0.0f) offset = -offset;
@@ -295,9 +301,10 @@ FormTrunk TrunkOf(const ShapeRequest& request, const Bands& bands, const CrownBo
     trunk.topY = form == CrownForm::Umbrella ? static_cast<float>(bands.crownBottom) + 1.0f : box.cy;
     trunk.halfTop = 0.5f * static_cast<float>(bands.trunkWidth);
     trunk.halfFoot = trunk.halfTop + detail.taper;
-    // The trunk leans to the crown where it is tall enough to bend without a jog.
-    trunk.lean = request.edge >= 28 ? box.cx - bands.trunkAxis : 0.0f;
-    trunk.curve = 1.6f;
+    // The trunk leans to the crown; in a small cell only where the crown hides
+    // it, so the bare trunk shows no jog.
+    trunk.lean = box.cx - bands.trunkAxis;
+    trunk.curve = request.edge >= 28 ? 1.6f : 3.0f;
     trunk.flare = detail.flare;
     trunk.flareRows = detail.flareRows;
     const double root = request.draws[kRootDraw];
@@ -337,7 +344,7 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
     const std::int32_t count =
         detail.fewest + static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.most - detail.fewest + 1));
     const bool gap = detail.gaps && (crownForm == CrownForm::Oak || crownForm == CrownForm::Umbrella);
-    std::vector<MassSpec> specs = MassesOf(crownForm, box, count, gap, edge < 24, request.lightX, request.lightY, random);
+    std::vector<MassSpec> specs = MassesOf(crownForm, box, count, gap, edge < 32, request.lightX, request.lightY, random);
     std::stable_sort(specs.begin(), specs.end(), [](const MassSpec& a, const MassSpec& b) { return a.depth < b.depth; });
     form.anchorX = bands.trunkAxis;
     form.anchorY = static_cast<float>(request.baseDepth);
@@ -410,6 +417,7 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
         mass.seed = random.Word();
         mass.markSpacing = radius >= 3.0f ? detail.markSpacing : 0.0f;
         mass.clipBelow = static_cast<float>(bands.crownBottom + 1);
+        PlaceGlint(mass, edge, request.lightX, request.lightY);
         mass.clump = form.AddClump(clump);
         // Below 24 px the crown is too few pixels to part: it moves as one.
         mass.sway = {1.0f, 1.0f, edge < 24 ? box.cy : spec.y};

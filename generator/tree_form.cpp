@@ -112,7 +112,10 @@ void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
             const SurfaceNormal normal =
                 UnitNormal(nu * c - nv * s, nu * s + nv * c, std::sqrt(std::max(0.05f, 1.0f - nu * nu - nv * nv)));
             const bool mark = mass.markSpacing > 0.0f && OnLeafMark(mass, u, v, d);
-            canvas.Put(x + shift, y, mass.part, mass.clump, normal, mark ? 1 : 0);
+            const float gx = dx - mass.glintX * mass.rx, gy = dy - mass.glintY * mass.ry;
+            const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
+            canvas.Put(x + shift, y, mass.part, mass.clump, normal,
+                       glint ? TreeShape::kGlint : (mark ? TreeShape::kLeafMark : 0));
         }
     }
 }
@@ -265,6 +268,14 @@ float FormTier::LowerEdge(float dx) const {
         edge += jag * (1.0f - 2.0f * std::abs(t - std::floor(t) - 0.5f));
     }
     return edge;
+}
+
+void PlaceGlint(FormMass& mass, std::int32_t edge, float lightX, float lightY) {
+    const float length = std::max(std::hypot(lightX, lightY), 1e-3f);
+    mass.glintX = 0.42f * lightX / length;
+    mass.glintY = 0.42f * lightY / length;
+    const float size = edge < 20 ? 0.9f : (edge < 28 ? 1.2f : (edge < 40 ? 1.5f : (edge < 56 ? 2.0f : 2.6f)));
+    mass.glintRadius = std::min(size, 0.45f * std::sqrt(mass.rx * mass.ry));
 }
 
 std::uint8_t TreeForm::AddClump(const Clump& clump) {

@@ -75,6 +75,10 @@ struct FormMass {
     std::uint32_t seed = 0;
     float clipBelow = std::numeric_limits<float>::infinity();
     float markSpacing = 0;  // pixels between leaf marks along the curve; 0: none
+    // Its highlight: the pixels within glintRadius of the point glint (in
+    // shares of its radii from its centre, towards the light) are marked as
+    // its lit cluster; a radius of 0: none.
+    float glintX = 0, glintY = 0, glintRadius = 0;
     TreePart part = TreePart::Crown;
     std::uint8_t clump = 0;
     SwayFollow sway;
@@ -129,6 +133,10 @@ struct FormBarkMark {
     bool fromLeft = true;
     std::int32_t length = 1;
 };
+
+// Where a mass's highlight lies and how large it is in a cell of that many
+// pixels: a spot towards the light (x right, y down), on every mass alike.
+void PlaceGlint(FormMass& mass, std::int32_t edge, float lightX, float lightY);
 
 using FormPiece = std::variant<FormStick, FormTrunk, FormMass, FormTier, FormFrond, FormDot, FormBarkMark>;
 

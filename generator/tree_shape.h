@@ -74,8 +74,10 @@ struct TreeShape {
     std::vector<TreePart> parts;
     std::vector<std::uint8_t> clumpIds;  // index into clumps; meaningful on crown pixels
     std::vector<SurfaceNormal> normals;
-    // 1 where a leaf mark lies: the shade stage turns it a tone lighter on
-    // its clump's lit half and a tone darker on its shadowed half.
+    // kLeafMark where a leaf mark lies: the shade stage turns it a tone
+    // lighter on its clump's lit half and a tone darker on its shadowed half;
+    // kGlint where a mass's own highlight lies.
+    static constexpr std::uint8_t kLeafMark = 1, kGlint = 2;
     std::vector<std::uint8_t> marks;
     std::vector<Clump> clumps;
     // Where the tree stands, in canvas pixels: the foot of the trunk's centre line.

@@ -348,19 +348,33 @@ ShadowSpread SpreadOf(const DecodedImage& shadow, const Frame& frame) {
     return spread;
 }
 
+// A sheet's shadow and what it should look like: its arguments (with a
+// style file's text, or none), its pixel (black at the opacity), and +1 where
+// it lies to the right of the anchor, -1 to the left.
+struct ShadowCase {
+    const char* label;
+    const char* style;
+    std::vector<std::string> args;
+    std::uint32_t pixel;
+    int away;
+
+    // The arguments, with the style written into the folder.
+    std::vector<std::string> Arguments(const TempFolder& folder) const {
+        std::vector<std::string> all = args;
+        if (style != nullptr) {
+            testing::WriteFile(folder.File("style.toml"), style);
+            all.insert(all.end(), {"--style", folder.File("style.toml")});
+        }
+        return all;
+    }
+};
+
 // Each tree's shadow stands on its anchor and falls away from the style's
 // light, in the style's opacity, within the tree's frame (the frames tile the
 // sheet, so a shadow outside its frame lies in its neighbour's); in every
 // frame of a sway too. The atlases name the layer.
 TEST(LightingProgramTest, ShadowStandsOnTheAnchorAwayFromTheLight) {
-    struct Case {
-        const char* label;
-        const char* style;  // a style file's text, or none
-        std::vector<std::string> args;
-        std::uint32_t pixel;  // black at the opacity
-        int away;             // +1: the shadow falls to the right of the anchor
-    };
-    const Case cases[] = {
+    const ShadowCase cases[] = {
         {"default light, upper left", nullptr, {"--seed", "8", "--columns", "5", "--rows", "2"}, 0x59000000u, 1},
         {"light from the upper right, half dark", "light = [1.0, -1.0]\nshadow_opacity = 0.5\n",
          {"--seed", "8", "--columns", "5", "--rows", "2", "--look", "pixel", "--cell-size", "32"}, 0x80000000u, -1},
@@ -369,13 +383,9 @@ TEST(LightingProgramTest, ShadowStandsOnTheAnchorAwayFromTheLight) {
          0x59000000u, 1},
     };
     TempFolder folder;
-    for (const Case& c : cases) {
+    for (const ShadowCase& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> args = c.args;
-        if (c.style != nullptr) {
-            testing::WriteFile(folder.File("style.toml"), c.style);
-            args.insert(args.end(), {"--style", folder.File("style.toml")});
-        }
+        const std::vector<std::string> args = c.Arguments(folder);
         const WrittenLayers w = RunWithLayers(folder, "s", args, false, true);
         ASSERT_EQ(w.shadow.width, w.sheet.width);
         ASSERT_EQ(w.shadow.height, w.sheet.height);
@@ -435,14 +445,7 @@ TEST(LightingProgramTest, BakedShadowLeavesEveryTreePixel) {
 // frame. A style's contact_shadow asks for the same sheet, and --shadow FILE
 // still writes only its layer.
 TEST(LightingProgramTest, ContactShadowStandsEachTreeOnTheGround) {
-    struct Case {
-        const char* label;
-        const char* style;  // a style file's text, or none
-        std::vector<std::string> args;
-        std::uint32_t pixel;  // black at the opacity
-        int away;             // +1: the shadow lies to the right of the anchor
-    };
-    const Case cases[] = {
+    const ShadowCase cases[] = {
         {"default look", nullptr, {"--seed", "8", "--columns", "5", "--rows", "2"}, 0x59000000u, 1},
         {"pixel look, every species, swaying, light from the right", "light = [1.0, -1.0]\nshadow_opacity = 0.5\n",
          {"--seed", "8", "--columns", "6", "--rows", "2", "--look", "pixel", "--cell-size", "32", "--species", "random",
@@ -452,13 +455,9 @@ TEST(LightingProgramTest, ContactShadowStandsEachTreeOnTheGround) {
          0x59000000u, 1},
     };
     TempFolder folder;
-    for (const Case& c : cases) {
+    for (const ShadowCase& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> args = c.args;
-        if (c.style != nullptr) {
-            testing::WriteFile(folder.File("style.toml"), c.style);
-            args.insert(args.end(), {"--style", folder.File("style.toml")});
-        }
+        const std::vector<std::string> args = c.Arguments(folder);
         const WrittenLayers plain = RunWithLayers(folder, "plain", args, false, false);
         std::vector<std::string> contactArgs = args;
         contactArgs.insert(contactArgs.end(), {"--shadow", "contact"});

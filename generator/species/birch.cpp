@@ -178,12 +178,12 @@ void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRo
 }
 
 // A birch's clump as leaf masses in the pixel look: one from 16 px, and
-// from 40 px a second, smaller one beside it, so a clump is a lumpy cluster
+// from 32 px a second, smaller one beside it, so a clump is a lumpy cluster
 // rather than a ball; their rims bumped, their leaf marks following them,
 // those towards the light in front.
 void AddBirchMasses(const LeafClump& leaf, std::int32_t edge, const SpeciesTree& tree, float shift, FormRandom& random,
                     std::vector<FormMass>& masses, TreeForm& shape) {
-    const std::int32_t lobes = edge >= 40 ? 2 : 1;
+    const std::int32_t lobes = edge >= 32 ? 2 : 1;
     for (std::int32_t k = 0; k < lobes; ++k) {
         FormMass mass;
         const float side = random.Unit() < 0.5 ? -1.0f : 1.0f;
@@ -199,6 +199,7 @@ void AddBirchMasses(const LeafClump& leaf, std::int32_t edge, const SpeciesTree&
         mass.seed = random.Word();
         mass.markSpacing = edge >= 24 && radius >= 3.0f ? 4.5f : 0.0f;
         mass.sway = {1.0f, 1.15f, static_cast<float>(leaf.y)};
+        PlaceGlint(mass, edge, static_cast<float>(tree.light.x), static_cast<float>(tree.light.y));
         Clump clump;
         clump.centreX = mass.cx + shift;
         clump.centreY = mass.cy;

@@ -145,6 +145,7 @@ FormMass BushMass(const Dome& dome, std::int32_t edge, double base, double light
     mass.seed = random.Word();
     mass.markSpacing = edge >= 24 && radius >= 3.0f ? (edge >= 48 ? 5.5f : 4.8f) : 0.0f;
     mass.clipBelow = static_cast<float>(base);
+    PlaceGlint(mass, edge, static_cast<float>(lightX), static_cast<float>(lightY));
     mass.sway = {1.0f, 1.0f};
     Clump clump;
     clump.centreX = mass.cx;
