@@ -1,6 +1,7 @@
 // Phaser in headless Chromium: a static file server on the loopback
 // interface, Debian's Chromium driven by playwright-core with a fresh
-// profile, and a page that has Phaser and the drawing harness loaded.
+// profile, and a page that has Phaser (3 or 4, both from the lockfile) and
+// the drawing harness loaded.
 import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { basename, dirname, extname, join } from 'node:path';
@@ -24,13 +25,30 @@ const pageHtml = `<!doctype html>
 <style>html, body { margin: 0; background: transparent; }</style></head>
 <body><script src="/phaser.min.js"></script><script src="/harness.js"></script></body></html>`;
 
+// The npm package of each Phaser major the checks load: both are in the
+// lockfile, Phaser 4 under the alias `phaser4`.
+export const phaserPackages = { 3: 'phaser', 4: 'phaser4' };
+
+// The Phaser major a check runs on: its second argument, 3 when none is given.
+export function phaserMajor() {
+  const given = process.argv[3] ?? '3';
+  if (!Object.hasOwn(phaserPackages, given)) {
+    throw new CheckFailure(`no Phaser major ${given}: the checks have ${Object.keys(phaserPackages).join(' and ')}`);
+  }
+  return Number(given);
+}
+
+export function phaserScript(major) {
+  return join(here, '..', 'node_modules', phaserPackages[major], 'dist', 'phaser.min.js');
+}
+
 // Serves the page, Phaser, the harness, and the files of one folder under
 // /files/ (by plain name only), on 127.0.0.1 at a free port. The page posts
 // what it reads back to /readback/NAME, where take(NAME) collects it: binary
 // over loopback, far quicker than through the browser's debugging protocol.
-export async function serveStatic(filesDir) {
+export async function serveStatic(filesDir, major = 3) {
   const fixed = {
-    '/phaser.min.js': join(here, '..', 'node_modules', 'phaser', 'dist', 'phaser.min.js'),
+    '/phaser.min.js': phaserScript(major),
     '/harness.js': join(here, '..', 'page', 'phaser_harness.js'),
   };
   const uploads = new Map();
@@ -111,7 +129,7 @@ const pageSettings = { viewport: { width: 1280, height: 720 }, deviceScaleFactor
 // started when TREESHEET_CHROMIUM_SERVER names its endpoint file, otherwise
 // in a browser of its own with a profile folder under `parentDir`. Returns
 // the context and what closes everything it opened.
-async function openContext(parentDir) {
+export async function openContext(parentDir) {
   const endpointFile = process.env.TREESHEET_CHROMIUM_SERVER;
   if (endpointFile) {
     let endpoint;
@@ -141,10 +159,10 @@ async function openContext(parentDir) {
 }
 
 // Opens a browser context (see openContext), serves `filesDir`, opens the
-// Phaser page and hands it and the server to `body`; everything is closed
-// afterwards.
-export async function withPhaserPage(parentDir, filesDir, body) {
-  const server = await serveStatic(filesDir);
+// page with Phaser `major` and hands it and the server to `body`; everything
+// is closed afterwards. A page whose Phaser is not of that major fails.
+export async function withPhaserPage(parentDir, filesDir, body, major = 3) {
+  const server = await serveStatic(filesDir, major);
   let opened;
   try {
     opened = await openContext(parentDir);
@@ -157,6 +175,8 @@ export async function withPhaserPage(parentDir, filesDir, body) {
     });
     await page.goto(`${server.url}/index.html`);
     await page.waitForFunction(() => typeof window.Phaser === 'object' && typeof window.harness === 'object');
+    const version = await page.evaluate(() => window.Phaser.VERSION);
+    expect(version.split('.')[0] === String(major), `the page loaded Phaser ${version}, not Phaser ${major}`);
     try {
       return await body(page, server);
     } catch (error) {
