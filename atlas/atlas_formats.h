@@ -20,6 +20,8 @@ enum class AtlasFormat {
     kGodot4,        // Godot 4 SpriteFrames (.tres, format 3)
     kGodot3,        // Godot 3 SpriteFrames (.tres, format 2)
     kLibgdx,        // libGDX texture atlas, legacy text (.atlas)
+    kKaplay,        // KAPLAY sprite atlas (loadSpriteAtlas)
+    kMelonJs,       // texture-packer JSON, frames listed by name, as melonJS's TextureAtlas reads it
 };
 
 struct AtlasFormatInfo {
@@ -35,7 +37,7 @@ std::span<const AtlasFormatInfo> AtlasFormats();
 const AtlasFormatInfo& InfoOf(AtlasFormat format);
 
 // The format named name exactly ("json", "json-array", "tsx", "tsj", "godot",
-// "godot3", "libgdx").
+// "godot3", "libgdx", "kaplay", "melonjs").
 std::optional<AtlasFormat> AtlasFormatNamed(std::string_view name);
 
 // The format a path's extension chooses, letters in either case: .json the

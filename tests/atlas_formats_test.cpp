@@ -10,6 +10,7 @@
 
 #include "atlas/atlas_json.h"
 #include "atlas/godot_sprite_frames.h"
+#include "atlas/kaplay_atlas.h"
 #include "atlas/libgdx_atlas.h"
 #include "atlas/tiled_tileset.h"
 #include "generator/sheet_run.h"
@@ -27,7 +28,7 @@ TEST(AtlasFormatsTest, FormatsAreFoundByNameAndByExtension) {
     const std::pair<const char*, AtlasFormat> names[] = {
         {"json", AtlasFormat::kJsonHash},  {"json-array", AtlasFormat::kJsonArray}, {"tsx", AtlasFormat::kTiledXml},
         {"tsj", AtlasFormat::kTiledJson},  {"godot", AtlasFormat::kGodot4},         {"godot3", AtlasFormat::kGodot3},
-        {"libgdx", AtlasFormat::kLibgdx},
+        {"libgdx", AtlasFormat::kLibgdx},  {"kaplay", AtlasFormat::kKaplay},         {"melonjs", AtlasFormat::kMelonJs},
     };
     ASSERT_EQ(AtlasFormats().size(), std::size(names));
     for (const auto& [name, format] : names) {
@@ -76,6 +77,8 @@ TEST(AtlasFormatsTest, WriteAtlasWritesEachFormatAndReportsARefusingStream) {
             case AtlasFormat::kGodot4: return WriteGodot4SpriteFrames(sheet, out);
             case AtlasFormat::kGodot3: return WriteGodot3SpriteFrames(sheet, out);
             case AtlasFormat::kLibgdx: return WriteLibgdxAtlas(sheet, out);
+            case AtlasFormat::kKaplay: return WriteKaplayAtlas(sheet, out);
+            case AtlasFormat::kMelonJs: return WriteMelonJsAtlas(sheet, "9.9", out);
         }
         return Status(StatusCode::kInternal, "");
     };

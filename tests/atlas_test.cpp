@@ -1,6 +1,6 @@
 // The JSON atlas: frames that tile the sheet in row-by-row order, cells cut
 // by the sheet's edge, each frame's style, and how meta.image names the PNG;
-// the array form against the hash form.
+// the array form and melonJS's form against the hash form.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,6 +286,43 @@ TEST(AtlasTest, ArrayFormIsTheHashInOrderWithTagsPhaserCanFollow) {
     MemoryStream text;
     ASSERT_TRUE(WriteJsonArrayAtlas(testing::MakeFixtureSheet(testing::kPlainSheet, 1u, "t.png").description, "v", text).ok());
     EXPECT_EQ(OrderedJson::parse(text.buffer).at("frames").at(0).at("duration"), 125);
+}
+
+// melonJS's form: the hash's frames as a list, each named by its filename,
+// the same animations, and the hash's meta saying melonJS made it and naming
+// no image (melonJS files the image given beside it under "default").
+TEST(AtlasTest, MelonJsFormIsTheHashListedByName) {
+    const SheetDescription still = testing::MakeFixtureSheet(testing::kCutSheet, 21u, "trees.png").description;
+    const SheetDescription swaying =
+        testing::MakeSwayingFixtureSheet(testing::kLaidOutSheet, 5u, 3, 2.0, 12, "trees.png").description;
+    for (const SheetDescription* sheet : {&still, &swaying}) {
+        SCOPED_TRACE(sheet->framesPerTree);
+        MemoryStream hashText, melonText;
+        ASSERT_TRUE(WriteJsonHashAtlas(*sheet, "test", hashText).ok());
+        ASSERT_TRUE(WriteMelonJsAtlas(*sheet, "test", melonText).ok());
+        OrderedJson hash = OrderedJson::parse(hashText.buffer);
+        OrderedJson melon = OrderedJson::parse(melonText.buffer);
+
+        const OrderedJson& frames = melon.at("frames");
+        ASSERT_TRUE(frames.is_array());
+        ASSERT_EQ(frames.size(), sheet->frames.size());
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            OrderedJson members = frames[k];
+            const std::string name = members.at("filename");
+            EXPECT_EQ(name, sheet->frames[k].name);
+            members.erase("filename");
+            EXPECT_EQ(members, hash.at("frames").at(name)) << name;
+        }
+        EXPECT_EQ(melon.contains("animations"), sheet->framesPerTree > 1);
+        if (sheet->framesPerTree > 1) {
+            EXPECT_EQ(melon.at("animations"), hash.at("animations"));
+        }
+        EXPECT_EQ(melon.at("meta").at("app"), "melonJS");
+        EXPECT_FALSE(melon.at("meta").contains("image"));
+        hash.at("meta").erase("image");
+        hash.at("meta").at("app") = "melonJS";
+        EXPECT_EQ(melon.at("meta"), hash.at("meta"));
+    }
 }
 
 }  // namespace
