@@ -11,7 +11,7 @@ namespace treesheet {
 double KaplayAnchor(double fraction, std::int32_t size) {
     double pixels = fraction * size;
     const double twice = 2.0 * pixels;
-    if (std::abs(twice - std::round(twice)) < 1e-9 && std::lround(twice) % 2 != 0) pixels -= 1.0 / 64.0;
+    if (std::abs(twice - std::round(twice)) < 1e-9 && std::lround(twice) % 2 != 0) pixels -= 1.0 / 8.0;
     return 2.0 * pixels / size - 1.0;
 }
 

@@ -24,10 +24,12 @@ Status WriteKaplayAtlas(const SheetDescription& sheet, OutputStream& out);
 // the base's place as a fraction of it. KAPLAY draws a sprite where its
 // anchor puts it, to the fraction of a pixel, and rounds nothing: a base
 // exactly on a half pixel would put every texel's edge on a pixel's centre,
-// which the GPU's nearest sampling takes either way, row by row. So such a
-// base is moved 1/64 pixel towards the frame's corner: a tree placed at a
-// whole pixel lands on whole pixels, where an engine that rounds positions
-// to the nearest pixel draws it (its corner half a pixel down).
+// which its nearest sampling takes either way, and a base a 64th of a pixel
+// off it is still drawn with a row twice. So such a base is moved an eighth
+// of a pixel towards the frame's corner (the bases of other cell sizes lie
+// on eighths): a tree placed at a whole pixel lands on whole pixels, where
+// an engine that rounds positions to the nearest pixel draws it (its corner
+// half a pixel down).
 double KaplayAnchor(double fraction, std::int32_t size);
 
 }  // namespace treesheet

@@ -1,7 +1,7 @@
 // KAPLAY's sprite atlas: a member per sprite and nothing else, each frame's
 // rectangle as the JSON hash gives it, a swaying tree's frames and its
 // looping animation at the sheet's frame rate, and the anchor in anchor()'s
-// terms, a half-pixel base nudged onto whole pixels.
+// terms, a half-pixel base moved an eighth of a pixel towards whole pixels.
 #include "atlas/kaplay_atlas.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ OrderedJson Written(const SheetDescription& sheet) {
 // its size.
 double PixelsFrom(double anchor, std::int32_t size) { return (anchor + 1.0) / 2.0 * size; }
 
-TEST(KaplayAtlasTest, AnchorsAreTheBaseWithAHalfPixelNudgedUp) {
+TEST(KaplayAtlasTest, AnchorsAreTheBaseWithAHalfPixelMovedAnEighthUp) {
     struct Case {
         double pixels;  // the trunk's base from the frame's corner
         std::int32_t size;
@@ -37,9 +37,9 @@ TEST(KaplayAtlasTest, AnchorsAreTheBaseWithAHalfPixelNudgedUp) {
     // The bases of 16, 20, 24, 31, 33 and 64-pixel cells, a cut cell's base
     // below its visible part, and the half pixels among them.
     const Case cases[] = {
-        {14.0, 16, 14.0},          {17.5, 20, 17.5 - 1.0 / 64}, {21.0, 24, 21.0},         {26.625, 31, 26.625},
-        {28.5, 33, 28.5 - 1.0 / 64}, {16.0, 33, 16.0},          {60.0, 64, 60.0},         {60.0, 52, 60.0},
-        {0.5, 1, 0.5 - 1.0 / 64},  {32.0, 64, 32.0},
+        {14.0, 16, 14.0},          {17.5, 20, 17.5 - 1.0 / 8}, {21.0, 24, 21.0},         {26.625, 31, 26.625},
+        {28.5, 33, 28.5 - 1.0 / 8}, {16.0, 33, 16.0},          {60.0, 64, 60.0},         {60.0, 52, 60.0},
+        {0.5, 1, 0.5 - 1.0 / 8},  {32.0, 64, 32.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.pixels) + " of " + std::to_string(c.size));
