@@ -125,20 +125,33 @@ export function chromiumLaunchOptions() {
 
 const pageSettings = { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 };
 
+async function sharedEndpoint(endpointFile) {
+  try {
+    return (await readFile(endpointFile, 'utf8')).trim();
+  } catch (error) {
+    throw new CheckFailure(`the shared Chromium's endpoint ${endpointFile} cannot be read: ${error.message}`);
+  }
+}
+
+// A browser to open fresh contexts in, each with the pages' settings: the
+// shared one that browser_server.mjs started when TREESHEET_CHROMIUM_SERVER
+// names its endpoint file, otherwise one of its own. Returns newContext()
+// and what closes the browser (or the connection to the shared one).
+export async function openBrowser() {
+  const endpointFile = process.env.TREESHEET_CHROMIUM_SERVER;
+  const browser = endpointFile ? await chromium.connect(await sharedEndpoint(endpointFile))
+    : await chromium.launch(chromiumLaunchOptions());
+  return { newContext: () => browser.newContext(pageSettings), close: () => browser.close() };
+}
+
 // A fresh browser context: in the shared browser that browser_server.mjs
 // started when TREESHEET_CHROMIUM_SERVER names its endpoint file, otherwise
 // in a browser of its own with a profile folder under `parentDir`. Returns
 // the context and what closes everything it opened.
-export async function openContext(parentDir) {
+async function openContext(parentDir) {
   const endpointFile = process.env.TREESHEET_CHROMIUM_SERVER;
   if (endpointFile) {
-    let endpoint;
-    try {
-      endpoint = (await readFile(endpointFile, 'utf8')).trim();
-    } catch (error) {
-      throw new CheckFailure(`the shared Chromium's endpoint ${endpointFile} cannot be read: ${error.message}`);
-    }
-    const browser = await chromium.connect(endpoint);
+    const browser = await chromium.connect(await sharedEndpoint(endpointFile));
     try {
       const context = await browser.newContext(pageSettings);
       return { context, close: () => browser.close() };
