@@ -17,11 +17,12 @@ const base = [200, 300];
 await runCheck('phaser_docs', async ({ exe, dir }) => {
   const lines = [];
   await withDocsPage(exe, dir, 'docs/engines/phaser.md', async ({ snippet, check, checkLit }) => {
-    // Every size in the current major; in Phaser 3 the atlas's every size,
-    // the others at the half-pixel sizes.
+    // The atlas at every size; the swaying trees, whose origins Phaser takes
+    // from the same pivots, at the half-pixel sizes; the pages as written and,
+    // in the current major, at 33 px.
     for (const major of majors) {
       const scriptsOf = scripts(major);
-      const fewer = major === 4 ? undefined : [20, 33];
+      const fewer = [20, 33];
       lines.push(...await check({ label: `phaser ${major}, atlas`, scripts: scriptsOf,
         ...(await snippet("this.load.atlas('forest'")), tree: 'tree_012', base }));
       lines.push(...await check({ label: `phaser ${major}, swaying`, scripts: scriptsOf,
@@ -29,16 +30,17 @@ await runCheck('phaser_docs', async ({ exe, dir }) => {
       lines.push(...await check({ label: `phaser ${major}, pages`, scripts: scriptsOf,
         ...(await snippet('load.multiatlas')), tree: 'tree_100', base, sizes: major === 4 ? [20, 33] : [] }));
     }
-    // Each major's lights, on this page and in docs/lighting.md; the
-    // README's, which picks the API it finds, on both.
+    // Each major's lights, on this page and in docs/lighting.md (the same
+    // code twice is run once); the README's, which picks the API it finds,
+    // on both.
     for (const page of ['docs/engines/phaser.md', 'docs/lighting.md']) {
-      lines.push(await checkLit({ label: `${page}, phaser 4 lights`, scripts: scripts(4),
+      lines.push(...await checkLit({ label: `${page}, phaser 4 lights`, scripts: scripts(4),
         ...(await snippet('.setLighting(true);\n', page)), tree: 'tree_012', base, brighter: 'left' }));
-      lines.push(await checkLit({ label: `${page}, phaser 3 lights`, scripts: scripts(3),
+      lines.push(...await checkLit({ label: `${page}, phaser 3 lights`, scripts: scripts(3),
         ...(await snippet(".setPipeline('Light2D');\n", page)), tree: 'tree_012', base, brighter: 'left' }));
     }
     for (const major of majors) {
-      lines.push(await checkLit({ label: `README.md, phaser ${major} lights`, scripts: scripts(major),
+      lines.push(...await checkLit({ label: `README.md, phaser ${major} lights`, scripts: scripts(major),
         ...(await snippet('if (tree.setLighting)', 'README.md')), tree: 'tree_012', base, brighter: 'left' }));
     }
   });

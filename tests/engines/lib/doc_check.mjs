@@ -1,11 +1,11 @@
-// The check of a docs snippet that stands a tree on a point: its command run
-// as written (at the cell size it gives and at others, with a JSON hash
-// atlas written beside it to know the truth by), its code run as written in
-// Chromium, and what the engine drew found in a screenshot, pixel for pixel
+// The checks of a docs snippet that stands a tree on a point: its command
+// run as written (at the cell size it gives and at others, a JSON hash atlas
+// written beside it to know the truth by), its code run as written in
+// Chromium, and what the engine drew found in a screenshot: pixel for pixel
 // the tree's frame of the PNG, on whole pixels with its trunk's base (the
-// atlas's anchor) less than a pixel from the point, and nothing else drawn; swaying, its
-// frames in order at the sheet's frame rate with the page's clock moved by
-// hand.
+// atlas's anchor) less than a pixel from the point, and nothing else drawn;
+// swaying, its frames in order at the sheet's frame rate, the page's clock
+// moved by hand; lit, in its frame's shape and brighter towards the light.
 import { mkdir, readFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import { decodePng, expect, pixelAt } from './common.mjs';
@@ -17,7 +17,7 @@ import { blockWith, canvasShot, codeBlocks, findDrawn, openTabs, repositoryRoot,
 // below 32 px the base moves with the cell (at 20 px it lies on a half
 // pixel, at 31 on five eighths), from 32 px it is 4 pixels above the bottom
 // (at 33 on a half pixel again).
-export const cellSizes = [16, 20, 24, 31, 33, 64];
+const cellSizes = [16, 20, 24, 31, 33, 64];
 const seed = '2026';
 
 // Whether two regions of an image hold the same pixels.
@@ -31,7 +31,7 @@ function samePicture(image, a, b) {
 }
 
 // Runs a block's commands in folder; each treesheet command gets `extra`.
-export async function runBlock(exe, folder, commands, extra) {
+async function runBlock(exe, folder, commands, extra) {
   await mkdir(folder, { recursive: true });
   for (const words of commands) await runDocCommand(exe, folder, words, words[0] === 'treesheet' ? extra : []);
 }
@@ -39,7 +39,7 @@ export async function runBlock(exe, folder, commands, extra) {
 // The arguments a check adds to a docs command: the cell size, a seed when
 // the command gives none (so the check sees the same trees every time) and
 // a JSON hash atlas, truth.json, to know the frames by.
-export function addedArguments(commands, size) {
+function addedArguments(commands, size) {
   const givesSeed = commands.some((words) => words.includes('--seed'));
   return [...(size ? ['--cell-size', String(size)] : []), ...(givesSeed ? [] : ['--seed', seed]), '--atlas',
     'truth.json'];
@@ -48,7 +48,7 @@ export function addedArguments(commands, size) {
 // The JSON hash atlas a check wrote beside a docs command, truth.json in
 // folder: its frames by name, each with the path of the image it lies on
 // (a sheet of pages lists its pages' frames), its animations and meta.
-export async function readTruth(folder) {
+async function readTruth(folder) {
   const atlas = JSON.parse(await readFile(join(folder, 'truth.json'), 'utf8'));
   const frames = {};
   if (atlas.textures) {
@@ -56,7 +56,8 @@ export async function readTruth(folder) {
       for (const f of page.frames) frames[f.filename] = { ...f, image: resolve(folder, page.image) };
     }
   } else {
-    for (const [name, f] of Object.entries(atlas.frames)) frames[name] = { ...f, image: resolve(folder, atlas.meta.image) };
+    const image = resolve(folder, atlas.meta.image);
+    for (const [name, f] of Object.entries(atlas.frames)) frames[name] = { ...f, image };
   }
   return { frames, animations: atlas.animations, meta: atlas.meta };
 }
@@ -125,7 +126,6 @@ async function inTurns(items, slots, body) {
 export async function checkStandingTree({ exe, dir, tabs, server, label, commands, tree, base, sizes = cellSizes,
   timing = true }) {
   const one = async (size, slot) => {
-    const t0 = performance.now();
     const name = `${label.replace(/[^a-z0-9]+/gi, '-')}-${size ?? 'as-written'}`;
     const folder = join(dir, name);
     const what = `${label}, ${size ? `${size} px cells` : 'as written'}`;
@@ -155,17 +155,23 @@ export async function checkStandingTree({ exe, dir, tabs, server, label, command
     expect(stray === 0, `${what}: ${stray} pixels are drawn besides ${found.name}`);
     let line = `${what}: ${found.name} at (${found.left}, ${found.top}), anchor (${anchor.x * frame.w}, ` +
       `${anchor.y * frame.h}) of ${frame.w}x${frame.h}`;
-    if (timing && size === null && names.length > 1) {
-      line += `; ${await checkTiming(tab, { label: what, image, frames, found, fps: truth.meta.fps })}`;
-    }
     expect(errors.length === 0, `${what}: the page reported:\n  ${errors.join('\n  ')}`);
-    if (process.env.DBG) console.log(what, (performance.now() - t0).toFixed(0), "ms");
-    return { line, cellSize: truth.meta.cellSize };
+    // The frames' timing goes on in this tab while the other tabs take the
+    // other sizes.
+    const timed = timing && size === null && names.length > 1 ? async () => {
+      line += `; ${await checkTiming(tab, { label: what, image, frames, found, fps: truth.meta.fps })}`;
+      expect(errors.length === 0, `${what}: the page reported:\n  ${errors.join('\n  ')}`);
+    } : async () => {};
+    return { line: () => line, cellSize: truth.meta.cellSize, timed };
   };
   // As written first: a size the command already gives is not run again.
   const asWritten = await one(null, tabs[0]);
-  const others = await inTurns(sizes.filter((size) => size !== asWritten.cellSize), tabs, one);
-  return [asWritten, ...others].map((run) => run.line);
+  expect(tabs.length >= 2, 'checkStandingTree needs a tab for the timing and one for the other sizes');
+  const [others] = await Promise.all([
+    inTurns(sizes.filter((size) => size !== asWritten.cellSize), tabs.slice(1), one),
+    asWritten.timed(),
+  ]);
+  return [asWritten, ...others].map((run) => run.line());
 }
 
 // Where the shot shows the shape of the image's region (x, y, w, h) with
@@ -259,14 +265,16 @@ export function snippetOf(blocks, marker, page) {
 // snippetOf); `check(options)`, which puts options.code in the server's page
 // (after options.scripts or `scripts`, Phaser's say) and runs
 // checkStandingTree with the rest; and `checkLit(options)`, which does the
-// same for checkLitTree.
-export async function withDocsPage(exe, dir, page, body, { scripts = [] } = {}) {
+// same for checkLitTree. The server serves `mounts` beside dir, and the
+// page's import map has `importMap` beside the engines' modules (see
+// serveDocFolder and pageHtml).
+export async function withDocsPage(exe, dir, page, body, { scripts = [], mounts = {}, importMap = {} } = {}) {
   const pages = new Map();
   const blocksOf = async (name) => {
     if (!pages.has(name)) pages.set(name, await codeBlocks(join(repositoryRoot, name)));
     return pages.get(name);
   };
-  const server = await serveDocFolder(dir);
+  const server = await serveDocFolder(dir, mounts);
   let browser;
   let opened;
   try {
@@ -274,14 +282,19 @@ export async function withDocsPage(exe, dir, page, body, { scripts = [] } = {}) 
     opened = await openTabs(browser, 3);
     const { tabs } = opened;
     const snippet = async (marker, name = page) => snippetOf(await blocksOf(name), marker, name);
-    const check = (options) => {
-      server.setPage({ code: options.code, scripts: options.scripts ?? scripts });
-      return checkStandingTree({ exe, dir, tabs, server, ...options });
+    // A snippet seen before, the same commands and code in the same engine
+    // (a page's code shown again on another), is not run again.
+    const seen = new Map();
+    const once = (options, run) => {
+      const key = JSON.stringify([options.commands, options.code, options.scripts ?? scripts, options.tree,
+        options.base, options.sizes, options.brighter]);
+      if (seen.has(key)) return [`${options.label}: the code of ${seen.get(key)}, run there`];
+      seen.set(key, options.label);
+      server.setPage({ code: options.code, scripts: options.scripts ?? scripts, importMap });
+      return run({ exe, dir, tabs, server, ...options });
     };
-    const checkLit = (options) => {
-      server.setPage({ code: options.code, scripts: options.scripts ?? scripts });
-      return checkLitTree({ exe, dir, tabs, server, ...options });
-    };
+    const check = async (options) => once(options, checkStandingTree);
+    const checkLit = async (options) => [await once(options, checkLitTree)].flat();
     return await body({ snippet, check, checkLit, server, tabs });
   } finally {
     await opened?.close();

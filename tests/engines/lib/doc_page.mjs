@@ -129,10 +129,11 @@ ${code}
 
 // Serves filesDir at the root of 127.0.0.1:PORT (what a reader's game
 // folder holds), the page set by setPage as index.html of every folder (so
-// that its relative names resolve in that folder), Phaser 3 and 4 as /phaser3.js and /phaser4.js, each module
-// of the import map at /node_modules/NAME, and the folders that `mounts`
-// names ({ '/treesheet/': folder }) under their prefixes. Nothing outside
-// them is served.
+// that its relative names resolve in that folder), Phaser 3 and 4 as
+// /phaser3.js and /phaser4.js, each module of the import map at
+// /node_modules/NAME, and the folders that `mounts` names
+// ({ '/treesheet/': folder }) under their prefixes. Nothing outside them is
+// served.
 export async function serveDocFolder(filesDir, mounts = {}) {
   let html = '';
   const fixed = {
@@ -212,7 +213,7 @@ export async function openTabs(browser, count) {
       await context.clock.install({ time: 0 });
       await context.clock.pauseAt(clockStart);
       slot.tab = await context.newPage();
-      slot.tab.on('pageerror', (error) => slot.errors.push(process.env.DBG ? error.stack : error.message));
+      slot.tab.on('pageerror', (error) => slot.errors.push(error.message));
       slot.tab.on('console', (message) => {
         if (message.type() === 'error') slot.errors.push(message.text());
       });
