@@ -16,9 +16,50 @@ const chromiumPath = process.env.TREESHEET_CHROMIUM || '/usr/bin/chromium';
 const contentTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
   '.json': 'application/json',
   '.png': 'image/png',
 };
+
+// Answers with text or a file's bytes (by its extension's type), never to
+// be cached; a file that cannot be read throws.
+export async function sendBody(response, { text, file, type }) {
+  const body = file ? await readFile(file) : text;
+  response.writeHead(200, {
+    'content-type': contentTypes[type ?? extname(file)] ?? 'application/octet-stream',
+    'cache-control': 'no-store',
+  });
+  response.end(body);
+}
+
+// An HTTP server of handler(request, response, path) on 127.0.0.1 at a
+// free port, answering 204 for the favicon and 404 when handler throws:
+// { url, close }. `path` is the request's, decoded.
+export async function listenOnLoopback(handler, notFound = () => {}) {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    try {
+      if (path === '/favicon.ico') {
+        response.writeHead(204);
+        response.end();
+        return;
+      }
+      await handler(request, response, path);
+    } catch {
+      notFound(path);
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
 
 const pageHtml = `<!doctype html>
 <html><head><meta charset="utf-8"><title>treesheet engine check</title>
@@ -52,55 +93,33 @@ export async function serveStatic(filesDir, major = 3) {
     '/harness.js': join(here, '..', 'page', 'phaser_harness.js'),
   };
   const uploads = new Map();
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    try {
-      if (request.method === 'POST' && path.startsWith('/readback/')) {
-        const chunks = [];
-        for await (const chunk of request) chunks.push(chunk);
-        uploads.set(path.slice('/readback/'.length), Buffer.concat(chunks));
-        response.writeHead(204);
-        response.end();
-        return;
-      }
-      if (path === '/favicon.ico') {
-        response.writeHead(204);
-        response.end();
-        return;
-      }
-      if (path === '/' || path === '/index.html') {
-        response.writeHead(200, { 'content-type': contentTypes['.html'], 'cache-control': 'no-store' });
-        response.end(pageHtml);
-        return;
-      }
-      let file = fixed[path];
-      if (path.startsWith('/files/') && basename(path) === path.slice('/files/'.length)) {
-        file = join(filesDir, basename(path));
-      }
-      if (!file) throw new Error('not served');
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'content-type': contentTypes[extname(file)] ?? 'application/octet-stream',
-        'cache-control': 'no-store',
-      });
-      response.end(body);
-    } catch {
-      response.writeHead(404);
+  const server = await listenOnLoopback(async (request, response, path) => {
+    if (request.method === 'POST' && path.startsWith('/readback/')) {
+      const chunks = [];
+      for await (const chunk of request) chunks.push(chunk);
+      uploads.set(path.slice('/readback/'.length), Buffer.concat(chunks));
+      response.writeHead(204);
       response.end();
+      return;
     }
-  });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
+    if (path === '/' || path === '/index.html') {
+      await sendBody(response, { text: pageHtml, type: '.html' });
+      return;
+    }
+    let file = fixed[path];
+    if (path.startsWith('/files/') && basename(path) === path.slice('/files/'.length)) {
+      file = join(filesDir, basename(path));
+    }
+    if (!file) throw new Error('not served');
+    await sendBody(response, { file });
   });
   return {
-    url: `http://127.0.0.1:${server.address().port}`,
+    ...server,
     take(name) {
       const bytes = uploads.get(name);
       uploads.delete(name);
       return bytes;
     },
-    close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
 

@@ -7,12 +7,11 @@
 // screenshot and found against the sheet's PNG pixel by pixel.
 import { execFile } from 'node:child_process';
 import { mkdir, readFile, stat } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { CheckFailure, decodePng, expect, pixelAt } from './common.mjs';
-import { phaserScript } from './browser.mjs';
+import { listenOnLoopback, phaserScript, sendBody } from './browser.mjs';
 
 const run = promisify(execFile);
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -26,14 +25,6 @@ const moduleFiles = {
   excalibur: 'excalibur/build/esm/excalibur.min.js',
   melonjs: 'melonjs/build/index.js',
   'pixi.js': 'pixi.js/dist/pixi.mjs',
-};
-
-const contentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.json': 'application/json',
-  '.png': 'image/png',
 };
 
 // The fenced code blocks of a markdown file, in order: { lang, text, line }.
@@ -145,45 +136,23 @@ export async function serveDocFolder(filesDir, mounts = {}) {
   const roots = [['/', resolve(filesDir)], ...Object.entries(mounts).map(([prefix, folder]) => [prefix, resolve(folder)])]
     .sort((a, b) => b[0].length - a[0].length);
   const missing = [];
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    try {
-      if (path === '/favicon.ico') {
-        response.writeHead(204);
-        response.end();
-        return;
-      }
-      if (path.endsWith('/index.html')) {
-        response.writeHead(200, { 'content-type': contentTypes['.html'], 'cache-control': 'no-store' });
-        response.end(html);
-        return;
-      }
-      let file = fixed[path];
-      if (!file) {
-        const [prefix, folder] = roots.find(([p]) => path.startsWith(p));
-        const inside = normalize(join(folder, path.slice(prefix.length)));
-        if (inside !== folder && !inside.startsWith(folder + sep)) throw new Error('outside');
-        if (!(await stat(inside)).isFile()) throw new Error('not a file');
-        file = inside;
-      }
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'content-type': contentTypes[extname(file)] ?? 'application/octet-stream',
-        'cache-control': 'no-store',
-      });
-      response.end(body);
-    } catch {
-      missing.push(path);
-      response.writeHead(404);
-      response.end();
+  const server = await listenOnLoopback(async (request, response, path) => {
+    if (path.endsWith('/index.html')) {
+      await sendBody(response, { text: html, type: '.html' });
+      return;
     }
-  });
-  await new Promise((resolveListen, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolveListen);
-  });
+    let file = fixed[path];
+    if (!file) {
+      const [prefix, folder] = roots.find(([p]) => path.startsWith(p));
+      const inside = normalize(join(folder, path.slice(prefix.length)));
+      if (inside !== folder && !inside.startsWith(folder + sep)) throw new Error('outside');
+      if (!(await stat(inside)).isFile()) throw new Error('not a file');
+      file = inside;
+    }
+    await sendBody(response, { file });
+  }, (path) => missing.push(path));
   return {
-    url: `http://127.0.0.1:${server.address().port}`,
+    ...server,
     setPage(page) {
       html = pageHtml(page);
     },
@@ -191,7 +160,6 @@ export async function serveDocFolder(filesDir, mounts = {}) {
     takeMissing() {
       return missing.splice(0);
     },
-    close: () => new Promise((resolveClose) => server.close(resolveClose)),
   };
 }
 
