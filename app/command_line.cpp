@@ -687,11 +687,12 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kQuantize)) {
         PaletteColours colours;
         if (Status read = ReadPaletteFile(option->value, colours); !read) return read;
+        std::vector<std::uint32_t> snapped;
         for (const Rgb& colour : colours.colours) {
-            run.quantize.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
-                                   static_cast<std::uint32_t>(colour.green) << 8 |
-                                   static_cast<std::uint32_t>(colour.blue));
+            snapped.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
+                              static_cast<std::uint32_t>(colour.green) << 8 | static_cast<std::uint32_t>(colour.blue));
         }
+        run.quantize = std::move(snapped);
         run.quantizePath = option->value;
     }
     // --look paints the style's trees in another look.
