@@ -541,6 +541,12 @@ Status ReadBatchJobs(const GivenOptions& given, const RunOptions& run, std::vect
                 if (word == own) return BadRequest(where + ": " + own + " belongs on the command line, not in a job");
             }
         }
+        // A key that names no option is placed at its own line.
+        for (const BatchKey& key : read[k].keys) {
+            if (FindLong(key.option) == nullptr) {
+                return UnknownOption(key.option).Within(key.where + " (job " + std::to_string(k + 1) + ")");
+            }
+        }
         const ParsedCommandLine job = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         if (!job.run) {
             if (!job.refusal) return job.refusal.Within(where);
