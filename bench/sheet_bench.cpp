@@ -55,11 +55,16 @@ double TimedRunMs(const std::vector<std::string>& args) {
     return run.signal == 0 && run.exitStatus == 0 ? run.wallMs : -1.0;
 }
 
-// Peak resident memory of one run of treesheet with args. A child spawned
-// from this large process would inherit its high-water mark through exec, so
-// the run is started by /usr/bin/time, a small process, which reports the
-// child's own (in KiB, on the last line of its standard error).
-double PeakResidentMiB(const std::vector<std::string>& args) {
+// Wall time and peak resident memory of one run of treesheet with args that
+// ends with exit status `expected`; -1 each when it ends otherwise. A child
+// spawned from this large process would inherit its high-water mark through
+// exec, so the run is started by /usr/bin/time, a small process, which
+// reports the child's own (in KiB, on the last line of its standard error).
+struct MeasuredRun {
+    double ms = -1.0;
+    double mib = -1.0;
+};
+MeasuredRun Measure(const std::vector<std::string>& args, int expected) {
     std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", TREESHEET_EXE};
     command.insert(command.end(), args.begin(), args.end());
     const testing::ProcessResult run = testing::RunProcess(command);
@@ -67,8 +72,12 @@ double PeakResidentMiB(const std::vector<std::string>& args) {
     while (!report.empty() && report.back() == '\n') report.pop_back();
     // npos + 1 is 0: a report of one line is read from its start.
     const long kib = std::strtol(report.c_str() + (report.find_last_of('\n') + 1), nullptr, 10);
-    return run.exitStatus != 0 || kib <= 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
+    if (run.signal != 0 || run.exitStatus != expected || kib <= 0) return {};
+    return {run.wallMs, static_cast<double>(kib) / 1024.0};
 }
+
+// Peak resident memory of one successful run of treesheet with args.
+double PeakResidentMiB(const std::vector<std::string>& args) { return Measure(args, 0).mib; }
 
 // The literal run sequence over every cell, plan included.
 void BM_PaintCells(benchmark::State& state) {
@@ -687,24 +696,6 @@ void BM_BatchThroughput(benchmark::State& state) {
     state.counters["machine_two_over_one"] = Median(machine);
 }
 BENCHMARK(BM_BatchThroughput)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-
-// Wall time and peak resident memory (as PeakResidentMiB reads it) of one
-// run of treesheet with args that ends with exit status `expected`; -1 each
-// when it ends otherwise.
-struct MeasuredRun {
-    double ms = -1.0;
-    double mib = -1.0;
-};
-MeasuredRun Measure(const std::vector<std::string>& args, int expected) {
-    std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", TREESHEET_EXE};
-    command.insert(command.end(), args.begin(), args.end());
-    const testing::ProcessResult run = testing::RunProcess(command);
-    std::string report = run.standardError;
-    while (!report.empty() && report.back() == '\n') report.pop_back();
-    const long kib = std::strtol(report.c_str() + (report.find_last_of('\n') + 1), nullptr, 10);
-    if (run.signal != 0 || run.exitStatus != expected || kib <= 0) return {};
-    return {run.wallMs, static_cast<double>(kib) / 1024.0};
-}
 
 // A batch as it grows. Planning: a job of `sheets` sheets snapped to 4096
 // colours, then one that meets its first sheet, so the run ends once the
