@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -223,8 +224,16 @@ ExitStatus RunBatch(const BatchPlan& plan, int jobs, bool verbose) {
         if (const int signal = CaughtTerminationSignal(); signal != 0) {
             // Stopped: the sheets stop too, each removing what it has not
             // put in place, before the batch ends as the signal would end it.
+            // A second signal while they stop (a sheet held still, say)
+            // ends them at once; what they leave, the next run sweeps.
             children.SignalAll(signal);
+            const int asked = TerminationSignalsCaught();
+            bool forced = false;
             while (children.Running() > 0) {
+                if (!forced && TerminationSignalsCaught() > asked) {
+                    children.SignalAll(SIGKILL);
+                    forced = true;
+                }
                 for (const EndedChild& ended : children.Wait(static_cast<int>(kRedrawEvery.count()))) {
                     say(ended.standardError);
                 }

@@ -16,11 +16,15 @@ constexpr int kTerminationSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIG
 
 // What the catching handler may touch: a plain integer and a pipe.
 volatile sig_atomic_t gCaughtSignal = 0;
+volatile sig_atomic_t gCaughtCount = 0;
 int gWakePipe[2] = {-1, -1};
 
 extern "C" void KeepTerminationSignal(int signal) {
     const int saved = errno;
     if (gCaughtSignal == 0) gCaughtSignal = signal;
+    // Only this handler writes it, and the other termination signals wait
+    // while it runs.
+    gCaughtCount = gCaughtCount + 1;
     // A full pipe is already readable: the byte is not needed then.
     if (gWakePipe[1] >= 0) {
         const ssize_t written = write(gWakePipe[1], "s", 1);
@@ -62,6 +66,8 @@ int CatchTerminationSignals() {
 
 int CaughtTerminationSignal() { return gCaughtSignal; }
 
+int TerminationSignalsCaught() { return gCaughtCount; }
+
 void ResetTerminationHandlers() {
     for (int signal : kTerminationSignals) {
         struct sigaction current {};
@@ -76,6 +82,7 @@ void ResetTerminationHandlers() {
         end = -1;
     }
     gCaughtSignal = 0;
+    gCaughtCount = 0;
 }
 
 void EndAsSignalled(int signal) {

@@ -32,6 +32,11 @@ int CatchTerminationSignals();
 // The first termination signal caught since CatchTerminationSignals, or 0.
 int CaughtTerminationSignal();
 
+// How many termination signals have been caught since
+// CatchTerminationSignals: a second one while the first is being honoured
+// asks for an end without waiting.
+int TerminationSignalsCaught();
+
 // In a forked child: termination signals that were caught go back to their
 // default action (those ignored stay ignored), and the pipe of
 // CatchTerminationSignals is closed, so the parent's catching stays the

@@ -528,6 +528,37 @@ TEST(BatchTest, AStoppedBatchStopsItsSheetsBeforeItEnds) {
     }
 }
 
+// A batch waits for its sheets to stop, however long; a second signal
+// meanwhile ends them at once (here a sheet held still with SIGSTOP, which
+// no termination signal reaches until it goes on).
+TEST(BatchTest, ASecondSignalEndsSheetsThatDoNotStop) {
+    TempFolder folder;
+    const int status = testing::RunInChild([&] {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        testing::ChildProcess batch = StartSlowBatch(folder.File("t{n}.png"));
+        const std::string listed = ReadFile("/proc/" + std::to_string(batch.Pid()) + "/task/" +
+                                            std::to_string(batch.Pid()) + "/children");
+        const int sheet = std::atoi(listed.c_str());
+        if (sheet <= 0) _exit(10);
+        kill(sheet, SIGSTOP);
+        batch.Signal(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Still waiting for the sheet held still.
+        if (LiveProcessesOfGroup(batch.Pid()).empty()) _exit(11);
+        batch.Signal(SIGTERM);
+        // The batch is its group's leader: the group ends with it and its sheets.
+        const bool ended = GroupEndsWithin(batch.Pid(), std::chrono::seconds(20));
+        kill(-batch.Pid(), SIGKILL);
+        const ProcessResult run = batch.Wait();
+        if (!ended) _exit(16);
+        int orphans = 0;
+        while (waitpid(-1, nullptr, 0) > 0) ++orphans;
+        _exit(run.signal == SIGTERM && orphans == 0 ? 0 : 12 + std::min(orphans, 3));
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no sheet, 11: the batch did not wait, 12-15: not ended by the signal or orphans, 16: still waiting";
+}
+
 // A batch killed outright (kill -9) takes its sheets with it: a batch
 // started at once after it with the same names keeps its own files.
 TEST(BatchTest, ABatchKilledOutrightTakesItsSheetsWithIt) {
@@ -595,7 +626,9 @@ TEST(BatchTest, UnderALimitOfFilesOrProcessesFewerSheetsRunAtOnce) {
         });
         EXPECT_EQ(run.exitStatus, c.exitStatus) << run.standardError;
         EXPECT_EQ(testing::CountLines(run.standardError), c.lines) << run.standardError;
-        if (c.lines > 0) EXPECT_NE(run.standardError.find("cannot start a painting thread"), std::string::npos);
+        if (c.lines > 0) {
+            EXPECT_NE(run.standardError.find("cannot start a painting thread"), std::string::npos);
+        }
         EXPECT_EQ(folder.Entries().size(), c.exitStatus == 0 ? 40u : 0u);
     }
 }
