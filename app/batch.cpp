@@ -167,11 +167,20 @@ Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, B
                                 std::string(file.kind->option) + " would both write one file: " +
                                 SameFileRefusal(sheet, file, written[earlier->file])};
                 }
+                // Two names of one file (a link, a relative and an absolute
+                // name): the earlier one is shown too.
+                const RunOptions other = plan.Sheet(earlier->sheet);
+                std::optional<PagePlan> otherPages;
+                std::string alias;
+                if (PagesFor(other, otherPages)) {
+                    const std::string otherName = SheetOutputFiles(other, otherPages)[earlier->file].name;
+                    if (otherName != file.name) alias = ", the file " + Quoted(otherName) + " names";
+                }
                 return {StatusCode::kBadRequest,
-                        SheetName(plan.Sheet(earlier->sheet), earlier->sheet) + " and " + SheetName(sheet, number) +
-                            " would both write " + Quoted(file.name) + " (" + std::string(earlier->kind->option) +
-                            " and " + std::string(file.kind->option) +
-                            "); put {seed} or {n} in every name so that each sheet has its own files"};
+                        SheetName(other, earlier->sheet) + " and " + SheetName(sheet, number) + " would both write " +
+                            Quoted(file.name) + " (" + std::string(earlier->kind->option) + " and " +
+                            std::string(file.kind->option) + ")" + alias +
+                            "; put {seed} or {n} in every name so that each sheet has its own files"};
             }
         }
         plan.sheets_ += given.count;

@@ -273,7 +273,8 @@ TEST(BatchTest, FilesAreToldApartByTheFileEachNameReaches) {
         std::vector<std::string> args;
         const char* mention;
     } refused[] = {
-        {"through a linked folder", {"--batch", "linked.toml"}, "would both write 'link/t.png' (--output and --output)"},
+        {"through a linked folder", {"--batch", "linked.toml"},
+         "would both write 'link/t.png' (--output and --output), the file 'real/t.png' names"},
         {"relative and absolute", {"--batch", "absolute.toml"}, "(--output and --output)"},
         {"both on standard output", {"--batch", "piped.toml"}, "would both write '-' (--output and --output)"},
         {"each sheet's normal map on its PNG", Plus(small, {"-o", "v{seed}.png", "--normal-map", folder.File("v{seed}.png")}),
