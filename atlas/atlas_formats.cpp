@@ -75,6 +75,11 @@ public:
 
 bool FilePerPage(AtlasFormat format) { return format == AtlasFormat::kTiledXml || format == AtlasFormat::kTiledJson; }
 
+std::optional<NormalConvention> NormalConventionFor(AtlasFormat format) {
+    if (format == AtlasFormat::kGodot3) return NormalConvention::kDirectX;
+    return std::nullopt;
+}
+
 Status CanDescribe(AtlasFormat format, const SheetDescription& sheet) {
     DiscardingStream nowhere;
     if (FilePerPage(format)) {

@@ -52,6 +52,11 @@ Status CanDescribe(AtlasFormat format, const SheetDescription& sheet);
 // file of it for each page (the Tiled tilesets); the others list every page.
 bool FilePerPage(AtlasFormat format);
 
+// The way the green of a normal map must point for the one engine that reads
+// format, when its lights need one way: Godot 3's 2D lights take green as
+// pointing down. Nothing for a format that many engines read, each its own way.
+std::optional<NormalConvention> NormalConventionFor(AtlasFormat format);
+
 // Writes the sheet's metadata in format; version is the program's, for the
 // formats that record it.
 Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char* version, OutputStream& out);

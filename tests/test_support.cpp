@@ -317,4 +317,54 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+std::string DocPage(const std::string& page) { return ReadFile(std::string(TREESHEET_SOURCE_DIR) + "/docs/" + page); }
+
+std::string DocSection(const std::string& markdown, const std::string& heading) {
+    const std::size_t level = heading.find_first_not_of('#');
+    std::size_t start = 0;
+    if (markdown.rfind(heading + "\n", 0) == 0) {
+        start = 0;
+    } else if (const std::size_t found = markdown.find("\n" + heading + "\n"); found != std::string::npos) {
+        start = found + 1;
+    } else {
+        return "";
+    }
+    // The next heading of this level or above, outside code blocks.
+    bool fenced = false;
+    for (std::size_t at = markdown.find('\n', start); at != std::string::npos; at = markdown.find('\n', at + 1)) {
+        const std::size_t line = at + 1;
+        if (markdown.compare(line, 3, "```") == 0) fenced = !fenced;
+        if (fenced || markdown.compare(line, 1, "#") != 0) continue;
+        const std::size_t hashes = markdown.find_first_not_of('#', line) - line;
+        if (hashes <= level && markdown[line + hashes] == ' ') return markdown.substr(start, line - start);
+    }
+    return markdown.substr(start);
+}
+
+std::vector<std::string> CodeBlocks(const std::string& text, const std::string& language) {
+    std::vector<std::string> blocks;
+    const std::string opening = "```" + language + "\n";
+    for (std::size_t at = 0; (at = text.find(opening, at)) != std::string::npos;) {
+        // A fence starts its line.
+        if (at != 0 && text[at - 1] != '\n') {
+            at += opening.size();
+            continue;
+        }
+        const std::size_t body = at + opening.size();
+        const std::size_t close = text.find("\n```", body - 1);
+        if (close == std::string::npos) break;
+        blocks.push_back(text.substr(body, close + 1 - body));
+        at = close + 4;
+    }
+    return blocks;
+}
+
+ProcessResult RunDocCommand(const std::string& command, const std::string& folder, const std::string& extra) {
+    // A shell function stands for the program, so the command runs word for
+    // word; the extra words come first, as options may come in any order.
+    const std::string script = "treesheet() { '" + kExe + "' " + extra + " \"$@\"; }\ncd '" + folder + "' || exit 1\n" +
+                               command;
+    return RunProcess({"/bin/sh", "-c", script});
+}
+
 }  // namespace treesheet::testing

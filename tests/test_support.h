@@ -145,6 +145,23 @@ std::string PngStrip(const std::vector<std::uint32_t>& pixels);
 // FNV-1a over the pixels' bytes, lowest byte first: the hash the golden
 // tables hold.
 std::uint64_t PixelHash(const std::vector<std::uint32_t>& pixels);
+// The pages under docs/ as the tests run what they show: a page's text, one
+// section of it, its code blocks of one language, and its shell commands
+// run as written.
+
+// The text of docs/page in the source tree ("engines/love2d.md").
+std::string DocPage(const std::string& page);
+// The part of markdown from the line that is heading exactly ("## Godot 3")
+// to the next heading of its level or above; empty when there is none.
+std::string DocSection(const std::string& markdown, const std::string& heading);
+// The fenced code blocks of language ("sh", "lua") in text, in order, each
+// without its fences.
+std::vector<std::string> CodeBlocks(const std::string& text, const std::string& language);
+// Runs a command of a page in folder through /bin/sh, treesheet being the
+// program under test, with extra (shell words) given to every treesheet it
+// runs before the words of the page: --cell-size 16, say.
+ProcessResult RunDocCommand(const std::string& command, const std::string& folder, const std::string& extra = "");
+
 // The number of newline characters in text.
 int CountLines(const std::string& text);
 void WriteFile(const std::string& path, const std::string& bytes);
