@@ -96,49 +96,24 @@ std::string AtCellSize(std::string lua, int cell) {
     return lua;
 }
 
-// How many pixels of the window (RGBA bytes, rows from the top) differ from
-// the sheet's frame drawn over black with its top left corner at (left,
-// top): a transparent pixel of the frame shows the black.
-int Differing(const std::string& window, std::size_t offset, const DecodedImage& sheet, const Json& frame, int left,
-              int top) {
-    const int fx = frame["frame"]["x"], fy = frame["frame"]["y"], fw = frame["frame"]["w"], fh = frame["frame"]["h"];
-    int differing = 0;
-    for (int y = 0; y < kWindow; ++y) {
-        for (int x = 0; x < kWindow; ++x) {
-            std::uint32_t want = 0xFF000000u;
-            if (x >= left && x < left + fw && y >= top && y < top + fh) {
-                const std::uint32_t p = sheet.At(fx + x - left, fy + y - top);
-                if (p >> 24 == 0xFF) want = p;
-            }
-            const auto* got = reinterpret_cast<const unsigned char*>(window.data() + offset) +
-                              (static_cast<std::size_t>(y) * kWindow + x) * 4;
-            const std::uint32_t shown = std::uint32_t{got[3]} << 24 | std::uint32_t{got[0]} << 16 |
-                                        std::uint32_t{got[1]} << 8 | got[2];
-            if (shown != want) ++differing;
-        }
+// The window of the k-th frame shown, from LÖVE's RGBA bytes.
+DecodedImage Shown(const std::string& shots, int k) {
+    DecodedImage window{kWindow, kWindow, std::vector<std::uint32_t>(std::size_t{kWindow} * kWindow)};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(shots.data()) + window.pixels.size() * 4 * k;
+    for (std::uint32_t& p : window.pixels) {
+        p = std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[0]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[2];
+        bytes += 4;
     }
-    return differing;
+    return window;
 }
 
-// Whether the window shows the frame standing on its trunk's base at the
-// point drawn: its anchor there, or on the neighbouring pixel where the
-// anchor falls between two.
-bool ShowsStanding(const std::string& window, std::size_t offset, const DecodedImage& sheet, const Json& frame,
-                   std::string& detail) {
-    const double w = frame["frame"]["w"], h = frame["frame"]["h"];
-    const double left = kDrawX - frame["anchor"]["x"].get<double>() * w;
-    const double top = kDrawY - frame["anchor"]["y"].get<double>() * h;
-    int fewest = kWindow * kWindow;
-    for (const double x : {std::floor(left + 1e-9), std::ceil(left - 1e-9)}) {
-        for (const double y : {std::floor(top + 1e-9), std::ceil(top - 1e-9)}) {
-            const int differing = Differing(window, offset, sheet, frame, static_cast<int>(x), static_cast<int>(y));
-            if (differing == 0) return true;
-            fewest = std::min(fewest, differing);
-        }
-    }
-    detail = std::to_string(fewest) + " pixels differ from the frame placed at (" + std::to_string(left) + ", " +
-             std::to_string(top) + ")";
-    return false;
+// How many pixels of the window differ from the frame drawn over black
+// standing on its trunk's base at the point the page draws it: its anchor
+// there, or on a pixel beside it where the anchor falls between two.
+int DifferingFromStanding(const DecodedImage& window, const DecodedImage& sheet, const Json& frame) {
+    const testing::FrameRect rect{frame["frame"]["x"], frame["frame"]["y"], frame["frame"]["w"], frame["frame"]["h"]};
+    return testing::FewestDifferingNear(window, sheet, rect, kDrawX - frame["anchor"]["x"].get<double>() * rect.width,
+                                        kDrawY - frame["anchor"]["y"].get<double>() * rect.height, 0xFF000000u);
 }
 
 struct PageRun {
@@ -187,10 +162,9 @@ TEST_F(LoveLoaderTest, QuadsDrawEachTreeOnItsTrunksBase) {
         PageRun run;
         RunPage(run, commands[0], AtCellSize(lua[0], cell), cell, 1, 0.0, xvfb_->Display());
         if (HasFatalFailure()) return;
-        const std::string window = testing::ReadFile(run.shots);
-        ASSERT_EQ(window.size(), std::size_t{kWindow} * kWindow * 4);
-        std::string detail;
-        EXPECT_TRUE(ShowsStanding(window, 0, run.sheet, run.atlas["frames"]["tree_012"], detail)) << detail;
+        const std::string shots = testing::ReadFile(run.shots);
+        ASSERT_EQ(shots.size(), std::size_t{kWindow} * kWindow * 4);
+        EXPECT_EQ(DifferingFromStanding(Shown(shots, 0), run.sheet, run.atlas["frames"]["tree_012"]), 0);
     }
 }
 
@@ -209,8 +183,8 @@ TEST_F(LoveLoaderTest, SwayingTreePlaysItsFramesAtTheSheetsRate) {
         PageRun run;
         RunPage(run, commands[0], AtCellSize(lua[0], cell) + lua[1], cell, kShown, kStep, xvfb_->Display());
         if (HasFatalFailure()) return;
-        const std::string window = testing::ReadFile(run.shots);
-        ASSERT_EQ(window.size(), std::size_t{kWindow} * kWindow * 4 * kShown);
+        const std::string shots = testing::ReadFile(run.shots);
+        ASSERT_EQ(shots.size(), std::size_t{kWindow} * kWindow * 4 * kShown);
         // Tree 3's frames, in order, and the rate they play at.
         std::vector<Json> frames(8);
         for (const auto& [name, frame] : run.atlas["frames"].items()) {
@@ -224,10 +198,9 @@ TEST_F(LoveLoaderTest, SwayingTreePlaysItsFramesAtTheSheetsRate) {
             const double played = time * fps;
             ASSERT_TRUE(k == 0 || std::abs(played - std::round(played)) > 1e-6) << "a step falls on a frame's start";
             const auto frame = static_cast<std::size_t>(std::floor(played)) % frames.size();
-            std::string detail;
-            if (!ShowsStanding(window, std::size_t{kWindow} * kWindow * 4 * k, run.sheet, frames[frame], detail) &&
-                ++wrong <= 3) {
-                ADD_FAILURE() << "at " << time << " s, frame " << frame << ": " << detail;
+            const int differing = DifferingFromStanding(Shown(shots, k), run.sheet, frames[frame]);
+            if (differing != 0 && ++wrong <= 3) {
+                ADD_FAILURE() << "at " << time << " s, " << differing << " pixels differ from frame " << frame;
             }
         }
         EXPECT_EQ(wrong, 0);

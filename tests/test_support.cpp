@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -315,6 +316,34 @@ int CountLines(const std::string& text) {
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+int DifferingFromFrame(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, int left,
+                       int top, std::uint32_t background) {
+    int differing = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint32_t want = background;
+            if (x >= left && x < left + frame.width && y >= top && y < top + frame.height) {
+                const std::uint32_t p = sheet.At(frame.x + x - left, frame.y + y - top);
+                if (p >> 24 != 0) want = p;
+            }
+            if (picture.At(x, y) != want) ++differing;
+        }
+    }
+    return differing;
+}
+
+int FewestDifferingNear(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, double left,
+                        double top, std::uint32_t background) {
+    int fewest = picture.width * picture.height;
+    for (const double x : {std::floor(left + 1e-9), std::ceil(left - 1e-9)}) {
+        for (const double y : {std::floor(top + 1e-9), std::ceil(top - 1e-9)}) {
+            fewest = std::min(fewest, DifferingFromFrame(picture, sheet, frame, static_cast<int>(x),
+                                                         static_cast<int>(y), background));
+        }
+    }
+    return fewest;
 }
 
 std::string DocPage(const std::string& page) { return ReadFile(std::string(TREESHEET_SOURCE_DIR) + "/docs/" + page); }

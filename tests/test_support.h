@@ -140,6 +140,19 @@ struct DecodedImage {
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 DecodedImage DecodePng(const std::string& bytes);
+// A picture an engine drew compared with a frame of a sheet drawn on it with
+// its top left corner at (left, top): how many of the picture's pixels differ,
+// a transparent pixel of the frame showing the background.
+struct FrameRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+int DifferingFromFrame(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, int left,
+                       int top, std::uint32_t background);
+// The same for a frame whose corner lands between pixels (an anchor ending
+// in .5): the fewest differing over the whole-pixel corners beside it, 0
+// when one shows the frame exactly.
+int FewestDifferingNear(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, double left,
+                        double top, std::uint32_t background);
 // A PNG of one row holding pixels (0xAARRGGBB), encoded by libpng itself.
 std::string PngStrip(const std::vector<std::uint32_t>& pixels);
 // FNV-1a over the pixels' bytes, lowest byte first: the hash the golden
