@@ -791,13 +791,7 @@ Status CheckPagedRun(const RunOptions& run, const PagePlan& pages) {
                           "-o 'trees-{page}.png'");
     }
     for (const AtlasRequest& atlas : run.atlases) {
-        if (atlas.format == AtlasFormat::kJsonArray) {
-            return BadRequest("--atlas " + Quoted(atlas.path) + " and " + paged +
-                              ": the JSON array form describes one image; use the JSON hash (--atlas-format json), "
-                              "which lists the pages");
-        }
-        const bool filePerPage = atlas.format == AtlasFormat::kTiledXml || atlas.format == AtlasFormat::kTiledJson;
-        if (!filePerPage && NamesEachPage(atlas.path)) {
+        if (!FilePerPage(atlas.format) && NamesEachPage(atlas.path)) {
             return BadRequest("--atlas " + Quoted(atlas.path) + " and " + paged + ": this atlas lists every page in " +
                               "one file; give it a name without {page}");
         }

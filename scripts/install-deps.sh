@@ -58,6 +58,9 @@ test_packages=(
   godot3-server
   godot3
   love
+  # protobuf's text-format parser and its .proto reader: the Defold tile source read back
+  libprotobuf-dev
+  libprotoc-dev
   # headless Chromium for Phaser, with fonts so pages render without an X server
   chromium
   fonts-liberation

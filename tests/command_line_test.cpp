@@ -529,8 +529,8 @@ TEST(CommandLineTest, MisspeltNamesGetTheNearestKnownOne) {
         {{"--palette", "Autumn"}, "did you mean autumn?"},
         {{"--blob-shape", "square"}, ""},
         {{"--size-class", "x"}, ""},
-        {{"--atlas-format", "jsn", "--atlas", "a.x"}, "json, json-array, tsx, tsj, godot, godot3, libgdx; did you mean json?"},
-        {{"--atlas", "a.jsno"}, ", or --atlas-format NAME before it (json, json-array, tsx, tsj, godot, godot3, libgdx); "
+        {{"--atlas-format", "jsn", "--atlas", "a.x"}, "json, json-array, tsx, tsj, godot, godot3, libgdx, defold; did you mean json?"},
+        {{"--atlas", "a.jsno"}, ", or --atlas-format NAME before it (json, json-array, tsx, tsj, godot, godot3, libgdx, defold); "
                                 "did you mean .json?"},
         {{"--atlas", "a.txt"}, ""},
         {{"--frames", "8", "--preview", "p.GFI"}, "accepted: a .gif or .webp path; did you mean .gif?"},

@@ -293,8 +293,6 @@ TEST(PagesProgramTest, RefusalsNameTheOption) {
     const std::vector<Case> cases = {
         {{"--max-size", "128", "-o", "-"}, "standard output takes only a sheet that fits without pages"},
         {{"--max-size", "512", "--interactive"}, "--max-size and --interactive"},  // run without --headless
-        {{"--max-size", "128", "-o", out, "--atlas-format", "json-array", "--atlas", folder.File("x.json")},
-         "JSON array form describes one image"},
         {{"--max-size", "128", "-o", out, "--atlas", folder.File("x-{page}.json")}, "without {page}"},
         {{"--max-size", "64", "--cell-size", "100", "-o", out}, "--max-size 64: a frame of 100 pixels"},
         {{"--max-size", "64", "--frames", "2", "-o", out}, "a tree's frames stay on one page"},
