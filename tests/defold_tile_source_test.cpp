@@ -233,6 +233,36 @@ TEST(DefoldTileSourceTest, EveryTreeIsAnAnimationOfItsTiles) {
     }
 }
 
+// The Defold page's commands, run as written in a project's folder, write
+// the tile sources the page shows: the one shown whole but for its "…"
+// line, and the swaying tree's animation.
+TEST(DefoldTileSourceTest, ThePagesCommandsWriteWhatThePageShows) {
+    const std::string page = testing::DocPage("engines/defold.md");
+    const std::vector<std::string> commands = testing::CodeBlocks(page, "sh");
+    const std::vector<std::string> shown = testing::CodeBlocks(page, "");
+    ASSERT_EQ(commands.size(), 2u);
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+        SCOPED_TRACE(commands[k]);
+        TempFolder project;
+        testing::WriteFile(project.File("game.project"), "");
+        ASSERT_EQ(mkdir(project.File("main").c_str(), 0755), 0);
+        const ProcessResult run = testing::RunDocCommand(commands[k], project.Path());
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        const std::string written = testing::ReadFile(project.File("main/forest.tilesource"));
+        ParsedTileSource(written);
+        const std::size_t gap = shown[k].find("…\n");
+        if (gap == std::string::npos) {
+            EXPECT_NE(written.find(shown[k]), std::string::npos) << shown[k];
+            continue;
+        }
+        const std::string head = shown[k].substr(0, gap), tail = shown[k].substr(gap + std::string("…\n").size());
+        EXPECT_EQ(written.substr(0, head.size()), head);
+        ASSERT_GE(written.size(), tail.size());
+        EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+    }
+}
+
 // What Defold cannot read is refused before anything is written.
 TEST(DefoldTileSourceTest, SheetsDefoldCannotSliceAreRefused) {
     struct Case {

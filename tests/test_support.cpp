@@ -372,18 +372,19 @@ std::string DocSection(const std::string& markdown, const std::string& heading) 
 
 std::vector<std::string> CodeBlocks(const std::string& text, const std::string& language) {
     std::vector<std::string> blocks;
-    const std::string opening = "```" + language + "\n";
-    for (std::size_t at = 0; (at = text.find(opening, at)) != std::string::npos;) {
-        // A fence starts its line.
-        if (at != 0 && text[at - 1] != '\n') {
-            at += opening.size();
+    bool inside = false, wanted = false;
+    std::string block;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            // An opening fence names its language; a closing one is bare.
+            if (inside && wanted) blocks.push_back(block);
+            wanted = !inside && line.substr(3) == language;
+            inside = !inside;
+            block.clear();
             continue;
         }
-        const std::size_t body = at + opening.size();
-        const std::size_t close = text.find("\n```", body - 1);
-        if (close == std::string::npos) break;
-        blocks.push_back(text.substr(body, close + 1 - body));
-        at = close + 4;
+        if (inside) block += line + "\n";
     }
     return blocks;
 }
