@@ -5,7 +5,7 @@
 // sheet of many species, and with a normal map each one's NAME_normal),
 // every frame's AtlasTexture against the frames we describe, its pixels
 // against the sheet (or the normal map) as libpng decodes it. Then Godot 3
-// draws, with its GLES3 renderer on Mesa under a private Xvfb: the Godot 3
+// draws, with its GLES2 renderer on Mesa under a private Xvfb: the Godot 3
 // page's code places a tree on its trunk's base at several cell sizes, and
 // the page's lit sheet lights every tree from the side of its light.
 #include <gtest/gtest.h>
