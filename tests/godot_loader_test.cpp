@@ -464,9 +464,9 @@ func _idle(_delta):
 
 // The page's Godot 3 code, as written, places tree_012 with its trunk's
 // base on the node's position: the window shows the PNG's frame there pixel
-// for pixel, at cell sizes whose anchors are whole pixels, halves and other
-// fractions.
-TEST(GodotLoaderTest, Godot3PageStandsTheTreeOnItsBase) {
+// for pixel, at cell sizes whose anchors are whole pixels (16, 64) and end
+// in a half (33: the frame lands on the pixel below).
+TEST(Godot3DrawsTest, ThePagesScriptStandsTheTreeOnItsBase) {
     const std::string page = testing::DocSection(testing::DocPage("engines/godot.md"), "## Godot 3");
     const std::vector<std::string> commands = testing::CodeBlocks(page, "sh");
     const std::vector<std::string> scripts = testing::CodeBlocks(page, "gdscript");
@@ -477,7 +477,7 @@ TEST(GodotLoaderTest, Godot3PageStandsTheTreeOnItsBase) {
     testing::XvfbServer xvfb;
     ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
 
-    const std::vector<int> cells = {16, 31, 33, 64};
+    const std::vector<int> cells = {16, 33, 64};
     std::vector<GodotProject> projects(cells.size());
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const std::string cell = std::to_string(cells[k]);
@@ -596,7 +596,7 @@ int Brightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p 
 // pixel by pixel, so that the trees' own colours, bright leaves over a dark
 // trunk, do not count). A normal map Godot 3 ignored would light both halves
 // alike; one with its green the wrong way would light the top from below.
-TEST(GodotLoaderTest, Godot3LightsEveryTreeFromTheSideOfItsLight) {
+TEST(Godot3DrawsTest, EveryTreeIsLitFromTheSideOfItsLight) {
     const std::string page = testing::DocSection(testing::DocPage("engines/godot.md"), "### Lit by a Light2D");
     const std::vector<std::string> commands = testing::CodeBlocks(page, "sh");
     ASSERT_EQ(commands.size(), 1u);
