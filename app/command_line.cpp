@@ -557,6 +557,12 @@ Status ReadBatchJobs(const GivenOptions& given, const RunOptions& run, std::vect
                 if (word == own) return BadRequest(where + ": " + own + " belongs on the command line, not in a job");
             }
         }
+        // A key that names no option is placed at its own line.
+        for (const BatchKey& key : read[k].keys) {
+            if (FindLong(key.option) == nullptr) {
+                return UnknownOption(key.option).Within(key.where + " (job " + std::to_string(k + 1) + ")");
+            }
+        }
         const ParsedCommandLine job = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         if (!job.run) {
             if (!job.refusal) return job.refusal.Within(where);
@@ -703,11 +709,12 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kQuantize)) {
         PaletteColours colours;
         if (Status read = ReadPaletteFile(option->value, colours); !read) return read;
+        std::vector<std::uint32_t> snapped;
         for (const Rgb& colour : colours.colours) {
-            run.quantize.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
-                                   static_cast<std::uint32_t>(colour.green) << 8 |
-                                   static_cast<std::uint32_t>(colour.blue));
+            snapped.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
+                              static_cast<std::uint32_t>(colour.green) << 8 | static_cast<std::uint32_t>(colour.blue));
         }
+        run.quantize = std::move(snapped);
         run.quantizePath = option->value;
     }
     // --look paints the style's trees in another look.

@@ -231,11 +231,7 @@ Status PlanFile(const RunOptions& options, PlannedOutput& output, Claims& claims
     const std::optional<std::size_t> earlier = claims.files.Claim(output.target, claims.checked.size());
     claims.checked.push_back(&output);
     if (!earlier) return Status::Ok();
-    const PlannedOutput& other = *claims.checked[*earlier];
-    const std::string named = std::string(kind.option) + " " + ShownPath(output.target.given);
-    if (*earlier == 0) return RefuseRun(named + " names the output PNG " + other.what + "; give them different files");
-    return RefuseRun(named + " and " + std::string(other.listed.kind->option) + " " + ShownPath(other.target.given) +
-                     " name the same file; give each its own file");
+    return RefuseRun(SameFileRefusal(options, output.listed, claims.checked[*earlier]->listed));
 }
 
 // A format that cannot describe this sheet, or an atlas that cannot name its
