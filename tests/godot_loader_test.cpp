@@ -405,6 +405,8 @@ void MakeProject(GodotProject& project, const std::string& command, const std::s
     const ProcessResult made = testing::RunDocCommand(command, project.folder.Path(), extra);
     ASSERT_EQ(made.exitStatus, 0) << command << made.standardError;
     for (const char* image : {"forest.png", "forest_n.png"}) {
+        struct stat info {};
+        if (stat(project.folder.File(image).c_str(), &info) != 0) continue;
         WriteFile(project.folder.File(std::string(image) + ".import"),
                   "[remap]\n\nimporter=\"texture\"\ntype=\"StreamTexture\"\n\n[deps]\n\nsource_file=\"res://" +
                       std::string(image) + "\"\n\n[params]\n\nflags/filter=false\n");
