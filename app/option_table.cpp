@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 #include "app/selectors.h"
@@ -150,10 +151,9 @@ std::vector<std::string> PaletteFileExtensions() {
     return extensions;
 }
 
-std::vector<OptionDef> MakeTable() {
-    const std::string edgeNote = "; width x height at most " + std::to_string(kMaxSheetPixels);
-    const std::string paletteFiles = "a " + ListedWords(PaletteFileExtensions(), " or ") + " file";
-    std::vector<OptionDef> table = {
+// The run: its seed, a batch, the window or not, the image written and its size limit.
+std::vector<OptionDef> RunControlOptions() {
+    return {
         Integer(OptionId::kSeed, "--seed", 's', "N",
                 "seed of the random source; the same seed and settings make the same sheet",
                 std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(),
@@ -187,7 +187,14 @@ std::vector<OptionDef> MakeTable() {
                 "before the extension), its layers likewise, and every --atlas lists the pages; a sheet that fits "
                 "is written as without it",
                 kMinPageEdge, kMaxPageEdge, "none (one image)"),
-        Flag(OptionId::kHeadless, "--headless", 0, "generate without opening a window"),
+        Flag(OptionId::kHeadless, "--headless", 0, "generate without opening a window")
+    };
+}
+
+// The sheet's size and its cells'.
+std::vector<OptionDef> SheetSizeOptions() {
+    const std::string edgeNote = "; width x height at most " + std::to_string(kMaxSheetPixels);
+    return {
         Sheet(Integer(OptionId::kWidth, "--width", 0, "W", "sheet width in pixels", 1, kMaxSheetEdge, "1024",
                       edgeNote)),
         Sheet(Integer(OptionId::kHeight, "--height", 0, "H", "sheet height in pixels", 1, kMaxSheetEdge, "512",
@@ -202,7 +209,14 @@ std::vector<OptionDef> MakeTable() {
             def.realMin = kMinCellSize;
             def.realMax = kMaxCellSize;
             return def;
-        }()),
+        }())
+    };
+}
+
+// The trees' look: styles, palettes, the look, species and every per-tree choice pinned.
+std::vector<OptionDef> LookOptions() {
+    const std::string paletteFiles = "a " + ListedWords(PaletteFileExtensions(), " or ") + " file";
+    return {
         Sheet([] {
             OptionDef def = File(OptionId::kStyle, "--style", 0, ValueKind::kInputFile, "FILE",
                                    "the trees' look from a TOML style file (see --print-style), or a shipped style by name",
@@ -236,7 +250,13 @@ std::vector<OptionDef> MakeTable() {
                    Spellings(BlobShapeSelector()))),
         Sheet(File(OptionId::kQuantize, "--quantize", 0, ValueKind::kInputFile, "FILE",
                    "snap every opaque pixel of the written sheet to the nearest colour of this palette (OKLab)",
-                   paletteFiles, "none", PaletteFileExtensions())),
+                   paletteFiles, "none", PaletteFileExtensions()))
+    };
+}
+
+// The frames as laid out in the written image, and the sway.
+std::vector<OptionDef> FrameOptions() {
+    return {
         Sheet(Integer(OptionId::kMargin, "--margin", 0, "M",
                       "lay the cells out again as whole frames, with M transparent pixels around the sheet", 0,
                       kMaxMargin, "0")),
@@ -260,7 +280,13 @@ std::vector<OptionDef> MakeTable() {
                    ShortestText(static_cast<float>(kDefaultSway)))),
         // The frame rate shapes no pixel, but the frame times of the sheet's atlas.
         Sheet(Integer(OptionId::kFps, "--fps", 0, "N",
-                      "with --frames: frames a second in every format and the preview", 1, kMaxFps, "8")),
+                      "with --frames: frames a second in every format and the preview", 1, kMaxFps, "8"))
+    };
+}
+
+// The files beside the sheet, what is printed, and the options that only print.
+std::vector<OptionDef> FileOptions() {
+    return {
         File(OptionId::kPreview, "--preview", 0, ValueKind::kOutputFile, "FILE",
              "with --frames: also write an animated preview of the whole sheet swaying",
              "a " + ListedWords(PreviewExtensions(), " or ") + " path", "none", PreviewExtensions()),
@@ -295,8 +321,16 @@ std::vector<OptionDef> MakeTable() {
              "on success, print the seed, settings, output path and time taken on standard error"),
         Integer(OptionId::kZoom, "--zoom", 0, "K", "window magnification; the file is unaffected", 1, kMaxZoom, "1"),
         Flag(OptionId::kHelp, "--help", 'h', "print this help and exit"),
-        Flag(OptionId::kVersion, "--version", 0, "print the version and exit"),
+        Flag(OptionId::kVersion, "--version", 0, "print the version and exit")
     };
+}
+
+std::vector<OptionDef> MakeTable() {
+    std::vector<OptionDef> table;
+    for (auto group : {RunControlOptions, SheetSizeOptions, LookOptions, FrameOptions, FileOptions}) {
+        std::vector<OptionDef> options = group();
+        table.insert(table.end(), std::make_move_iterator(options.begin()), std::make_move_iterator(options.end()));
+    }
     return table;
 }
 

@@ -279,7 +279,7 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
 Status WriteMelonJsAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
     if (!sheet.pages.empty()) {
         return {StatusCode::kCannotDescribe,
-                "melonJS's texture atlas describes one image; the JSON hash form (json) lists pages"};
+                "melonJS's texture atlas describes one image: one is written for each page"};
     }
     JsonWriter json(out);
     json.BeginObject();

@@ -25,7 +25,8 @@ Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, O
 // each tree's frames under animations as in the hash form, and meta saying
 // "melonJS" as its app and naming no image: melonJS's TextureAtlas picks its
 // parser by meta.app and reads the pivots as the frames' anchor points. One
-// image only: a sheet of pages is refused.
+// image only: a sheet of pages has one for each page (FilePerPage), and a
+// description of pages is refused.
 Status WriteMelonJsAtlas(const SheetDescription& sheet, const char* version, OutputStream& out);
 
 }  // namespace treesheet

@@ -41,7 +41,7 @@ void Area(JsonWriter& json, std::int32_t x, std::int32_t y, std::int32_t width, 
 Status WriteKaplayAtlas(const SheetDescription& sheet, OutputStream& out) {
     if (!sheet.pages.empty()) {
         return {StatusCode::kCannotDescribe,
-                "KAPLAY's sprite atlas describes one image; the JSON hash form (json) lists pages"};
+                "KAPLAY's sprite atlas describes one image: one is written for each page"};
     }
     JsonWriter json(out);
     json.BeginObject();

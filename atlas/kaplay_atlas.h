@@ -17,7 +17,8 @@ namespace treesheet {
 // frame to the last, looping, at `speed` frames a second. anchor is the
 // trunk's base in anchor()'s terms: [-1, -1] the frame's top-left corner,
 // [1, 1] its bottom-right. Nothing else is a member: KAPLAY would take any
-// other member for a sprite. One image only: a sheet of pages is refused.
+// other member for a sprite. One image only: a sheet of pages has one for
+// each page (FilePerPage), and a description of pages is refused.
 Status WriteKaplayAtlas(const SheetDescription& sheet, OutputStream& out);
 
 // The trunk's base in anchor()'s terms along one edge of `size` pixels, from

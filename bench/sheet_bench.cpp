@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "input/style_file.h"
@@ -55,11 +57,16 @@ double TimedRunMs(const std::vector<std::string>& args) {
     return run.signal == 0 && run.exitStatus == 0 ? run.wallMs : -1.0;
 }
 
-// Peak resident memory of one run of treesheet with args. A child spawned
-// from this large process would inherit its high-water mark through exec, so
-// the run is started by /usr/bin/time, a small process, which reports the
-// child's own (in KiB, on the last line of its standard error).
-double PeakResidentMiB(const std::vector<std::string>& args) {
+// Wall time and peak resident memory of one run of treesheet with args that
+// ends with exit status `expected`; -1 each when it ends otherwise. A child
+// spawned from this large process would inherit its high-water mark through
+// exec, so the run is started by /usr/bin/time, a small process, which
+// reports the child's own (in KiB, on the last line of its standard error).
+struct MeasuredRun {
+    double ms = -1.0;
+    double mib = -1.0;
+};
+MeasuredRun Measure(const std::vector<std::string>& args, int expected) {
     std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", TREESHEET_EXE};
     command.insert(command.end(), args.begin(), args.end());
     const testing::ProcessResult run = testing::RunProcess(command);
@@ -67,8 +74,12 @@ double PeakResidentMiB(const std::vector<std::string>& args) {
     while (!report.empty() && report.back() == '\n') report.pop_back();
     // npos + 1 is 0: a report of one line is read from its start.
     const long kib = std::strtol(report.c_str() + (report.find_last_of('\n') + 1), nullptr, 10);
-    return run.exitStatus != 0 || kib <= 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
+    if (run.signal != 0 || run.exitStatus != expected || kib <= 0) return {};
+    return {run.wallMs, static_cast<double>(kib) / 1024.0};
 }
+
+// Peak resident memory of one successful run of treesheet with args.
+double PeakResidentMiB(const std::vector<std::string>& args) { return Measure(args, 0).mib; }
 
 // The literal run sequence over every cell, plan included.
 void BM_PaintCells(benchmark::State& state) {
@@ -542,10 +553,14 @@ void BM_InteractiveNewSheet(benchmark::State& state) {
 BENCHMARK(BM_InteractiveNewSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A sheet the program wrote, decoded: what the compressions are compared on.
-RgbaImage WrittenSheet(const std::vector<std::string>& options, const std::string& path) {
-    std::vector<std::string> args = {"--headless", "--seed", std::to_string(kSeed), "-o", path};
+// With a layer option (--normal-map, --shadow) the layer's image instead.
+RgbaImage WrittenSheet(const std::vector<std::string>& options, const std::string& layer, const std::string& path) {
+    const std::string sheet = layer.empty() ? path : path + ".sheet.png";
+    std::vector<std::string> args = {"--headless", "-o", sheet};
     args.insert(args.end(), options.begin(), options.end());
+    if (!layer.empty()) args.insert(args.end(), {layer, path});
     if (TimedRunMs(args) < 0) return {};
+    if (!layer.empty()) std::remove(sheet.c_str());
     const testing::DecodedImage decoded = testing::DecodePng(testing::ReadFile(path));
     RgbaImage image(decoded.width, decoded.height);
     image.pixels = decoded.pixels;
@@ -553,7 +568,7 @@ RgbaImage WrittenSheet(const std::vector<std::string>& options, const std::strin
 }
 
 // A PNG optimiser run on the default file as a process: its output's size
-// and its processor time, or -1 for both when it is not installed.
+// and its time from start to end, or -1 for both when it is not installed.
 struct OptimiserResult {
     double kib = -1, ms = -1;
 };
@@ -562,19 +577,60 @@ OptimiserResult RunOptimiser(const std::vector<std::string>& command, const std:
     const testing::ProcessResult run = testing::RunProcess(command);
     const std::string bytes = run.exitStatus == 0 ? testing::ReadFile(out) : "";
     if (bytes.empty()) return {};
-    return {static_cast<double>(bytes.size()) / 1024.0, run.cpuSeconds * 1000.0};
+    return {static_cast<double>(bytes.size()) / 1024.0, run.wallMs};
 }
 
-// Every --png-compression of one sheet beside optipng -o2 and zopflipng on
-// the default file: sizes in KiB and processor time in ms (ours the thread's
-// own, the least of a few encodes; the optimisers' the whole process's,
-// decoding their input included). The ratios are the promises: small within
-// 3 % of optipng's size in no more time than the default encode, smallest no
-// larger than zopflipng.
-void ComparePngCompressions(benchmark::State& state, const std::vector<std::string>& sheetOptions,
-                            const std::string& name) {
-    const std::string path = "/tmp/treesheet-bench-png-" + name + ".png";
-    const RgbaImage image = WrittenSheet(sheetOptions, path);
+double WallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The sheets every --png-compression is compared on, beside optipng -o2
+// and zopflipng (default settings) on the default file: several seeds of
+// each look, sway frames, a normal map, a shadow layer, species and a
+// quantised sheet.
+struct CompressionSheet {
+    std::string name;
+    std::vector<std::string> options;
+    std::string layer;  // --normal-map or --shadow: the layer's image is compared
+};
+const char* const kSixteenColours = "/tmp/treesheet-bench-16.hex";
+std::vector<CompressionSheet> CompressionSheets() {
+    return {
+        {"Seed1", {"--seed", "1"}, ""},
+        {"Seed7", {"--seed", "7"}, ""},
+        {"Seed2026", {"--seed", "2026"}, ""},
+        {"Seed42", {"--seed", "42"}, ""},
+        {"PixelLook", {"--seed", "9", "--look", "pixel"}, ""},
+        {"PixelLook32", {"--seed", "5", "--look", "pixel", "--cell-size", "32"}, ""},
+        {"Sway", {"--seed", "3", "--frames", "4", "--columns", "8", "--rows", "4"}, ""},
+        {"SwayBlack", {"--seed", "15", "--frames", "4", "--columns", "8", "--rows", "4"}, ""},
+        {"SwayPixelLook", {"--seed", "11", "--frames", "8", "--columns", "16", "--rows", "4", "--look", "pixel"}, ""},
+        {"NormalMap", {"--seed", "4"}, "--normal-map"},
+        {"ShadowLayer", {"--seed", "6"}, "--shadow"},
+        {"ShadowBaked", {"--seed", "6", "--shadow", "baked"}, ""},
+        {"Species", {"--seed", "8", "--species", "random"}, ""},
+        {"Bled", {"--seed", "14", "--margin", "1", "--spacing", "2", "--alpha-bleed"}, ""},
+        {"Quantised", {"--seed", "12", "--quantize", kSixteenColours}, ""},
+    };
+}
+
+// The worst ratios over the sheets run so far, for BM_PngCompressionsWorst.
+std::map<std::string, double>& WorstRatios() {
+    static std::map<std::string, double> worst;
+    return worst;
+}
+
+// Every --png-compression of one sheet beside the optimisers: sizes in KiB
+// and times in ms from start to end (ours the least of a few encodes, in
+// this process, on the threads the encoder starts; the optimisers' the
+// whole process, decoding their input included). The ratios are the
+// promises: small no larger than optipng's file in no more time than the
+// default encode, smallest no larger than zopflipng's in no more time.
+void ComparePngCompressions(benchmark::State& state, const CompressionSheet& sheet) {
+    testing::WriteFile(kSixteenColours, "1a1c2c\n5d275d\nb13e53\nef7d57\nffcd75\na7f070\n38b764\n257179\n29366f\n3b5dc9\n"
+                                        "41a6f6\n73eff7\nf4f4f4\n94b0c2\n566c86\n333c57\n");
+    const std::string path = "/tmp/treesheet-bench-png-" + sheet.name + ".png";
+    const RgbaImage image = WrittenSheet(sheet.options, sheet.layer, path);
     if (image.width == 0) {
         state.SkipWithError("the sheet could not be made");
         return;
@@ -587,20 +643,32 @@ void ComparePngCompressions(benchmark::State& state, const std::vector<std::stri
             std::size_t bytes = 0;
             for (int i = 0; i < tries; ++i) {
                 CountingStream png;
-                const double start = ThreadSeconds();
+                const double start = WallMs();
                 WritePng(image, PngEncoding(kDefaultPngLevel, info.compression), png);
-                const double took = (ThreadSeconds() - start) * 1000.0;
+                const double took = WallMs() - start;
                 least = i == 0 ? took : std::min(least, took);
                 bytes = png.bytes;
             }
             kib[std::string(info.name)] = static_cast<double>(bytes) / 1024.0;
             ms[std::string(info.name)] = least;
         }
+        // zopflipng's own reader refuses some of libpng's default files
+        // ("invalid ADLER32", where zlib and pngcheck find none): both
+        // optimisers are then given the fast file, the same pixels.
         const std::string optimised = path + ".optipng.png";
-        const OptimiserResult optipng =
-            RunOptimiser({"/usr/bin/optipng", "-quiet", "-o2", "-out", optimised, path}, optimised);
-        const OptimiserResult zopflipng =
-            RunOptimiser({"/usr/bin/zopflipng", "-y", path, optimised + ".z.png"}, optimised + ".z.png");
+        auto optimise = [&](const std::string& input) {
+            return std::pair{RunOptimiser({"/usr/bin/optipng", "-quiet", "-o2", "-out", optimised, input}, optimised),
+                             RunOptimiser({"/usr/bin/zopflipng", "-y", input, optimised + ".z.png"}, optimised + ".z.png")};
+        };
+        auto [optipng, zopflipng] = optimise(path);
+        if (zopflipng.kib < 0) {
+            const std::string fast = path + ".fast.png";
+            MemoryStream png;
+            WritePng(image, PngEncoding(kDefaultPngLevel, PngCompression::kFast), png);
+            testing::WriteFile(fast, std::string(png.buffer.begin(), png.buffer.end()));
+            std::tie(optipng, zopflipng) = optimise(fast);
+            std::remove(fast.c_str());
+        }
         kib["optipng"] = optipng.kib;
         ms["optipng"] = optipng.ms;
         kib["zopflipng"] = zopflipng.kib;
@@ -610,24 +678,38 @@ void ComparePngCompressions(benchmark::State& state, const std::vector<std::stri
     }
     for (const auto& [what, value] : kib) state.counters[what + "_KiB"] = value;
     for (const auto& [what, value] : ms) state.counters[what + "_ms"] = value;
-    if (kib["optipng"] > 0) state.counters["small_over_optipng"] = kib["small"] / kib["optipng"];
-    if (kib["zopflipng"] > 0) state.counters["smallest_over_zopflipng"] = kib["smallest"] / kib["zopflipng"];
-    state.counters["small_time_over_default"] = ms["small"] / ms["default"];
+    std::map<std::string, double> ratios = {{"small_time_over_default", ms["small"] / ms["default"]}};
+    if (kib["optipng"] > 0) ratios["small_over_optipng"] = kib["small"] / kib["optipng"];
+    if (kib["zopflipng"] > 0) {
+        ratios["smallest_over_zopflipng"] = kib["smallest"] / kib["zopflipng"];
+        ratios["smallest_time_over_zopflipng"] = ms["smallest"] / ms["zopflipng"];
+    }
+    for (const auto& [what, value] : ratios) {
+        state.counters[what] = value;
+        double& worst = WorstRatios()[what];
+        worst = std::max(worst, value);
+    }
     std::remove(path.c_str());
+    std::remove(kSixteenColours);
 }
 
-void BM_PngCompressionsDefaultSheet(benchmark::State& state) { ComparePngCompressions(state, {}, "default"); }
-BENCHMARK(BM_PngCompressionsDefaultSheet)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-// The default sheet snapped to 16 colours: a palette PNG for small and smallest.
-void BM_PngCompressionsQuantisedSheet(benchmark::State& state) {
-    const std::string palette = "/tmp/treesheet-bench-16.hex";
-    testing::WriteFile(palette, "1a1c2c\n5d275d\nb13e53\nef7d57\nffcd75\na7f070\n38b764\n257179\n29366f\n3b5dc9\n"
-                                "41a6f6\n73eff7\nf4f4f4\n94b0c2\n566c86\n333c57\n");
-    ComparePngCompressions(state, {"--quantize", palette}, "quantised");
-    std::remove(palette.c_str());
-}
-BENCHMARK(BM_PngCompressionsQuantisedSheet)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// One benchmark a sheet, BM_PngCompressions/NAME, then the worst of each
+// ratio over them all.
+const bool kCompressionBenchmarks = [] {
+    for (const CompressionSheet& sheet : CompressionSheets()) {
+        benchmark::RegisterBenchmark(("BM_PngCompressions/" + sheet.name).c_str(),
+                                     [sheet](benchmark::State& state) { ComparePngCompressions(state, sheet); })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("BM_PngCompressionsWorst", [](benchmark::State& state) {
+        for (auto _ : state) {
+        }
+        for (const auto& [what, value] : WorstRatios()) state.counters[what] = value;
+    })->Iterations(1);
+    return true;
+}();
 
 // A batch's throughput: the same 16 default sheets made one at a time
 // (-j 1) and two at a time (-j 2), beside single runs of one sheet, in the
@@ -687,6 +769,74 @@ void BM_BatchThroughput(benchmark::State& state) {
     state.counters["machine_two_over_one"] = Median(machine);
 }
 BENCHMARK(BM_BatchThroughput)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// A batch as it grows. Planning: a job of `sheets` sheets snapped to 4096
+// colours, then one that meets its first sheet, so the run ends once the
+// whole plan is made (exit 2); its peak memory beside the same plan without
+// the palette (held once for the job, so about 1; a copy for every sheet
+// made it about 100), and 100,000 sheets' time beside 25,000 (about 4:
+// linear). Making: tiny sheets at -j 2 into a folder beside 50,000 other
+// files, beside the same batch into an empty folder, as time per sheet
+// (each folder is swept once for the batch, so about 1; every sheet's
+// listing of the folder made it about 2). Two seeds each.
+void BM_BatchScale(benchmark::State& state) {
+    testing::TempFolder folder;
+    std::string palette;
+    for (std::uint32_t colour = 0; colour < 4096; ++colour) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%06x\n", (colour * 2654435761u) & 0xffffffu);
+        palette += line;
+    }
+    testing::WriteFile(folder.File("p4096.hex"), palette);
+    auto plan = [&](std::int64_t sheets, bool snapped, std::uint32_t seed) {
+        const std::string name = folder.File("plan.toml");
+        const std::string job = "width = 64\nheight = 32\ncell-size = 32\n";
+        testing::WriteFile(name, "[[job]]\ncount = " + std::to_string(sheets - 1) + "\nseed = " + std::to_string(seed) +
+                                     "\n" + job + (snapped ? "quantize = \"" + folder.File("p4096.hex") + "\"\n" : "") +
+                                     "output = \"" + folder.File("o/t{n}.png") + "\"\n[[job]]\n" + job + "output = \"" +
+                                     folder.File("o/t0.png") + "\"\n");
+        return Measure({"--batch", name}, 2);
+    };
+    testing::TempFolder crowded, empty;
+    for (int k = 0; k < 50'000; ++k) testing::WriteFile(crowded.File("other-" + std::to_string(k)), "");
+    constexpr int kSheets = 400;
+    auto make = [&](const testing::TempFolder& into, std::uint32_t seed) {
+        return Measure({"--count", std::to_string(kSheets), "-j", "2", "--seed", std::to_string(seed), "--width", "64",
+                        "--height", "32", "--cell-size", "32", "-o", into.File("t{n}.png")},
+                       0);
+    };
+    std::vector<double> snappedMiB, plainMiB, paletteRatio, growthRatio, crowdedMs, emptyMs, crowdedRatio;
+    for (auto _ : state) {
+        for (const std::uint32_t seed : {kSeed, kSeed + 1}) {
+            const MeasuredRun snapped = plan(100'000, true, seed);
+            const MeasuredRun plain = plan(100'000, false, seed);
+            const MeasuredRun quarter = plan(25'000, true, seed);
+            const MeasuredRun inCrowd = make(crowded, seed);
+            const MeasuredRun alone = make(empty, seed);
+            for (const MeasuredRun& run : {snapped, plain, quarter, inCrowd, alone}) {
+                if (run.ms < 0) {
+                    state.SkipWithError("treesheet failed");
+                    return;
+                }
+            }
+            snappedMiB.push_back(snapped.mib);
+            plainMiB.push_back(plain.mib);
+            paletteRatio.push_back(snapped.mib / plain.mib);
+            growthRatio.push_back(snapped.ms / quarter.ms);
+            crowdedMs.push_back(inCrowd.ms / kSheets);
+            emptyMs.push_back(alone.ms / kSheets);
+            crowdedRatio.push_back(inCrowd.ms / alone.ms);
+        }
+    }
+    state.counters["plan_100k_snapped_MiB"] = Median(snappedMiB);
+    state.counters["plan_100k_plain_MiB"] = Median(plainMiB);
+    state.counters["palette_memory_ratio"] = Median(paletteRatio);
+    state.counters["plan_100k_over_25k_time"] = Median(growthRatio);
+    state.counters["crowded_ms_per_sheet"] = Median(crowdedMs);
+    state.counters["empty_ms_per_sheet"] = Median(emptyMs);
+    state.counters["crowded_over_empty"] = Median(crowdedRatio);
+}
+BENCHMARK(BM_BatchScale)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The whole headless process (start, paint, key-out, save, exit), timed from
 // spawn to reaped, beside a plain libpng encode of the same finished image in

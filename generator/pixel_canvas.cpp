@@ -10,12 +10,6 @@
 
 namespace treesheet {
 
-SurfaceNormal UnitNormal(float x, float y, float z) {
-    const float length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > 0.0f)) return {};
-    return {x / length, y / length, z / length};
-}
-
 SurfaceNormal Blended(const SurfaceNormal& a, const SurfaceNormal& b, float share) {
     return UnitNormal(a.x + (b.x - a.x) * share, a.y + (b.y - a.y) * share, a.z + (b.z - a.z) * share);
 }
@@ -48,18 +42,8 @@ void PixelCanvas::Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_
 }
 
 void PixelCanvas::Dome(float cx, float cy, float rx, float ry, TreePart part, std::uint8_t clump) {
-    rx = std::max(rx, 0.5f);
-    ry = std::max(ry, 0.5f);
-    const auto x0 = static_cast<std::int32_t>(std::floor(cx - rx)), x1 = static_cast<std::int32_t>(std::ceil(cx + rx));
-    const auto y0 = static_cast<std::int32_t>(std::floor(cy - ry)), y1 = static_cast<std::int32_t>(std::ceil(cy + ry));
-    for (std::int32_t y = y0; y <= y1; ++y) {
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f - cx) / rx, v = (static_cast<float>(y) + 0.5f - cy) / ry;
-            const float d2 = u * u + v * v;
-            if (d2 > 1.0f) continue;
-            Put(x, y, part, clump, UnitNormal(u, v, std::sqrt(1.0f - d2)));
-        }
-    }
+    ForEachDomePixel(cx, cy, std::max(rx, 0.5f), std::max(ry, 0.5f),
+                     [&](std::int32_t x, std::int32_t y, const SurfaceNormal& normal) { Put(x, y, part, clump, normal); });
 }
 
 void PixelCanvas::Limb(float x0, float y0, float x1, float y1, float halfWidth0, float halfWidth1, TreePart part,
@@ -118,24 +102,6 @@ void PixelCanvas::ShadeAsOne(std::initializer_list<TreePart> boxParts, std::init
             const SurfaceNormal whole =
                 UnitNormal(across * gx, down * gy, std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy))));
             shape_.normals[at] = Blended(shape_.normals[at], whole, share);
-        }
-    }
-}
-
-void PixelCanvas::CloseHoles() {
-    const std::int32_t edge = shape_.edge;
-    for (std::int32_t y = 1; y + 1 < edge; ++y) {
-        for (std::int32_t x = 1; x + 1 < edge; ++x) {
-            const std::size_t at = shape_.At(x, y);
-            if (shape_.parts[at] != TreePart::None) continue;
-            if (shape_.PartAt(x - 1, y) == TreePart::None || shape_.PartAt(x + 1, y) == TreePart::None ||
-                shape_.PartAt(x, y - 1) == TreePart::None || shape_.PartAt(x, y + 1) == TreePart::None) {
-                continue;
-            }
-            const std::size_t above = shape_.At(x, y - 1);
-            shape_.parts[at] = shape_.parts[above];
-            shape_.clumpIds[at] = shape_.clumpIds[above];
-            shape_.normals[at] = shape_.normals[above];
         }
     }
 }

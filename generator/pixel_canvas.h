@@ -5,6 +5,7 @@
 // belongs to the last solid painted over it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
@@ -12,10 +13,28 @@
 
 namespace treesheet {
 
-SurfaceNormal UnitNormal(float x, float y, float z);
-
 // A blend of two normals, share of the second.
 SurfaceNormal Blended(const SurfaceNormal& a, const SurfaceNormal& b, float share);
+
+// The pixels of an elliptic dome: every pixel whose centre lies in the
+// ellipse about (cx, cy) with radii rx and ry (both above 0), row by row from
+// the top, each handed to visit(x, y, normal) with the dome's surface there,
+// facing out of the picture at the centre and sideways at the rim. It works
+// in the precision of its arguments (32- or 64-bit reals), so every shape
+// keeps the pixels its own arithmetic gives.
+template <typename Real, typename Visit>
+void ForEachDomePixel(Real cx, Real cy, Real rx, Real ry, const Visit& visit) {
+    const auto x0 = static_cast<std::int32_t>(std::floor(cx - rx)), x1 = static_cast<std::int32_t>(std::ceil(cx + rx));
+    const auto y0 = static_cast<std::int32_t>(std::floor(cy - ry)), y1 = static_cast<std::int32_t>(std::ceil(cy + ry));
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        for (std::int32_t x = x0; x <= x1; ++x) {
+            const Real u = (static_cast<Real>(x) + Real(0.5) - cx) / rx, v = (static_cast<Real>(y) + Real(0.5) - cy) / ry;
+            const Real d2 = u * u + v * v;
+            if (d2 > Real(1)) continue;
+            visit(x, y, UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(Real(1) - d2))));
+        }
+    }
+}
 
 class PixelCanvas {
 public:
@@ -35,7 +54,6 @@ public:
     // below the trunk's base).
     std::int32_t TopRow() const { return margin_; }
     std::int32_t Ground() const { return ground_; }
-    double BaseDepth() const { return baseDepth_; }
 
     // The whole pixels a frame's sway moves a point at canvas row y by:
     // swayAtTop times its height's share of the base depth, raised to
@@ -47,8 +65,8 @@ public:
     // no solid can reach the cell's edge or its outline's row and columns.
     void Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_t clump, const SurfaceNormal& normal);
 
-    // A dome: the ellipse about (cx, cy) with radii rx, ry, its surface
-    // facing out of the picture at the centre and sideways at the rim.
+    // A dome (ForEachDomePixel) of the part and clump, its radii at least
+    // half a pixel.
     void Dome(float cx, float cy, float rx, float ry, TreePart part, std::uint8_t clump);
 
     // A tapering limb from (x0, y0) to (x1, y1), half as wide as halfWidth0
@@ -70,10 +88,6 @@ public:
     // pixels of shadedParts.
     void ShadeAsOne(std::initializer_list<TreePart> boxParts, std::initializer_list<TreePart> shadedParts, float across,
                     float down, float share);
-
-    // A pixel walled in on four sides takes the part, clump and normal of
-    // the pixel above it.
-    void CloseHoles();
 
 private:
     TreeShape shape_;

@@ -40,19 +40,17 @@ void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top,
     }
 }
 
-std::uint64_t PixelLookDrawCount(const CrownStyle&, const SheetSettings&) { return kPixelLookDraws; }
-
 CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
                           const SheetSettings& settings, double swayAtTop) {
     const TreeStyle& look = settings.Style();
     const TrunkColour trunk = DrawTrunkColour(random, look, Species::Broadleaf);
-    random.Skip(2 * (TrunkDrawCount(settings.cellSize) - kTrunkColourDraws));
+    random.SkipDraws(TrunkDrawCount(settings.cellSize) - kTrunkColourDraws);
 
     ShapeRequest request;
     request.style = ChooseCrownStyle(random, settings);
     request.style.speciesTrunkPalette = trunk.palette;
     for (double& draw : request.draws) draw = random.RandomReal(0.0, 1.0);
-    random.Skip(2 * (CrownLayerDrawCount(request.style, settings) - PixelLookDrawCount(request.style, settings)));
+    random.SkipDraws(CrownLayerDrawCount(request.style, settings) - kPixelLookDraws);
 
     request.edge = CellEdge(settings);
     request.cellSize = settings.cellSize;
@@ -84,7 +82,7 @@ ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, 
         shade.hasTrunkBands = true;
         shade.trunkBands = look.speciesPalettes[static_cast<std::size_t>(trunk.palette)].bands;
     }
-    shade.light = look.light;
+    shade.light = LightFrom(look.light);
     shade.outline = look.outline != OutlineKind::None;
     return shade;
 }

@@ -13,10 +13,6 @@
 
 namespace treesheet {
 
-// The draws the pixel look makes after the cell's style: a count fixed by the
-// style (today the same for every style).
-std::uint64_t PixelLookDrawCount(const CrownStyle& style, const SheetSettings& settings);
-
 // Shades a tree's shape and writes its pixels into the cell whose top-left
 // corner is (left, top) in sheet pixels; on a surface with a normal layer,
 // each pixel's normal too (see ShadeTree). Every pixel-look painter, of any

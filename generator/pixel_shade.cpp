@@ -2,7 +2,9 @@
 // lightness, shadows pulled towards blue and lights towards yellow; a pixel's
 // tone is its Lambert light level cut into as many steps as the part has
 // tones. Lone pixels then join their neighbours' tone, the outline goes
-// around the silhouette in each part's darkest colour, and holes close.
+// around the silhouette (in the hue of the darkest tone of the part it
+// borders, leaves before wood, cooler and darker than every part's darkest
+// tone, so it never matches a tone inside), and holes close.
 #include "generator/pixel_shade.h"
 
 #include <algorithm>
@@ -123,12 +125,6 @@ constexpr std::size_t kMostColours = 18;
 // tones. Berries keep to themselves, so a berry of one pixel stays a berry.
 enum class Family : std::uint8_t { None, Crown, Trunk, Outline, Berry };
 
-SurfaceNormal Normalised(const std::array<float, 3>& v) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(length > 0.0f)) return {};
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
-
 bool IsTrunkOrRoot(TreePart part) { return part == TreePart::Trunk || part == TreePart::Root; }
 
 // The normals ShadeTree gives with the colour indices it settled on: the
@@ -158,7 +154,8 @@ void ToneNormals(const TreeShape& shape, const std::vector<std::uint8_t>& index,
     normals.assign(index.size(), SurfaceNormal{});
     for (std::size_t at = 0; at < index.size(); ++at) {
         if (shape.parts[at] != TreePart::None && index[at] != 0) {
-            normals[at] = Normalised(sums[ownerOf(at) * colours + index[at]]);
+            const std::array<float, 3>& sum = sums[ownerOf(at) * colours + index[at]];
+            normals[at] = UnitNormal(sum[0], sum[1], sum[2]);
         }
     }
     constexpr std::array<std::pair<int, int>, 8> kNeighbours{
@@ -187,6 +184,186 @@ void ToneNormals(const TreeShape& shape, const std::vector<std::uint8_t>& index,
     }
 }
 
+// The colour table of a tree: index 0 is nothing; each entry has its
+// family; the first index of each part's tones, and the outlines' and the
+// marks' colours.
+struct ToneTable {
+    ToneBudget budget;
+    std::vector<std::uint32_t> colours{0u};
+    std::vector<Family> families{Family::None};
+    std::uint8_t crownFirst = 0, alternateFirst = 0, berryFirst = 0, trunkFirst = 0;
+    std::uint8_t crownOutline = 0, trunkOutline = 0, markColour = 0;
+
+    std::uint8_t Add(const std::vector<std::uint32_t>& ramp, Family family) {
+        const auto first = static_cast<std::uint8_t>(colours.size());
+        for (std::uint32_t colour : ramp) {
+            colours.push_back(colour);
+            families.push_back(family);
+        }
+        return first;
+    }
+};
+
+ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
+    ToneTable table;
+    ToneBudget& budget = table.budget;
+    budget = TonesFor(edge, request.hasAlternate);
+    if (request.woodOnly) budget.trunk = budget.crown + budget.alternate;
+    static_assert(kMostColours >= 1 + 5 + 2 + 7 + 2 + 1);
+    // Bare wood, with the crown's share of tones, spreads them as far as a crown does.
+    std::vector<std::uint32_t> trunkRamp =
+        request.hasTrunkBands ? TrunkBandRamp(request.trunkBands, budget.trunk) : TrunkRamp(request.trunk, budget.trunk);
+    if (request.woodOnly) {
+        const Rgb& colour = request.trunk;
+        trunkRamp = CrownRamp(request.hasTrunkBands ? request.trunkBands
+                                                    : std::array<Rgb, 3>{colour, colour, colour},
+                              budget.trunk, 0.0f, 1.0f);
+    }
+    std::vector<std::uint32_t> crownRamp = CrownRamp(request.bands, budget.crown, 0.0f, 1.0f);
+    if (request.crownBelowTrunk > 0.0f) {
+        KeepBelow(crownRamp, OkLab(trunkRamp.back() & 0xFFFFFFu)[0] - request.crownBelowTrunk);
+    }
+    table.crownFirst = table.Add(crownRamp, Family::Crown);
+    if (budget.alternate > 0) {
+        // The alternate set shows in the lights only: blossom, snow or pale
+        // leaves; berries and flowers take the same tones.
+        const std::vector<std::uint32_t> alternateRamp =
+            CrownRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? 1.0f : 0.6f, 1.0f);
+        table.alternateFirst = table.Add(alternateRamp, Family::Crown);
+        table.berryFirst = table.alternateFirst;
+        // A tree with berries has no clumps in the alternate colours: the
+        // berries are their own family, so that none joins the leaves.
+        if (request.alternateChance <= 0.0) {
+            for (std::size_t i = 0; i < alternateRamp.size(); ++i) table.families[table.berryFirst + i] = Family::Berry;
+        }
+    }
+    table.trunkFirst = table.Add(trunkRamp, Family::Trunk);
+    if (request.outline) {
+        const float darkest = std::min(OkLab(crownRamp.front() & 0xFFFFFFu)[0], OkLab(trunkRamp.front() & 0xFFFFFFu)[0]);
+        const std::uint32_t crownLine = OutlineOf(crownRamp.front(), darkest);
+        // Under the crown beside the trunk the crown's outline lies inside
+        // the trunk's: the trunk's is the darker of the two.
+        table.crownOutline = table.Add({crownLine}, Family::Outline);
+        table.trunkOutline =
+            table.Add({OutlineOf(trunkRamp.front(), 0.9f * OkLab(crownLine & 0xFFFFFFu)[0] / 0.8f)}, Family::Outline);
+    }
+    // Marks on the bark take the trunk's outline colour, or without an
+    // outline a colour of their own as dark.
+    table.markColour = table.trunkOutline;
+    if (!request.outline) {
+        table.markColour =
+            table.Add({OutlineOf(trunkRamp.front(), OkLab(trunkRamp.front() & 0xFFFFFFu)[0])}, Family::Outline);
+    }
+    return table;
+}
+
+// Tones by light level. The crown's levels run from its shadowed underside
+// (about -0.2) to a face turned to the light (about 1).
+std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeRequest& request, const ToneTable& table) {
+    const ToneBudget& budget = table.budget;
+    const LightVector& light = request.light.towards;
+    std::vector<std::uint8_t> index(shape.parts.size(), 0);
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            const TreePart part = shape.parts[at];
+            if (part == TreePart::None) continue;
+            const float level = Lambert(shape.normals[at], light);
+            if (part == TreePart::Mark) {
+                index[at] = table.markColour;
+            } else if (part == TreePart::Berry) {
+                const std::int32_t tone = ToneOf(level, 0.1f, 1.0f, std::max(budget.alternate, 1));
+                index[at] = budget.alternate > 0 ? static_cast<std::uint8_t>(table.berryFirst + tone)
+                                                 : static_cast<std::uint8_t>(table.crownFirst + budget.crown - 1);
+            } else if (IsLeaves(part)) {
+                const std::int32_t tone = ToneOf(level, -0.1f, 1.0f, budget.crown);
+                const Clump& clump = shape.clumps[shape.clumpIds[at]];
+                const std::int32_t alternateFrom = budget.crown - budget.alternate;
+                if (budget.alternate > 0 && clump.alternateDraw < request.alternateChance && tone >= alternateFrom) {
+                    index[at] = static_cast<std::uint8_t>(table.alternateFirst + tone - alternateFrom);
+                } else {
+                    index[at] = static_cast<std::uint8_t>(table.crownFirst + tone);
+                }
+            } else {
+                // Bare wood is lit over the whole range a crown is.
+                std::int32_t tone = ToneOf(level, request.woodOnly ? -0.2f : 0.2f, 0.95f, budget.trunk);
+                // The crown casts its shadow on the trunk's first row below it.
+                if (part == TreePart::Trunk && IsLeaves(shape.PartAt(x, y - 1))) tone = 0;
+                index[at] = static_cast<std::uint8_t>(table.trunkFirst + tone);
+            }
+        }
+    }
+    return index;
+}
+
+// A pixel with no 8-neighbour of its colour takes the colour most of its
+// neighbours of the same family have.
+void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families, std::vector<std::uint8_t>& index) {
+    const std::int32_t edge = shape.edge;
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            const std::uint8_t own = index[shape.At(x, y)];
+            if (own == 0) continue;
+            bool alone = true;
+            for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
+                    alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) || index[shape.At(x + dx, y + dy)] != own;
+                }
+            }
+            if (!alone) continue;
+            std::array<std::int32_t, kMostColours> votes{};
+            for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    if (!shape.Inside(x + dx, y + dy)) continue;
+                    const std::uint8_t other = index[shape.At(x + dx, y + dy)];
+                    if (other != 0 && families[other] == families[own]) ++votes[other];
+                }
+            }
+            const auto best = std::max_element(votes.begin(), votes.end());
+            if (*best > 0) index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+        }
+    }
+}
+
+// The outline: every empty pixel beside the silhouette (4-neighbours), in
+// the crown's outline where it borders leaves, else the trunk's.
+void AddOutline(const TreeShape& shape, const ToneTable& table, std::vector<std::uint8_t>& index) {
+    std::vector<std::uint8_t> outlined = index;
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            if (shape.parts[at] != TreePart::None) continue;
+            bool crown = false, other = false;
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                const TreePart part = shape.PartAt(x + dx, y + dy);
+                crown = crown || IsLeaves(part);
+                other = other || IsWood(part);
+            }
+            if (crown) {
+                outlined[at] = table.crownOutline;
+            } else if (other) {
+                outlined[at] = table.trunkOutline;
+            }
+        }
+    }
+    index = std::move(outlined);
+}
+
+// An empty pixel walled in on four sides is a hole: it takes the colour most
+// of its walls have (the outline's, mostly).
+void FillWalledPixels(const TreeShape& shape, std::vector<std::uint8_t>& index) {
+    for (std::int32_t y = 1; y + 1 < shape.edge; ++y) {
+        for (std::int32_t x = 1; x + 1 < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            if (index[at] != 0) continue;
+            const std::uint8_t left = index[shape.At(x - 1, y)], right = index[shape.At(x + 1, y)];
+            const std::uint8_t up = index[shape.At(x, y - 1)], down = index[shape.At(x, y + 1)];
+            if (left == 0 || right == 0 || up == 0 || down == 0) continue;
+            index[at] = left == right || left == up || left == down ? left : (right == up || right == down ? right : up);
+        }
+    }
+}
+
 }  // namespace
 
 ToneBudget TonesFor(std::int32_t edge, bool hasAlternate) {
@@ -203,189 +380,19 @@ ToneBudget TonesFor(std::int32_t edge, bool hasAlternate) {
     return budget;
 }
 
-LightVector LightFrom(const std::array<double, 2>& direction) {
-    const double length = std::hypot(direction[0], direction[1]);
-    const double x = length > 0.0 ? direction[0] / length : -std::sqrt(0.5);
-    const double y = length > 0.0 ? direction[1] / length : -std::sqrt(0.5);
-    // About 40 degrees above the picture: the flat face (0, 0, 1) gets 0.62.
-    constexpr double kUp = 0.8;
-    const double norm = std::sqrt(1.0 + kUp * kUp);
-    return {static_cast<float>(x / norm), static_cast<float>(y / norm), static_cast<float>(kUp / norm)};
-}
-
 void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<std::uint32_t>& pixels,
                std::vector<SurfaceNormal>* normals) {
-    const std::int32_t edge = shape.edge;
     pixels.assign(shape.parts.size(), 0u);
     if (normals != nullptr) normals->assign(shape.parts.size(), SurfaceNormal{});
-    if (edge <= 0) return;
-
-    // The colour table: index 0 is nothing; each entry has its family.
-    ToneBudget budget = TonesFor(edge, request.hasAlternate);
-    if (request.woodOnly) budget.trunk = budget.crown + budget.alternate;
-    std::vector<std::uint32_t> colours{0u};
-    std::vector<Family> families{Family::None};
-    auto add = [&](const std::vector<std::uint32_t>& ramp, Family family) {
-        const auto first = static_cast<std::uint8_t>(colours.size());
-        for (std::uint32_t colour : ramp) {
-            colours.push_back(colour);
-            families.push_back(family);
-        }
-        return first;
-    };
-    static_assert(kMostColours >= 1 + 5 + 2 + 7 + 2 + 1);
-    // Bare wood, with the crown's share of tones, spreads them as far as a crown does.
-    std::vector<std::uint32_t> trunkRamp =
-        request.hasTrunkBands ? TrunkBandRamp(request.trunkBands, budget.trunk) : TrunkRamp(request.trunk, budget.trunk);
-    if (request.woodOnly) {
-        const Rgb& colour = request.trunk;
-        trunkRamp = CrownRamp(request.hasTrunkBands ? request.trunkBands
-                                                    : std::array<Rgb, 3>{colour, colour, colour},
-                              budget.trunk, 0.0f, 1.0f);
-    }
-    std::vector<std::uint32_t> crownRamp = CrownRamp(request.bands, budget.crown, 0.0f, 1.0f);
-    if (request.crownBelowTrunk > 0.0f) {
-        KeepBelow(crownRamp, OkLab(trunkRamp.back() & 0xFFFFFFu)[0] - request.crownBelowTrunk);
-    }
-    const std::uint8_t crownFirst = add(crownRamp, Family::Crown);
-    std::uint8_t alternateFirst = 0;
-    std::uint8_t berryFirst = 0;
-    if (budget.alternate > 0) {
-        // The alternate set shows in the lights only: blossom, snow or pale
-        // leaves; berries and flowers take the same tones.
-        const std::vector<std::uint32_t> alternateRamp =
-            CrownRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? 1.0f : 0.6f, 1.0f);
-        alternateFirst = add(alternateRamp, Family::Crown);
-        berryFirst = alternateFirst;
-        // A tree with berries has no clumps in the alternate colours: the
-        // berries are their own family, so that none joins the leaves.
-        if (request.alternateChance <= 0.0) {
-            for (std::size_t i = 0; i < alternateRamp.size(); ++i) families[berryFirst + i] = Family::Berry;
-        }
-    }
-    const std::uint8_t trunkFirst = add(trunkRamp, Family::Trunk);
-    std::uint8_t crownOutline = 0, trunkOutline = 0;
-    if (request.outline) {
-        const float darkest = std::min(OkLab(crownRamp.front() & 0xFFFFFFu)[0], OkLab(trunkRamp.front() & 0xFFFFFFu)[0]);
-        const std::uint32_t crownLine = OutlineOf(crownRamp.front(), darkest);
-        // Under the crown beside the trunk the crown's outline lies inside
-        // the trunk's: the trunk's is the darker of the two.
-        crownOutline = add({crownLine}, Family::Outline);
-        trunkOutline = add({OutlineOf(trunkRamp.front(), 0.9f * OkLab(crownLine & 0xFFFFFFu)[0] / 0.8f)}, Family::Outline);
-    }
-    // Marks on the bark take the trunk's outline colour, or without an
-    // outline a colour of their own as dark.
-    std::uint8_t markColour = trunkOutline;
-    if (!request.outline) {
-        markColour = add({OutlineOf(trunkRamp.front(), OkLab(trunkRamp.front() & 0xFFFFFFu)[0])}, Family::Outline);
-    }
-
-    const LightVector light = LightFrom(request.light);
-
-    // Tones by light level. The crown's levels run from its shadowed
-    // underside (about -0.2) to a face turned to the light (about 1).
-    std::vector<std::uint8_t> index(shape.parts.size(), 0);
-    for (std::int32_t y = 0; y < edge; ++y) {
-        for (std::int32_t x = 0; x < edge; ++x) {
-            const std::size_t at = shape.At(x, y);
-            const TreePart part = shape.parts[at];
-            if (part == TreePart::None) continue;
-            const float level = Lambert(shape.normals[at], light);
-            if (part == TreePart::Mark) {
-                index[at] = markColour;
-            } else if (part == TreePart::Berry) {
-                const std::int32_t tone = ToneOf(level, 0.1f, 1.0f, std::max(budget.alternate, 1));
-                index[at] = budget.alternate > 0 ? static_cast<std::uint8_t>(berryFirst + tone)
-                                                 : static_cast<std::uint8_t>(crownFirst + budget.crown - 1);
-            } else if (IsLeaves(part)) {
-                const std::int32_t tone = ToneOf(level, -0.1f, 1.0f, budget.crown);
-                const Clump& clump = shape.clumps[shape.clumpIds[at]];
-                const std::int32_t alternateFrom = budget.crown - budget.alternate;
-                if (budget.alternate > 0 && clump.alternateDraw < request.alternateChance && tone >= alternateFrom) {
-                    index[at] = static_cast<std::uint8_t>(alternateFirst + tone - alternateFrom);
-                } else {
-                    index[at] = static_cast<std::uint8_t>(crownFirst + tone);
-                }
-            } else {
-                // Bare wood is lit over the whole range a crown is.
-                std::int32_t tone = ToneOf(level, request.woodOnly ? -0.2f : 0.2f, 0.95f, budget.trunk);
-                // The crown casts its shadow on the trunk's first row below it.
-                if (part == TreePart::Trunk && IsLeaves(shape.PartAt(x, y - 1))) tone = 0;
-                index[at] = static_cast<std::uint8_t>(trunkFirst + tone);
-            }
-        }
-    }
-
-    // A pixel with no 8-neighbour of its colour takes the colour most of its
-    // neighbours of the same family have.
-    auto joinLonePixels = [&] {
-        for (std::int32_t y = 0; y < edge; ++y) {
-            for (std::int32_t x = 0; x < edge; ++x) {
-                const std::uint8_t own = index[shape.At(x, y)];
-                if (own == 0) continue;
-                bool alone = true;
-                for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
-                    for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
-                        alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) ||
-                                index[shape.At(x + dx, y + dy)] != own;
-                    }
-                }
-                if (!alone) continue;
-                std::array<std::int32_t, kMostColours> votes{};
-                for (std::int32_t dy = -1; dy <= 1; ++dy) {
-                    for (std::int32_t dx = -1; dx <= 1; ++dx) {
-                        if (!shape.Inside(x + dx, y + dy)) continue;
-                        const std::uint8_t other = index[shape.At(x + dx, y + dy)];
-                        if (other != 0 && families[other] == families[own]) ++votes[other];
-                    }
-                }
-                const auto best = std::max_element(votes.begin(), votes.end());
-                if (*best > 0) index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
-            }
-        }
-    };
-    joinLonePixels();
-
-    // The outline: every empty pixel beside the silhouette (4-neighbours),
-    // in the crown's outline where it borders the crown, else the trunk's.
-    if (request.outline) {
-        std::vector<std::uint8_t> outlined = index;
-        for (std::int32_t y = 0; y < edge; ++y) {
-            for (std::int32_t x = 0; x < edge; ++x) {
-                const std::size_t at = shape.At(x, y);
-                if (shape.parts[at] != TreePart::None) continue;
-                bool crown = false, other = false;
-                for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
-                    const TreePart part = shape.PartAt(x + dx, y + dy);
-                    crown = crown || IsLeaves(part);
-                    other = other || IsWood(part);
-                }
-                if (crown) {
-                    outlined[at] = crownOutline;
-                } else if (other) {
-                    outlined[at] = trunkOutline;
-                }
-            }
-        }
-        index = std::move(outlined);
-    }
-
-    // An empty pixel walled in on four sides is a hole: it takes the colour
-    // most of its walls have (the outline's, mostly).
-    for (std::int32_t y = 1; y + 1 < edge; ++y) {
-        for (std::int32_t x = 1; x + 1 < edge; ++x) {
-            const std::size_t at = shape.At(x, y);
-            if (index[at] != 0) continue;
-            const std::uint8_t left = index[shape.At(x - 1, y)], right = index[shape.At(x + 1, y)];
-            const std::uint8_t up = index[shape.At(x, y - 1)], down = index[shape.At(x, y + 1)];
-            if (left == 0 || right == 0 || up == 0 || down == 0) continue;
-            index[at] = left == right || left == up || left == down ? left : (right == up || right == down ? right : up);
-        }
-    }
-    joinLonePixels();
-
-    for (std::size_t i = 0; i < index.size(); ++i) pixels[i] = colours[index[i]];
-    if (normals != nullptr) ToneNormals(shape, index, families, crownOutline, *normals);
+    if (shape.edge <= 0) return;
+    const ToneTable table = ToneTableFor(shape.edge, request);
+    std::vector<std::uint8_t> index = TonesByLight(shape, request, table);
+    JoinLonePixels(shape, table.families, index);
+    if (request.outline) AddOutline(shape, table, index);
+    FillWalledPixels(shape, index);
+    JoinLonePixels(shape, table.families, index);
+    for (std::size_t i = 0; i < index.size(); ++i) pixels[i] = table.colours[index[i]];
+    if (normals != nullptr) ToneNormals(shape, index, table.families, table.crownOutline, *normals);
 }
 
 }  // namespace treesheet

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "generator/light.h"
 #include "generator/style_tables.h"
 #include "generator/tree_shape.h"
 
@@ -24,7 +25,7 @@ struct ShadeRequest {
     // The crown's tones stay at least this far darker (OKLab L) than the
     // trunk's lightest tone, so a pale trunk stays the lightest part; 0: no limit.
     float crownBelowTrunk = 0.0f;
-    std::array<double, 2> light{-1.0, -1.0};  // towards the light, x right, y down
+    Light light = LightFrom({-1.0, -1.0});
     bool outline = true;
     // A tree of bare wood (no leaves): the wood takes the crown's share of
     // the tones too.
@@ -37,13 +38,6 @@ struct ToneBudget {
     std::int32_t crown = 4, alternate = 0, trunk = 2;
 };
 ToneBudget TonesFor(std::int32_t edge, bool hasAlternate);
-
-// A unit vector towards the light, which comes from the given picture
-// direction (x right, y down) at about 40 degrees above the picture.
-struct LightVector {
-    float x = 0.0f, y = 0.0f, z = 1.0f;
-};
-LightVector LightFrom(const std::array<double, 2>& direction);
 
 // The light level of a surface facing normal: the cosine to the light.
 inline float Lambert(const SurfaceNormal& normal, const LightVector& light) {

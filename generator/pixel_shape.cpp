@@ -12,6 +12,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "generator/random_source.h"
+#include "raster/degrees.h"
+
 namespace treesheet {
 
 namespace {
@@ -37,12 +40,6 @@ struct ClumpGeometry {
     float shadowBelow = -1e9f;  // a tier's rows above this lie under the tier above it
 };
 
-SurfaceNormal Normalised(float x, float y, float z) {
-    const float length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > 0.0f)) return {};
-    return {x / length, y / length, z / length};
-}
-
 // Whether the pixel centre (px, py) lies in the clump, and its surface normal there.
 bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& normal) {
     if (clump.tier) {
@@ -54,7 +51,7 @@ bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& norm
         // A cone's surface faces outwards and up; just under the tier above it faces down, into shadow.
         const float across = std::clamp(dx / std::max(clump.halfBottom, 1.0f), -1.0f, 1.0f);
         const float up = py < clump.shadowBelow ? 0.8f : -0.35f;
-        normal = Normalised(across, up, std::sqrt(std::max(0.15f, 1.0f - across * across)));
+        normal = CylinderNormal(across, up, 0.15f);
         return true;
     }
     const float dx = px - clump.centreX, dy = py - clump.centreY;
@@ -62,7 +59,7 @@ bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& norm
     const float v = (-dx * clump.sinTurn + dy * clump.cosTurn) / clump.radiusY;
     const float d2 = u * u + v * v;
     if (d2 > 1.0f) return false;
-    normal = Normalised(u * clump.cosTurn - v * clump.sinTurn, u * clump.sinTurn + v * clump.cosTurn,
+    normal = UnitNormal(u * clump.cosTurn - v * clump.sinTurn, u * clump.sinTurn + v * clump.cosTurn,
                         std::sqrt(1.0f - d2));
     return true;
 }
@@ -87,7 +84,7 @@ ClumpGeometry Dome(const Box& box, float x, float y, float rx, float ry, BlobSha
     clump.radiusX = std::max(rx * box.width, 0.75f);
     clump.radiusY = std::max(ry * box.height, 0.75f);
     if (shape == BlobShape::Tilted) {
-        const float radians = turnDegrees * std::numbers::pi_v<float> / 180.0f;
+        const float radians = DegreesToRadians(turnDegrees);
         clump.cosTurn = std::cos(radians);
         clump.sinTurn = std::sin(radians);
     }
@@ -182,33 +179,37 @@ std::vector<ClumpGeometry> ConeClumps(const Box& box, const ShapeRequest& reques
     return clumps;
 }
 
-}  // namespace
+// The cell cut into bands from the bottom up, in canvas pixels: the ground
+// row holds the root flare just below the trunk's base, above the outline's
+// row; a few rows of bare trunk; the crown's box above them.
+struct Bands {
+    std::int32_t margin = 0;  // the free row or column, then the outline
+    std::int32_t room = 0;    // the sway's, each side
+    std::int32_t ground = 0, rootRows = 0, crownBottom = 0;
+    std::int32_t trunkWidth = 0, trunkLeft = 0;
+    float trunkAxis = 0.0f;
+    Box box;
+};
 
-std::int32_t SwayRoom(std::int32_t edge) { return std::max(1, (edge + 8) / 16); }
-
-TreeShape ShapeBroadleaf(const ShapeRequest& request) {
+Bands BandsOf(const ShapeRequest& request) {
     const std::int32_t edge = request.edge;
-    TreeShape shape(edge);
-    // Below 8 pixels there is no room for a crown, a trunk and the margins: nothing is painted.
-    if (edge < 8) return shape;
     const PixelDraws& d = request.draws;
-
-    // Bands from the bottom up. The ground row holds the root flare just
-    // below the trunk's base, above the outline's row.
+    Bands bands;
     const std::int32_t outline = request.outline ? 1 : 0;
-    const std::int32_t margin = 1 + outline;  // the free row or column, then the outline
-    const std::int32_t room = SwayRoom(edge);
-    const std::int32_t ground =
-        std::clamp(static_cast<std::int32_t>(std::ceil(request.baseDepth)), margin + 3, edge - 1 - outline);
-    const std::int32_t rootRows = edge >= 24 ? 2 : 1;
+    bands.margin = 1 + outline;
+    const std::int32_t margin = bands.margin;
+    bands.room = SwayRoom(edge);
+    bands.ground = std::clamp(static_cast<std::int32_t>(std::ceil(request.baseDepth)), margin + 3, edge - 1 - outline);
+    bands.rootRows = edge >= 24 ? 2 : 1;
     const std::int32_t bareTrunk = edge < 16 ? 2 : std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(edge * 0.12)));
-    const std::int32_t crownBottom = std::max(ground - rootRows - bareTrunk, margin + 1);
+    bands.crownBottom = std::max(bands.ground - bands.rootRows - bareTrunk, margin + 1);
 
     std::int32_t trunkWidth = 2;
     if (edge >= 20 && edge <= 32) trunkWidth = d[kTrunkWidthDraw] < 0.5 ? 2 : 3;
     if (edge > 32) trunkWidth = static_cast<std::int32_t>(edge * 0.075 + d[kTrunkWidthDraw]);
-    const std::int32_t trunkLeft = request.centreX - trunkWidth / 2;
-    const float trunkAxis = static_cast<float>(trunkLeft) + 0.5f * static_cast<float>(trunkWidth);
+    bands.trunkWidth = trunkWidth;
+    bands.trunkLeft = request.centreX - trunkWidth / 2;
+    bands.trunkAxis = static_cast<float>(bands.trunkLeft) + 0.5f * static_cast<float>(trunkWidth);
 
     // The crown's box: the size class sets its share of the room, the spread
     // drawn for the cell widens it a little.
@@ -221,46 +222,53 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
                                 : std::clamp(static_cast<float>(style.spread - std::min(spreadLow, spreadHigh)) /
                                                  static_cast<float>(std::abs(spreadHigh - spreadLow)),
                                              0.0f, 1.0f);
-    const float heightRoom = static_cast<float>(crownBottom - margin + 1);
-    const float sideRoom = std::min(trunkAxis - static_cast<float>(margin + room),
-                                    static_cast<float>(edge - margin - room) - trunkAxis);
-    Box box;
+    const float heightRoom = static_cast<float>(bands.crownBottom - margin + 1);
+    const float sideRoom = std::min(bands.trunkAxis - static_cast<float>(margin + bands.room),
+                                    static_cast<float>(edge - margin - bands.room) - bands.trunkAxis);
+    Box& box = bands.box;
     box.height = std::clamp(std::round(heightRoom * sizeShare), std::min(3.0f, heightRoom), heightRoom);
     box.width = std::clamp(std::round(2.0f * sideRoom * sizeShare * (0.88f + 0.12f * spreadShare)),
                            std::min(static_cast<float>(trunkWidth + 4), 2.0f * sideRoom), 2.0f * sideRoom);
-    box.left = trunkAxis - 0.5f * box.width;
-    box.top = static_cast<float>(crownBottom + 1) - box.height;
+    box.left = bands.trunkAxis - 0.5f * box.width;
+    box.top = static_cast<float>(bands.crownBottom + 1) - box.height;
+    return bands;
+}
 
-    // The trunk, from the crown's middle down to the roots, then the flare
-    // widening by a pixel each side per root row, one side a pixel further.
-    const std::int32_t trunkTop = static_cast<std::int32_t>(box.top + 0.5f * box.height);
-    const float trunkHalf = 0.5f * static_cast<float>(trunkWidth);
+// The trunk, from the crown's middle down to the roots, then the flare
+// widening by a pixel each side per root row, one side a pixel further.
+void PutTrunk(TreeShape& shape, const Bands& bands, const ShapeRequest& request) {
+    const std::int32_t edge = request.edge;
+    const std::int32_t ground = bands.ground, rootRows = bands.rootRows;
+    const std::int32_t trunkTop = static_cast<std::int32_t>(bands.box.top + 0.5f * bands.box.height);
+    const float trunkHalf = 0.5f * static_cast<float>(bands.trunkWidth);
     for (std::int32_t y = trunkTop; y <= ground; ++y) {
         const std::int32_t flare = y > ground - rootRows ? y - (ground - rootRows) : 0;
-        std::int32_t left = trunkLeft - flare, right = trunkLeft + trunkWidth + flare;
+        std::int32_t left = bands.trunkLeft - flare, right = bands.trunkLeft + bands.trunkWidth + flare;
         if (y == ground && edge >= 20) {
-            if (d[kRootDraw] < 0.35) --left;
-            if (d[kRootDraw] > 0.65) ++right;
+            if (request.draws[kRootDraw] < 0.35) --left;
+            if (request.draws[kRootDraw] > 0.65) ++right;
         }
-        left = std::max(left, margin);
-        right = std::min(right, edge - margin);
+        left = std::max(left, bands.margin);
+        right = std::min(right, edge - bands.margin);
         for (std::int32_t x = left; x < right; ++x) {
-            const float across = std::clamp((static_cast<float>(x) + 0.5f - trunkAxis) / trunkHalf, -1.0f, 1.0f);
+            const float across = std::clamp((static_cast<float>(x) + 0.5f - bands.trunkAxis) / trunkHalf, -1.0f, 1.0f);
             const std::size_t at = shape.At(x, y);
             if (flare > 0) {
                 shape.parts[at] = TreePart::Root;
-                shape.normals[at] = Normalised(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across)));
+                shape.normals[at] = UnitNormal(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across)));
             } else {
                 shape.parts[at] = TreePart::Trunk;
-                shape.normals[at] = Normalised(across, 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across)));
+                shape.normals[at] = CylinderNormal(across, 0.0f);
             }
         }
     }
-    shape.anchorX = trunkAxis;
-    shape.anchorY = request.baseDepth;
+}
 
+// The layout's clumps, each recorded in the shape with its alternate draw:
+// a golden walk from one draw gives every clump its own evenly spread value.
+std::vector<ClumpGeometry> PlaceClumps(TreeShape& shape, const Box& box, const ShapeRequest& request) {
     std::vector<ClumpGeometry> clumps;
-    switch (style.layout) {
+    switch (request.style.layout) {
         case CrownLayout::Disc: clumps = DiscClumps(box, request); break;
         case CrownLayout::Cone: clumps = ConeClumps(box, request); break;
         case CrownLayout::Scatter: clumps = ScatterClumps(box, request); break;
@@ -269,23 +277,28 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
         Clump record;
         record.centreX = clumps[i].centreX;
         record.centreY = clumps[i].centreY;
-        // A golden-ratio walk from one draw: evenly spread unit values, one per clump.
-        record.alternateDraw = static_cast<float>(
-            std::fmod(d[kAlternateDraw] + 0.6180339887498949 * static_cast<double>(i), 1.0));
+        record.alternateDraw = static_cast<float>(GoldenWalk(request.draws[kAlternateDraw], static_cast<double>(i)));
         shape.clumps.push_back(record);
     }
+    return clumps;
+}
 
-    // Crown pixels: the last clump that holds a pixel owns it. The crown as
-    // a whole is a dome over the box. The sway shears the crown row by row:
-    // each row moves by the share of the move at its height above the
-    // trunk's base, in whole pixels, cut to the room kept beside the crown;
-    // a row keeps its shading, so the light stays where it was. Below 24 px
-    // a crown is too few pixels to bend: it moves as one, by its centre's share.
+// Crown pixels: the last clump that holds a pixel owns it. The crown as a
+// whole is a dome over the box. The sway shears the crown row by row: each
+// row moves by the share of the move at its height above the trunk's base,
+// in whole pixels, cut to the room kept beside the crown; a row keeps its
+// shading, so the light stays where it was. Below 24 px a crown is too few
+// pixels to bend: it moves as one, by its centre's share.
+void PutCrown(TreeShape& shape, const std::vector<ClumpGeometry>& clumps, const Bands& bands,
+              const ShapeRequest& request) {
+    const std::int32_t edge = request.edge;
+    const std::int32_t margin = bands.margin, room = bands.room;
+    const Box& box = bands.box;
     constexpr std::int32_t kBendsFrom = 24;
     const double base = request.baseDepth > 0.0 ? request.baseDepth : 1.0;
     const float crownCentreY = box.top + 0.5f * box.height;
     const std::int32_t rowBegin = std::max(margin, static_cast<std::int32_t>(std::floor(box.top)));
-    const std::int32_t rowEnd = std::min(crownBottom + 1, edge);
+    const std::int32_t rowEnd = std::min(bands.crownBottom + 1, edge);
     const std::int32_t columnBegin = std::max(margin + room, static_cast<std::int32_t>(std::floor(box.left)));
     const std::int32_t columnEnd = std::min(edge - margin - room, static_cast<std::int32_t>(std::ceil(box.left + box.width)));
     for (std::int32_t y = rowBegin; y < rowEnd; ++y) {
@@ -301,38 +314,38 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
             std::int32_t owner = static_cast<std::int32_t>(clumps.size()) - 1;
             while (owner >= 0 && !ClumpAt(clumps[static_cast<std::size_t>(owner)], px, py, found)) --owner;
             if (owner < 0) continue;
-            const float gx = std::clamp((px - trunkAxis) / (0.5f * box.width), -1.0f, 1.0f);
+            const float gx = std::clamp((px - bands.trunkAxis) / (0.5f * box.width), -1.0f, 1.0f);
             const float gy = std::clamp((py - crownCentreY) / (0.5f * box.height), -1.0f, 1.0f);
             // The whole crown's dome turns sideways faster than it turns up
             // or down, so its sides part clearly into lit and shadowed; it
             // leads the shading in small cells, where clumps are a few pixels.
             const float gz = std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy)));
-            const SurfaceNormal whole = Normalised(1.6f * gx, gy, gz);
+            const SurfaceNormal whole = UnitNormal(1.6f * gx, gy, gz);
             const float wholeShare = edge >= 32 ? 0.5f : 0.6f;
             const std::size_t at = shape.At(x + sway, y);
             shape.parts[at] = TreePart::Crown;
             shape.clumpIds[at] = static_cast<std::uint8_t>(owner);
-            shape.normals[at] = Normalised((1 - wholeShare) * found.x + wholeShare * whole.x, (1 - wholeShare) * found.y + wholeShare * whole.y,
+            shape.normals[at] = UnitNormal((1 - wholeShare) * found.x + wholeShare * whole.x, (1 - wholeShare) * found.y + wholeShare * whole.y,
                                            (1 - wholeShare) * found.z + wholeShare * whole.z);
         }
     }
+}
 
-    // One-pixel holes close: a pixel walled in on all four sides takes the
-    // part, clump and normal of the pixel above it.
-    for (std::int32_t y = 1; y + 1 < edge; ++y) {
-        for (std::int32_t x = 1; x + 1 < edge; ++x) {
-            const std::size_t at = shape.At(x, y);
-            if (shape.parts[at] != TreePart::None) continue;
-            if (shape.PartAt(x - 1, y) == TreePart::None || shape.PartAt(x + 1, y) == TreePart::None ||
-                shape.PartAt(x, y - 1) == TreePart::None || shape.PartAt(x, y + 1) == TreePart::None) {
-                continue;
-            }
-            const std::size_t above = shape.At(x, y - 1);
-            shape.parts[at] = shape.parts[above];
-            shape.clumpIds[at] = shape.clumpIds[above];
-            shape.normals[at] = shape.normals[above];
-        }
-    }
+}  // namespace
+
+std::int32_t SwayRoom(std::int32_t edge) { return std::max(1, (edge + 8) / 16); }
+
+TreeShape ShapeBroadleaf(const ShapeRequest& request) {
+    TreeShape shape(request.edge);
+    // Below 8 pixels there is no room for a crown, a trunk and the margins: nothing is painted.
+    if (request.edge < 8) return shape;
+    const Bands bands = BandsOf(request);
+    PutTrunk(shape, bands, request);
+    shape.anchorX = bands.trunkAxis;
+    shape.anchorY = request.baseDepth;
+    const std::vector<ClumpGeometry> clumps = PlaceClumps(shape, bands.box, request);
+    PutCrown(shape, clumps, bands, request);
+    shape.CloseHoles();
     return shape;
 }
 

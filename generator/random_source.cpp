@@ -30,22 +30,22 @@ std::int32_t RandomSource::Step() {
     return next;
 }
 
-std::uint32_t RandomSource::SkipMultiplier(std::uint64_t count) {
+std::uint32_t RandomSource::SkipMultiplier(std::uint64_t draws) {
     std::uint64_t factor = 1;
     std::uint64_t base = kMultiplier;
-    for (std::uint64_t n = count; n != 0; n >>= 1) {
+    for (std::uint64_t n = 2 * draws; n != 0; n >>= 1) {
         if (n & 1) factor = factor * base % kModulus;
         base = base * base % kModulus;
     }
     return static_cast<std::uint32_t>(factor);
 }
 
-void RandomSource::Skip(std::uint64_t count, std::uint32_t multiplier) {
+void RandomSource::SkipDraws(std::uint64_t draws, std::uint32_t multiplier) {
     state_ = static_cast<std::int32_t>(static_cast<std::uint64_t>(state_) * multiplier % kModulus);
-    steps_ += count;
+    steps_ += 2 * draws;
 }
 
-void RandomSource::Skip(std::uint64_t count) { Skip(count, SkipMultiplier(count)); }
+void RandomSource::SkipDraws(std::uint64_t draws) { SkipDraws(draws, SkipMultiplier(draws)); }
 
 double RandomSource::UnitReal() {
     std::int32_t s1 = Step();

@@ -2,9 +2,21 @@
 // seeding rule and the two-step range mappings every painter draws from.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace treesheet {
+
+// The golden ratio's fraction, 0.618...: steps of it round the unit
+// interval never land near each other.
+inline constexpr double kGoldenFraction = std::numbers::phi - 1.0;
+static_assert(kGoldenFraction == 0.6180339887498949);
+
+// Evenly spread unit values from one draw: start moved on by step golden
+// fractions, modulo 1. A shape takes as many as it has parts (tiers, clumps,
+// marks) from one draw, whatever the number of parts.
+inline double GoldenWalk(double start, double step) { return std::fmod(start + kGoldenFraction * step, 1.0); }
 
 class RandomSource {
 public:
@@ -18,14 +30,15 @@ public:
     // decomposition so that nothing overflows 32 bits.
     std::int32_t Step();
 
-    // Advances by count steps at once (as count calls of Step would), by
-    // multiplying with 48271^count mod (2^31 - 1).
-    void Skip(std::uint64_t count);
+    // Jumps over draws draws at once (two steps each, as that many
+    // RandomReal or RandomInt calls would take), by multiplying with
+    // 48271^(2 draws) mod (2^31 - 1).
+    void SkipDraws(std::uint64_t draws);
     // The same with the multiplier worked out beforehand by SkipMultiplier,
     // for walks that make the same jumps again and again.
-    void Skip(std::uint64_t count, std::uint32_t multiplier);
-    // 48271^count mod (2^31 - 1): what Skip(count) multiplies the state by.
-    static std::uint32_t SkipMultiplier(std::uint64_t count);
+    void SkipDraws(std::uint64_t draws, std::uint32_t multiplier);
+    // 48271^(2 draws) mod (2^31 - 1): what SkipDraws(draws) multiplies the state by.
+    static std::uint32_t SkipMultiplier(std::uint64_t draws);
 
     // k / 2^53 from two steps: bits 2..28 of the first state above bits 3..28
     // of the second. Always in [0, 1).

@@ -28,40 +28,40 @@ const RandomSource kUnplanned;
 class CellSkipper {
 public:
     explicit CellSkipper(const SheetSettings& settings)
-        : settings_(settings), trunkSteps_(2 * TrunkDrawCount(settings.cellSize)) {
+        : settings_(settings), trunkDraws_(TrunkDrawCount(settings.cellSize)) {
         jumps_.fill({kNoCount, 0});
     }
 
     // A cell draws its species first (only when the style lists more than
-    // one); a species other than broadleaf has draws of its own around the
+    // one); a species drawn from a form has draws of its own around the
     // style's.
     void SkipCell(RandomSource& random) {
-        const Species species = ChooseSpecies(random, settings_.Style());
-        if (species != Species::Broadleaf) {
-            Skip(random, 2 * kSpeciesDrawsBeforeStyle);
-            ChooseCrownStyle(random, settings_, species);
-            Skip(random, 2 * SpeciesDrawsAfterStyle(species));
+        const SpeciesEntry& species = SpeciesFor(ChooseSpecies(random, settings_.Style()));
+        if (species.form != nullptr) {
+            SkipDraws(random, kSpeciesDrawsBeforeStyle);
+            ChooseCrownStyle(random, settings_, species.species);
+            SkipDraws(random, SpeciesDrawsAfterStyle(*species.form));
             return;
         }
-        Skip(random, trunkSteps_);
+        SkipDraws(random, trunkDraws_);
         const CrownStyle style = ChooseCrownStyle(random, settings_);
-        Skip(random, 2 * CrownLayerDrawCount(style, settings_));
+        SkipDraws(random, CrownLayerDrawCount(style, settings_));
     }
 
 private:
     static constexpr std::uint64_t kNoCount = ~std::uint64_t{0};
 
-    void Skip(RandomSource& random, std::uint64_t count) {
-        auto& [known, multiplier] = jumps_[(count * 0x9E3779B97F4A7C15ull) >> 56];
-        if (known != count) {
-            known = count;
-            multiplier = RandomSource::SkipMultiplier(count);
+    void SkipDraws(RandomSource& random, std::uint64_t draws) {
+        auto& [known, multiplier] = jumps_[(draws * 0x9E3779B97F4A7C15ull) >> 56];
+        if (known != draws) {
+            known = draws;
+            multiplier = RandomSource::SkipMultiplier(draws);
         }
-        random.Skip(count, multiplier);
+        random.SkipDraws(draws, multiplier);
     }
 
     const SheetSettings& settings_;
-    std::uint64_t trunkSteps_;
+    std::uint64_t trunkDraws_;
     std::array<std::pair<std::uint64_t, std::uint32_t>, 256> jumps_;
 };
 

@@ -25,8 +25,8 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
     const CellFrame frame = MakeCellFrame(settings, column, row);
     const std::int32_t clipEdge = CellEdge(settings);
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
-    const Species species = ChooseSpecies(random, settings.Style());
-    if (species != Species::Broadleaf) {
+    const SpeciesEntry& species = SpeciesFor(ChooseSpecies(random, settings.Style()));
+    if (species.form != nullptr) {
         const CrownStyle style = PaintSpeciesTree(surface, random, frame, settings, species, swayAtTop);
         surface.ResolveNormals();
         return {column, row, frame, style};

@@ -9,25 +9,26 @@
 
 namespace treesheet {
 
-double SpeciesTree::In(const RealRange& range, std::size_t slot) const {
+double SpeciesTree::DrawnReal(std::size_t key, std::size_t slot) const {
+    const RealRange& range = look->shapes.Range(style.species, key);
     return range.min + draws[slot] * (range.max - range.min);
 }
 
-std::int32_t SpeciesTree::In(const IntRange& range, std::size_t slot) const {
+std::int32_t SpeciesTree::DrawnWhole(std::size_t key, std::size_t slot) const {
+    const RealRange& real = look->shapes.Range(style.species, key);
+    const IntRange range{static_cast<std::int32_t>(real.min), static_cast<std::int32_t>(real.max)};
     const auto span = static_cast<double>(range.max - range.min + 1);
     return std::min(range.max, range.min + static_cast<std::int32_t>(draws[slot] * span));
 }
 
 double SpeciesTree::SizeShare() const { return 0.84 + 0.04 * std::clamp(style.sizeClass, 0, 4); }
 
-void BlobCanvas::Colour(const Rgb& base, std::int32_t lift) {
+void DefaultLookCanvas::Colour(const Rgb& base, std::int32_t lift) {
     surface.SetColour(std::clamp(base.red + lift, 0, 255), std::clamp(base.green + lift, 0, 255),
                       std::clamp(base.blue + lift, 0, 255));
 }
 
-void BlobCanvas::JitteredColour(const Rgb& base) { Colour(base, jitterStep * random.RandomInt(jitter.min, jitter.max)); }
-
-void BlobCanvas::Oval(double cx, double cy, double rx, double ry, double degrees) {
+void DefaultLookCanvas::Oval(double cx, double cy, double rx, double ry, double degrees) {
     surface.SetRotation(static_cast<float>(degrees));
     // The oval's box turns about its top-left corner: put that corner where
     // the turned centre offset lands the centre on (cx, cy).
@@ -37,7 +38,7 @@ void BlobCanvas::Oval(double cx, double cy, double rx, double ry, double degrees
                      static_cast<float>(2.0 * ry));
 }
 
-void BlobCanvas::Bar(double x0, double y0, double x1, double y1, double thickness) {
+void DefaultLookCanvas::Bar(double x0, double y0, double x1, double y1, double thickness) {
     const double dx = x1 - x0, dy = y1 - y0;
     const double length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0.0)) return;
@@ -47,8 +48,27 @@ void BlobCanvas::Bar(double x0, double y0, double x1, double y1, double thicknes
     // to the left of the axis.
     const double ux = dx / length, uy = dy / length;
     const double half = 0.5 * thickness;
+    // Its width runs along the bar: the surface is a cylinder lying along it.
     surface.FillRect(static_cast<float>(x0 + uy * half), static_cast<float>(y0 - ux * half), static_cast<float>(length),
-                     static_cast<float>(thickness));
+                     static_cast<float>(thickness), DrawingSurface::CylinderAxis::kAlongWidth);
+}
+
+void DefaultLookCanvas::SideOfBar(double x0, double y0, double x1, double y1, double thickness, double towardX,
+                                  double towardY, double share) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0)) return;
+    // Across the bar, the way that faces (towardX, towardY).
+    double ax = -dy / length, ay = dx / length;
+    if (ax * towardX + ay * towardY < 0.0) {
+        ax = -ax;
+        ay = -ay;
+    }
+    const double shift = 0.5 * (1.0 - share) * thickness;
+    std::uint32_t* normals = surface.NormalLayer();
+    surface.SetNormalLayer(nullptr);
+    Bar(x0 + ax * shift, y0 + ay * shift, x1 + ax * shift, y1 + ay * shift, share * thickness);
+    surface.SetNormalLayer(normals);
 }
 
 double FewestBareRows(bool outline) { return outline ? 4.4 : 3.2; }

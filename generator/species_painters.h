@@ -1,15 +1,17 @@
-// What every species painter shares: the draws a tree's shape is made from,
-// the room it may fill, its colours in the default look, and one painter
-// per look for each species (conifer.cpp, birch.cpp, palm.cpp, bush.cpp,
-// dead_tree.cpp). Each species works its form out once from its draws and
-// the room, and both looks draw that same form, so a seed's conifer has the
-// same tiers in either look.
+// What every species file (generator/species/) gives and uses: its form (a
+// painter per look, its texture draws, its rules) in its row of the species
+// table, the draws a tree's shape is made from, the room it may fill, and
+// its colours in the default look. Each species works its form out once
+// from its draws and the room, and both looks draw that same form, so a
+// seed's conifer has the same tiers in either look.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "generator/crown_painter.h"
+#include "generator/light.h"
 #include "generator/pixel_canvas.h"
 #include "generator/random_source.h"
 #include "generator/style_tables.h"
@@ -28,11 +30,12 @@ struct SpeciesTree {
     ShapeDraws draws{};
     float cellSize = 0.0f;
     double swayAtTop = 0.0;
+    Light light;  // the style's: the default look lights its sides
 
-    const SpeciesShapes& Shapes() const { return look->shapes; }
-    // A draw mapped into a range of the style's shape parameters.
-    double In(const RealRange& range, std::size_t slot) const;
-    std::int32_t In(const IntRange& range, std::size_t slot) const;
+    // The value the draw in slot takes in the style's range of the
+    // species' shape key (its place among the row's shape keys).
+    double DrawnReal(std::size_t key, std::size_t slot) const;
+    std::int32_t DrawnWhole(std::size_t key, std::size_t slot) const;
     // The size class's share of the room, 0.84 (class 0) to 1 (class 4).
     double SizeShare() const;
 };
@@ -48,7 +51,7 @@ struct TreeRoom {
 
 // The default look's canvas: the cell's surface, the random source the
 // texture draws come from, and the tree's colours.
-struct BlobCanvas {
+struct DefaultLookCanvas {
     DrawingSurface& surface;
     RandomSource& random;
     std::array<Rgb, 3> leaves;  // the crown palette's bands with the tree's shift, darkest first
@@ -61,35 +64,48 @@ struct BlobCanvas {
 
     // Sets the colour to base lifted by lift on every channel, each channel clamped.
     void Colour(const Rgb& base, std::int32_t lift = 0);
-    // A blob's colour: base with one jitter draw.
-    void JitteredColour(const Rgb& base);
     // An oval about its centre, turned by degrees (clockwise).
     void Oval(double cx, double cy, double rx, double ry, double degrees = 0.0);
     // A bar of the given thickness from (x0, y0) to (x1, y1): a limb, a mark.
     void Bar(double x0, double y0, double x1, double y1, double thickness);
+    // The strip along that bar's side facing (towardX, towardY), share of
+    // its thickness: its lit or its shadowed side. A colour on the bar's
+    // surface, not a shape of its own: the normal layer keeps the bar's.
+    void SideOfBar(double x0, double y0, double x1, double y1, double thickness, double towardX, double towardY,
+                   double share);
 };
 
-// The texture draws each species' default painting makes after the shape;
-// the pixel look steps over them.
-inline constexpr std::uint64_t kConiferTextureDraws = 4 * 220;
-inline constexpr std::uint64_t kBirchTextureDraws = 4 * 150 + 2 * 12;
-inline constexpr std::uint64_t kPalmTextureDraws = 4 * 140;
-inline constexpr std::uint64_t kBushTextureDraws = 4 * 200 + 3 * 16;
-inline constexpr std::uint64_t kDeadTextureDraws = 3 * 30;
+// The rules of a species that the painting of any species keeps, from its
+// form. A species states only those it has.
+struct SpeciesRules {
+    // The lowest brightness shift its trees take, in both looks.
+    std::int32_t darkestShift = std::numeric_limits<std::int32_t>::min();
+    // How far darker (OKLab lightness) than the bark's lightest tone its
+    // leaves stay, in both looks: a pale trunk stays the lightest part. 0: no limit.
+    float leavesBelowBark = 0.0f;
+    // Its palette's alternate colours are berries or flowers it places
+    // itself, never a whole clump's lights (the pixel look's shading).
+    bool alternateIsBerries = false;
+    // Bare wood, no leaves: the pixel look gives the wood the crown's tones too.
+    bool bareWood = false;
+};
 
-void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
-void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+// How a species' tree is drawn in either look (SpeciesEntry::form).
+struct SpeciesForm {
+    // The draws the default look's texture makes after the shape's; the
+    // pixel look steps over them, so both looks make the same draws.
+    std::uint64_t textureDraws;
+    // Paints the tree in the default look; the canvas holds its colours.
+    void (*paintDefault)(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room);
+    // Fills the pixel look's canvas (its usable rows and columns make the
+    // room) with the tree's shape, which is then shaded.
+    void (*shapePixel)(PixelCanvas& canvas, const SpeciesTree& tree);
+    SpeciesRules rules;
+};
 
-// The pixel look's shape stages: each fills the canvas (whose usable rows
-// and columns make the room) and returns nothing; the caller shades it.
-void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree);
-void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree);
-void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree);
-void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree);
-void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree);
+// The rows of the species table (species_table.cpp), each defined in its
+// species' own file.
+extern const SpeciesEntry kBroadleafRow, kConiferRow, kBirchRow, kPalmRow, kBushRow, kDeadRow;
 
 // The room of a pixel canvas: its usable columns and rows, the tree
 // standing on the cell's centre line (a column edge, or the middle of a

@@ -1,6 +1,7 @@
-// The draws of a species tree and the hand-over to its painter: the trunk
+// The draws of a species tree and the hand-over to its painters: the trunk
 // colour and the style as every tree draws them, then the shape's draws, then
-// the default look's texture (or, in the pixel look, the jump over it).
+// the default look's texture (or, in the pixel look, the jump over it). The
+// species' rules come from its form; nothing here names a species.
 #include "generator/species_tree.h"
 
 #include <algorithm>
@@ -8,25 +9,12 @@
 
 #include "generator/pixel_painter.h"
 #include "generator/pixel_shade.h"
-#include "generator/species_painters.h"
 #include "generator/trunk_painter.h"
 #include "raster/colour_quantizer.h"
 
 namespace treesheet {
 
 namespace {
-
-std::uint64_t TextureDraws(Species species) {
-    switch (species) {
-        case Species::Conifer: return kConiferTextureDraws;
-        case Species::Birch: return kBirchTextureDraws;
-        case Species::Palm: return kPalmTextureDraws;
-        case Species::Bush: return kBushTextureDraws;
-        case Species::Dead: return kDeadTextureDraws;
-        case Species::Broadleaf: break;
-    }
-    return 0;
-}
 
 std::int32_t Channel(std::int32_t value) { return std::clamp(value, 0, 255); }
 
@@ -44,10 +32,6 @@ float Lightness(const Rgb& colour) {
                  static_cast<std::uint32_t>(Channel(colour.blue)))[0];
 }
 
-// How much darker than the bark's lightest a birch's leaves stay, in OKLab
-// lightness: the pale trunk is the lightest part of the tree.
-constexpr float kBirchLeavesBelowBark = 0.18f;
-
 // The room of the default look: the tree stands on the trunk's base, a
 // twentieth of the cell is left free above it and beside it.
 TreeRoom DefaultRoom(const CellFrame& frame, float cellSize) {
@@ -61,10 +45,11 @@ TreeRoom DefaultRoom(const CellFrame& frame, float cellSize) {
     return room;
 }
 
-BlobCanvas Colours(DrawingSurface& surface, RandomSource& random, const SpeciesTree& tree, const TrunkColour& trunk) {
+DefaultLookCanvas Colours(DrawingSurface& surface, RandomSource& random, const SpeciesTree& tree,
+                          const TrunkColour& trunk, const SpeciesRules& rules) {
     const TreeStyle& look = *tree.look;
     const Palette& palette = CrownPaletteOf(tree.style, look);
-    BlobCanvas canvas{surface, random, {}, palette.hasAlternate, {}, palette.alternateChance, {}, look.blobJitter,
+    DefaultLookCanvas canvas{surface, random, {}, palette.hasAlternate, {}, palette.alternateChance, {}, look.blobJitter,
                       look.blobJitterStep};
     for (std::size_t band = 0; band < 3; ++band) {
         canvas.leaves[band] = Lifted(palette.bands[band], tree.style.brightnessShift);
@@ -75,8 +60,8 @@ BlobCanvas Colours(DrawingSurface& surface, RandomSource& random, const SpeciesT
     } else {
         canvas.wood = {Scaled(trunk.colour, 0.7), trunk.colour, Scaled(trunk.colour, 1.3)};
     }
-    if (tree.style.species == Species::Birch) {
-        const float ceiling = Lightness(canvas.wood[2]) - kBirchLeavesBelowBark;
+    if (rules.leavesBelowBark > 0.0f) {
+        const float ceiling = Lightness(canvas.wood[2]) - rules.leavesBelowBark;
         for (Rgb& band : canvas.leaves) {
             // Lightness goes about with the cube root of the channels.
             const float over = Lightness(band) - ceiling;
@@ -95,58 +80,43 @@ Species ChooseSpecies(RandomSource& random, const TreeStyle& style) {
     return style.randomSpecies[static_cast<std::size_t>(random.RandomInt(0, count - 1))];
 }
 
-std::uint64_t SpeciesDrawsAfterStyle(Species species) { return kSpeciesShapeDraws + TextureDraws(species); }
+std::uint64_t SpeciesDrawsAfterStyle(const SpeciesForm& form) { return kSpeciesShapeDraws + form.textureDraws; }
 
 CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                            const SheetSettings& settings, Species species, double swayAtTop) {
+                            const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop) {
     const TreeStyle& look = settings.Style();
-    const TrunkColour trunk = DrawTrunkColour(random, look, species);
+    const SpeciesForm& form = *species.form;
+    const TrunkColour trunk = DrawTrunkColour(random, look, species.species);
     SpeciesTree tree;
-    tree.style = ChooseCrownStyle(random, settings, species);
+    tree.style = ChooseCrownStyle(random, settings, species.species);
     tree.style.speciesTrunkPalette = trunk.palette;
-    // A birch's leaves are light: its shift darkens them but a little.
-    if (species == Species::Birch) tree.style.brightnessShift = std::max(tree.style.brightnessShift, -15);
+    tree.style.brightnessShift = std::max(tree.style.brightnessShift, form.rules.darkestShift);
     tree.look = &look;
     for (double& draw : tree.draws) draw = random.RandomReal(0.0, 1.0);
     tree.cellSize = settings.cellSize;
     tree.swayAtTop = swayAtTop;
+    tree.light = LightFrom(look.light);
 
     if (look.look == TreeLook::Pixel) {
-        random.Skip(2 * TextureDraws(species));
+        random.SkipDraws(form.textureDraws);
         const std::int32_t edge = CellEdge(settings);
         // Below 8 pixels there is no room for a tree and its margins: nothing is painted.
         if (edge < 8) return tree.style;
         const bool outline = look.outline != OutlineKind::None;
         PixelCanvas canvas(edge, TrunkBaseY(frame, settings.cellSize) - frame.top, outline);
         canvas.Shape().anchorX = frame.centreX - frame.left;
-        switch (species) {
-            case Species::Conifer: ShapeConifer(canvas, tree); break;
-            case Species::Birch: ShapeBirch(canvas, tree); break;
-            case Species::Palm: ShapePalm(canvas, tree); break;
-            case Species::Bush: ShapeBush(canvas, tree); break;
-            case Species::Dead: ShapeDeadTree(canvas, tree); break;
-            case Species::Broadleaf: break;
-        }
-        canvas.CloseHoles();
+        form.shapePixel(canvas, tree);
+        canvas.Shape().CloseHoles();
         ShadeRequest shade = ShadeRequestFor(tree.style, trunk, look);
-        if (species == Species::Birch) shade.crownBelowTrunk = kBirchLeavesBelowBark;
-        // A bush's alternate colour is its berries, never a whole clump's lights.
-        if (species == Species::Bush) shade.alternateChance = 0.0;
-        shade.woodOnly = species == Species::Dead;
+        shade.crownBelowTrunk = form.rules.leavesBelowBark;
+        if (form.rules.alternateIsBerries) shade.alternateChance = 0.0;
+        shade.woodOnly = form.rules.bareWood;
         PutPixelTree(surface, frame, canvas.Shape(), shade);
         return tree.style;
     }
 
-    BlobCanvas canvas = Colours(surface, random, tree, trunk);
-    const TreeRoom room = DefaultRoom(frame, settings.cellSize);
-    switch (species) {
-        case Species::Conifer: PaintConifer(canvas, tree, room); break;
-        case Species::Birch: PaintBirch(canvas, tree, room); break;
-        case Species::Palm: PaintPalm(canvas, tree, room); break;
-        case Species::Bush: PaintBush(canvas, tree, room); break;
-        case Species::Dead: PaintDeadTree(canvas, tree, room); break;
-        case Species::Broadleaf: break;
-    }
+    DefaultLookCanvas canvas = Colours(surface, random, tree, trunk, form.rules);
+    form.paintDefault(canvas, tree, DefaultRoom(frame, settings.cellSize));
     surface.SetRotation(0.0f);
     return tree.style;
 }

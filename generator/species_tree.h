@@ -1,6 +1,7 @@
-// A cell's species and, for every species but broadleaf, its tree in either
-// look: the draws it makes (the same in both looks, so the sheet's plan can
-// jump over them) and the painting.
+// A cell's species and, for every species with a form (all but broadleaf),
+// its tree in either look: the draws it makes (the same in both looks, so
+// the sheet's plan can jump over them) and the painting, which hands the
+// tree to its species' painters and keeps its species' rules.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "generator/crown_painter.h"
 #include "generator/random_source.h"
 #include "generator/sheet_settings.h"
+#include "generator/species_painters.h"
 #include "raster/drawing_surface.h"
 
 namespace treesheet {
@@ -17,16 +19,16 @@ namespace treesheet {
 // for species makes no species draw). It is the cell's first draw.
 Species ChooseSpecies(RandomSource& random, const TreeStyle& style);
 
-// The draws of a species tree (every species but broadleaf), in order:
-// the trunk colour's two, the cell's style (ChooseCrownStyle), the shape's
-// kSpeciesShapeDraws unit draws, then the default look's texture, which the
-// pixel look steps over. All counts are fixed by the species and the style.
+// The draws of a tree drawn from a form, in order: the trunk colour's two,
+// the cell's style (ChooseCrownStyle), the shape's kSpeciesShapeDraws unit
+// draws, then the default look's texture, which the pixel look steps over.
+// All counts are fixed by the species and the style.
 inline constexpr std::uint64_t kSpeciesDrawsBeforeStyle = 2;
-std::uint64_t SpeciesDrawsAfterStyle(Species species);
+std::uint64_t SpeciesDrawsAfterStyle(const SpeciesForm& form);
 
-// Paints a tree of the species (not broadleaf) in the style's look; returns
-// its style. swayAtTop moves the tree's parts as the species sways.
+// Paints a tree of the species (one with a form) in the style's look;
+// returns its style. swayAtTop moves the tree's parts as the species sways.
 CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                            const SheetSettings& settings, Species species, double swayAtTop = 0.0);
+                            const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop = 0.0);
 
 }  // namespace treesheet

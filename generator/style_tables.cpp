@@ -25,68 +25,28 @@ TreeStyle MakeBuiltInStyle() {
     };
     style.randomPalettes = {0, 1, 2, 3};
     // Each species' own colours, apart from the crown palettes above, so the
-    // broadleaf's palette draws and the --palette words stay as they were.
-    auto named = [](std::string name, std::array<Rgb, 3> bands, PalettePart part, Species species) {
-        Palette palette{std::move(name), bands};
-        palette.part = part;
-        palette.species = {species};
-        return palette;
-    };
-    auto withAlternate = [](Palette palette, std::array<Rgb, 3> alternate, double chance) {
-        palette.hasAlternate = true;
-        palette.alternateBands = alternate;
-        palette.alternateChance = chance;
-        return palette;
-    };
-    style.speciesPalettes = {
-        named("pine", {{{20, 56, 32}, {36, 90, 48}, {72, 130, 66}}}, PalettePart::Crown, Species::Conifer),
-        named("fir", {{{14, 46, 50}, {26, 76, 76}, {54, 112, 100}}}, PalettePart::Crown, Species::Conifer),
-        named("birch-leaf", {{{62, 98, 34}, {108, 142, 50}, {156, 182, 76}}}, PalettePart::Crown, Species::Birch),
-        named("palm-frond", {{{34, 86, 30}, {68, 132, 44}, {122, 174, 64}}}, PalettePart::Crown, Species::Palm),
-        withAlternate(named("berry-bush", {{{26, 66, 32}, {48, 102, 48}, {88, 144, 70}}}, PalettePart::Crown,
-                            Species::Bush),
-                      {{{118, 18, 30}, {186, 36, 48}, {232, 84, 86}}}, 0.6),
-        withAlternate(named("flowering-bush", {{{34, 72, 36}, {60, 112, 54}, {104, 152, 76}}}, PalettePart::Crown,
-                            Species::Bush),
-                      {{{196, 138, 170}, {236, 190, 212}, {252, 236, 244}}}, 0.6),
-        named("birch-bark", {{{150, 148, 140}, {214, 212, 202}, {244, 242, 234}}}, PalettePart::Trunk, Species::Birch),
-        named("palm-trunk", {{{112, 86, 56}, {162, 130, 86}, {200, 170, 120}}}, PalettePart::Trunk, Species::Palm),
-        named("deadwood", {{{72, 64, 58}, {116, 106, 96}, {158, 148, 134}}}, PalettePart::Trunk, Species::Dead),
-    };
+    // broadleaf's palette draws and the --palette words stay as they were:
+    // every species' crown palettes, then every species' trunk palettes.
+    for (PalettePart part : {PalettePart::Crown, PalettePart::Trunk}) {
+        for (const SpeciesEntry& entry : SpeciesTable()) {
+            for (const BuiltInPalette& own : entry.palettes) {
+                if (own.part != part) continue;
+                Palette palette{std::string(own.name), own.bands, own.hasAlternate, own.alternateBands,
+                                own.alternateChance};
+                palette.part = part;
+                palette.species = {entry.species};
+                style.speciesPalettes.push_back(std::move(palette));
+            }
+        }
+    }
     style.randomLayouts = {CrownLayout::Scatter, CrownLayout::Disc, CrownLayout::Cone};
     style.randomSizeClasses = {0, 1, 2, 3, 4};
     return style;
 }
 
-constexpr SpeciesEntry kSpecies[] = {
-    {Species::Broadleaf, "broadleaf", "a round crown of leaves on a short trunk with a flared foot", true},
-    {Species::Conifer, "conifer", "a narrow, pointed crown of stacked tiers, widest near the bottom, on a short trunk",
-     true},
-    {Species::Birch, "birch", "a slender pale trunk with dark marks under a light, airy crown", true},
-    {Species::Palm, "palm", "a tall, curved, ringed trunk with fronds spreading from its top", true},
-    {Species::Bush, "bush", "a low, wide clump with no trunk, with berries or flowers", false},
-    {Species::Dead, "dead", "a bare trunk with branching limbs and no leaves", true},
-};
-
 constexpr PalettePartEntry kPaletteParts[] = {
     {PalettePart::Crown, "crown"},
     {PalettePart::Trunk, "trunk"},
-};
-
-// A range's bounds keep every tree inside its cell and recognisable.
-constexpr SpeciesParameter kSpeciesParameters[] = {
-    {Species::Conifer, "tiers", "How many tiers the crown has.", 2, 8, &SpeciesShapes::coniferTiers, nullptr},
-    {Species::Conifer, "width", "The crown's width over its height.", 0.3, 1.0, nullptr, &SpeciesShapes::coniferWidth},
-    {Species::Birch, "trunk", "The bare trunk's share of the tree's height.", 0.2, 0.6, nullptr, &SpeciesShapes::birchTrunk},
-    {Species::Birch, "clumps", "How many clumps of leaves the crown has.", 2, 7, &SpeciesShapes::birchClumps, nullptr},
-    {Species::Palm, "lean", "How far the top leans sideways, as a share of the height (below 0: to the left).", -0.4,
-     0.4, nullptr, &SpeciesShapes::palmLean},
-    {Species::Palm, "fronds", "How many fronds spread from the top.", 3, 9, &SpeciesShapes::palmFronds, nullptr},
-    {Species::Bush, "width", "The bush's width as a share of the cell's free width.", 0.4, 1.0, nullptr,
-     &SpeciesShapes::bushWidth},
-    {Species::Bush, "height", "The bush's height over its width (below 1: wider than tall).", 0.25, 0.9, nullptr,
-     &SpeciesShapes::bushHeight},
-    {Species::Dead, "limbs", "How many main limbs branch from the trunk.", 1, 6, &SpeciesShapes::deadLimbs, nullptr},
 };
 
 constexpr LookEntry kLooks[] = {
@@ -128,9 +88,7 @@ bool Palette::Names(Species kind) const {
     return species.empty() || std::find(species.begin(), species.end(), kind) != species.end();
 }
 
-std::span<const SpeciesEntry> SpeciesTable() { return kSpecies; }
 std::span<const PalettePartEntry> PalettePartTable() { return kPaletteParts; }
-std::span<const SpeciesParameter> SpeciesParameterTable() { return kSpeciesParameters; }
 std::span<const LookEntry> LookTable() { return kLooks; }
 std::span<const OutlineEntry> OutlineTable() { return kOutlines; }
 std::span<const LayoutEntry> LayoutTable() { return kLayouts; }
@@ -145,17 +103,45 @@ std::optional<std::int32_t> PinnedChoice(std::int32_t selector, std::size_t coun
 std::string_view SpeciesName(Species species) { return SpeciesFor(species).name; }
 
 std::optional<Species> SpeciesNamed(std::string_view name) {
-    for (const SpeciesEntry& entry : kSpecies) {
+    for (const SpeciesEntry& entry : SpeciesTable()) {
         if (entry.name == name) return entry.species;
     }
     return std::nullopt;
 }
 
-const SpeciesEntry& SpeciesFor(Species species) {
-    for (const SpeciesEntry& entry : kSpecies) {
-        if (entry.species == species) return entry;
+namespace {
+
+std::size_t RowOf(Species species) {
+    const auto table = SpeciesTable();
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        if (table[row].species == species) return row;
     }
-    return kSpecies[0];
+    return 0;
+}
+
+}  // namespace
+
+const SpeciesEntry& SpeciesFor(Species species) { return SpeciesTable()[RowOf(species)]; }
+
+SpeciesShapes::SpeciesShapes() {
+    for (const SpeciesEntry& entry : SpeciesTable()) {
+        std::vector<RealRange>& ranges = ranges_.emplace_back();
+        for (const ShapeKey& key : entry.shapeKeys) ranges.push_back(key.builtIn);
+    }
+}
+
+const RealRange& SpeciesShapes::Range(Species species, std::size_t key) const { return ranges_[RowOf(species)][key]; }
+
+void SpeciesShapes::SetRange(Species species, std::size_t key, const RealRange& range) {
+    ranges_[RowOf(species)][key] = range;
+}
+
+const RealRange* SpeciesShapes::Named(Species species, std::string_view key) const {
+    const std::span<const ShapeKey> keys = SpeciesFor(species).shapeKeys;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].key == key) return &ranges_[RowOf(species)][k];
+    }
+    return nullptr;
 }
 
 std::string_view PalettePartName(PalettePart part) {

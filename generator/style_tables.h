@@ -1,7 +1,8 @@
 // The vocabulary of a tree's look as data: one table per style dimension
 // (species, palette, layout, size class, blob shape) and the ranges the
 // painters draw from. The command line, the help, the atlas and style files all read these
-// tables, so a new palette is one more row.
+// tables, so a new palette is one more row. The species table's rows live
+// in the species' own files (species_table.cpp lists them).
 #pragma once
 
 #include <array>
@@ -63,8 +64,9 @@ enum class BlobShape : std::int32_t { Circle = 0, Ellipse = 1, Tilted = 2 };
 // pixel-art look's few clumps shaded by a light, outlined, in few colours.
 enum class TreeLook : std::int32_t { Default = 0, Pixel = 1 };
 
-// The pixel look's outline: dark pixels around the silhouette, taken per
-// part (crown or trunk) from that part's darkest tone; or none.
+// The pixel look's outline: dark pixels around the silhouette, each in the
+// hue of the part it borders (crown or trunk), darker than any of the tree's
+// tones; or none.
 enum class OutlineKind : std::int32_t { Selective = 0, None = 1 };
 
 struct LookEntry {
@@ -85,13 +87,6 @@ struct LayoutEntry {
 struct SizeClassEntry {
     std::int32_t sizeClass;
     std::string_view name;
-};
-
-struct SpeciesEntry {
-    Species species;
-    std::string_view name;
-    std::string_view looks;  // what it looks like, for the help and the docs
-    bool hasTrunk;           // a trunk shows between the crown and the ground
 };
 
 struct PalettePartEntry {
@@ -116,31 +111,61 @@ struct RealRange {
     friend bool operator==(const RealRange&, const RealRange&) = default;
 };
 
-// The shape of each species beyond broadleaf, as ranges a tree draws its
-// own value from (see SpeciesParameterTable for what each means).
-struct SpeciesShapes {
-    IntRange coniferTiers{3, 5};
-    RealRange coniferWidth{0.52, 0.7};
-    RealRange birchTrunk{0.3, 0.42};
-    IntRange birchClumps{3, 5};
-    RealRange palmLean{-0.22, 0.22};
-    IntRange palmFronds{5, 7};
-    RealRange bushWidth{0.78, 0.96};
-    RealRange bushHeight{0.5, 0.66};
-    IntRange deadLimbs{2, 4};
-    friend bool operator==(const SpeciesShapes&, const SpeciesShapes&) = default;
-};
-
-// One shape parameter: the species it belongs to, its key in the species'
-// table of a style file, what it means, the bounds a range of it must keep
-// to, and where it lives (an integer or a real range).
-struct SpeciesParameter {
-    Species species;
+// One shape key of a species: a range its trees draw their own value from.
+// Its name in the species' table of a style file ([species.NAME]), what it
+// means, the bounds a range of it keeps to, whether its values are whole
+// numbers, and its range in the built-in style.
+struct ShapeKey {
     std::string_view key;
     std::string_view meaning;
     double low, high;
-    IntRange SpeciesShapes::*whole = nullptr;
-    RealRange SpeciesShapes::*real = nullptr;
+    bool whole;
+    RealRange builtIn;
+};
+
+// A palette a species brings to the built-in style (a Palette named for the
+// species alone): its name, the part it colours, its bands and any
+// alternate set.
+struct BuiltInPalette {
+    std::string_view name;
+    PalettePart part;
+    std::array<Rgb, 3> bands;
+    bool hasAlternate = false;
+    std::array<Rgb, 3> alternateBands{};
+    double alternateChance = 0.0;
+};
+
+// How a species' tree is drawn from its form in either look (species_painters.h).
+struct SpeciesForm;
+
+// A species: everything of it but its painting's arithmetic, which its form
+// points to. Each row is defined in the species' own file.
+struct SpeciesEntry {
+    Species species;
+    std::string_view name;
+    std::string_view looks;  // what it looks like, for the help and the docs
+    bool hasTrunk;           // a trunk shows between the crown and the ground
+    std::span<const ShapeKey> shapeKeys;       // its [species.NAME] table in a style file
+    std::span<const BuiltInPalette> palettes;  // its own in the built-in style
+    // Its painters, draws and rules; none for the broadleaf, which the trunk
+    // and crown painters paint (and pixel_shape.cpp in the pixel look).
+    const SpeciesForm* form;
+};
+
+// The shape ranges a style gives every species' trees, key by key in the
+// order of the species' shape keys: the built-in ranges unless a style file
+// says otherwise.
+class SpeciesShapes {
+public:
+    SpeciesShapes();
+    const RealRange& Range(Species species, std::size_t key) const;
+    void SetRange(Species species, std::size_t key, const RealRange& range);
+    // The range of the species' key by that name, or null when it has none.
+    const RealRange* Named(Species species, std::string_view key) const;
+    friend bool operator==(const SpeciesShapes&, const SpeciesShapes&) = default;
+
+private:
+    std::vector<std::vector<RealRange>> ranges_;  // by the species' row in SpeciesTable
 };
 
 // Everything that shapes a tree's look, with the built-in values as defaults.
@@ -189,9 +214,10 @@ struct TreeStyle {
 const TreeStyle& BuiltInStyle();
 std::shared_ptr<const TreeStyle> BuiltInStylePointer();
 
+// Every species, broadleaf first, in the order of the help, the docs and
+// the style files.
 std::span<const SpeciesEntry> SpeciesTable();
 std::span<const PalettePartEntry> PalettePartTable();
-std::span<const SpeciesParameter> SpeciesParameterTable();
 std::span<const LookEntry> LookTable();
 std::span<const OutlineEntry> OutlineTable();
 std::span<const LayoutEntry> LayoutTable();

@@ -4,6 +4,8 @@
 // however it is squashed.
 #include "generator/tree_shadow.h"
 
+#include "generator/light.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,10 +23,8 @@ constexpr double kLean = 0.7;
 
 ShadowCast ShadowOf(const TreeStyle& style) {
     ShadowCast cast;
-    const double length = std::hypot(style.light[0], style.light[1]);
-    const double towardsLight = length > 0.0 ? style.light[0] / length : 0.0;
     cast.squash = kSquash;
-    cast.shear = -kLean * towardsLight;
+    cast.shear = -kLean * LightFrom(style.light).x;
     cast.alpha = static_cast<std::uint8_t>(std::lround(std::clamp(style.shadowOpacity, 0.0, 1.0) * 255.0));
     return cast;
 }

@@ -4,6 +4,8 @@
 // kind of tree) fills it; the shade stage turns it into tones and pixels.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +39,21 @@ struct SurfaceNormal {
     float x = 0.0f, y = 0.0f, z = 1.0f;
 };
 
+// The vector (x, y, z) scaled to unit length; a zero vector faces the viewer.
+inline SurfaceNormal UnitNormal(float x, float y, float z) {
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0f)) return {};
+    return {x / length, y / length, z / length};
+}
+
+// The surface of an upright cylinder (a trunk's row, a tier's slice) at
+// across (-1 at its left edge, 1 at its right), tipped up (below 0) or down
+// by facing; its depth is at least sqrt(floor), so even its edge faces a
+// little out of the picture.
+inline SurfaceNormal CylinderNormal(float across, float facing, float floor = 0.1f) {
+    return UnitNormal(across, facing, std::sqrt(std::max(floor, 1.0f - across * across)));
+}
+
 // One clump of the crown (a dome of leaves, a tier of a cone): its centre in
 // canvas pixels, and the unit draw that decides whether it takes the
 // palette's alternate colours.
@@ -65,6 +82,25 @@ struct TreeShape {
     }
     bool Inside(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < edge && y < edge; }
     TreePart PartAt(std::int32_t x, std::int32_t y) const { return Inside(x, y) ? parts[At(x, y)] : TreePart::None; }
+
+    // One-pixel holes close: an empty pixel walled in on four sides takes
+    // the part, clump and normal of the pixel above it.
+    void CloseHoles() {
+        for (std::int32_t y = 1; y + 1 < edge; ++y) {
+            for (std::int32_t x = 1; x + 1 < edge; ++x) {
+                const std::size_t at = At(x, y);
+                if (parts[at] != TreePart::None) continue;
+                if (PartAt(x - 1, y) == TreePart::None || PartAt(x + 1, y) == TreePart::None ||
+                    PartAt(x, y - 1) == TreePart::None || PartAt(x, y + 1) == TreePart::None) {
+                    continue;
+                }
+                const std::size_t above = At(x, y - 1);
+                parts[at] = parts[above];
+                clumpIds[at] = clumpIds[above];
+                normals[at] = normals[above];
+            }
+        }
+    }
 
 private:
     static std::size_t Area(std::int32_t edgePixels) {

@@ -234,31 +234,31 @@ void ReadSpeciesShapes(const Reader& reader, const toml::table& tables, TreeStyl
         const std::string name = UnescapedFromTomlReader(key.str());
         const auto species = SpeciesNamed(name);
         std::vector<std::string> keys;
-        for (const SpeciesParameter& parameter : SpeciesParameterTable()) {
-            if (species && parameter.species == *species) keys.emplace_back(parameter.key);
+        if (species) {
+            for (const ShapeKey& shapeKey : SpeciesFor(*species).shapeKeys) keys.emplace_back(shapeKey.key);
         }
-        if (!species || keys.empty()) {
+        if (keys.empty()) {
             std::string names;
             for (const SpeciesEntry& entry : SpeciesTable()) {
-                const bool shaped = std::any_of(SpeciesParameterTable().begin(), SpeciesParameterTable().end(),
-                                                [&](const SpeciesParameter& p) { return p.species == entry.species; });
-                if (shaped) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+                if (!entry.shapeKeys.empty()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
             }
             reader.FailAt(&key.source(), "[species." + name + "]: no species with shape keys by that name; accepted: " + names);
         }
         if (!node.is_table()) reader.Fail(&node, "species." + name + ": not a table; accepted: [species." + name + "]");
         const toml::table& table = *node.as_table();
         reader.OnlyKeysOf(table, "[species." + name + "]", keys);
-        for (const SpeciesParameter& parameter : SpeciesParameterTable()) {
-            if (parameter.species != *species) continue;
-            const toml::node* value = table.get(parameter.key);
+        const std::span<const ShapeKey> shapeKeys = SpeciesFor(*species).shapeKeys;
+        for (std::size_t k = 0; k < shapeKeys.size(); ++k) {
+            const ShapeKey& shapeKey = shapeKeys[k];
+            const toml::node* value = table.get(shapeKey.key);
             if (value == nullptr) continue;
-            const std::string what = "species." + name + "." + std::string(parameter.key);
-            if (parameter.whole != nullptr) {
-                style.shapes.*parameter.whole = reader.IntegerRange(*value, what, static_cast<std::int64_t>(parameter.low),
-                                                                    static_cast<std::int64_t>(parameter.high));
+            const std::string what = "species." + name + "." + std::string(shapeKey.key);
+            if (shapeKey.whole) {
+                const IntRange range = reader.IntegerRange(*value, what, static_cast<std::int64_t>(shapeKey.low),
+                                                           static_cast<std::int64_t>(shapeKey.high));
+                style.shapes.SetRange(*species, k, {static_cast<double>(range.min), static_cast<double>(range.max)});
             } else {
-                style.shapes.*parameter.real = reader.RealPair(*value, what, parameter.low, parameter.high);
+                style.shapes.SetRange(*species, k, reader.RealPair(*value, what, shapeKey.low, shapeKey.high));
             }
         }
     }
@@ -608,16 +608,15 @@ std::string StyleToToml(const TreeStyle& style) {
     out << "]\n";
     out << "\n# Each species' shape: ranges a tree draws its own value from.\n";
     for (const SpeciesEntry& entry : SpeciesTable()) {
-        bool opened = false;
-        for (const SpeciesParameter& parameter : SpeciesParameterTable()) {
-            if (parameter.species != entry.species) continue;
-            if (!opened) out << "\n[species." << entry.name << "]\n";
-            opened = true;
-            out << "# " << parameter.meaning << "\n" << parameter.key << " = [";
-            if (parameter.whole != nullptr) {
-                out << (style.shapes.*parameter.whole).min << ", " << (style.shapes.*parameter.whole).max;
+        if (!entry.shapeKeys.empty()) out << "\n[species." << entry.name << "]\n";
+        for (std::size_t k = 0; k < entry.shapeKeys.size(); ++k) {
+            const ShapeKey& shapeKey = entry.shapeKeys[k];
+            const RealRange& range = style.shapes.Range(entry.species, k);
+            out << "# " << shapeKey.meaning << "\n" << shapeKey.key << " = [";
+            if (shapeKey.whole) {
+                out << static_cast<std::int32_t>(range.min) << ", " << static_cast<std::int32_t>(range.max);
             } else {
-                out << Real((style.shapes.*parameter.real).min) << ", " << Real((style.shapes.*parameter.real).max);
+                out << Real(range.min) << ", " << Real(range.max);
             }
             out << "]\n";
         }

@@ -10,8 +10,10 @@ namespace {
 constexpr PngCompressionInfo kCompressions[] = {
     {PngCompression::kDefault, "default", "libpng's RGBA, as always"},
     {PngCompression::kFast, "fast", "quicker to write, usually smaller than default"},
-    {PngCompression::kSmall, "small", "a palette for 256 colours or fewer, filters chosen per image; no slower than default"},
-    {PngCompression::kSmallest, "smallest", "as small, deflated by zopfli: seconds per sheet"},
+    {PngCompression::kSmall, "small",
+     "a palette for 256 colours or fewer, RGB with a colour key when transparency allows, filters and deflater chosen "
+     "on samples; quicker than default"},
+    {PngCompression::kSmallest, "smallest", "as small, every filter strategy tried, deflated by zopfli: seconds per sheet"},
 };
 
 constexpr std::string_view kOtherImageExtensions[] = {

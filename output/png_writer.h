@@ -30,8 +30,8 @@ enum class PngFilters { kLibraryChoice, kNone };
 enum class PngCompression {
     kDefault,   // libpng's RGBA at zlib level 5, the bytes the program has always written
     kFast,      // RGBA, unfiltered, deflated at libdeflate's quickest level
-    kSmall,     // the fewest colour bytes (a palette when 256 colours or fewer), a filter chosen for the image
-    kSmallest,  // as small, deflated by zopfli: slow
+    kSmall,     // the fewest colour bytes (a palette, a colour key), filters and deflater chosen on samples
+    kSmallest,  // as small, every filter strategy tried, deflated by zopfli: slow
 };
 
 struct PngCompressionInfo {

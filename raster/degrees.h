@@ -8,6 +8,8 @@
 namespace treesheet {
 
 inline double DegreesToRadians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
+// The same in 32-bit reals, as the pixel look turns its clumps.
+inline float DegreesToRadians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.0f; }
 inline double RadiansToDegrees(double radians) { return radians * (180.0 / std::numbers::pi); }
 
 inline double SinDeg(double degrees) {

@@ -49,23 +49,6 @@ struct ColourSpan {
     void operator()(std::uint32_t* row, int, int c0, int c1) const { std::fill(row + c0, row + c1, colour); }
 };
 
-// The shape turned as the surface turns it, on the body, if any.
-ShapeSurface Placed(ShapeSurface surface, double rotationCos, double rotationSin, const DrawingSurface::NormalBody& body) {
-    surface.cosTurn = static_cast<float>(rotationCos);
-    surface.sinTurn = static_cast<float>(rotationSin);
-    if (body.share > 0.0) {
-        const double rx = std::abs(body.radiusX), ry = std::abs(body.radiusY);
-        surface.bodyShare = static_cast<float>(std::min(body.share, 1.0));
-        surface.bodyX = static_cast<float>(body.centreX);
-        surface.bodyY = static_cast<float>(body.centreY);
-        surface.bodyInverseRx = static_cast<float>(1.0 / std::max(rx, 0.5));
-        surface.bodyInverseRy = static_cast<float>(1.0 / std::max(ry, 0.5));
-        surface.bodySlopeX = static_cast<float>(std::sqrt(std::max(ry, 0.5) / std::max(rx, 0.5)));
-        surface.bodySlopeY = static_cast<float>(std::sqrt(std::max(rx, 0.5) / std::max(ry, 0.5)));
-    }
-    return surface;
-}
-
 }  // namespace
 
 DrawingSurface::DrawingSurface(std::uint32_t* pixels, int width, int height, int originX, int originY)
@@ -118,7 +101,7 @@ struct DrawingSurface::NormalSpan {
             return;
         }
         const float py = static_cast<float>(sheetRow) + 0.5f;
-        for (int c = c0; c < c1; ++c) normalRow[c] = surface->At(static_cast<float>(c + originX) + 0.5f, py);
+        for (int c = c0; c < c1; ++c) normalRow[c] = surface->EncodedNormalAt(static_cast<float>(c + originX) + 0.5f, py);
     }
 };
 
@@ -143,7 +126,7 @@ void DrawingSurface::ResolveNormals() {
             for (int x = clipX0_; x < clipX1_; ++x) {
                 const std::uint32_t id = row[x];
                 if (id == 0 || id >= kShapeIdEnd) continue;
-                row[x] = shapes_[id - 1].At(static_cast<float>(x) + 0.5f, py);
+                row[x] = shapes_[id - 1].EncodedNormalAt(static_cast<float>(x) + 0.5f, py);
             }
         }
     }
@@ -215,7 +198,7 @@ void DrawingSurface::Transform(double ox, double oy, const double* us, const dou
     }
 }
 
-void DrawingSurface::FillRect(float x, float y, float w, float h) {
+void DrawingSurface::FillRect(float x, float y, float w, float h, CylinderAxis axis) {
     if (w == 0.0f || h == 0.0f) return;
     const double us[4] = {0.0, w, w, 0.0};
     const double vs[4] = {0.0, 0.0, h, h};
@@ -227,12 +210,11 @@ void DrawingSurface::FillRect(float x, float y, float w, float h) {
         return;
     }
     // The rectangle's centre is its local (w / 2, h / 2), turned about (x, y).
-    ShapeSurface cylinder;
-    cylinder.dome = false;
-    cylinder.centreX = static_cast<float>(0.5 * (xs[0] + xs[2]));
-    cylinder.centreY = static_cast<float>(0.5 * (ys[0] + ys[2]));
-    cylinder.inverseRx = static_cast<float>(2.0 / std::abs(static_cast<double>(w)));
-    FillConvexPolygon(xs, ys, 4, NormalSpanFor(Placed(cylinder, rotationCos_, rotationSin_, body_)));
+    const ShapeSurface cylinder = ShapeSurface::Cylinder(
+        0.5 * (xs[0] + xs[2]), 0.5 * (ys[0] + ys[2]), w, h,
+        axis == CylinderAxis::kAlongWidth ? ShapeSurface::Solid::kCylinderAlongWidth
+                                          : ShapeSurface::Solid::kCylinderAlongHeight);
+    FillConvexPolygon(xs, ys, 4, NormalSpanFor(cylinder.Placed(rotationCos_, rotationSin_, body_)));
 }
 
 const std::vector<double>& DrawingSurface::OvalTable(int n) {
@@ -296,14 +278,9 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
         return;
     }
     // The dome's centre is the oval's local (rx, ry), turned about (x, y).
-    ShapeSurface dome;
-    dome.centreX = static_cast<float>(ox + rx * rotationCos_ - ry * rotationSin_);
-    dome.centreY = static_cast<float>(oy + rx * rotationSin_ + ry * rotationCos_);
-    dome.inverseRx = static_cast<float>(1.0 / std::abs(rx));
-    dome.inverseRy = static_cast<float>(1.0 / std::abs(ry));
-    dome.slopeX = static_cast<float>(std::sqrt(std::abs(ry / rx)));
-    dome.slopeY = static_cast<float>(std::sqrt(std::abs(rx / ry)));
-    const NormalSpan span = NormalSpanFor(Placed(dome, rotationCos_, rotationSin_, body_));
+    const ShapeSurface dome = ShapeSurface::Dome(ox + rx * rotationCos_ - ry * rotationSin_,
+                                                 oy + rx * rotationSin_ + ry * rotationCos_, rx, ry);
+    const NormalSpan span = NormalSpanFor(dome.Placed(rotationCos_, rotationSin_, body_));
     if (rotated_) {
         FillConvexPolygon(xs, ys, n, span);
     } else {
@@ -445,30 +422,6 @@ void DrawingSurface::FillConvexPolygon(const double* xs, const double* ys, int n
         if (c0 >= c1) continue;
         span(BufferRow(r), r, c0 - originX_, c1 - originX_);
     }
-}
-
-RgbaImage DrawingSurface::ReadBack(int x, int y, int w, int h) const {
-    RgbaImage image(std::max(w, 0), std::max(h, 0));
-    if (x >= 0 && y >= 0 && static_cast<std::int64_t>(x) + image.width <= width_ &&
-        static_cast<std::int64_t>(y) + image.height <= height_) {
-        // Every stored pixel is already opaque: whole rows copy as they stand.
-        for (int j = 0; j < image.height; ++j) {
-            const std::uint32_t* in = pixels_ + static_cast<std::size_t>(y + j) * width_ + x;
-            std::copy(in, in + image.width, image.Row(j));
-        }
-        return image;
-    }
-    for (int j = 0; j < image.height; ++j) {
-        std::uint32_t* out = image.Row(j);
-        std::int64_t sy = static_cast<std::int64_t>(y) + j;
-        for (int i = 0; i < image.width; ++i) {
-            std::int64_t sx = static_cast<std::int64_t>(x) + i;
-            bool inside = sx >= 0 && sx < width_ && sy >= 0 && sy < height_;
-            out[i] = inside ? (pixels_[static_cast<std::size_t>(sy) * width_ + sx] | kOpaqueBlack)
-                            : kOpaqueBlack;
-        }
-    }
-    return image;
 }
 
 }  // namespace treesheet

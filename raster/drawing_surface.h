@@ -42,8 +42,12 @@ public:
     // Degrees; later shapes turn clockwise by this angle about their (x, y).
     void SetRotation(float degrees);
 
+    // Which side of a rectangle its surface, a cylinder, lies along for the
+    // normal layer: its height (a trunk standing in it) or its width (a limb
+    // drawn from one end to the other).
+    enum class CylinderAxis : std::uint8_t { kAlongHeight, kAlongWidth };
     // The quadrilateral with local corners (0, 0), (w, 0), (w, h), (0, h).
-    void FillRect(float x, float y, float w, float h);
+    void FillRect(float x, float y, float w, float h, CylinderAxis axis = CylinderAxis::kAlongHeight);
     // The convex polygon of n points (rx + rx cos t, ry - ry sin t), t = k * 360 / n,
     // with rx = w / 2, ry = h / 2 and n = trunc(|rx| + |ry|), at least 12, a multiple of 4.
     void FillOval(float x, float y, float w, float h);
@@ -59,25 +63,17 @@ public:
     // The normal layer: a second buffer of the same size and origin, owned
     // by the caller, or null for none (the default). While it is set, every
     // fill also stores, for each pixel it paints, the surface normal of its
-    // shape there (raster/surface_normal.h): an oval is a dome over its
+    // shape there (raster/shape_surface.h): an oval is a dome over its
     // ellipse (its centre faces the viewer, its rim outwards), a rectangle a
-    // cylinder lying along its height, each in its own turned frame. So
-    // where shapes overlap, the normal is the one of the shape whose colour
-    // shows. Without the layer the fills are the colour-only ones.
+    // cylinder, each in its own turned frame. So where shapes overlap, the
+    // normal is the one of the shape whose colour shows. Without the layer
+    // the fills are the colour-only ones.
     void SetNormalLayer(std::uint32_t* normals) { normals_ = normals; }
     std::uint32_t* NormalLayer() const { return normals_; }
 
-    // A body the next shapes lie on, for the normal layer: an unturned dome
-    // over the ellipse of radii (radiusX, radiusY) about (centreX, centreY)
-    // (sheet pixels), a crown as a whole, say. While set, each pixel's normal
-    // leans towards the body's there by share (0: the shape's own, 1: the
-    // body's; beyond the ellipse the body's rim, facing outwards), so a mass
-    // of small shapes is lit as one mass as well as shape by shape. It
-    // changes no colour.
-    struct NormalBody {
-        double centreX = 0.0, centreY = 0.0, radiusX = 1.0, radiusY = 1.0;
-        double share = 0.0;
-    };
+    // A body the next shapes lie on, for the normal layer (NormalBody in
+    // raster/shape_surface.h). It changes no colour.
+    using NormalBody = treesheet::NormalBody;
     void SetNormalBody(const NormalBody& body) { body_ = body; }
     void ClearNormalBody() { body_.share = 0.0; }
     // Fills the normal layer (within the clip) with value; nothing without one.
@@ -88,10 +84,6 @@ public:
     // however many shapes overlap it. Call it once the clip's shapes are all
     // drawn (a cell's, say), before the clip moves.
     void ResolveNormals();
-
-    // Copies a w x h region of the buffer (its own coordinates) with alpha
-    // 255, ignoring the clip; pixels outside the buffer read as opaque black.
-    RgbaImage ReadBack(int x, int y, int w, int h) const;
 
     const std::uint32_t* Pixels() const { return pixels_; }
     std::uint32_t Colour() const { return colour_; }

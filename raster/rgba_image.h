@@ -18,7 +18,4 @@ struct RgbaImage {
     const std::uint32_t* Row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
 };
 
-inline std::uint32_t ReadPixel(const RgbaImage& image, int x, int y) { return image.Row(y)[x]; }
-inline void WritePixel(RgbaImage& image, int x, int y, std::uint32_t value) { image.Row(y)[x] = value; }
-
 }  // namespace treesheet

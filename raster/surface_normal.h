@@ -24,16 +24,6 @@ inline std::uint32_t EncodeNormal(float x, float y, float z) {
     return 0xFF000000u | channel(x * scale) << 16 | channel(-y * scale) << 8 | channel(z * scale);
 }
 
-// The normal a pixel encodes, in the map's own axes (+Y up); not normalised,
-// so that its length shows the encoding's rounding.
-struct DecodedNormal {
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-inline DecodedNormal DecodeNormal(std::uint32_t pixel) {
-    auto axis = [](std::uint32_t channel) { return static_cast<double>(channel & 0xFFu) / 255.0 * 2.0 - 1.0; };
-    return {axis(pixel >> 16), axis(pixel >> 8), axis(pixel)};
-}
-
 // The same pixel in the other convention (DirectX's +Y down): green mirrored.
 inline std::uint32_t FlippedGreen(std::uint32_t pixel) { return pixel ^ 0x0000FF00u; }
 

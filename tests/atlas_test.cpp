@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <map>
+#include <set>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -151,6 +154,37 @@ TEST(AtlasTest, CutColumnHasItsVisibleSizeAndPivotAtTheTrunkBase) {
     EXPECT_EQ(meta.at("scale"), "1");
     EXPECT_EQ(meta.at("app"), "treesheet");
     EXPECT_FALSE(meta.at("version").get<std::string>().empty());
+}
+
+// The table of anchors the docs give, which the engine pages' formula
+// follows, is what the atlas says at each cell size, in every cell of the
+// sheet: in pixels from the frame's corner, and as the fractions written.
+TEST(AtlasTest, TheDocumentedAnchorsAreTheAtlasAnchors) {
+    const std::string section = testing::DocSection(testing::DocPage("formats.md"), "## Where a tree stands");
+    std::set<int> sizes;
+    std::istringstream lines(section);
+    for (std::string line; std::getline(lines, line);) {
+        int cell = 0;
+        double x = 0, y = 0, fx = 0, fy = 0;
+        if (std::sscanf(line.c_str(), "| %d | %lf, %lf | %lf, %lf |", &cell, &x, &y, &fx, &fy) != 5) continue;
+        SCOPED_TRACE(line);
+        sizes.insert(cell);
+        SheetSettings settings;
+        settings.cellSize = static_cast<float>(cell);
+        settings.sheetWidth = 3 * cell;
+        settings.sheetHeight = 2 * cell;
+        const Atlas atlas = MakeAtlas(settings, 9u);
+        ASSERT_EQ(atlas.json.at("frames").size(), 6u);
+        for (const auto& [name, frame] : atlas.json.at("frames").items()) {
+            const double w = frame.at("frame").at("w"), h = frame.at("frame").at("h");
+            EXPECT_EQ(w, cell);
+            EXPECT_NEAR(frame.at("anchor").at("x").get<double>() * w, x, 1e-9) << name;
+            EXPECT_NEAR(frame.at("anchor").at("y").get<double>() * h, y, 1e-9) << name;
+            EXPECT_NEAR(frame.at("anchor").at("x").get<double>(), fx, 5e-6) << name;
+            EXPECT_NEAR(frame.at("anchor").at("y").get<double>(), fy, 5e-6) << name;
+        }
+    }
+    for (const int cell : {16, 20, 24, 31, 33, 64}) EXPECT_EQ(sizes.count(cell), 1u) << cell << " px is not in the table";
 }
 
 // Laid out again, every frame is a whole cell at a constant pitch, a cut cell

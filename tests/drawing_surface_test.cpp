@@ -119,13 +119,13 @@ TEST(DrawingSurfaceTest, ColourClampsAndReadBackIgnoresClip) {
     surface.SetColour(9, 8, 7);
     surface.FillRect(3, 2, 1, 1);
     surface.SetClip(0, 0, 1, 1);
-    const RgbaImage image = surface.ReadBack(2, 1, 2, 2);
+    const RgbaImage image = ReadBack(surface, 2, 1, 2, 2);
     ASSERT_EQ(image.width, 2);
     ASSERT_EQ(image.height, 2);
     EXPECT_EQ(ReadPixel(image, 0, 0), 0xFF010203u);
     EXPECT_EQ(ReadPixel(image, 1, 1), 0xFF090807u);
     // Beyond the surface reads as opaque black.
-    EXPECT_EQ(ReadPixel(surface.ReadBack(3, 2, 2, 1), 1, 0), 0xFF000000u);
+    EXPECT_EQ(ReadPixel(ReadBack(surface, 3, 2, 2, 1), 1, 0), 0xFF000000u);
 }
 
 // Reference: a pixel is in when its centre is strictly inside the polygon or
@@ -253,6 +253,60 @@ TEST(DrawingSurfaceTest, NormalLayerHoldsTheShowingShapesSurface) {
     // The turned dome over the big one: its own centre faces the viewer.
     EXPECT_EQ(plain.image.pixels[7 * 40 + 23], 0xFF00FF00u);
     EXPECT_GT(normalAt(23, 7).z, 0.9);
+}
+
+// A long, flat oval is a flat dome, the half ellipsoid over it: halfway to
+// its rim along its long axis it slopes gently, halfway along its short axis
+// steeply, as a loaf does.
+TEST(DrawingSurfaceTest, AnElongatedOvalsDomeSlopesAsItsEllipsoid) {
+    testing::TestCanvas canvas(40, 20);
+    std::vector<std::uint32_t> normals(40 * 20, 0u);
+    canvas.surface.SetNormalLayer(normals.data());
+    canvas.surface.FillOval(4, 6, 32, 8);  // about (20, 10), radii 16 and 4
+    canvas.surface.ResolveNormals();
+    auto normalAt = [&](int x, int y) { return DecodeNormal(normals[static_cast<std::size_t>(y) * 40 + x]); };
+    const DecodedNormal alongLong = normalAt(27, 9), alongShort = normalAt(19, 7);  // u about 0.47, v about -0.6
+    EXPECT_GT(alongLong.x, 0.15);
+    EXPECT_LT(alongLong.x, 0.4);
+    EXPECT_GT(alongShort.y, 0.6);
+}
+
+// A limb is a rectangle drawn from one end to the other along its width,
+// turned its way: its cylinder lies along that width, so across the limb its
+// normal turns from one side to the other and along it not at all, at any turn.
+TEST(DrawingSurfaceTest, ACylinderAlongTheWidthCurvesAcrossALimb) {
+    for (const float degrees : {-90.0f, -60.0f, 30.0f}) {
+        testing::TestCanvas canvas(48, 48);
+        std::vector<std::uint32_t> normals(48 * 48, 0u);
+        canvas.surface.SetNormalLayer(normals.data());
+        canvas.surface.SetRotation(degrees);
+        // A limb 8 px thick and 30 long, turned about its start's left edge.
+        const double ux = std::cos(degrees * std::numbers::pi / 180.0), uy = std::sin(degrees * std::numbers::pi / 180.0);
+        const double startX = 24.0 - 15.0 * ux, startY = 24.0 - 15.0 * uy;  // so that its middle is (24, 24)
+        canvas.surface.FillRect(static_cast<float>(startX + 4.0 * uy), static_cast<float>(startY - 4.0 * ux), 30.0f, 8.0f,
+                                DrawingSurface::CylinderAxis::kAlongWidth);
+        canvas.surface.ResolveNormals();
+        // In the map's axes (+Y up), the limb's direction and its two sides.
+        const double alongX = ux, alongY = -uy, sideX = -uy, sideY = -ux;
+        for (double along : {-10.0, 0.0, 10.0}) {
+            auto normalAt = [&](double across) {
+                const auto x = static_cast<int>(std::floor(24.0 + along * ux - across * uy));
+                const auto y = static_cast<int>(std::floor(24.0 + along * uy + across * ux));
+                return DecodeNormal(normals[static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x)]);
+            };
+            for (double across : {-3.0, 0.0, 3.0}) {
+                const DecodedNormal n = normalAt(across);
+                EXPECT_NEAR(n.x * alongX + n.y * alongY, 0.0, 0.05) << degrees << " " << along << " " << across;
+                // One side of the limb faces that side; its middle the viewer.
+                const double facing = n.x * sideX + n.y * sideY;
+                if (across == 0.0) {
+                    EXPECT_GT(n.z, 0.9) << degrees << " " << along;
+                } else {
+                    EXPECT_GT(facing * across, 0.4) << degrees << " " << along << " " << across;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

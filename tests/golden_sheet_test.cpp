@@ -119,6 +119,54 @@ const Golden kSheets[] = {
      {"--seed", "3", "--width", "256", "--height", "128", "--palette", "autumn", "--layout", "cone", "--size-class",
       "4"},
      256, 128, 0x88f6d57eedff819bull},
+    // Every species, each tree drawing its own: both looks at 16 and 32 px,
+    // lit from the style's side, swaying.
+    {"species at 16 px",
+     {"--seed", "17", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "16"},
+     192, 32, 0xb0f01c6832802f1bull},
+    {"species at 16 px, pixel look",
+     {"--seed", "17", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "16", "--look", "pixel"},
+     192, 32, 0x2b35a32440ca437bull},
+    {"species at 32 px",
+     {"--seed", "4", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "32"},
+     384, 64, 0xed265da6b2be0b97ull},
+    {"species at 32 px, pixel look",
+     {"--seed", "4", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "32", "--look", "pixel"},
+     384, 64, 0x400017ac1d8a1d7full},
+    {"species lit from the right",
+     {"--seed", "4", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "32", "--style",
+      "{folder}/lit-right.toml"},
+     384, 64, 0x0b54a8fc175ce91bull},
+    {"species lit from the right, pixel look",
+     {"--seed", "4", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "32", "--style",
+      "{folder}/lit-right.toml", "--look", "pixel"},
+     384, 64, 0xb8d65d0c16af5e3bull},
+    {"species swaying",
+     {"--seed", "4", "--species", "random", "--columns", "6", "--rows", "2", "--cell-size", "32", "--frames", "3"},
+     96, 384, 0x49aa83c68ed9e1a8ull},
+    {"species swaying, pixel look",
+     {"--seed", "4", "--species", "random", "--columns", "6", "--rows", "2", "--cell-size", "32", "--frames", "3",
+      "--look", "pixel"},
+     96, 384, 0x1f82ac6997598545ull},
+    {"species in a shipped style: snow on the conifers' tiers",
+     {"--seed", "4", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "32", "--style", "winter"},
+     384, 64, 0xd4d84c4faae05fd3ull},
+    {"species in a shipped style, pixel look",
+     {"--seed", "4", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "32", "--style", "winter",
+      "--look", "pixel"},
+     384, 64, 0x4fe5d0922748cf25ull},
+    {"species at 64 px",
+     {"--seed", "3", "--species", "random", "--columns", "8", "--rows", "2", "--cell-size", "64"},
+     512, 128, 0xc145a277dc82fc6dull},
+    {"species at 64 px, pixel look",
+     {"--seed", "3", "--species", "random", "--columns", "8", "--rows", "2", "--cell-size", "64", "--look", "pixel"},
+     512, 128, 0x9f6a49ccbfc05949ull},
+    {"bushes at 12 px, pixel look: their berries",
+     {"--seed", "1", "--species", "bush", "--columns", "8", "--rows", "2", "--cell-size", "12", "--look", "pixel"},
+     96, 24, 0x2a3cbabdf240ccc0ull},
+    {"conifers at 64 px, pixel look: the edges of their tiers",
+     {"--seed", "1", "--species", "conifer", "--columns", "6", "--rows", "4", "--cell-size", "64", "--look", "pixel"},
+     384, 256, 0x3fd515158a7a7f32ull},
     {"preview of one seed's sheet swaying",
      {"--seed", "12", "--columns", "3", "--rows", "2", "--frames", "4", "--fps", "10", "--preview", "{folder}/p.webp"},
      256, 384, 0x2da5d6fb8b74c8abull, 0xda2f95c73810ae7bull},
@@ -137,8 +185,9 @@ std::vector<std::string> Expanded(const std::vector<std::string>& args, const st
     return out;
 }
 
-// The palettes some sheets read, written the same way every time.
-void WritePalettes(const TempFolder& folder) {
+// The palettes and the style some sheets read, written the same way every time.
+void WriteInputs(const TempFolder& folder) {
+    WriteFile(folder.File("lit-right.toml"), "light = [1.0, -0.6]\n");
     WriteFile(folder.File("sweetie.hex"),
               "1a1c2c\n5d275d\nb13e53\nef7d57\nffcd75\na7f070\n38b764\n257179\n29366f\n3b5dc9\n41a6f6\n73eff7\n");
     WriteFile(folder.File("night.gpl"), "GIMP Palette\nName: night\n10 20 40\n30 60 50\n200 180 90\n90 120 60\n");
@@ -170,7 +219,7 @@ std::uint64_t PreviewHash(const std::string& bytes) {
 
 TEST(GoldenSheetTest, EveryKindOfSheetKeepsItsPixels) {
     TempFolder folder;
-    WritePalettes(folder);
+    WriteInputs(folder);
     for (const Golden& sheet : kSheets) {
         SCOPED_TRACE(sheet.name);
         std::vector<std::string> args = {kExe, "--headless", "-o", folder.File("sheet.png")};

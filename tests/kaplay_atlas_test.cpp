@@ -107,15 +107,15 @@ TEST(KaplayAtlasTest, ASwayingTreeIsOneSpriteOfItsFramesLoopingAtTheSheetsRate) 
     }
 }
 
-// KAPLAY loads one image per atlas: a sheet of pages is refused, as is the
-// melonJS form's, naming the form that lists pages.
+// KAPLAY and melonJS load one image per atlas: the program writes one for
+// each page, and either writer given a description of pages refuses it.
 TEST(KaplayAtlasTest, ASheetOfPagesIsRefused) {
     SheetDescription sheet = testing::MakeFixtureSheet(testing::kPlainSheet, 3u, "trees.png").description;
     sheet.pages = {{"trees-0.png", "", "", 128, 128, 2, 2, 0, 4}, {"trees-1.png", "", "", 128, 128, 2, 2, 4, 8}};
     MemoryStream out;
     for (const Status& refused : {WriteKaplayAtlas(sheet, out), WriteMelonJsAtlas(sheet, "test", out)}) {
         EXPECT_EQ(refused.code(), StatusCode::kCannotDescribe);
-        EXPECT_NE(refused.Message().find("the JSON hash form (json) lists pages"), std::string::npos)
+        EXPECT_NE(refused.Message().find("describes one image: one is written for each page"), std::string::npos)
             << refused.Message();
     }
     EXPECT_TRUE(out.buffer.empty());

@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "generator/style_tables.h"
 #include "raster/surface_normal.h"
+#include "tests/test_canvas.h"
 #include "tests/test_support.h"
 
 namespace treesheet {
@@ -190,8 +194,9 @@ TEST(LightingProgramTest, DirectXMirrorsGreen) {
 }
 
 // A light on one side of each tree, a little in front, lights that side of
-// it more than the other, in both looks and in every frame of a sway: a
-// flipped or swapped axis fails one of the four.
+// it more than the other, in both looks (every species in the pixel look,
+// whose normals follow its tones) and in every frame of a sway: a flipped or
+// swapped axis fails one of the four.
 TEST(LightingProgramTest, LambertLightsTheSideFacingTheLight) {
     struct Light {
         const char* from;
@@ -204,23 +209,119 @@ TEST(LightingProgramTest, LambertLightsTheSideFacingTheLight) {
     };
     const Light lights[] = {{"left", -1, 0}, {"right", 1, 0}, {"above", 0, 1}, {"below", 0, -1}};
     TempFolder folder;
-    for (const char* look : {"default", "pixel"}) {
-        for (const char* seed : {"7", "2024"}) {
-            const WrittenLayers w = RunWithLayers(folder, std::string("l") + look + seed,
-                                                  {"--seed", seed, "--columns", "4", "--rows", "3", "--look", look,
-                                                   "--cell-size", "48", "--frames", "3", "--sway", "5"},
-                                                  true, false);
-            const std::vector<Frame> frames = FramesOf(w.atlas);
-            ASSERT_EQ(frames.size(), 36u);
-            for (const Frame& frame : frames) {
-                for (const Light& light : lights) {
-                    const Sides sides = LambertSides(w.normals, frame, light.x, light.y, 0.3);
-                    EXPECT_GT(light.Facing(sides), 0.02)
-                        << look << " seed " << seed << " " << frame.name << " lit from " << light.from;
+    const std::pair<const char*, const char*> kinds[] = {{"broadleaf", "default"}, {"broadleaf", "pixel"}, {"random", "pixel"}};
+    for (const auto& [species, look] : kinds) {
+        {
+            for (const char* seed : {"7", "2024"}) {
+                const WrittenLayers w = RunWithLayers(folder, std::string("l") + species + look + seed,
+                                                      {"--seed", seed, "--columns", "4", "--rows", "3", "--look", look,
+                                                       "--cell-size", "48", "--frames", "3", "--sway", "5",
+                                                       "--species", species},
+                                                      true, false);
+                const std::vector<Frame> frames = FramesOf(w.atlas);
+                ASSERT_EQ(frames.size(), 36u);
+                for (const Frame& frame : frames) {
+                    for (const Light& light : lights) {
+                        const Sides sides = LambertSides(w.normals, frame, light.x, light.y, 0.3);
+                        EXPECT_GT(light.Facing(sides), 0.02) << species << ", " << look << " seed " << seed << " "
+                                                             << frame.name << " lit from " << light.from;
+                    }
                 }
             }
         }
     }
+}
+
+// Every species' trunk is round in the default look's normal map: across
+// its bare rows, its left edge faces left of its right edge (three rows in
+// four or more; a conifer's lowest tiers reach down among them). A limb
+// whose surface sloped along it, not round it, would face one way all
+// across. (The pixel look gives a trunk's pixels its tones' normals.)
+TEST(LightingProgramTest, EverySpeciesTrunkIsRoundAcross) {
+    TempFolder folder;
+    for (const SpeciesEntry& entry : SpeciesTable()) {
+        if (!entry.hasTrunk) continue;
+        {
+            const char* look = "default";
+            const std::string name = std::string(entry.name) + look;
+            const WrittenLayers w = RunWithLayers(folder, name,
+                                                  {"--seed", "7", "--columns", "6", "--rows", "2", "--look", look,
+                                                   "--cell-size", "48", "--species", std::string(entry.name)},
+                                                  true, false);
+            std::int32_t rows = 0, round = 0;
+            for (const Frame& frame : FramesOf(w.atlas)) {
+                int bottom = -1, top = frame.y + frame.h;
+                for (int y = frame.y; y < frame.y + frame.h; ++y)
+                    for (int x = frame.x; x < frame.x + frame.w; ++x)
+                        if (Alpha(w.normals.At(x, y)) == 255) bottom = std::max(bottom, y), top = std::min(top, y);
+                // The lowest fifth of the tree above its foot's rows: bare trunk for every species.
+                for (int y = bottom - (bottom - top) / 5; y <= bottom - 3; ++y) {
+                    int first = -1, last = -1;
+                    for (int x = frame.x; x < frame.x + frame.w; ++x) {
+                        if (Alpha(w.normals.At(x, y)) != 255) continue;
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+                    if (last - first < 1) continue;
+                    ++rows;
+                    if (DecodeNormal(w.normals.At(first, y)).x < DecodeNormal(w.normals.At(last, y)).x - 0.3) ++round;
+                }
+            }
+            EXPECT_GT(rows, 0) << name;
+            EXPECT_GE(round * 4, rows * 3) << name << ": " << round << " of " << rows << " rows round";
+        }
+    }
+}
+
+// The species page's command, as written, in a folder holding its style:
+// every tree but the default look's broadleaves is lighter on its right than
+// the same tree under the default light.
+TEST(LightingProgramTest, TheSpeciesPagesCommandLightsTheTreesFromTheRight) {
+    TempFolder folder;
+    WriteFile(folder.File("lit-right.toml"), "light = [1.0, -1.0]\n");
+    const std::vector<std::string> words = {"--headless", "--seed", "2026", "--species", "random", "--cell-size", "32",
+                                            "--columns", "8", "--rows", "2", "--style", "lit-right.toml", "-o",
+                                            "lit-right.png"};
+    std::vector<std::string> command = {testing::kExe}, plain = {testing::kExe};
+    command.insert(command.end(), words.begin(), words.end());
+    for (const char* word : {"--headless", "--seed", "2026", "--species", "random", "--cell-size", "32", "--columns", "8",
+                             "--rows", "2", "-o", "plain.png", "--atlas", "plain.json"}) {
+        plain.push_back(word);
+    }
+    const std::string where = folder.Path();
+    auto inFolder = [&] {
+        if (chdir(where.c_str()) != 0) _exit(127);
+    };
+    ASSERT_EQ(RunProcess(command, inFolder).exitStatus, 0);
+    ASSERT_EQ(RunProcess(plain, inFolder).exitStatus, 0);
+    const DecodedImage lit = DecodePng(ReadFile(folder.File("lit-right.png")));
+    const DecodedImage upperLeft = DecodePng(ReadFile(folder.File("plain.png")));
+    ASSERT_EQ(lit.width, 256);
+    ASSERT_EQ(lit.height, 64);
+    const nlohmann::json atlas = nlohmann::json::parse(ReadFile(folder.File("plain.json")));
+    std::int32_t trees = 0, lighterOnTheRight = 0;
+    for (const Frame& frame : FramesOf(atlas)) {
+        const auto& species = atlas["frames"][frame.name]["species"];
+        if (species == "broadleaf") continue;
+        // The mean of green over each half: lighter greens and barks are higher in it.
+        auto rightOverLeft = [&](const DecodedImage& image) {
+            double sums[2] = {}, counts[2] = {};
+            for (int y = frame.y; y < frame.y + frame.h; ++y) {
+                for (int x = frame.x; x < frame.x + frame.w; ++x) {
+                    const std::uint32_t pixel = image.At(x, y);
+                    if (Alpha(pixel) == 0) continue;
+                    const int half = 2 * (x - frame.x) < frame.w ? 0 : 1;
+                    sums[half] += static_cast<double>((pixel >> 8) & 0xFFu);
+                    counts[half] += 1;
+                }
+            }
+            return (counts[1] > 0 ? sums[1] / counts[1] : 0.0) - (counts[0] > 0 ? sums[0] / counts[0] : 0.0);
+        };
+        ++trees;
+        if (rightOverLeft(lit) > rightOverLeft(upperLeft)) ++lighterOnTheRight;
+    }
+    EXPECT_GT(trees, 8);
+    EXPECT_GE(lighterOnTheRight * 10, trees * 9) << lighterOnTheRight << " of " << trees;
 }
 
 // Where a frame's shadow pixels lie, in image pixels.

@@ -13,6 +13,7 @@
 #include "app/tree_sources.h"
 #include "base/limits.h"
 #include "sheet/page_layout.h"
+#include "tests/test_canvas.h"
 
 namespace treesheet {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/pixel_canvas.h"
 #include "generator/pixel_painter.h"
 #include "generator/pixel_shape.h"
 #include "generator/sheet_run.h"
@@ -135,8 +136,6 @@ TEST(PixelLookTest, SharesTheDefaultLooksStylesAndPlan) {
         EXPECT_EQ(pixelRun.random, defaultRun.random);
         EXPECT_NE(a.pixels, b.pixels);
     }
-    const CrownStyle style;
-    EXPECT_LE(PixelLookDrawCount(style, SheetSettings{}), kFewestCrownLayerDraws);
 }
 
 // A picked or swaying tree's square (frame 0) is its cell of the still sheet,
@@ -249,6 +248,49 @@ TEST(PixelLookTest, LightAndOutlineFollowTheStyle) {
 }
 
 // Cell sizes the command line takes but no game uses: painted without fault.
+// A dome over an ellipse of unequal radii: its pixels are those whose centre
+// lies in the ellipse, 2 rx wide and 2 ry high; it faces the viewer at its
+// centre and outwards at its rim, sideways on the long axis as on the short
+// one; and the dome of the radii swapped is its mirror across the diagonal.
+TEST(PixelLookTest, ADomeOfUnequalRadiiFillsItsEllipse) {
+    auto dome = [](float rx, float ry) {
+        PixelCanvas canvas(32, 30.0, false);
+        canvas.Dome(16.0f, 16.0f, rx, ry, TreePart::Crown, 0);
+        return canvas.Shape();
+    };
+    const TreeShape wide = dome(10.0f, 5.0f), tall = dome(5.0f, 10.0f);
+    std::int32_t left = 32, right = -1, top = 32, bottom = -1;
+    for (std::int32_t y = 0; y < 32; ++y) {
+        for (std::int32_t x = 0; x < 32; ++x) {
+            const bool in = wide.PartAt(x, y) == TreePart::Crown;
+            const double u = (x + 0.5 - 16.0) / 10.0, v = (y + 0.5 - 16.0) / 5.0;
+            EXPECT_EQ(in, u * u + v * v <= 1.0) << x << ", " << y;
+            // Mirrored across the diagonal, normal and all.
+            ASSERT_EQ(tall.PartAt(y, x), wide.PartAt(x, y)) << x << ", " << y;
+            if (!in) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            const SurfaceNormal& n = wide.normals[wide.At(x, y)];
+            const SurfaceNormal& m = tall.normals[tall.At(y, x)];
+            EXPECT_NEAR(n.x, m.y, 1e-6f);
+            EXPECT_NEAR(n.y, m.x, 1e-6f);
+        }
+    }
+    EXPECT_EQ(right - left + 1, 20);
+    EXPECT_EQ(bottom - top + 1, 10);
+    auto normal = [&](std::int32_t x, std::int32_t y) { return wide.normals[wide.At(x, y)]; };
+    EXPECT_GT(normal(16, 16).z, 0.95f);
+    EXPECT_LT(normal(left, 15).x, -0.8f);   // its left end faces left
+    EXPECT_GT(normal(right, 16).x, 0.8f);   // its right end right
+    EXPECT_LT(normal(15, top).y, -0.8f);    // its top faces up
+    EXPECT_GT(normal(16, bottom).y, 0.8f);  // its bottom down
+    // Halfway out along each axis, the same slope: the dome is the ellipse's, not a circle's.
+    EXPECT_NEAR(normal(21, 15).x, -normal(10, 15).x, 0.05f);
+    EXPECT_NEAR(normal(21, 15).x, normal(15, 18).y, 0.1f);
+}
+
 TEST(PixelLookTest, TinyAndHugeCellsPaint) {
     for (float cellSize : {1.0f, 3.0f, 5.5f, 8.0f, 11.0f, 200.0f}) {
         SCOPED_TRACE(cellSize);

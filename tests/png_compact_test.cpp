@@ -7,6 +7,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@ namespace {
 struct Decoded {
     int width = 0, height = 0;
     int colourType = -1, bitDepth = 0;
+    bool transparencyChunk = false;  // a tRNS chunk: palette alphas or a colour key
     std::vector<std::uint32_t> pixels;  // 0xAARRGGBB
 };
 
@@ -52,8 +54,10 @@ Decoded DecodeExactly(const std::vector<unsigned char>& bytes) {
     out.height = static_cast<int>(png_get_image_height(png, info));
     out.colourType = png_get_color_type(png, info);
     out.bitDepth = png_get_bit_depth(png, info);
+    out.transparencyChunk = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    png_set_gray_to_rgb(png);
+    if (out.transparencyChunk) png_set_tRNS_to_alpha(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
     std::vector<unsigned char> row(png_get_rowbytes(png, info));
@@ -91,6 +95,45 @@ Image Pattern(int width, int height, std::uint32_t distinct, bool alpha) {
     return image;
 }
 
+// Every grey at four alphas (opaque, transparent and two between): more
+// values than a palette holds, all of them grey.
+Image GreysWithAlpha() {
+    Image image{256, 8, {}};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            image.pixels.push_back(static_cast<std::uint32_t>(255 - y % 4 * 85) << 24 | static_cast<std::uint32_t>(x) * 0x010101u);
+        }
+    }
+    return image;
+}
+
+// The image with every pixel of the value from made to.
+Image Replaced(Image image, std::uint32_t from, std::uint32_t to) {
+    std::replace(image.pixels.begin(), image.pixels.end(), from, to);
+    return image;
+}
+
+// An opaque image of distinct values whose transparent pixels (the pattern's
+// value 0, black) all share the colour key; no opaque pixel is black.
+Image Keyed(int width, int height, std::uint32_t distinct, std::uint32_t key) {
+    return Replaced(Pattern(width, height, distinct, false), 0xFF000000u, key);
+}
+
+// Flat blobs of many colours on transparency, as a sheet of trees is: what
+// deflates as sheets do, large enough that zopfli and zlib work in parts.
+Image Blobs(int width, int height) {
+    Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0u)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int cx = x % 48 - 24, cy = y % 48 - 24;
+            if (cx * cx + cy * cy > 400) continue;
+            const auto blob = static_cast<std::uint32_t>(x / 6 * 7 + y / 5 * 13 + x / 48 * 3);
+            image.pixels[static_cast<std::size_t>(y) * width + x] = 0xFF000000u | (blob * 2654435761u & 0xFFFFFFu) | 0x010101u;
+        }
+    }
+    return image;
+}
+
 std::vector<unsigned char> Encode(const Image& image, PngCompression compression) {
     MemoryStream stream;
     EXPECT_TRUE(WriteCompactPng(image.pixels.data(), image.width, image.height, compression, stream));
@@ -113,6 +156,17 @@ TEST(PngCompactTest, EveryCompressionDecodesToTheSamePixelsInTheFewestBits) {
         {"257 opaque values, RGB", Pattern(64, 64, 257, false), PNG_COLOR_TYPE_RGB, 8},
         {"257 values with alpha, RGBA", Pattern(64, 64, 257, true), PNG_COLOR_TYPE_RGB_ALPHA, 8},
         {"one pixel", Image{1, 1, {0x00000000u}}, PNG_COLOR_TYPE_PALETTE, 1},
+        // The transparent pixels all black, no opaque pixel black: a colour key.
+        {"257 values, transparent ones one colour, RGB and a key", Keyed(64, 64, 258, 0x00000000u), PNG_COLOR_TYPE_RGB,
+         8},
+        {"a key of any colour", Keyed(64, 64, 258, 0x00123456u), PNG_COLOR_TYPE_RGB, 8},
+        {"an opaque pixel of the key's colour, RGBA",
+         Replaced(Keyed(64, 64, 258, 0x00000000u), 0xFF000000u | (5 * 2654435761u & 0xFFFFFFu), 0xFF000000u),
+         PNG_COLOR_TYPE_RGB_ALPHA, 8},
+        {"transparent pixels of two colours, RGBA",
+         Replaced(Keyed(64, 64, 258, 0x00000000u), 0xFF000000u | (5 * 2654435761u & 0xFFFFFFu), 0x00000001u),
+         PNG_COLOR_TYPE_RGB_ALPHA, 8},
+        {"greys with alpha, grey and alpha", GreysWithAlpha(), PNG_COLOR_TYPE_GRAY_ALPHA, 8},
     };
     for (const Case& c : cases) {
         for (PngCompression compression : {PngCompression::kFast, PngCompression::kSmall, PngCompression::kSmallest}) {
@@ -124,7 +178,24 @@ TEST(PngCompactTest, EveryCompressionDecodesToTheSamePixelsInTheFewestBits) {
             const bool fast = compression == PngCompression::kFast;
             EXPECT_EQ(decoded.colourType, fast ? PNG_COLOR_TYPE_RGB_ALPHA : c.colourType);
             EXPECT_EQ(decoded.bitDepth, fast ? 8 : c.bitDepth);
+            // tRNS holds a palette's alphas or the key; RGBA and grey with alpha need none.
+            const bool alphaChannel = c.colourType == PNG_COLOR_TYPE_RGB_ALPHA || c.colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+            const bool transparent = std::any_of(c.image.pixels.begin(), c.image.pixels.end(),
+                                                 [](std::uint32_t p) { return p >> 24 != 0xFF; });
+            EXPECT_EQ(decoded.transparencyChunk, !fast && !alphaChannel && transparent);
         }
+    }
+}
+
+TEST(PngCompactTest, ALargeImageDeflatedInPartsSideBySideDecodesAsOneStream) {
+    // Over a million bytes of rows: zopfli's parts and zlib's are joined bit
+    // by bit into one stream, which libpng must read back whole.
+    const Image image = Blobs(1024, 400);
+    for (PngCompression compression : {PngCompression::kSmall, PngCompression::kSmallest}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        const Decoded decoded = DecodeExactly(Encode(image, compression));
+        EXPECT_EQ(decoded.colourType, PNG_COLOR_TYPE_RGB);
+        EXPECT_EQ(decoded.pixels, image.pixels);
     }
 }
 
@@ -174,7 +245,8 @@ TEST(PngCompactTest, EveryRowFilterUnfiltersToTheSameRows) {
         const PngColourMode mode = ChooseColourMode(image.pixels.data(), image.pixels.size(), palette);
         ASSERT_EQ(mode.type, palette ? PngColourMode::Type::kPalette : PngColourMode::Type::kRgba);
         for (PngRowFilter filter : {PngRowFilter::kNone, PngRowFilter::kSub, PngRowFilter::kUp, PngRowFilter::kAverage,
-                                    PngRowFilter::kPaeth, PngRowFilter::kPerRow}) {
+                                    PngRowFilter::kPaeth, PngRowFilter::kMinimumSum, PngRowFilter::kEntropy,
+                                    PngRowFilter::kBruteForce}) {
             SCOPED_TRACE("palette " + std::to_string(palette) + ", filter " + std::to_string(static_cast<int>(filter)));
             const std::vector<std::uint8_t> scanlines =
                 FilteredScanlines(image.pixels.data(), image.width, image.height, mode, filter);
@@ -184,7 +256,7 @@ TEST(PngCompactTest, EveryRowFilterUnfiltersToTheSameRows) {
             // one chosen per row, any of the five.
             const std::size_t stride = scanlines.size() / static_cast<std::size_t>(image.height);
             for (std::size_t at = 0; at < scanlines.size(); at += stride) {
-                if (filter == PngRowFilter::kPerRow) {
+                if (filter >= PngRowFilter::kMinimumSum) {
                     EXPECT_LE(scanlines[at], 4);
                 } else {
                     EXPECT_EQ(scanlines[at], static_cast<std::uint8_t>(filter));

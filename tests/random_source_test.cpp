@@ -40,21 +40,22 @@ TEST(RandomSourceTest, StepMatchesWideArithmetic) {
     }
 }
 
-TEST(RandomSourceTest, SkipEqualsThatManySteps) {
+// A skip counts draws, as the painters make them: each of two steps.
+TEST(RandomSourceTest, SkipDrawsEqualsThatManyDraws) {
     for (std::uint64_t count : {0ull, 1ull, 2ull, 107ull, 65536ull, 1000003ull}) {
-        RandomSource stepped;
+        RandomSource drawn;
         RandomSource skipped;
-        stepped.SeedRandom(31);
+        drawn.SeedRandom(31);
         skipped.SeedRandom(31);
-        for (std::uint64_t i = 0; i < count; ++i) stepped.Step();
-        skipped.Skip(count);
-        EXPECT_EQ(skipped.State(), stepped.State()) << count;
-        EXPECT_EQ(skipped.Steps(), count);
+        for (std::uint64_t i = 0; i < count; ++i) drawn.RandomReal(0.0, 1.0);
+        skipped.SkipDraws(count);
+        EXPECT_EQ(skipped, drawn) << count;
+        EXPECT_EQ(skipped.Steps(), 2 * count);
     }
 }
 
 // The plan's walk keeps each jump's multiplier and reuses it from any state.
-TEST(RandomSourceTest, SkipWithAKeptMultiplierEqualsSkip) {
+TEST(RandomSourceTest, SkipDrawsWithAKeptMultiplierEqualsSkipDraws) {
     for (std::uint64_t count : {0ull, 1ull, 60ull, 4830ull, (1ull << 40) + 3}) {
         const std::uint32_t multiplier = RandomSource::SkipMultiplier(count);
         for (std::int32_t seed : {1, 31, 2147483646}) {
@@ -62,8 +63,8 @@ TEST(RandomSourceTest, SkipWithAKeptMultiplierEqualsSkip) {
             RandomSource kept;
             plain.SeedRandom(seed);
             kept.SeedRandom(seed);
-            plain.Skip(count);
-            kept.Skip(count, multiplier);
+            plain.SkipDraws(count);
+            kept.SkipDraws(count, multiplier);
             EXPECT_EQ(kept, plain) << count << " from " << seed;
         }
     }

@@ -18,6 +18,7 @@
 #include "sheet/cell_bleed.h"
 #include "sheet/laid_out_png.h"
 #include "raster/alpha_bleed.h"
+#include "tests/test_canvas.h"
 #include "tests/test_support.h"
 
 namespace treesheet {

@@ -51,7 +51,7 @@ TEST_F(SheetTest, FirstCellStartsAfterWarmUp) {
     const CellFrame frame = MakeCellFrame(settings, 0, 0);
     PaintTrunk(surface, random, frame, settings);
     PaintCrown(surface, random, frame, settings);
-    RgbaImage manual = surface.ReadBack(0, 0, 64, 64);
+    RgbaImage manual = ReadBack(surface, 0, 0, 64, 64);
     KeyOutBackground(manual);
 
     EXPECT_EQ(steps, random.Steps());

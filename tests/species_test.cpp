@@ -204,9 +204,9 @@ TEST(SpeciesTest, OneSpeciesDrawACellOnlyWhenTheStyleDrawsSpecies) {
     // A cell's draws are today's broadleaf's (its trunk, its style, its
     // crown's), after one species draw only when the style lists two species.
     auto broadleafDraws = [](RandomSource random, const SheetSettings& settings) {
-        random.Skip(2 * TrunkDrawCount(settings.cellSize));
+        random.SkipDraws(TrunkDrawCount(settings.cellSize));
         const CrownStyle style = ChooseCrownStyle(random, settings);
-        random.Skip(2 * CrownLayerDrawCount(style, settings));
+        random.SkipDraws(CrownLayerDrawCount(style, settings));
         return random;
     };
     SheetSettings plain;

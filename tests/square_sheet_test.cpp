@@ -21,6 +21,7 @@
 #include "generator/sway.h"
 #include "generator/trunk_painter.h"
 #include "output/preview.h"
+#include "tests/test_canvas.h"
 #include "tests/test_support.h"
 
 namespace treesheet {

@@ -258,11 +258,16 @@ part = "trunk"
 species = ["birch"]
 )");
     EXPECT_EQ(read.randomSpecies, (std::vector<Species>{Species::Conifer, Species::Conifer, Species::Birch, Species::Dead}));
-    EXPECT_EQ(read.shapes.coniferTiers, (IntRange{4, 6}));
-    EXPECT_EQ(read.shapes.coniferWidth, (RealRange{0.4, 0.5}));
-    EXPECT_EQ(read.shapes.palmLean, (RealRange{-0.1, 0.3}));
-    EXPECT_EQ(read.shapes.deadLimbs, (IntRange{1, 1}));
-    EXPECT_EQ(read.shapes.birchClumps, BuiltInStyle().shapes.birchClumps);
+    auto range = [](const TreeStyle& style, Species species, std::string_view key) {
+        const RealRange* found = style.shapes.Named(species, key);
+        return found != nullptr ? *found : RealRange{-1.0, -1.0};
+    };
+    EXPECT_EQ(range(read, Species::Conifer, "tiers"), (RealRange{4, 6}));
+    EXPECT_EQ(range(read, Species::Conifer, "width"), (RealRange{0.4, 0.5}));
+    EXPECT_EQ(range(read, Species::Palm, "lean"), (RealRange{-0.1, 0.3}));
+    EXPECT_EQ(range(read, Species::Dead, "limbs"), (RealRange{1, 1}));
+    EXPECT_EQ(range(read, Species::Birch, "clumps"), range(BuiltInStyle(), Species::Birch, "clumps"));
+    EXPECT_EQ(range(BuiltInStyle(), Species::Birch, "clumps"), (RealRange{3, 5}));
     // Only species palettes given: the crown palettes and their random list are the built-in ones.
     EXPECT_EQ(read.palettes, BuiltInStyle().palettes);
     EXPECT_EQ(read.randomPalettes, BuiltInStyle().randomPalettes);

@@ -34,6 +34,7 @@
 #include "raster/drawing_surface.h"
 #include "generator/random_source.h"
 #include "display/window.h"
+#include "tests/test_canvas.h"
 #include "tests/test_support.h"
 #include "tests/xvfb_server.h"
 

@@ -2,14 +2,17 @@
 // forking again into thinner twigs (more forks in larger cells), and a
 // leader that carries on up, often snapped short. No leaves. Dead wood is
 // stiff: it sways less than a living tree, as one piece bending at the foot.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace dead_tree {
 namespace {
 
 // Draw slots.
@@ -24,8 +27,12 @@ constexpr std::size_t kTwigDraw = 17;
 constexpr std::int32_t kMostLimbs = 6;
 static_assert(kLengthDraws + kMostLimbs <= kLeaderDraw && kTwigDraw < kSpeciesShapeDraws);
 
-constexpr double kGolden = 0.6180339887498949;
-constexpr double kDegrees = 0.017453292519943295;
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kLimbsKey = 0;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 3 * 30;
+
 // How much less than a living tree dead wood sways.
 constexpr double kStiffness = 0.6;
 
@@ -59,18 +66,18 @@ void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, do
           std::int32_t depth, double seed, std::int32_t& walk) {
     // No branch grows flatter than 30 degrees above the horizontal: dead
     // wood reaches up, and flat twigs would run together along a row.
-    angle = std::clamp(angle, -60.0 * kDegrees, 60.0 * kDegrees);
+    angle = std::clamp(angle, DegreesToRadians(-60.0), DegreesToRadians(60.0));
     Branch branch{x, y, x + length * std::sin(angle), y - length * std::cos(angle), half, std::max(twigHalf, 0.7 * half)};
     KeepInside(room, branch);
     form.branches.push_back(branch);
     if (depth <= 0) return;
-    auto next = [&] { return std::fmod(seed + kGolden * walk++, 1.0); };
+    auto next = [&] { return GoldenWalk(seed, walk++); };
     const double fork = 0.45 + 0.15 * next();
     const double fx = branch.x0 + (branch.x1 - branch.x0) * fork, fy = branch.y0 + (branch.y1 - branch.y0) * fork;
     const double forkHalf = std::max(twigHalf, branch.half0 + (branch.half1 - branch.half0) * fork);
     const double outwards = angle >= 0.0 ? 1.0 : -1.0;
-    const double bend = (6.0 + 10.0 * next()) * kDegrees;
-    const double reach = (35.0 + 15.0 * next()) * kDegrees;
+    const double bend = DegreesToRadians(6.0 + 10.0 * next());
+    const double reach = DegreesToRadians(35.0 + 15.0 * next());
     Grow(form, room, fx, fy, angle + outwards * bend, length * (0.55 + 0.2 * next()), std::max(twigHalf, 0.7 * forkHalf),
          twigHalf, depth - 1, seed, walk);
     Grow(form, room, fx, fy, angle - outwards * reach, length * (0.45 + 0.2 * next()), std::max(twigHalf, 0.55 * forkHalf),
@@ -79,7 +86,6 @@ void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, do
 
 // trunkHalf: half the trunk's width at its foot; twigHalf: half the thinnest twig's.
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double twigHalf, std::int32_t depth) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     const double height = room.Height() * tree.SizeShare() * (0.93 + 0.07 * tree.draws[kHeightDraw]);
     const double trunkHeight = height * (0.36 + 0.12 * tree.draws[kForkDraw]);
@@ -89,7 +95,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     const double seed = tree.draws[kTwigDraw];
     std::int32_t walk = 0;
     // The leader carries the trunk on up, tapering; a short one is a snapped top.
-    const std::int32_t count = std::clamp(tree.In(shapes.deadLimbs, kCountDraw), 1, room.Height() < 20.0 ? 3 : kMostLimbs);
+    const std::int32_t count = std::clamp(tree.DrawnWhole(kLimbsKey, kCountDraw), 1, room.Height() < 20.0 ? 3 : kMostLimbs);
     // Among many limbs in a small cell the leader is a snapped stump, or they crowd it.
     const double leaderShare = count >= 3 && room.Height() < 40.0 ? 0.2 + 0.2 * tree.draws[kLeaderDraw]
                                                                   : 0.25 + 0.55 * tree.draws[kLeaderDraw];
@@ -112,8 +118,8 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         const double rise = -0.35 + 0.6 * along;
         const double x = rise <= 0.0 ? forkX + lean * rise : leader.x0 + (leader.x1 - leader.x0) * rise;
         const double y = rise <= 0.0 ? forkY - trunkHeight * rise : leader.y0 + (leader.y1 - leader.y0) * rise;
-        const double angle = side * (small ? 22.0 + 24.0 * tree.draws[kAngleDraws + slot]
-                                           : 28.0 + 30.0 * tree.draws[kAngleDraws + slot]) * kDegrees;
+        const double angle = DegreesToRadians(side * (small ? 22.0 + 24.0 * tree.draws[kAngleDraws + slot]
+                                                            : 28.0 + 30.0 * tree.draws[kAngleDraws + slot]));
         const double length = height * (0.3 + 0.16 * tree.draws[kLengthDraws + slot]);
         const double half = std::max(twigHalf, (0.42 - 0.12 * along) * trunkHalf);
         Grow(form, room, x, y, angle, length, half, twigHalf, depth, seed, walk);
@@ -124,9 +130,7 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
 // How many times the limbs fork: more in larger cells, none in the smallest.
 std::int32_t ForkDepth(std::int32_t edge) { return edge < 28 ? 0 : (edge < 72 ? 1 : (edge < 128 ? 2 : 3)); }
 
-}  // namespace
-
-void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const std::int32_t depth = ForkDepth(static_cast<std::int32_t>(size));
     const Form form = FormOf(tree, room, std::max(0.8, size * 0.045), std::max(0.4, size * 0.009), depth);
@@ -135,20 +139,29 @@ void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& 
         return tree.swayAtTop * kStiffness * std::clamp((base - y) / std::max(room.Height(), 1.0), 0.0, 1.0);
     };
 
-    // The foot, then every branch as a tapering pair of bars, a shade
-    // lighter the thinner it is.
+    // The foot, then every branch as a tapering pair of bars, darker the
+    // thicker it is: the trunk lit along its side towards the light, and a
+    // limb reaching out to the light's side lit too (along that side when it
+    // is thick, all over when it is a twig).
     canvas.Colour(canvas.wood[0]);
     canvas.Oval(room.axisX, base - 0.2 * form.branches.front().half0, 1.8 * form.branches.front().half0,
                 0.7 * form.branches.front().half0);
     for (std::size_t k = 0; k < form.branches.size(); ++k) {
         const Branch& b = form.branches[k];
-        canvas.Colour(canvas.wood[k == 0 ? 1 : (b.half0 > 1.2 * form.branches.back().half0 ? 1 : 2)]);
+        const bool thick = k == 0 || b.half0 > 1.2 * form.branches.back().half0;
+        const bool towards = (b.x1 - b.x0) * tree.light.sideX > 0.0;
+        canvas.Colour(canvas.wood[thick || !towards ? 1 : 2]);
         const double mx = 0.5 * (b.x0 + b.x1), my = 0.5 * (b.y0 + b.y1);
         canvas.Bar(b.x0 + shift(b.y0), b.y0, mx + shift(my), my, 2.0 * b.half0);
         canvas.Bar(mx + shift(my), my, b.x1 + shift(b.y1), b.y1, b.half0 + b.half1);
+        if (!thick || !(k == 0 || towards)) continue;
+        canvas.Colour(canvas.wood[2]);
+        canvas.SideOfBar(b.x0 + shift(b.y0), b.y0, mx + shift(my), my, 2.0 * b.half0, tree.light.x, tree.light.y, 0.35);
+        canvas.SideOfBar(mx + shift(my), my, b.x1 + shift(b.y1), b.y1, b.half0 + b.half1, tree.light.x, tree.light.y,
+                         0.35);
     }
     // Cracks and knots along the wood: dark flecks on the trunk and limbs.
-    for (std::uint64_t k = 0; k < kDeadTextureDraws / 3; ++k) {
+    for (std::uint64_t k = 0; k < kTextureDraws / 3; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0);
         const double along = canvas.random.RandomReal(0.1, 0.9);
         const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
@@ -160,7 +173,7 @@ void PaintDeadTree(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& 
         const double half = b.half0 + (b.half1 - b.half0) * along;
         if (half < 0.9) continue;
         canvas.Colour(canvas.wood[0], lift);
-        canvas.Oval(x + shift(y), y, 0.3 * half, 0.5 * half, std::atan2(b.y1 - b.y0, b.x1 - b.x0) / kDegrees);
+        canvas.Oval(x + shift(y), y, 0.3 * half, 0.5 * half, Atan2Deg(b.y1 - b.y0, b.x1 - b.x0));
     }
 }
 
@@ -180,7 +193,7 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
     {
         for (std::int32_t x = trunkLeft - 1; x < trunkLeft + trunkWidth + 1; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + 1.0)), -1.0f, 1.0f);
-            canvas.Put(x, ground, TreePart::Root, 0, UnitNormal(across, -0.45f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+            canvas.Put(x, ground, TreePart::Root, 0, CylinderNormal(across, -0.45f));
         }
     }
     // The trunk row by row (a limb would round its foot), then the branches.
@@ -194,7 +207,7 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
                                   canvas.SwayAt(tree.swayAtTop, y + 0.5, 1.0, kStiffness);
         for (std::int32_t x = left; x < left + width; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
-            canvas.Put(x, y, TreePart::Trunk, 0, UnitNormal(across, 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+            canvas.Put(x, y, TreePart::Trunk, 0, CylinderNormal(across, 0.0f));
         }
     }
     for (std::size_t k = 1; k < form.branches.size(); ++k) {
@@ -211,5 +224,27 @@ void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
     canvas.ShadeAsOne(wood, {TreePart::Limb}, 3.0f, 2.0f, 0.85f);
     canvas.ShadeAsOne(wood, {TreePart::Trunk, TreePart::Root}, 3.0f, 2.0f, 0.7f);
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"limbs", "How many main limbs branch from the trunk.", 1, 6, true, {2, 4}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"deadwood", PalettePart::Trunk, {{{72, 64, 58}, {116, 106, 96}, {158, 148, 134}}}},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintDeadTree, ShapeDeadTree, SpeciesRules{
+    .bareWood = true,
+}};
+
+}  // namespace
+}  // namespace dead_tree
+
+// Its row of the species table.
+constinit const SpeciesEntry kDeadRow{Species::Dead, "dead",
+                                      "a bare trunk with branching limbs and no leaves",
+                                      true, dead_tree::kShapeKeys, dead_tree::kPalettes, &dead_tree::kForm};
 
 }  // namespace treesheet

@@ -3,14 +3,17 @@
 // trunk on alternate sides on thin twigs, with gaps between them. The trunk
 // sways as a curve (stiff at the foot), each clump a little more than the
 // trunk where it hangs.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace birch {
 namespace {
 
 // Draw slots.
@@ -28,7 +31,12 @@ constexpr std::size_t kAlternateDraw = 22;
 constexpr std::int32_t kMostClumps = 7;
 static_assert(kRadiusDraws + kMostClumps <= kMarkDraw && kAlternateDraw < kSpeciesShapeDraws);
 
-constexpr double kGolden = 0.6180339887498949;
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kTrunkKey = 0;
+constexpr std::size_t kClumpsKey = 1;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 4 * 150 + 2 * 12;
 
 struct LeafClump {
     double x = 0, y = 0, rx = 0, ry = 0;
@@ -52,11 +60,10 @@ struct Form {
 };
 
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double fewestBare) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     form.trunkHalf = trunkHalf;
     const double height = room.Height() * tree.SizeShare() * (0.94 + 0.06 * tree.draws[kHeightDraw]);
-    const double bare = std::max(fewestBare, height * tree.In(shapes.birchTrunk, kTrunkDraw));
+    const double bare = std::max(fewestBare, height * tree.DrawnReal(kTrunkKey, kTrunkDraw));
     form.crownTop = room.baseY - height;
     form.crownBottom = room.baseY - bare;
     const double crownHeight = form.crownBottom - form.crownTop;
@@ -65,14 +72,14 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     form.width = std::min(crownHeight * (0.74 + 0.2 * tree.draws[kWidthDraw]) * widen, 2.0 * room.HalfWidth());
     form.lean = (tree.draws[kLeanDraw] - 0.5) * 0.24 * form.width;
     form.trunkTop = form.crownTop + 0.22 * crownHeight;
-    const std::int32_t count = std::clamp(tree.In(shapes.birchClumps, kCountDraw), 1, kMostClumps);
+    const std::int32_t count = std::clamp(tree.DrawnWhole(kClumpsKey, kCountDraw), 1, kMostClumps);
     // The clumps below the top one hang on alternate sides, lower ones larger.
     const double firstSide = tree.draws[kSideDraw] < 0.5 ? -1.0 : 1.0;
     const double lowest = room.axisX - 0.5 * form.width, highest = room.axisX + 0.5 * form.width;
     for (std::int32_t k = count - 1; k >= 0; --k) {
         const auto slot = static_cast<std::size_t>(k);
         LeafClump clump;
-        clump.alternate = std::fmod(tree.draws[kAlternateDraw] + kGolden * k, 1.0);
+        clump.alternate = GoldenWalk(tree.draws[kAlternateDraw], k);
         if (k == 0) {
             clump.rx = form.width * (0.32 + 0.05 * tree.draws[kRadiusDraws]);
             clump.ry = std::min(clump.rx * 0.9, 0.4 * crownHeight);
@@ -103,9 +110,7 @@ std::int32_t MarkCount(double bare, std::int32_t most) {
     return std::clamp(static_cast<std::int32_t>(bare / 4.0), 1, most);
 }
 
-}  // namespace
-
-void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, std::max(0.6, size * 0.028), FewestBareRows(false));
     const double base = room.baseY;
@@ -141,7 +146,7 @@ void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& roo
         if (m >= marks) continue;
         const double y = base - v * (base - form.crownBottom);
         const double x = trunkAt(y);
-        const double side = std::fmod(form.markSideSeed + kGolden * m, 1.0) < 0.5 ? -1.0 : 1.0;
+        const double side = GoldenWalk(form.markSideSeed, m) < 0.5 ? -1.0 : 1.0;
         canvas.Colour(mark);
         canvas.Bar(x + side * form.trunkHalf * (1.0 - length), y, x + side * form.trunkHalf * 1.05, y,
                    std::max(0.7, 0.45 * form.trunkHalf));
@@ -149,13 +154,12 @@ void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& roo
 
     // The clumps: a small core each, then leaves scattered loosely about it,
     // lighter above and towards the light.
-    const double lightX = tree.look->light[0] >= 0.0 ? 1.0 : -1.0;
     for (const LeafClump& clump : form.clumps) {
         canvas.Colour(canvas.leaves[1]);
         canvas.Oval(clump.x + clumpShift(clump), clump.y, 0.62 * clump.rx, 0.62 * clump.ry);
     }
     const auto count = static_cast<std::int32_t>(form.clumps.size());
-    for (std::uint64_t k = 0; k < (kBirchTextureDraws - 2 * 12) / 4; ++k) {
+    for (std::uint64_t k = 0; k < (kTextureDraws - 2 * 12) / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double angle = canvas.random.RandomReal(0.0, 360.0);
         const double radius = std::max(0.7, size * canvas.random.RandomReal(0.014, 0.03));
@@ -163,8 +167,8 @@ void PaintBirch(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& roo
         const auto index = std::min(static_cast<std::int32_t>(where), count - 1);
         const LeafClump& clump = form.clumps[static_cast<std::size_t>(index)];
         const double reach = std::sqrt(std::clamp(where - index, 0.0, 1.0));
-        const double dx = std::cos(angle * 0.017453292519943295) * reach, dy = std::sin(angle * 0.017453292519943295) * reach;
-        const double lit = -0.6 * dy + 0.4 * dx * lightX;
+        const double dx = std::cos(DegreesToRadians(angle)) * reach, dy = std::sin(DegreesToRadians(angle)) * reach;
+        const double lit = -0.6 * dy + 0.4 * dx * tree.light.sideX;
         const std::size_t band = lit > 0.25 ? 2 : (lit > -0.3 ? 1 : 0);
         const bool alternate = canvas.hasAlternate && clump.alternate < canvas.alternateChance && band == 2;
         canvas.Colour(alternate ? canvas.alternate[2] : canvas.leaves[band], lift);
@@ -198,16 +202,16 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
         for (std::int32_t x = left; x < left + width; ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
             canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
-                       UnitNormal(across, foot ? -0.45f : 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+                       CylinderNormal(across, foot ? -0.45f : 0.0f));
         }
     }
     // Marks on the bare trunk: a dark dash from one side, every few rows.
     const auto bareTop = static_cast<std::int32_t>(std::ceil(form.crownBottom));
     const std::int32_t marks = MarkCount(ground - bareTop, 12);
     for (std::int32_t m = 0; m < marks; ++m) {
-        const std::int32_t y = bareTop + 1 + static_cast<std::int32_t>(std::fmod(form.markSeed + kGolden * m, 1.0) * std::max(ground - bareTop - 2, 1));
+        const std::int32_t y = bareTop + 1 + static_cast<std::int32_t>(GoldenWalk(form.markSeed, m) * std::max(ground - bareTop - 2, 1));
         if (y >= ground) continue;
-        const bool leftSide = std::fmod(form.markSideSeed + kGolden * m, 1.0) < 0.5;
+        const bool leftSide = GoldenWalk(form.markSideSeed, m) < 0.5;
         const std::int32_t left = trunkLeftAt(y);
         const std::int32_t dash = std::max(1, trunkWidth / 2);
         for (std::int32_t i = 0; i < dash; ++i) {
@@ -231,18 +235,39 @@ void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
         record.alternateDraw = static_cast<float>(clump.alternate);
         shape.clumps.push_back(record);
         const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        const double rx = std::max(clump.rx, 1.0), ry = std::max(clump.ry, 1.0);
-        for (auto y = static_cast<std::int32_t>(std::floor(clump.y - ry)); y <= static_cast<std::int32_t>(std::ceil(clump.y + ry)); ++y) {
-            for (auto x = static_cast<std::int32_t>(std::floor(clump.x - rx)); x <= static_cast<std::int32_t>(std::ceil(clump.x + rx)); ++x) {
-                const double u = (x + 0.5 - clump.x) / rx, v = (y + 0.5 - clump.y) / ry;
-                const double d2 = u * u + v * v;
-                if (d2 > 1.0) continue;
-                canvas.Put(x + shift, y, TreePart::Crown, id,
-                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
-            }
-        }
+        ForEachDomePixel(clump.x, clump.y, std::max(clump.rx, 1.0), std::max(clump.ry, 1.0),
+                         [&](std::int32_t x, std::int32_t y, const SurfaceNormal& normal) {
+                             canvas.Put(x + shift, y, TreePart::Crown, id, normal);
+                         });
     }
     canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.5f, edge >= 32 ? 0.45f : 0.55f);
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"trunk", "The bare trunk's share of the tree's height.", 0.2, 0.6, false, {0.3, 0.42}},
+    {"clumps", "How many clumps of leaves the crown has.", 2, 7, true, {3, 5}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"birch-leaf", PalettePart::Crown, {{{62, 98, 34}, {108, 142, 50}, {156, 182, 76}}}},
+    {"birch-bark", PalettePart::Trunk, {{{150, 148, 140}, {214, 212, 202}, {244, 242, 234}}}},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintBirch, ShapeBirch, SpeciesRules{
+    // A birch's leaves are light: its shift darkens them but a little, and
+    // they stay darker than its pale bark.
+    .darkestShift = -15,
+    .leavesBelowBark = 0.18f,
+}};
+
+}  // namespace
+}  // namespace birch
+
+// Its row of the species table.
+constinit const SpeciesEntry kBirchRow{Species::Birch, "birch",
+                                       "a slender pale trunk with dark marks under a light, airy crown",
+                                       true, birch::kShapeKeys, birch::kPalettes, &birch::kForm};
 
 }  // namespace treesheet

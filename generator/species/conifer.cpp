@@ -2,6 +2,8 @@
 // tier is a cone's slice, wider than the one above it and overlapped by it,
 // its lower edge drooping towards the tips; the top tier ends in a point.
 // The tiers sway stiffly, each as one piece by its middle's height.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -9,7 +11,7 @@
 #include "generator/species_painters.h"
 
 namespace treesheet {
-
+namespace conifer {
 namespace {
 
 // Draw slots.
@@ -23,6 +25,13 @@ constexpr std::size_t kDroopDraw = 20;
 constexpr std::size_t kAlternateDraw = 21;
 constexpr std::int32_t kMostTiers = 8;
 static_assert(kTierOffsetDraws + kMostTiers <= kDroopDraw && kAlternateDraw < kSpeciesShapeDraws);
+
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kTiersKey = 0;
+constexpr std::size_t kWidthKey = 1;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 4 * 220;
 
 struct Tier {
     double top = 0, bottom = 0;          // the tier's apex row and its lower edge at the tips
@@ -54,7 +63,6 @@ struct Form {
 // wider than the style's width the look draws the crown (small cells draw
 // it wider, so its tiers keep a few pixels' width below the point).
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double widen, double fewestBare) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     form.trunkHalf = trunkHalf;
     const double height = room.Height() * tree.SizeShare() * (0.94 + 0.06 * tree.draws[kHeightDraw]);
@@ -63,12 +71,12 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
     form.crownTop = room.baseY - height;
     form.crownBottom = room.baseY - bare;
     const double crownHeight = form.crownBottom - form.crownTop;
-    form.width = std::min({crownHeight * tree.In(shapes.coniferWidth, kWidthDraw) * widen, 2.0 * room.HalfWidth(),
+    form.width = std::min({crownHeight * tree.DrawnReal(kWidthKey, kWidthDraw) * widen, 2.0 * room.HalfWidth(),
                            0.74 * height});
     // A tier needs three pixels or more of height to show as one.
     const auto fitting = static_cast<std::int32_t>(crownHeight / 3.2);
     const std::int32_t count =
-        std::clamp(tree.In(shapes.coniferTiers, kTierCountDraw), 1, std::clamp(fitting, 1, kMostTiers));
+        std::clamp(tree.DrawnWhole(kTiersKey, kTierCountDraw), 1, std::clamp(fitting, 1, kMostTiers));
     // Each tier's top lies under the tier above it, at 60 % of the tier's height.
     constexpr double kStep = 0.6;
     const double tierHeight = crownHeight / (1.0 + (count - 1) * kStep);
@@ -87,16 +95,14 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         tier.axis = room.axisX + (i == 0 ? 0.0 : (tree.draws[kTierOffsetDraws + slot] - 0.5) * 0.1 * form.width);
         tier.droop = i == 0 ? 0.5 * droop : droop;
         // A golden-ratio walk from one draw: evenly spread unit values, one per tier.
-        tier.alternate = std::fmod(tree.draws[kAlternateDraw] + 0.6180339887498949 * i, 1.0);
+        tier.alternate = GoldenWalk(tree.draws[kAlternateDraw], i);
         form.tiers.push_back(tier);
     }
     form.trunkTop = form.crownBottom - 0.3 * tierHeight;
     return form;
 }
 
-}  // namespace
-
-void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintConifer(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, std::max(0.75, size * 0.035), size < 24.0 ? 1.7 : (size < 40.0 ? 1.2 : 1.0),
                              FewestBareRows(false));
@@ -130,8 +136,7 @@ void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& r
 
     // Needle tufts over the tiers: lighter towards the top and the light's
     // side, snow (the alternate set) on the lights of the tiers that draw it.
-    const double lightX = tree.look->light[0] >= 0.0 ? 1.0 : -1.0;
-    for (std::uint64_t k = 0; k < kConiferTextureDraws / 4; ++k) {
+    for (std::uint64_t k = 0; k < kTextureDraws / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double across = canvas.random.RandomReal(-1.0, 1.0);
         const double drawn = std::max(0.75, size * canvas.random.RandomReal(0.016, 0.034));
@@ -144,7 +149,7 @@ void PaintConifer(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& r
         const double x = tier.axis + across * 0.85 * tier.HalfAt(y);
         // Near a tier's point a tuft keeps within it.
         const double radius = std::min(drawn, 0.4 + 0.8 * tier.HalfAt(y));
-        const double lit = 0.55 * (1.0 - v) + 0.45 * across * lightX;
+        const double lit = 0.55 * (1.0 - v) + 0.45 * across * tree.light.sideX;
         const std::size_t band = lit > 0.45 ? 2 : (lit > 0.05 ? 1 : 0);
         const bool snow = canvas.hasAlternate && tier.alternate < canvas.alternateChance && band == 2;
         canvas.Colour(snow ? canvas.alternate[2] : canvas.leaves[band], lift);
@@ -172,7 +177,7 @@ void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
         for (std::int32_t x = trunkLeft - (foot ? 1 : 0); x < trunkLeft + trunkWidth + (foot ? 1 : 0); ++x) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + (foot ? 1 : 0))), -1.0f, 1.0f);
             canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
-                       UnitNormal(across, foot ? -0.45f : 0.0f, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+                       CylinderNormal(across, foot ? -0.45f : 0.0f));
         }
     }
 
@@ -208,11 +213,33 @@ void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
                 const bool shaded = above != nullptr && std::abs(x + 0.5 - above->axis) <= above->halfBottom + 0.5 &&
                                     py < above->LowerEdge(x + 0.5 - above->axis) + shadowDepth;
                 canvas.Put(x + shift, y, TreePart::Crown, id,
-                           UnitNormal(across, shaded ? 0.8f : -0.35f, std::sqrt(std::max(0.15f, 1.0f - across * across))));
+                           CylinderNormal(across, shaded ? 0.8f : -0.35f, 0.15f));
             }
         }
     }
     canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.55f : 0.7f);
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"tiers", "How many tiers the crown has.", 2, 8, true, {3, 5}},
+    {"width", "The crown's width over its height.", 0.3, 1.0, false, {0.52, 0.7}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"pine", PalettePart::Crown, {{{20, 56, 32}, {36, 90, 48}, {72, 130, 66}}}},
+    {"fir", PalettePart::Crown, {{{14, 46, 50}, {26, 76, 76}, {54, 112, 100}}}},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintConifer, ShapeConifer, {}};
+
+}  // namespace
+}  // namespace conifer
+
+// Its row of the species table.
+constinit const SpeciesEntry kConiferRow{Species::Conifer, "conifer",
+                                         "a narrow, pointed crown of stacked tiers, widest near the bottom, on a short trunk",
+                                         true, conifer::kShapeKeys, conifer::kPalettes, &conifer::kForm};
 
 }  // namespace treesheet

@@ -3,14 +3,17 @@
 // Berries or flowers in the palette's alternate colours dot its upper side
 // (none when the palette has no alternate set). It sways as a low shear,
 // its top moving, its base on the ground.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace bush {
 namespace {
 
 // Draw slots.
@@ -24,7 +27,12 @@ constexpr std::size_t kBerryDraw = 16;
 constexpr std::int32_t kMostClumps = 6;
 static_assert(kSizeDraws + kMostClumps <= kBerryDraw && kBerryDraw < kSpeciesShapeDraws);
 
-constexpr double kGolden = 0.6180339887498949;
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kWidthKey = 0;
+constexpr std::size_t kHeightKey = 1;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 4 * 200 + 3 * 16;
 
 struct Dome {
     double x = 0, y = 0, rx = 0, ry = 0;
@@ -37,10 +45,9 @@ struct Form {
 };
 
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, std::int32_t edge) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
-    form.width = 2.0 * room.HalfWidth() * tree.In(shapes.bushWidth, kWidthDraw) * (0.92 + 0.08 * tree.SizeShare());
-    form.height = std::min(form.width * tree.In(shapes.bushHeight, kHeightDraw), 0.8 * room.Height());
+    form.width = 2.0 * room.HalfWidth() * tree.DrawnReal(kWidthKey, kWidthDraw) * (0.92 + 0.08 * tree.SizeShare());
+    form.height = std::min(form.width * tree.DrawnReal(kHeightKey, kHeightDraw), 0.8 * room.Height());
     const double base = room.baseY;
     const double w = form.width, h = form.height;
     // Side domes first (behind), then the upper ones, the middle one last.
@@ -75,9 +82,7 @@ std::int32_t BerryCount(double chance, double width) {
     return std::clamp(static_cast<std::int32_t>(std::lround(chance * std::clamp(width / 3.0, 3.0, 16.0))), 0, 16);
 }
 
-}  // namespace
-
-void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, static_cast<std::int32_t>(size));
     const double base = room.baseY;
@@ -93,11 +98,10 @@ void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
         canvas.Oval(dome.x + shift(dome.y), bottom - ry, dome.rx, ry);
     }
     // Leaves over them, lighter above and towards the light.
-    const double lightX = tree.look->light[0] >= 0.0 ? 1.0 : -1.0;
     const auto count = static_cast<std::int32_t>(form.domes.size());
-    for (std::uint64_t k = 0; k < (kBushTextureDraws - 3 * 16) / 4; ++k) {
+    for (std::uint64_t k = 0; k < (kTextureDraws - 3 * 16) / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
-        const double angle = canvas.random.RandomReal(180.0, 360.0) * 0.017453292519943295;
+        const double angle = DegreesToRadians(canvas.random.RandomReal(180.0, 360.0));
         const double radius = std::max(0.7, size * canvas.random.RandomReal(0.016, 0.034));
         const std::int32_t lift = canvas.jitterStep * canvas.random.RandomInt(canvas.jitter.min, canvas.jitter.max);
         const auto index = std::min(static_cast<std::int32_t>(where), count - 1);
@@ -105,7 +109,7 @@ void PaintBush(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
         const double reach = std::sqrt(std::clamp(where - index, 0.0, 1.0)) * 0.9;
         const double dx = std::cos(angle) * reach, dy = std::sin(angle) * reach;
         const double y = std::min(dome.y + dy * dome.ry, base - radius);
-        const double lit = -0.6 * dy + 0.4 * dx * lightX;
+        const double lit = -0.6 * dy + 0.4 * dx * tree.light.sideX;
         canvas.Colour(canvas.leaves[lit > 0.35 ? 2 : (lit > -0.1 ? 1 : 0)], lift);
         canvas.Oval(dome.x + shift(y) + dx * dome.rx, y, radius, radius * 0.85);
     }
@@ -138,16 +142,11 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
         clump.centreY = static_cast<float>(dome.y);
         shape.clumps.push_back(clump);
         const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        for (auto y = static_cast<std::int32_t>(std::floor(dome.y - dome.ry)); y < static_cast<std::int32_t>(std::ceil(base)); ++y) {
-            const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, y + 0.5);
-            for (auto x = static_cast<std::int32_t>(std::floor(dome.x - dome.rx)); x <= static_cast<std::int32_t>(std::ceil(dome.x + dome.rx)); ++x) {
-                const double u = (x + 0.5 - dome.x) / dome.rx, v = (y + 0.5 - dome.y) / dome.ry;
-                const double d2 = u * u + v * v;
-                if (d2 > 1.0 || y + 0.5 > base) continue;
-                canvas.Put(x + shift, y, TreePart::Crown, id,
-                           UnitNormal(static_cast<float>(u), static_cast<float>(v), static_cast<float>(std::sqrt(1.0 - d2))));
-            }
-        }
+        // Each row sheared by the sway at its height; nothing below the ground.
+        ForEachDomePixel(dome.x, dome.y, dome.rx, dome.ry, [&](std::int32_t x, std::int32_t y, const SurfaceNormal& normal) {
+            if (y + 0.5 > base) return;
+            canvas.Put(x + canvas.SwayAt(tree.swayAtTop, y + 0.5), y, TreePart::Crown, id, normal);
+        });
     }
     canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.5f : 0.6f);
 
@@ -159,7 +158,7 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t berries = BerryCount(palette.alternateChance, form.width);
     const std::int32_t tall = edge >= 32 ? 2 : 1;
     for (std::int32_t m = 0; m < berries; ++m) {
-        const double u = 2.0 * std::fmod(form.berrySeed + kGolden * m, 1.0) - 1.0;
+        const double u = 2.0 * GoldenWalk(form.berrySeed, m) - 1.0;
         const double v = 0.2 + 0.45 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0);
         const double x = form.domes.back().x + 0.82 * u * 0.5 * form.width;
         const double y = base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u);
@@ -177,5 +176,32 @@ void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
         }
     }
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"width", "The bush's width as a share of the cell's free width.", 0.4, 1.0, false, {0.78, 0.96}},
+    {"height", "The bush's height over its width (below 1: wider than tall).", 0.25, 0.9, false, {0.5, 0.66}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"berry-bush", PalettePart::Crown, {{{26, 66, 32}, {48, 102, 48}, {88, 144, 70}}}, true,
+     {{{118, 18, 30}, {186, 36, 48}, {232, 84, 86}}}, 0.6},
+    {"flowering-bush", PalettePart::Crown, {{{34, 72, 36}, {60, 112, 54}, {104, 152, 76}}}, true,
+     {{{196, 138, 170}, {236, 190, 212}, {252, 236, 244}}}, 0.6},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintBush, ShapeBush, SpeciesRules{
+    // Its alternate colour is its berries, never a whole clump's lights.
+    .alternateIsBerries = true,
+}};
+
+}  // namespace
+}  // namespace bush
+
+// Its row of the species table.
+constinit const SpeciesEntry kBushRow{Species::Bush, "bush",
+                                      "a low, wide clump with no trunk, with berries or flowers",
+                                      false, bush::kShapeKeys, bush::kPalettes, &bush::kForm};
 
 }  // namespace treesheet

@@ -3,14 +3,17 @@
 // an arc rising from the top and drooping towards its tip, thickest in its
 // middle. The trunk sways as a curve stiff at the foot; the fronds ride on
 // its top, their tips swinging further.
+// Its row of the species table, at the end, names it and gives its shape
+// keys, its palettes, its painter in each look and its rules.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
-
+namespace palm {
 namespace {
 
 // Draw slots.
@@ -24,7 +27,12 @@ constexpr std::size_t kRingDraw = 22;
 constexpr std::int32_t kMostFronds = 9;
 static_assert(kLengthDraws + kMostFronds <= kDroopDraw && kRingDraw < kSpeciesShapeDraws);
 
-constexpr double kDegrees = 0.017453292519943295;
+// Shape keys: their places in the row's shape keys.
+constexpr std::size_t kLeanKey = 0;
+constexpr std::size_t kFrondsKey = 1;
+
+// The default look's texture draws after the shape's.
+constexpr std::uint64_t kTextureDraws = 4 * 140;
 
 struct Frond {
     double angle = 0;  // from the top, in radians above the horizontal to the right
@@ -48,21 +56,20 @@ struct Form {
 };
 
 Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double frondHalf, std::int32_t most) {
-    const SpeciesShapes& shapes = tree.Shapes();
     Form form;
     form.trunkHalf = trunkHalf;
     form.frondHalf = frondHalf;
     const double height = room.Height() * tree.SizeShare() * (0.95 + 0.05 * tree.draws[kHeightDraw]);
     const double halfRoom = room.HalfWidth();
-    form.lean = std::clamp(tree.In(shapes.palmLean, kLeanDraw) * height, -0.35 * halfRoom, 0.35 * halfRoom);
-    const std::int32_t count = std::clamp(tree.In(shapes.palmFronds, kCountDraw), 1, most);
+    form.lean = std::clamp(tree.DrawnReal(kLeanKey, kLeanDraw) * height, -0.35 * halfRoom, 0.35 * halfRoom);
+    const std::int32_t count = std::clamp(tree.DrawnWhole(kFrondsKey, kCountDraw), 1, most);
     const double droop = 0.75 + 0.4 * tree.draws[kDroopDraw];
     // Spread over the upper half circle, each frond nudged off its even place.
     for (std::int32_t k = 0; k < count; ++k) {
         const auto slot = static_cast<std::size_t>(k);
         Frond frond;
         const double even = 180.0 * (k + 0.5) / count;
-        frond.angle = (even + (tree.draws[kAngleDraws + slot] - 0.5) * 0.7 * 180.0 / count) * kDegrees;
+        frond.angle = DegreesToRadians(even + (tree.draws[kAngleDraws + slot] - 0.5) * 0.7 * 180.0 / count);
         frond.length = height * (0.38 + 0.12 * tree.draws[kLengthDraws + slot]) * (room.Height() < 20.0 ? 0.78 : 1.0);
         // Flatter fronds droop more; upright ones hardly.
         frond.droop = droop * (0.55 + 0.45 * std::cos(frond.angle) * std::cos(frond.angle));
@@ -104,9 +111,7 @@ double FrondHalfAt(double widest, double s) { return widest * std::sin(3.1415926
 // Small cells hold few fronds, or they run together into a cap.
 std::int32_t FrondsHeld(double edge) { return edge < 24.0 ? 4 : (edge < 32.0 ? 5 : kMostFronds); }
 
-}  // namespace
-
-void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
+void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room) {
     const double size = tree.cellSize;
     const Form form = FormOf(tree, room, std::max(1.0, size * 0.04), std::max(0.8, size * 0.028), FrondsHeld(size));
     const double base = room.baseY;
@@ -114,8 +119,9 @@ void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
     auto sway = [&](double y, double bend) { return tree.swayAtTop * std::pow(share(y), bend); };
 
     // The trunk: a chain of bars along its curve, a little narrower towards
-    // the top; from 24 pixels up, a ring (a flat oval turned along the trunk)
-    // in a darker shade at every other link.
+    // the top, its side away from the light in shadow; from 24 pixels up, a
+    // ring (a flat oval turned along the trunk) in a darker shade at every
+    // other link.
     const double length = base - form.trunkTop;
     const auto pieces = std::max<std::int32_t>(4, static_cast<std::int32_t>(length / (1.4 * form.trunkHalf)));
     for (std::int32_t i = 0; i < pieces; ++i) {
@@ -125,9 +131,12 @@ void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
         const double half = form.trunkHalf * (1.0 - 0.2 * t0);
         canvas.Colour(canvas.wood[2]);
         canvas.Bar(x0, y0 + (i == 0 ? 0.0 : 0.3 * half), x1, y1 - 0.3 * half, 2.0 * half);
+        canvas.Colour(canvas.wood[1]);
+        canvas.SideOfBar(x0, y0 + (i == 0 ? 0.0 : 0.3 * half), x1, y1 - 0.3 * half, 2.0 * half, -tree.light.x,
+                         -tree.light.y, 0.5);
         if (size >= 24.0 && i % 2 == 1) {
             canvas.Colour(canvas.wood[1]);
-            const double degrees = std::atan2(y1 - y0, x1 - x0) / kDegrees;
+            const double degrees = Atan2Deg(y1 - y0, x1 - x0);
             canvas.Oval(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * std::hypot(x1 - x0, y1 - y0), half, degrees);
         }
     }
@@ -141,24 +150,27 @@ void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
     for (double side : {-0.7, 0.6}) canvas.Oval(topX + side * form.trunkHalf, topY + 0.9 * form.trunkHalf, 0.75 * form.trunkHalf, 0.75 * form.trunkHalf);
 
     // Each frond a chain of ovals along its arc, flattest fronds first; the
-    // tips swing further than the top.
+    // tips swing further than the top. A frond pointing up or to the
+    // light's side is lit.
+    auto lit = [&](const Frond& frond) { return std::sin(frond.angle) + 0.5 * std::cos(frond.angle) * tree.light.sideX; };
     const double step = std::max(0.8, 0.9 * form.frondHalf);
     for (const Frond& frond : form.fronds) {
         const auto links = std::max<std::int32_t>(5, static_cast<std::int32_t>(frond.length / step));
-        canvas.Colour(canvas.leaves[std::sin(frond.angle) > 0.6 ? 2 : 1]);
+        canvas.Colour(canvas.leaves[lit(frond) > 0.6 ? 2 : 1]);
         for (std::int32_t i = 0; i < links; ++i) {
             const double s0 = static_cast<double>(i) / links, s1 = static_cast<double>(i + 1) / links;
             const double lift = tree.swayAtTop * 0.4;
             const double x0 = frond.X(topX, s0) + lift * s0, x1 = frond.X(topX, s1) + lift * s1;
             const double y0 = frond.Y(topY, s0), y1 = frond.Y(topY, s1);
-            const double degrees = std::atan2(y1 - y0, x1 - x0) / kDegrees;
+            const double degrees = Atan2Deg(y1 - y0, x1 - x0);
             canvas.Oval(0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * std::hypot(x1 - x0, y1 - y0) + 0.3 * step,
                         std::max(0.45, FrondHalfAt(form.frondHalf, 0.5 * (s0 + s1))), degrees);
         }
     }
-    // Leaflets hanging from the fronds' undersides and tufts on their tops.
+    // Leaflets hanging from the fronds' undersides, in shadow, and tufts on
+    // their tops, lit as their frond is.
     const auto count = static_cast<std::int32_t>(form.fronds.size());
-    for (std::uint64_t k = 0; k < kPalmTextureDraws / 4; ++k) {
+    for (std::uint64_t k = 0; k < kTextureDraws / 4; ++k) {
         const double where = canvas.random.RandomReal(0.0, 1.0) * count;
         const double side = canvas.random.RandomReal(-1.0, 1.0);
         const double reach = canvas.random.RandomReal(0.6, 1.4);
@@ -172,9 +184,9 @@ void PaintPalm(BlobCanvas& canvas, const SpeciesTree& tree, const TreeRoom& room
         // A leaflet leans back along the frond and down, on either side.
         const double leaflet = along + (side >= 0.0 ? 1.0 : -1.0) * (dx >= 0.0 ? 1.0 : -1.0) * 1.0;
         const double half = FrondHalfAt(form.frondHalf, s) * reach;
-        canvas.Colour(canvas.leaves[side >= 0.0 ? 0 : (std::sin(frond.angle) > 0.5 ? 2 : 1)], lift);
+        canvas.Colour(canvas.leaves[side >= 0.0 ? 0 : (lit(frond) > 0.5 ? 2 : 1)], lift);
         canvas.Oval(x + std::cos(leaflet) * half, y + std::sin(leaflet) * half, std::max(0.6, half), std::max(0.4, 0.35 * half),
-                    leaflet / kDegrees);
+                    RadiansToDegrees(leaflet));
     }
 }
 
@@ -217,7 +229,7 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
             const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
             const float facing = foot ? -0.45f : (shaded ? 1.2f : (ring ? 0.75f : 0.0f));
             canvas.Put(x, y, foot ? TreePart::Root : (shadow ? TreePart::Mark : TreePart::Trunk), 0,
-                       UnitNormal(across, facing, std::sqrt(std::max(0.1f, 1.0f - across * across))));
+                       CylinderNormal(across, facing));
         }
     }
 
@@ -257,5 +269,27 @@ void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
     // A frond is a few pixels across: the crown's dome leads its shading.
     canvas.ShadeAsOne({TreePart::Frond}, 2.2f, 1.8f, edge < 24 ? 1.0f : (edge < 32 ? 0.8f : 0.7f));
 }
+
+// A range's bounds keep every tree inside its cell and recognisable.
+constexpr ShapeKey kShapeKeys[] = {
+    {"lean", "How far the top leans sideways, as a share of the height (below 0: to the left).", -0.4, 0.4, false, {-0.22, 0.22}},
+    {"fronds", "How many fronds spread from the top.", 3, 9, true, {5, 7}},
+};
+
+constexpr BuiltInPalette kPalettes[] = {
+    {"palm-frond", PalettePart::Crown, {{{34, 86, 30}, {68, 132, 44}, {122, 174, 64}}}},
+    {"palm-trunk", PalettePart::Trunk, {{{112, 86, 56}, {162, 130, 86}, {200, 170, 120}}}},
+};
+
+// Its painter in each look, its draws and its rules.
+constexpr SpeciesForm kForm{kTextureDraws, PaintPalm, ShapePalm, {}};
+
+}  // namespace
+}  // namespace palm
+
+// Its row of the species table.
+constinit const SpeciesEntry kPalmRow{Species::Palm, "palm",
+                                      "a tall, curved, ringed trunk with fronds spreading from its top",
+                                      true, palm::kShapeKeys, palm::kPalettes, &palm::kForm};
 
 }  // namespace treesheet
