@@ -331,6 +331,44 @@ TEST(PagesProgramTest, TheJsonArrayIsAFileForEachPage) {
     }
 }
 
+// KAPLAY's and melonJS's atlases describe one image too: one of each page,
+// the KAPLAY atlas a sprite of each tree on the page cut where the page's
+// JSON hash puts its frames, the melonJS one the page's frames listed.
+TEST(PagesProgramTest, KaplayAndMelonJsAtlasesAreAFileForEachPage) {
+    TempFolder folder;
+    const ProcessResult run = RunHeadless({"--seed", "3", "--frames", "2", "--columns", "4", "--rows", "2",
+                                           "--max-size", "128", "-o", folder.File("f.png"), "--atlas",
+                                           folder.File("a.json"), "--atlas-format", "kaplay", "--atlas",
+                                           folder.File("k.json"), "--atlas-format", "melonjs", "--atlas",
+                                           folder.File("m.json")});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    for (int k = 0; k < 4; ++k) {
+        const std::string page = std::to_string(k);
+        SCOPED_TRACE("page " + page);
+        const auto hash = nlohmann::ordered_json::parse(ReadFile(folder.File("a-" + page + ".json")));
+        const auto kaplay = nlohmann::ordered_json::parse(ReadFile(folder.File("k-" + page + ".json")));
+        const auto melon = nlohmann::ordered_json::parse(ReadFile(folder.File("m-" + page + ".json")));
+        ASSERT_EQ(kaplay.size(), hash["animations"].size());
+        for (const auto& [tree, names] : hash["animations"].items()) {
+            const auto& sprite = kaplay.at(tree);
+            ASSERT_EQ(sprite["frames"].size(), names.size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const auto& rect = hash["frames"][names[i].get<std::string>()]["frame"];
+                EXPECT_EQ(sprite["frames"][i]["x"].get<int>() + sprite["x"].get<int>(), rect["x"]) << tree;
+                EXPECT_EQ(sprite["frames"][i]["y"].get<int>() + sprite["y"].get<int>(), rect["y"]) << tree;
+            }
+        }
+        EXPECT_EQ(melon["meta"]["size"], hash["meta"]["size"]);
+        ASSERT_EQ(melon["frames"].size(), hash["frames"].size());
+        std::size_t i = 0;
+        for (const auto& [name, frame] : hash["frames"].items()) {
+            EXPECT_EQ(melon["frames"][i]["filename"], name);
+            EXPECT_EQ(melon["frames"][i]["frame"], frame["frame"]) << name;
+            ++i;
+        }
+    }
+}
+
 TEST(PagesProgramTest, RefusalsNameTheOption) {
     TempFolder folder;
     const std::string out = folder.File("x-{page}.png");
