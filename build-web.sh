@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly module and the playground into build-web/:
-# treesheet.mjs (the module, the wasm inside it) and index.html with its
-# script and style. Installs what it needs from Debian first: emscripten,
-# CMake, Ninja and the header-only TOML and JSON libraries.
+# treesheet.mjs (the module, the wasm inside it), index.html with its
+# script and style, and npm/, the module's npm package (with its types).
+# Installs what it needs from Debian first: emscripten, CMake, Ninja and the
+# header-only TOML and JSON libraries.
 set -euo pipefail
 # TREESHEET_WEB_OUT names another folder to write (relative to where the
 # script is run from); made absolute, as the configure step needs it.
@@ -46,4 +47,6 @@ styles=$(sed -n 's/^set(TREESHEET_STYLE_NAMES \(.*\))$/\1/p' CMakeLists.txt)
   cat web/treesheet_api.js
 } >"$out/treesheet.mjs"
 cp web/index.html web/playground.js web/playground.css web/png_encoder.js "$out/"
-echo "Wrote $out/treesheet.mjs and $out/index.html" >&2
+# The npm package of the module: npm pack "$out/npm" makes its tarball.
+node web/npm/make_package.mjs "$out/treesheet.mjs" "$version" "$out/npm"
+echo "Wrote $out/treesheet.mjs, $out/index.html and the npm package $out/npm" >&2

@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/batch_progress.h"
@@ -23,6 +28,7 @@
 #include "output/output_file.h"
 #include "output/output_target.h"
 #include "platform/child_processes.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace treesheet {
@@ -37,48 +43,86 @@ std::string SheetName(const RunOptions& sheet, std::int64_t number) {
     return "sheet " + std::to_string(number) + " (seed " + std::to_string(*sheet.seed) + ")";
 }
 
-// The files a sheet writes, as given. A sheet whose pages cannot be planned
-// writes nothing; its run says why.
-std::vector<SheetFile> WrittenFiles(const RunOptions& sheet) {
-    std::optional<PagePlan> pages;
-    if (!PagesFor(sheet, pages)) return {};
-    return SheetOutputFiles(sheet, pages);
-}
-
-// Every file of a batch once, each kept with the option and the sheet that
-// write it. Files are told apart as a single run tells its own apart: links
-// followed, folders resolved (SameFile). A name that cannot be resolved,
-// which its sheet will fail to write, is told apart by its text.
+// Every file of a batch once, each kept with the sheet that writes it and
+// its place among that sheet's files. Files are told apart as a single run
+// tells its own apart: links followed, folders resolved (SameFile). A name
+// that cannot be resolved, which its sheet will fail to write, is told
+// apart by its text. The folders of the files found are kept, each once.
 class BatchFiles {
 public:
     struct Writer {
-        std::string_view option;
+        const OutputKindInfo* kind;
         std::int64_t sheet;
+        std::size_t file;  // among the sheet's files (SheetOutputFiles)
     };
-    // The earlier writer of the file, if any; else the file is sheet's now.
-    std::optional<Writer> Claim(const SheetFile& file, std::int64_t sheet) {
+    // The earlier writer of the file, if any; else the file is this writer's now.
+    std::optional<Writer> Claim(const SheetFile& file, const Writer& writer) {
         std::optional<std::size_t> earlier;
         OutputTarget target;
         if (file.ToStandardOutput()) {
             earlier = claims_.Claim(StandardOutputTarget(), writers_.size());
-        } else if (FindOutputFile(file.name, target, folders_)) {
+        } else if (FindOutputFile(file.name, target, realFolders_)) {
             earlier = claims_.Claim(target, writers_.size());
+            if (target.kind == OutputTarget::Kind::kFile && folderSet_.insert(target.folder).second) {
+                folders_.push_back(target.folder);
+            }
         } else if (const auto [at, added] = unresolved_.try_emplace(
                        std::filesystem::path(file.name).lexically_normal().string(), writers_.size());
                    !added) {
             earlier = at->second;
         }
         if (earlier) return writers_[*earlier];
-        writers_.push_back({file.kind->option, sheet});
+        writers_.push_back(writer);
         return std::nullopt;
     }
+    std::vector<std::string> TakeFolders() { return std::move(folders_); }
 
 private:
-    RealFolders folders_;  // a batch's names lie in few folders
+    RealFolders realFolders_;  // a batch's names lie in few folders
     FileClaims claims_;
     std::unordered_map<std::string, std::size_t> unresolved_;
     std::vector<Writer> writers_;
+    std::unordered_set<std::string> folderSet_;
+    std::vector<std::string> folders_;
 };
+
+// The order in which a run checks its files: the image and the layers
+// (which the atlases name) first, so a sheet's own two files at one are
+// named as the run alone names them.
+std::vector<std::size_t> CheckedOrder(const std::vector<SheetFile>& files) {
+    std::vector<std::size_t> order;
+    for (const bool namedByAtlases : {true, false}) {
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (files[k].kind->namedByAtlases == namedByAtlases) order.push_back(k);
+        }
+    }
+    return order;
+}
+
+// Jobs that snap to the same colours hold them once.
+class SharedPalettes {
+public:
+    void Share(SharedColours& colours) {
+        if (colours.empty()) return;
+        const std::vector<std::uint32_t>& list = colours;
+        const std::string_view bytes(reinterpret_cast<const char*>(list.data()), list.size() * sizeof list[0]);
+        std::vector<SharedColours>& alike = seen_[std::hash<std::string_view>{}(bytes)];
+        for (const SharedColours& earlier : alike) {
+            if (earlier == colours) {
+                colours = earlier;
+                return;
+            }
+        }
+        alike.push_back(colours);
+    }
+
+private:
+    std::unordered_map<std::size_t, std::vector<SharedColours>> seen_;
+};
+
+// A sheet the system refused a resource (a thread, say) tells its batch so
+// by this exit status, so that it can be started again once fewer run.
+constexpr int kRefusedExitStatus = 75;
 
 void WriteToStandardError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -87,39 +131,80 @@ void WriteToStandardError(const std::string& text) {
 
 }  // namespace
 
-Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, std::vector<RunOptions>& sheets) {
-    sheets.clear();
-    // Each file once: a second sheet writing a file names both.
+RunOptions BatchPlan::Sheet(std::int64_t n) const {
+    const auto after = std::upper_bound(jobs_.begin(), jobs_.end(), n,
+                                        [](std::int64_t number, const Job& job) { return number < job.firstSheet; });
+    const Job& job = *std::prev(after);
+    return NamedSheet(job.options, job.firstSeed + static_cast<std::uint32_t>(n - job.firstSheet), n);
+}
+
+Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, BatchPlan& plan) {
+    plan = BatchPlan();
     BatchFiles files;
-    for (const RunOptions& job : jobs) {
-        const std::uint32_t first = job.seed ? *job.seed : clockSeed;
-        for (std::int64_t k = 0; k < job.count; ++k) {
-            const auto number = static_cast<std::int64_t>(sheets.size());
-            RunOptions sheet = NamedSheet(job, first + static_cast<std::uint32_t>(k), number);
-            // Nobody watches a batch: a window per sheet would only slow it.
-            sheet.headless = true;
-            for (const SheetFile& file : WrittenFiles(sheet)) {
-                const auto earlier = files.Claim(file, number);
+    SharedPalettes palettes;
+    for (const RunOptions& given : jobs) {
+        BatchPlan::Job& job = plan.jobs_.emplace_back(
+            BatchPlan::Job{given, given.seed ? *given.seed : clockSeed, plan.sheets_});
+        // Nobody watches a batch: a window per sheet would only slow it.
+        job.options.headless = true;
+        palettes.Share(job.options.quantize);
+        // Pages do not depend on the seed. A sheet whose pages cannot be
+        // planned writes nothing; its run says why.
+        std::optional<PagePlan> pages;
+        const bool writes = PagesFor(job.options, pages).ok();
+        for (std::int64_t k = 0; writes && k < given.count; ++k) {
+            const std::int64_t number = job.firstSheet + k;
+            const RunOptions sheet = NamedSheet(job.options, job.firstSeed + static_cast<std::uint32_t>(k), number);
+            const std::vector<SheetFile> written = SheetOutputFiles(sheet, pages);
+            for (const std::size_t f : CheckedOrder(written)) {
+                const SheetFile& file = written[f];
+                const auto earlier = files.Claim(file, {file.kind, number, f});
                 if (!earlier) continue;
-                const RunOptions& other = earlier->sheet == number ? sheet : sheets[earlier->sheet];
+                if (earlier->sheet == number) {
+                    // The sheet alone would be refused: said as a run says it.
+                    return {StatusCode::kBadRequest,
+                            SheetName(sheet, number) + ": its " + std::string(earlier->kind->option) + " and " +
+                                std::string(file.kind->option) + " would both write one file: " +
+                                SameFileRefusal(sheet, file, written[earlier->file])};
+                }
+                // Two names of one file (a link, a relative and an absolute
+                // name): the earlier one is shown too.
+                const RunOptions other = plan.Sheet(earlier->sheet);
+                std::optional<PagePlan> otherPages;
+                std::string alias;
+                if (PagesFor(other, otherPages)) {
+                    const std::string otherName = SheetOutputFiles(other, otherPages)[earlier->file].name;
+                    if (otherName != file.name) alias = ", the file " + Quoted(otherName) + " names";
+                }
                 return {StatusCode::kBadRequest,
                         SheetName(other, earlier->sheet) + " and " + SheetName(sheet, number) + " would both write " +
-                            Quoted(file.name) + " (" + std::string(earlier->option) + " and " +
-                            std::string(file.kind->option) +
-                            "); put {seed} or {n} in every name so that each sheet has its own files"};
+                            Quoted(file.name) + " (" + std::string(earlier->kind->option) + " and " +
+                            std::string(file.kind->option) + ")" + alias +
+                            "; put {seed} or {n} in every name so that each sheet has its own files"};
             }
-            sheets.push_back(std::move(sheet));
         }
+        plan.sheets_ += given.count;
     }
+    plan.folders_ = files.TakeFolders();
     return Status::Ok();
 }
 
-ExitStatus RunBatch(const std::vector<RunOptions>& sheets, int jobs, bool verbose) {
-    InstallOutputCleanup();
+Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, std::vector<RunOptions>& sheets) {
+    sheets.clear();
+    BatchPlan plan;
+    if (Status planned = PlanBatch(jobs, clockSeed, plan); !planned) return planned;
+    for (std::int64_t n = 0; n < plan.Sheets(); ++n) sheets.push_back(plan.Sheet(n));
+    return Status::Ok();
+}
+
+ExitStatus RunBatch(const BatchPlan& plan, int jobs, bool verbose) {
+    IgnorePipeAndFileSizeSignals();
+    const int signalled = CatchTerminationSignals();
+    SweepFolders(plan.Folders());
     const auto started = std::chrono::steady_clock::now();
-    const std::size_t atOnce = static_cast<std::size_t>(jobs > 0 ? jobs : UsableProcessors());
+    std::size_t atOnce = static_cast<std::size_t>(jobs > 0 ? jobs : UsableProcessors());
     const bool terminal = IsTerminal(STDERR_FILENO);
-    BatchProgress progress{0, static_cast<std::int64_t>(sheets.size()), 0, 0};
+    BatchProgress progress{0, plan.Sheets(), 0, 0};
     bool barShown = false;   // on the terminal now
     bool barEverShown = false;
     auto lastDrawn = started;
@@ -127,37 +212,80 @@ ExitStatus RunBatch(const std::vector<RunOptions>& sheets, int jobs, bool verbos
         if (barShown) WriteToStandardError("\r\033[K");
         barShown = false;
     };
-    auto finish = [&](bool failed, const std::string& said) {
-        ++progress.done;
-        if (failed) ++progress.failed;
+    auto say = [&](const std::string& said) {
         if (said.empty()) return;
         clearBar();
         WriteToStandardError(said.back() == '\n' ? said : said + "\n");
     };
+    auto finish = [&](bool failed, const std::string& said) {
+        ++progress.done;
+        if (failed) ++progress.failed;
+        say(said);
+    };
 
     ChildProcesses children;
-    std::size_t next = 0;
+    std::int64_t next = 0;
+    // Sheets the system refused while others ran, to start again first.
+    std::deque<std::int64_t> refused;
+    // The system's limits are met: fewer at once from now on, never none.
+    auto runFewer = [&](std::size_t others) { atOnce = std::max<std::size_t>(1, std::min(atOnce, others)); };
     while (progress.done < progress.total) {
-        while (children.Running() < atOnce && next < sheets.size()) {
-            const std::size_t number = next++;
-            const RunOptions& sheet = sheets[number];
+        if (const int signal = CaughtTerminationSignal(); signal != 0) {
+            // Stopped: the sheets stop too, each removing what it has not
+            // put in place, before the batch ends as the signal would end it.
+            // A second signal while they stop (a sheet held still, say)
+            // ends them at once; what they leave, the next run sweeps.
+            children.SignalAll(signal);
+            const int asked = TerminationSignalsCaught();
+            bool forced = false;
+            while (children.Running() > 0) {
+                if (!forced && TerminationSignalsCaught() > asked) {
+                    children.SignalAll(SIGKILL);
+                    forced = true;
+                }
+                for (const EndedChild& ended : children.Wait(static_cast<int>(kRedrawEvery.count()))) {
+                    say(ended.standardError);
+                }
+            }
+            clearBar();
+            EndAsSignalled(signal);
+        }
+        while (children.Running() < atOnce && (!refused.empty() || next < progress.total) &&
+               CaughtTerminationSignal() == 0) {
+            const std::int64_t number = refused.empty() ? next++ : refused.front();
+            if (!refused.empty()) refused.pop_front();
+            const RunOptions sheet = plan.Sheet(number);
             const auto body = [&sheet, number] {
+                InstallOutputCleanup();
                 const Status ran = RunSheet(sheet);
                 if (ran) return ToInt(ExitStatus::kDone);
-                return ToInt(Report(ran.Within(SheetName(sheet, static_cast<std::int64_t>(number)))));
+                const ExitStatus reported = Report(ran.Within(SheetName(sheet, number)));
+                return ran.code() == StatusCode::kResource ? kRefusedExitStatus : ToInt(reported);
             };
-            if (Status forked = children.Start(number, body); !forked) {
-                finish(true,
-                       FailureLine(forked.Within("cannot start " + SheetName(sheet, static_cast<std::int64_t>(number)))));
+            if (Status forked = children.Start(static_cast<std::size_t>(number), body); !forked) {
+                if (children.Running() > 0) {
+                    refused.push_front(number);
+                    runFewer(children.Running());
+                    break;
+                }
+                finish(true, FailureLine(forked.Within("cannot start " + SheetName(sheet, number))));
             }
         }
-        for (const EndedChild& ended : children.Wait(static_cast<int>(kRedrawEvery.count()))) {
+        const std::vector<EndedChild> endedNow = children.Wait(static_cast<int>(kRedrawEvery.count()), signalled);
+        for (const EndedChild& ended : endedNow) {
+            const auto number = static_cast<std::int64_t>(ended.tag);
+            // Refused while others ran: again once fewer run, its line unsaid.
+            const std::size_t others = children.Running() + endedNow.size() - 1;
+            if (ended.exitStatus == kRefusedExitStatus && ended.signal == 0 && others > 0) {
+                refused.push_back(number);
+                runFewer(others);
+                continue;
+            }
             std::string said = ended.standardError;
             // A sheet that ended without its line (a signal, a crash) still gets one.
             if (ended.exitStatus != 0 && said.empty()) {
-                const RunOptions& sheet = sheets[ended.tag];
                 said = FailureLine(Status::Said(
-                    StatusCode::kInternal, SheetName(sheet, static_cast<std::int64_t>(ended.tag)) + ": " +
+                    StatusCode::kInternal, SheetName(plan.Sheet(number), number) + ": " +
                                                (ended.signal != 0 ? "ended by signal " + std::to_string(ended.signal)
                                                                   : "exit status " + std::to_string(ended.exitStatus))));
             }

@@ -348,11 +348,27 @@ Status ReadLayers(const GivenOptions& given, RunOptions& run) {
         run.layers.normalMap = true;
         run.normalMapPath = option->value;
     }
+    // An atlas for an engine whose lights read the normal map one way (Godot
+    // 3: green down) has the map written that way unless told otherwise; a
+    // map it would light from the wrong side is refused.
+    const AtlasRequest* wanting = nullptr;
+    for (const AtlasRequest& atlas : run.atlases) {
+        if (NormalConventionFor(atlas.format) && wanting == nullptr) wanting = &atlas;
+    }
     if (const GivenOption* option = given(OptionId::kNormalConvention)) {
         if (!run.layers.normalMap) return BadRequest("--normal-convention needs --normal-map FILE: there is no normal map");
         const auto convention = NormalConventionNamed(option->value);
         if (!convention) return BadValue(*option, UnknownName(), option->option->words);
         run.layers.convention = *convention;
+        if (wanting != nullptr && *NormalConventionFor(wanting->format) != *convention) {
+            const std::string wanted(NormalConventionName(*NormalConventionFor(wanting->format)));
+            return BadRequest("--normal-convention " + option->value + " and --atlas " + Quoted(wanting->path) +
+                              " (" + std::string(InfoOf(wanting->format).name) + "): that engine's lights read the " +
+                              "normal map's green the " + wanted + " way, and would light the trees from the wrong " +
+                              "side; give --normal-convention " + wanted + " or leave it out");
+        }
+    } else if (run.layers.normalMap && wanting != nullptr) {
+        run.layers.convention = *NormalConventionFor(wanting->format);
     }
     if (const GivenOption* option = given(OptionId::kShadow)) {
         if (option->value == kBakedShadowWord) {
@@ -543,6 +559,12 @@ Status ReadBatchJobs(const GivenOptions& given, const RunOptions& run, std::vect
                 if (word == own) return BadRequest(where + ": " + own + " belongs on the command line, not in a job");
             }
         }
+        // A key that names no option is placed at its own line.
+        for (const BatchKey& key : read[k].keys) {
+            if (FindLong(key.option) == nullptr) {
+                return UnknownOption(key.option).Within(key.where + " (job " + std::to_string(k + 1) + ")");
+            }
+        }
         const ParsedCommandLine job = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         if (!job.run) {
             if (!job.refusal) return job.refusal.Within(where);
@@ -689,11 +711,12 @@ Status LoadFiles(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kQuantize)) {
         PaletteColours colours;
         if (Status read = ReadPaletteFile(option->value, colours); !read) return read;
+        std::vector<std::uint32_t> snapped;
         for (const Rgb& colour : colours.colours) {
-            run.quantize.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
-                                   static_cast<std::uint32_t>(colour.green) << 8 |
-                                   static_cast<std::uint32_t>(colour.blue));
+            snapped.push_back(static_cast<std::uint32_t>(colour.red) << 16 |
+                              static_cast<std::uint32_t>(colour.green) << 8 | static_cast<std::uint32_t>(colour.blue));
         }
+        run.quantize = std::move(snapped);
         run.quantizePath = option->value;
     }
     // --look paints the style's trees in another look.
@@ -777,13 +800,7 @@ Status CheckPagedRun(const RunOptions& run, const PagePlan& pages) {
                           "-o 'trees-{page}.png'");
     }
     for (const AtlasRequest& atlas : run.atlases) {
-        if (atlas.format == AtlasFormat::kJsonArray) {
-            return BadRequest("--atlas " + Quoted(atlas.path) + " and " + paged +
-                              ": the JSON array form describes one image; use the JSON hash (--atlas-format json), "
-                              "which lists the pages");
-        }
-        const bool filePerPage = atlas.format == AtlasFormat::kTiledXml || atlas.format == AtlasFormat::kTiledJson;
-        if (!filePerPage && NamesEachPage(atlas.path)) {
+        if (!FilePerPage(atlas.format) && NamesEachPage(atlas.path)) {
             return BadRequest("--atlas " + Quoted(atlas.path) + " and " + paged + ": this atlas lists every page in " +
                               "one file; give it a name without {page}");
         }

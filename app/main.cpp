@@ -45,14 +45,14 @@ int main(int argc, char** argv) {
         }
         if (parsed.options.interactive) return treesheet::ToInt(treesheet::RunInteractive(parsed.options));
         if (!parsed.batch.empty() || parsed.options.count > 1) {
-            std::vector<treesheet::RunOptions> sheets;
+            treesheet::BatchPlan plan;
             const std::uint32_t clockSeed = treesheet::MillisecondsSinceBoot();
             const std::vector<treesheet::RunOptions> jobs =
                 parsed.batch.empty() ? std::vector<treesheet::RunOptions>{parsed.options} : parsed.batch;
-            if (const Status planned = treesheet::PlanBatch(jobs, clockSeed, sheets); !planned) {
+            if (const Status planned = treesheet::PlanBatch(jobs, clockSeed, plan); !planned) {
                 return treesheet::ToInt(treesheet::Report(planned));
             }
-            return treesheet::ToInt(treesheet::RunBatch(sheets, parsed.options.jobs, parsed.options.verbose));
+            return treesheet::ToInt(treesheet::RunBatch(plan, parsed.options.jobs, parsed.options.verbose));
         }
         return treesheet::ToInt(treesheet::RunTreesheet(parsed.options));
     } catch (const std::exception& error) {

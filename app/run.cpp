@@ -31,6 +31,7 @@
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
 #include "atlas/atlas_formats.h"
+#include "atlas/defold_tile_source.h"
 #include "output/output_file.h"
 #include "output/output_target.h"
 #include "output/png_writer.h"
@@ -182,11 +183,27 @@ void NameLayers(const RunOptions& options, Outputs& outputs, const OutputTarget&
     }
 }
 
-// How an atlas beside atlasTarget names each image: the sheet's, or each
-// page's (--image-name gives the pages' names by the page rule).
-void NameImages(const RunOptions& options, Outputs& outputs, const OutputTarget& atlasTarget, SheetDescription& sheet) {
+// How an atlas of format beside atlasTarget names an image: as ImageReference
+// does, but a Defold tile source by the image's path in its Defold project,
+// the nearest folder up from the tile source's that holds the project file
+// ("/main/forest.png"); outside any project the tile source's own folder
+// stands for the project's. An image outside the project has no such path:
+// empty.
+std::string ImageNamed(AtlasFormat format, const OutputTarget& image, const OutputTarget& atlasTarget) {
+    if (format != AtlasFormat::kDefold) return ImageReference(image, atlasTarget);
+    std::string project = NearestFolderHolding(atlasTarget.givenFolder, std::string(kDefoldProjectFile));
+    if (project.empty()) project = atlasTarget.givenFolder;
+    const std::string path = JoinPath(image.givenFolder, image.givenName);
+    if (project == "/") return path;
+    return path.compare(0, project.size() + 1, project + "/") == 0 ? path.substr(project.size()) : "";
+}
+
+// How an atlas of format beside atlasTarget names each image: the sheet's,
+// or each page's (--image-name gives the pages' names by the page rule).
+void NameImages(const RunOptions& options, Outputs& outputs, AtlasFormat format, const OutputTarget& atlasTarget,
+                SheetDescription& sheet) {
     auto named = [&](PlannedOutput& png, std::size_t k) {
-        if (options.imageName.empty()) return ImageReference(png.target, atlasTarget);
+        if (options.imageName.empty()) return ImageNamed(format, png.target, atlasTarget);
         return sheet.pages.empty() ? OneImageName(options, options.imageName) : PageName(options.imageName, k);
     };
     sheet.image = named(outputs.Png(), 0);
@@ -214,11 +231,7 @@ Status PlanFile(const RunOptions& options, PlannedOutput& output, Claims& claims
     const std::optional<std::size_t> earlier = claims.files.Claim(output.target, claims.checked.size());
     claims.checked.push_back(&output);
     if (!earlier) return Status::Ok();
-    const PlannedOutput& other = *claims.checked[*earlier];
-    const std::string named = std::string(kind.option) + " " + ShownPath(output.target.given);
-    if (*earlier == 0) return RefuseRun(named + " names the output PNG " + other.what + "; give them different files");
-    return RefuseRun(named + " and " + std::string(other.listed.kind->option) + " " + ShownPath(other.target.given) +
-                     " name the same file; give each its own file");
+    return RefuseRun(SameFileRefusal(options, output.listed, claims.checked[*earlier]->listed));
 }
 
 // A format that cannot describe this sheet, or an atlas that cannot name its
@@ -228,13 +241,20 @@ Status PlanFile(const RunOptions& options, PlannedOutput& output, Claims& claims
 Status CheckAtlas(const RunOptions& options, const std::optional<PagePlan>& pages, Outputs& outputs,
                   std::span<const PlannedOutput> atlas, std::optional<SheetDescription>& before) {
     const PlannedOutput& own = atlas.front();
+    const AtlasRequest& request = options.atlases[own.listed.atlas];
     if (!before) before = DescribeBeforePainting(options, pages);
-    NameImages(options, outputs, own.target, *before);
+    NameImages(options, outputs, request.format, own.target, *before);
     // The atlas names the images in text, which holds UTF-8 only.
     const std::vector<PageDescription> images = before->Images();
     for (const PageDescription& image : images) {
         if (!IsValidUtf8(image.image)) {
             return RefuseRun("--output " + outputs.Png().what + ": the atlas cannot name an image whose name is not UTF-8");
+        }
+        if (image.image.empty()) {
+            return RefuseRun("--output " + outputs.Png().what + " and --atlas " + ShownPath(request.path) +
+                             ": Defold loads only files inside its project (the folder holding " +
+                             std::string(kDefoldProjectFile) + ", or else the tile source's own); write the image "
+                             "there, or name it with --image-name");
         }
     }
     for (std::size_t k = 0; k < images.size(); ++k) {
@@ -251,7 +271,6 @@ Status CheckAtlas(const RunOptions& options, const std::optional<PagePlan>& page
             return RefuseRun(file.what + ": the atlas cannot name a page's atlas whose name is not UTF-8");
         }
     }
-    const AtlasRequest& request = options.atlases[own.listed.atlas];
     if (Status describable = CanDescribe(request.format, *before); !describable) {
         return RefuseRun("--atlas " + ShownPath(request.path) + ": " + describable.Message());
     }
@@ -476,7 +495,7 @@ Status WritePageAtlases(const RunOptions& options, Outputs& outputs, std::size_t
         PlannedOutput* file = outputs.Find(OutputKind::kAtlas, k, i);
         if (file == nullptr) return Status::Ok();  // one file lists every page
         SheetDescription named = sheet;
-        NameImages(options, outputs, file->target, named);
+        NameImages(options, outputs, format, file->target, named);
         SheetDescription page = named.Page(k);
         if (!FilePerPage(format)) {
             for (std::size_t other = 0; other < sheet.pages.size(); ++other) {
@@ -501,7 +520,7 @@ Status WriteAtlases(const RunOptions& options, Outputs& outputs, SheetDescriptio
     }
     for (std::size_t i = 0; i < options.atlases.size(); ++i) {
         if (PlannedOutput* atlas = outputs.Find(OutputKind::kAtlas, kWholeSheet, i)) {
-            NameImages(options, outputs, atlas->target, sheet);
+            NameImages(options, outputs, options.atlases[i].format, atlas->target, sheet);
             if (Status written = WriteAtlas(options.atlases[i].format, sheet, TREESHEET_VERSION, *atlas->file);
                 !written) {
                 return Fail("cannot write " + atlas->what, written);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator/sheet_settings.h"
@@ -22,10 +24,35 @@ struct AtlasRequest {
     friend bool operator==(const AtlasRequest&, const AtlasRequest&) = default;
 };
 
+// A list of colours (0xRRGGBB) held once however many copies of the options
+// there are: a batch's sheets share their job's palette of up to 4096
+// colours instead of carrying one each. Equal when the colours are.
+class SharedColours {
+public:
+    SharedColours() = default;
+    SharedColours(std::vector<std::uint32_t> colours)
+        : colours_(colours.empty() ? nullptr
+                                   : std::make_shared<const std::vector<std::uint32_t>>(std::move(colours))) {}
+    operator const std::vector<std::uint32_t>&() const { return colours_ ? *colours_ : Empty(); }
+    bool empty() const { return !colours_; }
+    std::size_t size() const { return colours_ ? colours_->size() : 0; }
+    friend bool operator==(const SharedColours& a, const SharedColours& b) {
+        return a.colours_ == b.colours_ || static_cast<const std::vector<std::uint32_t>&>(a) ==
+                                               static_cast<const std::vector<std::uint32_t>&>(b);
+    }
+
+private:
+    static const std::vector<std::uint32_t>& Empty() {
+        static const std::vector<std::uint32_t> none;
+        return none;
+    }
+    std::shared_ptr<const std::vector<std::uint32_t>> colours_;
+};
+
 struct RunOptions {
     SheetSettings settings;
     LayoutOptions layout;
-    std::vector<std::uint32_t> quantize;  // colours the written sheet is snapped to
+    SharedColours quantize;  // colours the written sheet is snapped to
     std::optional<std::uint32_t> seed;  // none: the millisecond clock
     std::string outputPath;             // empty: Trees.png beside the executable
     std::vector<AtlasRequest> atlases;  // in the order given

@@ -6,6 +6,7 @@
 
 #include "app/name_patterns.h"
 #include "atlas/atlas_formats.h"
+#include "base/text.h"
 #include "platform/process_paths.h"
 
 namespace treesheet {
@@ -20,7 +21,36 @@ Paging PagingOf(const RunOptions& options, const OutputKindInfo& kind, std::size
     return FilePerPage(options.atlases[atlas].format) ? Paging::kEachPage : Paging::kNone;
 }
 
+// The name the option gave a file, before its page's name was made from it.
+const std::string& GivenName(const RunOptions& options, const SheetFile& file) {
+    return file.kind->name != nullptr ? options.*file.kind->name : options.atlases[file.atlas].path;
+}
+
+// "--atlas q.json writes it for page 2" when file is a page's file named
+// from another name; else nothing.
+std::string PageNote(const RunOptions& options, const SheetFile& file) {
+    const std::string& given = GivenName(options, file);
+    if (file.page == kWholeSheet || given.empty() || given == file.name) return "";
+    return std::string(file.kind->option) + " " + ShownPath(given) + " writes it for page " + std::to_string(file.page);
+}
+
 }  // namespace
+
+std::string SameFileRefusal(const RunOptions& options, const SheetFile& file, const SheetFile& earlier) {
+    std::string notes;
+    for (const SheetFile* each : {&earlier, &file}) {
+        const std::string note = PageNote(options, *each);
+        if (!note.empty()) notes += (notes.empty() ? " (" : "; ") + note;
+    }
+    if (!notes.empty()) notes += ")";
+    const std::string named = std::string(file.kind->option) + " " + ShownPath(file.name);
+    if (earlier.kind->kind == OutputKind::kImage && earlier.first) {
+        const std::string png = earlier.ToStandardOutput() ? "standard output" : ShownPath(earlier.name);
+        return named + " names the output PNG " + png + notes + "; give them different files";
+    }
+    return named + " and " + std::string(earlier.kind->option) + " " + ShownPath(earlier.name) + " name the same file" +
+           notes + "; give each its own file";
+}
 
 std::string OneImageName(const RunOptions& options, const std::string& name) {
     return options.maxSize > 0 && NamesEachPage(name) ? PageName(name, 0) : name;

@@ -117,6 +117,13 @@ std::vector<SheetFile> SheetOutputFiles(const RunOptions& options, const std::op
 // first, then the pages' others (indices into files).
 std::vector<std::size_t> WrittenOrder(const std::vector<SheetFile>& files);
 
+// What a run says when two of its files are one file: file, checked after
+// earlier, meets it. Each is named by its option and its name; a page's file
+// also by the option's own name and the page it is for, so that the line
+// says which output writes it. earlier is the output PNG when it is the
+// image's first file (a run checks it first).
+std::string SameFileRefusal(const RunOptions& options, const SheetFile& file, const SheetFile& earlier);
+
 // A name for a sheet written as one image: given --max-size (a sheet that
 // fits one image), its {page} as page 0; else as given, braces and all.
 std::string OneImageName(const RunOptions& options, const std::string& name);

@@ -5,7 +5,9 @@
 #include <cctype>
 
 #include "atlas/atlas_json.h"
+#include "atlas/defold_tile_source.h"
 #include "atlas/godot_sprite_frames.h"
+#include "atlas/kaplay_atlas.h"
 #include "atlas/libgdx_atlas.h"
 #include "atlas/tiled_tileset.h"
 
@@ -13,8 +15,9 @@ namespace treesheet {
 
 namespace {
 
-// Godot 3 shares .tres with Godot 4 and is only ever chosen by name.
-constexpr std::array<AtlasFormatInfo, 7> kFormats{{
+// Godot 3 shares .tres with Godot 4, and KAPLAY's and melonJS's atlases
+// .json with the hash: they are only ever chosen by name.
+constexpr std::array<AtlasFormatInfo, 10> kFormats{{
     {AtlasFormat::kJsonHash, "json", ".json", "texture-packer JSON hash (Phaser, PixiJS)"},
     {AtlasFormat::kJsonArray, "json-array", "", "texture-packer JSON array with Aseprite frame tags"},
     {AtlasFormat::kTiledXml, "tsx", ".tsx", "Tiled tileset, XML"},
@@ -22,6 +25,9 @@ constexpr std::array<AtlasFormatInfo, 7> kFormats{{
     {AtlasFormat::kGodot4, "godot", ".tres", "Godot 4 SpriteFrames"},
     {AtlasFormat::kGodot3, "godot3", "", "Godot 3 SpriteFrames"},
     {AtlasFormat::kLibgdx, "libgdx", ".atlas", "libGDX texture atlas"},
+    {AtlasFormat::kDefold, "defold", ".tilesource", "Defold tile source"},
+    {AtlasFormat::kKaplay, "kaplay", "", "KAPLAY sprite atlas"},
+    {AtlasFormat::kMelonJs, "melonjs", "", "texture-packer JSON for melonJS"},
 }};
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -73,7 +79,15 @@ public:
 };
 }  // namespace
 
-bool FilePerPage(AtlasFormat format) { return format == AtlasFormat::kTiledXml || format == AtlasFormat::kTiledJson; }
+bool FilePerPage(AtlasFormat format) {
+    return format == AtlasFormat::kTiledXml || format == AtlasFormat::kTiledJson || format == AtlasFormat::kDefold ||
+           format == AtlasFormat::kJsonArray || format == AtlasFormat::kKaplay || format == AtlasFormat::kMelonJs;
+}
+
+std::optional<NormalConvention> NormalConventionFor(AtlasFormat format) {
+    if (format == AtlasFormat::kGodot3) return NormalConvention::kDirectX;
+    return std::nullopt;
+}
 
 Status CanDescribe(AtlasFormat format, const SheetDescription& sheet) {
     DiscardingStream nowhere;
@@ -111,6 +125,9 @@ Status WriteAtlas(AtlasFormat format, const SheetDescription& sheet, const char*
         case AtlasFormat::kGodot4: return WriteGodot4SpriteFrames(sheet, out);
         case AtlasFormat::kGodot3: return WriteGodot3SpriteFrames(sheet, out);
         case AtlasFormat::kLibgdx: return WriteLibgdxAtlas(sheet, out);
+        case AtlasFormat::kDefold: return WriteDefoldTileSource(sheet, out);
+        case AtlasFormat::kKaplay: return WriteKaplayAtlas(sheet, out);
+        case AtlasFormat::kMelonJs: return WriteMelonJsAtlas(sheet, version, out);
     }
     return {StatusCode::kInternal, "unknown atlas format"};
 }

@@ -2,6 +2,7 @@
 #include "atlas/atlas_json.h"
 
 #include <string>
+#include <string_view>
 
 #include "atlas/json_writer.h"
 
@@ -83,15 +84,18 @@ void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDe
     json.String(BlobShapeFor(frame.cell.style.blobShape).name);
 }
 
-// The members of meta both forms share; the caller closes the object. A
-// sheet of pages names its images in its textures, not here.
-void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* version) {
+// The members of meta every form shares; the caller closes the object. A
+// sheet of pages names its images in its textures, not here. `app` is the
+// program the file says made it (melonJS chooses its parser by it), and
+// withImage whether meta names the image.
+void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* version,
+                 std::string_view app = "treesheet", bool withImage = true) {
     const bool paged = !sheet.pages.empty();
     json.Key("app");
-    json.String("treesheet");
+    json.String(app);
     json.Key("version");
     json.String(version);
-    if (!paged) {
+    if (!paged && withImage) {
         json.Key("image");
         json.String(sheet.image);
     }
@@ -267,6 +271,35 @@ Status WriteJsonHashAtlas(const SheetDescription& sheet, const char* version, Ou
     json.Key("meta");
     json.BeginObject();
     MetaMembers(json, sheet, version);
+    json.EndObject();
+    json.EndObject();
+    return Finished(json, out);
+}
+
+Status WriteMelonJsAtlas(const SheetDescription& sheet, const char* version, OutputStream& out) {
+    if (!sheet.pages.empty()) {
+        return {StatusCode::kCannotDescribe,
+                "melonJS's texture atlas describes one image: one is written for each page"};
+    }
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("frames");
+    json.BeginArray();
+    for (const FrameDescription& frame : sheet.frames) {
+        json.BeginObject();
+        json.Key("filename");
+        json.String(frame.name);
+        FrameMembers(json, sheet, frame);
+        json.EndObject();
+    }
+    json.EndArray();
+    Animations(json, sheet);
+    json.Key("meta");
+    json.BeginObject();
+    // melonJS's own format: read as texture-packer frames, the image given
+    // beside the atlas, which melonJS files under "default" (an image named
+    // here would be looked for under its name and not found).
+    MetaMembers(json, sheet, version, "melonJS", false);
     json.EndObject();
     json.EndObject();
     return Finished(json, out);

@@ -14,10 +14,18 @@ namespace treesheet {
 
 namespace {
 
-// path as a quoted Godot string.
+// text as a quoted Godot string, on one line.
 std::string GodotQuoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '\t') {
+            out += "\\t";
+            continue;
+        }
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
@@ -48,6 +56,25 @@ Status Precheck(const SheetDescription& sheet, int& frameDurationMs) {
 // Godot's lit sprites take a normal map beside each frame: Godot 3 from the
 // animation of the same name with this suffix, in the same SpriteFrames.
 constexpr std::string_view kNormalSuffix = "_normal";
+
+// Godot 3.2 pairs an animation with its NAME_normal only when the animation
+// is added or renamed, never when it is loaded from a resource, so a lit
+// SpriteFrames loaded as written draws no normal map at all. This script,
+// built into the resource, renames each lit animation away and back as the
+// resource loads (the script is set after the animations), which pairs them;
+// where the engine pairs them itself it changes nothing. A tool script, so
+// the editor's preview is lit too.
+constexpr std::string_view kGodot3PairingScript =
+    "tool\n"
+    "extends SpriteFrames\n"
+    "\n"
+    "# Pairs each animation with its NAME_normal, which Godot 3.2 does only\n"
+    "# for animations added or renamed, not for those loaded.\n"
+    "func _init():\n"
+    "\tfor name in get_animation_names():\n"
+    "\t\tif has_animation(name + \"_normal\") and not has_animation(name + \" \"):\n"
+    "\t\t\trename_animation(name, name + \" \")\n"
+    "\t\t\trename_animation(name + \" \", name)\n";
 
 Status Finished(TextWriter& text, OutputStream& out) {
     if (!text.Finish()) return {StatusCode::kStreamWrite, out.LastError()};
@@ -195,12 +222,13 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
     TextWriter text(out);
     // With a normal map, every frame twice: cut from its image (sub-resources
     // 1 .. n), then from its normal map (n + 1 .. 2n), played by each
-    // animation NAME and its NAME_normal.
+    // animation NAME and its NAME_normal; then the script that pairs them
+    // (2n + 1).
     const bool lit = !sheet.normalMap.empty();
     const std::size_t count = sheet.frames.size();
     const std::vector<PageDescription> pages = sheet.Images();
     const std::size_t images = pages.size();
-    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << (lit ? 2 * (count + images) : count + images) + 1
+    text << "[gd_resource type=\"SpriteFrames\" load_steps=" << (lit ? 2 * (count + images) + 1 : count + images) + 1
          << " format=2]\n\n";
     // External and sub-resources number separately; each from 1: the pages'
     // images 1 .. p, then their normal maps p + 1 .. 2p.
@@ -221,6 +249,10 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
         text << "region = Rect2( " << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height
              << " )\n";
         text << "filter_clip = true\n\n";
+    }
+    if (lit) {
+        text << "[sub_resource type=\"GDScript\" id=" << 2 * count + 1 << "]\n";
+        text << "script/source = " << GodotQuoted(kGodot3PairingScript) << "\n\n";
     }
     text << "[resource]\nanimations = [ ";
     bool firstAnimation = true;
@@ -244,6 +276,8 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
     if (sheet.settings.Style().look != TreeLook::Default) {
         text << "__meta__ = {\n\"look\": " << GodotQuoted(LookName(sheet.settings.Style().look)) << "\n}\n";
     }
+    // Set last, once the animations are there to pair.
+    if (lit) text << "script = SubResource( " << 2 * count + 1 << " )\n";
     return Finished(text, out);
 }
 

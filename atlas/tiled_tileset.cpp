@@ -155,10 +155,11 @@ std::int32_t NearestPixel(double value) { return static_cast<std::int32_t>(std::
 
 }  // namespace
 
-Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid) {
-    if (!sheet.pages.empty()) return CannotDescribe("a Tiled tileset describes one image: each page has its own");
+Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid, const GridReader& reader) {
+    const std::string what(reader.what);
+    if (!sheet.pages.empty()) return CannotDescribe(what + " describes one image: each page has its own");
     if (sheet.frames.empty() || sheet.columns <= 0 || sheet.rows <= 0) {
-        return CannotDescribe("a Tiled tileset needs at least one tile");
+        return CannotDescribe(what + " needs at least one tile");
     }
     const FrameDescription& first = sheet.frames.front();
     TiledGrid g;
@@ -175,7 +176,7 @@ Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid) {
         g.spacing = sheet.frames[static_cast<std::size_t>(sheet.columns)].y - first.y - first.height;
     }
     const std::string remedy =
-        "a Tiled tileset needs frames of one size at a constant pitch, which cells cut by the sheet's edge "
+        what + " needs frames of one size at a constant pitch, which cells cut by the sheet's edge "
         "or a fractional cell size do not give; add --margin 0 to lay the cells out as whole frames";
     if (first.y != g.margin || g.spacing < 0) return CannotDescribe(remedy);
     const std::int64_t pitchX = std::int64_t{g.tileWidth} + g.spacing;
@@ -200,7 +201,8 @@ Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid) {
     }
     if (tiledColumns != sheet.columns || tiledRows != sheet.rows) {
         return CannotDescribe("a margin of " + std::to_string(g.margin) +
-                              " pixels holds a whole tile and its spacing, so Tiled would slice tiles out of it; "
+                              " pixels holds a whole tile and its spacing, so " + std::string(reader.engine) +
+                              " would slice tiles out of it; "
                               "use a margin below " + std::to_string(std::min(pitchX, pitchY)));
     }
     // A bottom-aligned tile object is drawn with its bottom-centre at the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "output/output_stream.h"
 #include "atlas/sheet_description.h"
@@ -33,7 +34,13 @@ struct TiledGrid {
 // the sheet's edge or a fractional cell size leave frames of unequal size or
 // pitch, and the message asks for --margin 0, which lays the cells out as
 // whole frames.
-Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid);
+// What refusals call the tileset and the program that slices it: the Defold
+// tile source slices its image much as Tiled does.
+struct GridReader {
+    std::string_view what = "a Tiled tileset";
+    std::string_view engine = "Tiled";
+};
+Status TiledGridOf(const SheetDescription& sheet, TiledGrid& grid, const GridReader& reader = {});
 
 // The image is sheet.image as given: Tiled resolves a relative source against
 // the tileset's folder, and reads an absolute one as it is.

@@ -57,11 +57,16 @@ double TimedRunMs(const std::vector<std::string>& args) {
     return run.signal == 0 && run.exitStatus == 0 ? run.wallMs : -1.0;
 }
 
-// Peak resident memory of one run of treesheet with args. A child spawned
-// from this large process would inherit its high-water mark through exec, so
-// the run is started by /usr/bin/time, a small process, which reports the
-// child's own (in KiB, on the last line of its standard error).
-double PeakResidentMiB(const std::vector<std::string>& args) {
+// Wall time and peak resident memory of one run of treesheet with args that
+// ends with exit status `expected`; -1 each when it ends otherwise. A child
+// spawned from this large process would inherit its high-water mark through
+// exec, so the run is started by /usr/bin/time, a small process, which
+// reports the child's own (in KiB, on the last line of its standard error).
+struct MeasuredRun {
+    double ms = -1.0;
+    double mib = -1.0;
+};
+MeasuredRun Measure(const std::vector<std::string>& args, int expected) {
     std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", TREESHEET_EXE};
     command.insert(command.end(), args.begin(), args.end());
     const testing::ProcessResult run = testing::RunProcess(command);
@@ -69,8 +74,12 @@ double PeakResidentMiB(const std::vector<std::string>& args) {
     while (!report.empty() && report.back() == '\n') report.pop_back();
     // npos + 1 is 0: a report of one line is read from its start.
     const long kib = std::strtol(report.c_str() + (report.find_last_of('\n') + 1), nullptr, 10);
-    return run.exitStatus != 0 || kib <= 0 ? -1.0 : static_cast<double>(kib) / 1024.0;
+    if (run.signal != 0 || run.exitStatus != expected || kib <= 0) return {};
+    return {run.wallMs, static_cast<double>(kib) / 1024.0};
 }
+
+// Peak resident memory of one successful run of treesheet with args.
+double PeakResidentMiB(const std::vector<std::string>& args) { return Measure(args, 0).mib; }
 
 // The literal run sequence over every cell, plan included.
 void BM_PaintCells(benchmark::State& state) {
@@ -760,6 +769,74 @@ void BM_BatchThroughput(benchmark::State& state) {
     state.counters["machine_two_over_one"] = Median(machine);
 }
 BENCHMARK(BM_BatchThroughput)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// A batch as it grows. Planning: a job of `sheets` sheets snapped to 4096
+// colours, then one that meets its first sheet, so the run ends once the
+// whole plan is made (exit 2); its peak memory beside the same plan without
+// the palette (held once for the job, so about 1; a copy for every sheet
+// made it about 100), and 100,000 sheets' time beside 25,000 (about 4:
+// linear). Making: tiny sheets at -j 2 into a folder beside 50,000 other
+// files, beside the same batch into an empty folder, as time per sheet
+// (each folder is swept once for the batch, so about 1; every sheet's
+// listing of the folder made it about 2). Two seeds each.
+void BM_BatchScale(benchmark::State& state) {
+    testing::TempFolder folder;
+    std::string palette;
+    for (std::uint32_t colour = 0; colour < 4096; ++colour) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%06x\n", (colour * 2654435761u) & 0xffffffu);
+        palette += line;
+    }
+    testing::WriteFile(folder.File("p4096.hex"), palette);
+    auto plan = [&](std::int64_t sheets, bool snapped, std::uint32_t seed) {
+        const std::string name = folder.File("plan.toml");
+        const std::string job = "width = 64\nheight = 32\ncell-size = 32\n";
+        testing::WriteFile(name, "[[job]]\ncount = " + std::to_string(sheets - 1) + "\nseed = " + std::to_string(seed) +
+                                     "\n" + job + (snapped ? "quantize = \"" + folder.File("p4096.hex") + "\"\n" : "") +
+                                     "output = \"" + folder.File("o/t{n}.png") + "\"\n[[job]]\n" + job + "output = \"" +
+                                     folder.File("o/t0.png") + "\"\n");
+        return Measure({"--batch", name}, 2);
+    };
+    testing::TempFolder crowded, empty;
+    for (int k = 0; k < 50'000; ++k) testing::WriteFile(crowded.File("other-" + std::to_string(k)), "");
+    constexpr int kSheets = 400;
+    auto make = [&](const testing::TempFolder& into, std::uint32_t seed) {
+        return Measure({"--count", std::to_string(kSheets), "-j", "2", "--seed", std::to_string(seed), "--width", "64",
+                        "--height", "32", "--cell-size", "32", "-o", into.File("t{n}.png")},
+                       0);
+    };
+    std::vector<double> snappedMiB, plainMiB, paletteRatio, growthRatio, crowdedMs, emptyMs, crowdedRatio;
+    for (auto _ : state) {
+        for (const std::uint32_t seed : {kSeed, kSeed + 1}) {
+            const MeasuredRun snapped = plan(100'000, true, seed);
+            const MeasuredRun plain = plan(100'000, false, seed);
+            const MeasuredRun quarter = plan(25'000, true, seed);
+            const MeasuredRun inCrowd = make(crowded, seed);
+            const MeasuredRun alone = make(empty, seed);
+            for (const MeasuredRun& run : {snapped, plain, quarter, inCrowd, alone}) {
+                if (run.ms < 0) {
+                    state.SkipWithError("treesheet failed");
+                    return;
+                }
+            }
+            snappedMiB.push_back(snapped.mib);
+            plainMiB.push_back(plain.mib);
+            paletteRatio.push_back(snapped.mib / plain.mib);
+            growthRatio.push_back(snapped.ms / quarter.ms);
+            crowdedMs.push_back(inCrowd.ms / kSheets);
+            emptyMs.push_back(alone.ms / kSheets);
+            crowdedRatio.push_back(inCrowd.ms / alone.ms);
+        }
+    }
+    state.counters["plan_100k_snapped_MiB"] = Median(snappedMiB);
+    state.counters["plan_100k_plain_MiB"] = Median(plainMiB);
+    state.counters["palette_memory_ratio"] = Median(paletteRatio);
+    state.counters["plan_100k_over_25k_time"] = Median(growthRatio);
+    state.counters["crowded_ms_per_sheet"] = Median(crowdedMs);
+    state.counters["empty_ms_per_sheet"] = Median(emptyMs);
+    state.counters["crowded_over_empty"] = Median(crowdedRatio);
+}
+BENCHMARK(BM_BatchScale)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The whole headless process (start, paint, key-out, save, exit), timed from
 // spawn to reaped, beside a plain libpng encode of the same finished image in

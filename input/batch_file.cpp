@@ -166,6 +166,26 @@ Status ParseBatch(std::string_view text, const std::string& name, std::vector<Ba
                 return refuse(here + ": key " + Quoted(UnescapedFromTomlReader(key.str())) +
                               " is no option's name; accepted: an option's long name without the dashes");
             }
+            job.keys.push_back({option, here});
+            // A NUL would end the word it is in without a trace.
+            const toml::node* withNul = nullptr;
+            auto findNul = [&](const toml::node& each) {
+                const auto* string = each.as_string();
+                if (withNul == nullptr && string != nullptr &&
+                    UnescapedFromTomlReader(string->get()).find('\0') != std::string::npos) {
+                    withNul = &each;
+                }
+            };
+            if (const auto* values = value.as_array()) {
+                for (const toml::node& each : *values) findNul(each);
+            } else {
+                findNul(value);
+            }
+            if (withNul != nullptr) {
+                return refuse(Where(name, withNul->source()) + ": " + UnescapedFromTomlReader(key.str()) +
+                              ": a string holding a NUL character (\\u0000), which no name or value can hold; "
+                              "accepted: a string without NUL characters");
+            }
             bool taken = true;
             if (const auto* values = value.as_array()) {
                 for (const toml::node& each : *values) {

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -110,15 +112,18 @@ pid_t HiddenNameOwner(std::string_view name) {
 
 // Removes the hidden files of runs that ended without removing them: their
 // process is gone, or its number now belongs to a process started later.
-void RemoveStaleHiddenFiles(int folderFd) {
+// False when the folder cannot be listed; it keeps what it has.
+bool RemoveStaleHiddenFiles(int folderFd) {
     const int listed = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;  // a folder that cannot be listed keeps what it has
+    if (listed < 0) return false;
     DIR* folder = fdopendir(listed);
     if (folder == nullptr) {
         close(listed);
-        return;
+        return false;
     }
+    std::size_t seen = 0;
     while (const dirent* entry = readdir(folder)) {
+        if (++seen > kMaxSweptEntries) break;
         const pid_t owner = HiddenNameOwner(entry->d_name);
         if (owner == 0 || owner == getpid()) continue;
         struct stat info {};
@@ -126,6 +131,23 @@ void RemoveStaleHiddenFiles(int folderFd) {
         if (!ProcessRanSince(owner, info.st_mtime)) unlinkat(folderFd, entry->d_name, 0);
     }
     closedir(folder);
+    return true;
+}
+
+// The folders SweepFolders has swept, by device and inode. A fork copies
+// them: a batch's sheets leave alone what the batch swept before them.
+std::mutex gSweptMutex;
+std::set<std::pair<dev_t, ino_t>> gSwept;
+
+bool Swept(const struct stat& folder) {
+    const std::lock_guard lock(gSweptMutex);
+    return gSwept.contains({folder.st_dev, folder.st_ino});
+}
+
+void LockFolder(int fd) {
+    // Advisory only; a file system without locks still takes the files.
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
 }
 
 // Gives the unnamed file behind fd a name in the folder. The plain way needs
@@ -365,13 +387,14 @@ Status OutputSet::CommitAll() {
         dev_t device;
         ino_t inode;
         int fd;
+        bool swept;
     };
     std::vector<Folder> folders;
     for (auto& file : files_) {
         if (file->Target().kind != OutputTarget::Kind::kFile) continue;
         struct stat info {};
         if (fstat(file->folderFd_, &info) != 0) continue;
-        folders.push_back({info.st_dev, info.st_ino, file->folderFd_});
+        folders.push_back({info.st_dev, info.st_ino, file->folderFd_, Swept(info)});
     }
     std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
         return a.device != b.device ? a.device < b.device : a.inode < b.inode;
@@ -380,10 +403,8 @@ Status OutputSet::CommitAll() {
                               [](const Folder& a, const Folder& b) { return a.device == b.device && a.inode == b.inode; }),
                   folders.end());
     for (const Folder& folder : folders) {
-        // Advisory only; a file system without locks still takes the files.
-        while (flock(folder.fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        RemoveStaleHiddenFiles(folder.fd);
+        LockFolder(folder.fd);
+        if (!folder.swept) RemoveStaleHiddenFiles(folder.fd);
     }
     // A folder's new names are on disk once it is flushed; one opened only
     // to be searched cannot be, and keeps what the file system does.
@@ -419,6 +440,24 @@ Status OutputSet::CommitAll() {
     }
     for (const Folder& folder : folders) flock(folder.fd, LOCK_UN);
     return status;
+}
+
+void SweepFolders(const std::vector<std::string>& folders) {
+    for (const std::string& path : folders) {
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && !Swept(info)) {
+            LockFolder(fd);
+            const bool listed = RemoveStaleHiddenFiles(fd);
+            flock(fd, LOCK_UN);
+            if (listed) {
+                const std::lock_guard lock(gSweptMutex);
+                gSwept.insert({info.st_dev, info.st_ino});
+            }
+        }
+        close(fd);
+    }
 }
 
 void InstallOutputCleanup() {

@@ -77,7 +77,8 @@ public:
     // with its target. A failure at any step leaves every earlier file as it
     // was (the swapped ones are swapped back) and FailedTarget() names the
     // file that failed. Hidden files left by runs that were killed during
-    // their final step (kill -9) are removed from the folders on the way.
+    // their final step (kill -9) are removed from the folders on the way,
+    // unless SweepFolders has swept the folder already.
     Status CommitAll();
 
     // The output whose step failed in the last CommitAll, or null.
@@ -94,6 +95,20 @@ private:
 // process ends with that signal (signals ignored at start stay ignored), and
 // turns broken pipes and file-size limits into write errors.
 void InstallOutputCleanup();
+
+// Removes from each folder the hidden files that runs killed during their
+// final step left there, as CommitAll does, and marks the folder swept:
+// CommitAll, in this process and in the processes it forks from now on,
+// leaves a swept folder's other entries alone. For a batch, whose sheets
+// write into the same folders: one listing of a folder for the whole batch
+// instead of one for each sheet. A folder that cannot be listed is left
+// unmarked. Each folder's listing stops after kMaxSweptEntries entries.
+void SweepFolders(const std::vector<std::string>& folders);
+
+// The most entries one folder's sweep looks at: a folder of millions of
+// files costs its writers a bounded listing, and keeps the rest of its
+// hidden files for a later sweep to meet.
+inline constexpr std::size_t kMaxSweptEntries = std::size_t{1} << 20;
 
 // Writes bytes to one target through its own OutputSet.
 Status WriteWholeFile(const OutputTarget& target, const std::string& bytes);

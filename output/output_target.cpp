@@ -59,6 +59,17 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+std::string NearestFolderHolding(const std::string& folder, const std::string& marker) {
+    std::string at = folder;
+    for (;;) {
+        struct stat info {};
+        if (stat(JoinPath(at, marker).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return at;
+        if (at.empty() || at == "/") return "";
+        const std::size_t slash = at.rfind('/');
+        at = slash == 0 || slash == std::string::npos ? "/" : at.substr(0, slash);
+    }
+}
+
 std::string OutputTarget::Path() const { return JoinPath(folder, name); }
 
 namespace {

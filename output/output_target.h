@@ -44,6 +44,11 @@ std::string NameOf(const std::string& path);
 // name in folder: "/name" in the root, "folder/name" elsewhere.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// The nearest folder holding a file named marker, from folder (absolute)
+// upwards, folder itself first: the root of the project a file is written
+// into, say. Empty when no folder up to the root holds one.
+std::string NearestFolderHolding(const std::string& folder, const std::string& marker);
+
 // Resolves given for writing: follows symbolic links (a loop or more than 40
 // links is an error), and checks that the user could write there with the
 // shell's ">": an existing file must be writable, a new one needs a writable

@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/signals.h"
 
 namespace treesheet {
 
@@ -26,9 +29,24 @@ Status ChildProcesses::Start(std::size_t tag, const std::function<int()>& body) 
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return {StatusCode::kResource, ErrnoText(errno)};
     std::fflush(nullptr);
-    const pid_t pid = fork();
+    const pid_t parent = getpid();
+    pid_t pid = -1;
+    int error = 0;
+    {
+        // Until the child has its own dispositions, a signal waits: the
+        // parent's handler must never run in the child.
+        TerminationSignalsHeld held;
+        pid = fork();
+        error = errno;
+        if (pid == 0) {
+            ResetTerminationHandlers();
+            // Killed with its parent, even by kill -9: an orphan would write
+            // its files after the run that made it has ended. A parent gone
+            // before this line is seen here, by its successor as the parent.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(128 + SIGKILL);
+        }
+    }
     if (pid < 0) {
-        const int error = errno;
         close(ends[0]);
         close(ends[1]);
         return {StatusCode::kResource, ErrnoText(error)};
@@ -54,12 +72,19 @@ Status ChildProcesses::Start(std::size_t tag, const std::function<int()>& body) 
     return Status::Ok();
 }
 
-std::vector<EndedChild> ChildProcesses::Wait(int timeoutMs) {
+std::vector<EndedChild> ChildProcesses::Wait(int timeoutMs, int wakeFd) {
     std::vector<EndedChild> ended;
-    if (children_.empty()) return ended;
     std::vector<pollfd> fds;
     for (const Child& child : children_) fds.push_back({child.errorPipe, POLLIN, 0});
+    if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
+    if (fds.empty()) return ended;
     if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return ended;
+    if (wakeFd >= 0) {
+        char drained[64];
+        while (read(wakeFd, drained, sizeof drained) > 0) {
+        }
+        fds.pop_back();
+    }
     // A pipe that reads its end is a child that has exited (a child holds
     // its pipe until it ends; nothing it starts outlives it).
     for (std::size_t i = fds.size(); i-- > 0;) {
@@ -87,6 +112,10 @@ std::vector<EndedChild> ChildProcesses::Wait(int timeoutMs) {
         children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return ended;
+}
+
+void ChildProcesses::SignalAll(int signal) const {
+    for (const Child& child : children_) kill(child.pid, signal);
 }
 
 int UsableProcessors() {

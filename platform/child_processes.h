@@ -1,5 +1,7 @@
 // Work done in forked copies of this process: each child runs one piece of
 // work and exits with its status, its standard error caught for the parent.
+// A child never outlives this process: when it ends, however it ends (kill
+// -9 included), its children are killed at once.
 #pragma once
 
 #include <sys/types.h>
@@ -33,11 +35,20 @@ public:
     // Forks a child that runs body and exits with what it returns, its
     // standard error going to a pipe this side reads. Call it only while this
     // process has one thread: the child runs with the parent's memory as it is.
+    // The child starts with the termination signals this process catches at
+    // their default action (ResetTerminationHandlers). kResource when the
+    // system refuses the pipe or the process (too many open files or
+    // processes, for now): nothing was started.
     Status Start(std::size_t tag, const std::function<int()>& body);
 
     // Waits at most timeoutMs for a child to end, reading what children write
-    // meanwhile; returns those that ended (reaped), possibly none.
-    std::vector<EndedChild> Wait(int timeoutMs);
+    // meanwhile; returns those that ended (reaped), possibly none. wakeFd, the
+    // read end of a non-blocking pipe (or -1), ends the wait early when it
+    // holds anything, and what it holds is read.
+    std::vector<EndedChild> Wait(int timeoutMs, int wakeFd = -1);
+
+    // Sends signal to every child still running.
+    void SignalAll(int signal) const;
 
     std::size_t Running() const { return children_.size(); }
 

@@ -52,9 +52,15 @@ test_packages=(
   # the PNG benchmark compares the compressions with these optimisers
   optipng
   zopfli
-  # editors and engines that load the sheets
+  # editors and engines that load the sheets: Godot 3 headless to import and
+  # load, and with its renderer (on Mesa's llvmpipe under Xvfb) to light them
   tiled
   godot3-server
+  godot3
+  love
+  # protobuf's text-format parser and its .proto reader: the Defold tile source read back
+  libprotobuf-dev
+  libprotoc-dev
   # headless Chromium for Phaser, with fonts so pages render without an X server
   chromium
   fonts-liberation

@@ -8,8 +8,8 @@ namespace treesheet {
 namespace {
 
 constexpr std::array<NormalConventionInfo, 2> kConventions{{
-    {NormalConvention::kOpenGl, "opengl", "green up: Godot, Phaser, PixiJS"},
-    {NormalConvention::kDirectX, "directx", "green down"},
+    {NormalConvention::kOpenGl, "opengl", "green up: Godot 4, Phaser, PixiJS"},
+    {NormalConvention::kDirectX, "directx", "green down: Godot 3, the default with a godot3 atlas"},
 }};
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "atlas/atlas_json.h"
+#include "atlas/defold_tile_source.h"
 #include "atlas/godot_sprite_frames.h"
+#include "atlas/kaplay_atlas.h"
 #include "atlas/libgdx_atlas.h"
 #include "atlas/tiled_tileset.h"
 #include "generator/sheet_run.h"
@@ -27,7 +29,8 @@ TEST(AtlasFormatsTest, FormatsAreFoundByNameAndByExtension) {
     const std::pair<const char*, AtlasFormat> names[] = {
         {"json", AtlasFormat::kJsonHash},  {"json-array", AtlasFormat::kJsonArray}, {"tsx", AtlasFormat::kTiledXml},
         {"tsj", AtlasFormat::kTiledJson},  {"godot", AtlasFormat::kGodot4},         {"godot3", AtlasFormat::kGodot3},
-        {"libgdx", AtlasFormat::kLibgdx},
+        {"libgdx", AtlasFormat::kLibgdx},  {"defold", AtlasFormat::kDefold},        {"kaplay", AtlasFormat::kKaplay},
+        {"melonjs", AtlasFormat::kMelonJs},
     };
     ASSERT_EQ(AtlasFormats().size(), std::size(names));
     for (const auto& [name, format] : names) {
@@ -45,6 +48,7 @@ TEST(AtlasFormatsTest, FormatsAreFoundByNameAndByExtension) {
         {"/a/b.c/forest.tsj", AtlasFormat::kTiledJson},
         {"forest.Tres", AtlasFormat::kGodot4},
         {"forest.atlas", AtlasFormat::kLibgdx},
+        {"main/forest.TileSource", AtlasFormat::kDefold},
         {"forest.png", std::nullopt},
         {"forest", std::nullopt},
         {"forest.tsx/", std::nullopt},
@@ -66,7 +70,8 @@ public:
 // The one call writes what each format's own writer writes, and reports a
 // stream that refuses the bytes.
 TEST(AtlasFormatsTest, WriteAtlasWritesEachFormatAndReportsARefusingStream) {
-    const SheetDescription sheet = MakeFixtureSheet(testing::kLaidOutSheet, 2u, "trees.png").description;
+    // Named as a path in a project, as a Defold tile source needs it.
+    const SheetDescription sheet = MakeFixtureSheet(testing::kLaidOutSheet, 2u, "/main/trees.png").description;
     auto direct = [&](AtlasFormat format, OutputStream& out) {
         switch (format) {
             case AtlasFormat::kJsonHash: return WriteJsonHashAtlas(sheet, "9.9", out);
@@ -76,6 +81,9 @@ TEST(AtlasFormatsTest, WriteAtlasWritesEachFormatAndReportsARefusingStream) {
             case AtlasFormat::kGodot4: return WriteGodot4SpriteFrames(sheet, out);
             case AtlasFormat::kGodot3: return WriteGodot3SpriteFrames(sheet, out);
             case AtlasFormat::kLibgdx: return WriteLibgdxAtlas(sheet, out);
+            case AtlasFormat::kDefold: return WriteDefoldTileSource(sheet, out);
+            case AtlasFormat::kKaplay: return WriteKaplayAtlas(sheet, out);
+            case AtlasFormat::kMelonJs: return WriteMelonJsAtlas(sheet, "9.9", out);
         }
         return Status(StatusCode::kInternal, "");
     };
@@ -192,10 +200,14 @@ TEST(AtlasFormatsTest, EveryFormatRecordsEachFramesSpecies) {
         DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, {}), 6, plan->columns, 8, {}, "trees.png");
     const std::string swayingGodot = written(AtlasFormat::kGodot4, swaying);
     const std::string swayingLibgdx = written(AtlasFormat::kLibgdx, swaying);
+    SheetDescription inProject = swaying;
+    inProject.image = "/trees.png";
+    const std::string swayingDefold = written(AtlasFormat::kDefold, inProject);
     for (const TreeFrames& tree : swaying.SwayingTrees()) {
         const std::string named = std::string(SpeciesName(swaying.frames[tree.first].cell.style.species)) + "_" + tree.name;
         EXPECT_NE(swayingGodot.find("\"name\": &\"" + named + "\""), std::string::npos) << named;
         EXPECT_NE(swayingLibgdx.find("\n" + named + "\n  rotate: false\n  xy: "), std::string::npos) << named;
+        EXPECT_NE(swayingDefold.find("animations {\n  id: \"" + named + "\"\n"), std::string::npos) << named;
     }
 
     // The same sheet of broadleaves alone (a style listing only broadleaf)
@@ -204,9 +216,9 @@ TEST(AtlasFormatsTest, EveryFormatRecordsEachFramesSpecies) {
     broadleaves.randomSpecies = {Species::Broadleaf, Species::Broadleaf};
     settings.style = std::make_shared<const TreeStyle>(broadleaves);
     const SheetRun plain = GenerateSheet(settings, 6, image);
-    const SheetDescription plainSheet = DescribeSheet(settings, SheetLayout(settings, {}), 6, plain.cells, "trees.png");
-    for (AtlasFormat format : {AtlasFormat::kJsonHash, AtlasFormat::kJsonArray, AtlasFormat::kTiledXml,
-                               AtlasFormat::kTiledJson, AtlasFormat::kGodot4, AtlasFormat::kGodot3, AtlasFormat::kLibgdx}) {
+    const SheetDescription plainSheet = DescribeSheet(settings, SheetLayout(settings, {}), 6, plain.cells, "/trees.png");
+    for (const AtlasFormatInfo& info : AtlasFormats()) {
+        const AtlasFormat format = info.format;
         const std::string text = written(format, plainSheet);
         EXPECT_EQ(text.find("species"), std::string::npos) << text.substr(0, 200);
         EXPECT_EQ(text.find("broadleaf"), std::string::npos) << text.substr(0, 200);

@@ -1,12 +1,15 @@
 // The JSON atlas: frames that tile the sheet in row-by-row order, cells cut
 // by the sheet's edge, each frame's style, and how meta.image names the PNG;
-// the array form against the hash form.
+// the array form and melonJS's form against the hash form.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <map>
+#include <set>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -153,6 +156,37 @@ TEST(AtlasTest, CutColumnHasItsVisibleSizeAndPivotAtTheTrunkBase) {
     EXPECT_FALSE(meta.at("version").get<std::string>().empty());
 }
 
+// The table of anchors the docs give, which the engine pages' formula
+// follows, is what the atlas says at each cell size, in every cell of the
+// sheet: in pixels from the frame's corner, and as the fractions written.
+TEST(AtlasTest, TheDocumentedAnchorsAreTheAtlasAnchors) {
+    const std::string section = testing::DocSection(testing::DocPage("formats.md"), "## Where a tree stands");
+    std::set<int> sizes;
+    std::istringstream lines(section);
+    for (std::string line; std::getline(lines, line);) {
+        int cell = 0;
+        double x = 0, y = 0, fx = 0, fy = 0;
+        if (std::sscanf(line.c_str(), "| %d | %lf, %lf | %lf, %lf |", &cell, &x, &y, &fx, &fy) != 5) continue;
+        SCOPED_TRACE(line);
+        sizes.insert(cell);
+        SheetSettings settings;
+        settings.cellSize = static_cast<float>(cell);
+        settings.sheetWidth = 3 * cell;
+        settings.sheetHeight = 2 * cell;
+        const Atlas atlas = MakeAtlas(settings, 9u);
+        ASSERT_EQ(atlas.json.at("frames").size(), 6u);
+        for (const auto& [name, frame] : atlas.json.at("frames").items()) {
+            const double w = frame.at("frame").at("w"), h = frame.at("frame").at("h");
+            EXPECT_EQ(w, cell);
+            EXPECT_NEAR(frame.at("anchor").at("x").get<double>() * w, x, 1e-9) << name;
+            EXPECT_NEAR(frame.at("anchor").at("y").get<double>() * h, y, 1e-9) << name;
+            EXPECT_NEAR(frame.at("anchor").at("x").get<double>(), fx, 5e-6) << name;
+            EXPECT_NEAR(frame.at("anchor").at("y").get<double>(), fy, 5e-6) << name;
+        }
+    }
+    for (const int cell : {16, 20, 24, 31, 33, 64}) EXPECT_EQ(sizes.count(cell), 1u) << cell << " px is not in the table";
+}
+
 // Laid out again, every frame is a whole cell at a constant pitch, a cut cell
 // included, and its anchor stays on the trunk's base within the frame.
 TEST(AtlasTest, LaidOutFramesAreWholeCellsAtAConstantPitch) {
@@ -286,6 +320,43 @@ TEST(AtlasTest, ArrayFormIsTheHashInOrderWithTagsPhaserCanFollow) {
     MemoryStream text;
     ASSERT_TRUE(WriteJsonArrayAtlas(testing::MakeFixtureSheet(testing::kPlainSheet, 1u, "t.png").description, "v", text).ok());
     EXPECT_EQ(OrderedJson::parse(text.buffer).at("frames").at(0).at("duration"), 125);
+}
+
+// melonJS's form: the hash's frames as a list, each named by its filename,
+// the same animations, and the hash's meta saying melonJS made it and naming
+// no image (melonJS files the image given beside it under "default").
+TEST(AtlasTest, MelonJsFormIsTheHashListedByName) {
+    const SheetDescription still = testing::MakeFixtureSheet(testing::kCutSheet, 21u, "trees.png").description;
+    const SheetDescription swaying =
+        testing::MakeSwayingFixtureSheet(testing::kLaidOutSheet, 5u, 3, 2.0, 12, "trees.png").description;
+    for (const SheetDescription* sheet : {&still, &swaying}) {
+        SCOPED_TRACE(sheet->framesPerTree);
+        MemoryStream hashText, melonText;
+        ASSERT_TRUE(WriteJsonHashAtlas(*sheet, "test", hashText).ok());
+        ASSERT_TRUE(WriteMelonJsAtlas(*sheet, "test", melonText).ok());
+        OrderedJson hash = OrderedJson::parse(hashText.buffer);
+        OrderedJson melon = OrderedJson::parse(melonText.buffer);
+
+        const OrderedJson& frames = melon.at("frames");
+        ASSERT_TRUE(frames.is_array());
+        ASSERT_EQ(frames.size(), sheet->frames.size());
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            OrderedJson members = frames[k];
+            const std::string name = members.at("filename");
+            EXPECT_EQ(name, sheet->frames[k].name);
+            members.erase("filename");
+            EXPECT_EQ(members, hash.at("frames").at(name)) << name;
+        }
+        EXPECT_EQ(melon.contains("animations"), sheet->framesPerTree > 1);
+        if (sheet->framesPerTree > 1) {
+            EXPECT_EQ(melon.at("animations"), hash.at("animations"));
+        }
+        EXPECT_EQ(melon.at("meta").at("app"), "melonJS");
+        EXPECT_FALSE(melon.at("meta").contains("image"));
+        hash.at("meta").erase("image");
+        hash.at("meta").at("app") = "melonJS";
+        EXPECT_EQ(melon.at("meta"), hash.at("meta"));
+    }
 }
 
 }  // namespace

@@ -76,6 +76,34 @@ TEST(BatchFileTest, FilesThatAreNoListOfJobsAreRefusedWithTheirPlace) {
     EXPECT_NE(tooMany.Message().find("at most " + std::to_string(kMaxBatchJobs)), std::string::npos);
 }
 
+// What a job cannot hold is refused at its own place: a string with a NUL
+// in it (which would end the word there, so "nul.png\u0000junk" would
+// write nul.png), in a value or in an array, and a key that names no option
+// (at its line, not its job's).
+TEST(BatchFileTest, NulsAndKeysThatAreNoOptionAreRefusedAtTheirPlace) {
+    const testing::TempFolder folder;
+    const struct {
+        std::string text;
+        const char* mention;
+    } cases[] = {
+        {"[[job]]\nwidth = 128\noutput = \"nul.png\\u0000junk\"\n",
+         "b.toml:3:10: output: a string holding a NUL character (\\u0000)"},
+        {"[[job]]\nseed = 1\n\n[[job]]\natlas = [\"a.json\",\n  \"b\\u0000.json\"]\n", "b.toml:6:3: atlas: a string holding a NUL"},
+        {"[[job]]\nstyle = \"\\u0000\"\n", "b.toml:2:9: style: a string holding a NUL"},
+        {"[[job]]\nseed = 1\n\nwidth = 128\ncolour = 5\n", "b.toml:5:1 (job 1): unknown option '--colour'"},
+        {"[[job]]\nseed = 1\n[[job]]\nseed = 2\n\n  frame = 2\n", "b.toml:6:3 (job 2): unknown option '--frame'; did you mean --frames?"},
+    };
+    const std::string file = folder.File("b.toml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::WriteFile(file, c.text);
+        const std::vector<const char*> argv = {"treesheet", "--batch", file.c_str()};
+        const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_FALSE(parsed.run);
+        EXPECT_NE(parsed.errorLine.find(c.mention), std::string::npos) << parsed.errorLine;
+    }
+}
+
 // A real in a batch file is the real the command line reads for the same
 // text: taken or refused alike, for the same reason, and the same 32-bit
 // real when taken. The texts sit at the range ends, one step of a double

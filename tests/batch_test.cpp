@@ -3,9 +3,13 @@
 // the progress bar on a terminal only.
 #include "app/batch.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,7 +273,8 @@ TEST(BatchTest, FilesAreToldApartByTheFileEachNameReaches) {
         std::vector<std::string> args;
         const char* mention;
     } refused[] = {
-        {"through a linked folder", {"--batch", "linked.toml"}, "would both write 'link/t.png' (--output and --output)"},
+        {"through a linked folder", {"--batch", "linked.toml"},
+         "would both write 'link/t.png' (--output and --output), the file 'real/t.png' names"},
         {"relative and absolute", {"--batch", "absolute.toml"}, "(--output and --output)"},
         {"both on standard output", {"--batch", "piped.toml"}, "would both write '-' (--output and --output)"},
         {"each sheet's normal map on its PNG", Plus(small, {"-o", "v{seed}.png", "--normal-map", folder.File("v{seed}.png")}),
@@ -422,6 +428,277 @@ TEST(BatchTest, ProgressBarOnlyOnATerminal) {
     EXPECT_EQ(told.exitStatus, 0);
     EXPECT_EQ(testing::CountLines(told.standardError), 25) << told.standardError;
     EXPECT_NE(told.standardError.find("treesheet: 24 of 24 sheets made in "), std::string::npos);
+}
+
+// The processes of group pgid that have not ended (a zombie has).
+std::vector<int> LiveProcessesOfGroup(int pgid) {
+    std::vector<int> live;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadFile("/proc/" + name + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        // After the command's name: state, parent, group.
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        int parent = 0, group = 0;
+        if (fields >> state >> parent >> group && group == pgid && state != 'Z' && state != 'X') {
+            live.push_back(std::stoi(name));
+        }
+    }
+    return live;
+}
+
+// True once group pgid has no process left, within `patience`.
+bool GroupEndsWithin(int pgid, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!LiveProcessesOfGroup(pgid).empty()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Sheets that take seconds each, so that a batch of them is caught with
+// sheets under way; started in a process group of its own.
+testing::ChildProcess StartSlowBatch(const std::string& pattern) {
+    testing::ChildProcess batch = testing::StartProcess(
+        BatchCommand({"--count", "4", "-j", "2", "--seed", "3", "--png-compression", "smallest", "-o", pattern}), [] {
+            setpgid(0, 0);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+        });
+    if (!HasAChildWithin(batch.Pid(), std::chrono::seconds(30))) ADD_FAILURE() << "the batch started no sheet";
+    // The sheets under way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return batch;
+}
+
+// How a stopped batch ended, seen from a process that adopts the orphans
+// of what it starts (a subreaper): the signal that ended the batch, and how
+// many of its sheets were left to be adopted instead of ended by it.
+struct StoppedBatch {
+    int signal = 0;
+    int orphans = 0;
+};
+
+StoppedBatch StopABatch(const std::string& pattern, int signal, bool toTheGroup) {
+    const int status = testing::RunInChild([&] {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        testing::ChildProcess batch = StartSlowBatch(pattern);
+        const int group = batch.Pid();
+        if (toTheGroup) {
+            kill(-group, signal);
+        } else {
+            batch.Signal(signal);
+        }
+        const ProcessResult run = batch.Wait();
+        // A sheet still running or ended after its batch was adopted here
+        // as the batch ended: it is this process's child now.
+        kill(-group, SIGKILL);
+        int orphans = 0;
+        while (waitpid(-1, nullptr, 0) > 0) ++orphans;
+        _exit(std::min(orphans, 3) * 64 + run.signal);
+    });
+    if (!WIFEXITED(status)) return {-1, -1};
+    return {WEXITSTATUS(status) % 64, WEXITSTATUS(status) / 64};
+}
+
+// Stopped by a signal (kill PID, a service manager, a build tool; a
+// terminal's ^C to the whole group), a batch passes it to its sheets, waits
+// for them and only then ends as the signal would end it: none of its
+// sheets outlives it, and nothing is written after it has ended.
+TEST(BatchTest, AStoppedBatchStopsItsSheetsBeforeItEnds) {
+    const struct {
+        int signal;
+        bool toTheGroup;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGQUIT, false}, {SIGUSR1, false}, {SIGINT, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.signal) + (c.toTheGroup ? " to the group" : " to the batch"));
+        TempFolder folder;
+        const StoppedBatch stopped = StopABatch(folder.File("t{n}.png"), c.signal, c.toTheGroup);
+        EXPECT_EQ(stopped.signal, c.signal);
+        EXPECT_EQ(stopped.orphans, 0) << "sheets outlived their batch";
+        // Whole sheets or none: no hidden file, and nothing more later.
+        const std::vector<std::string> made = testing::Sorted(folder.Entries());
+        for (const std::string& name : made) EXPECT_EQ(name.front(), 't') << name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(testing::Sorted(folder.Entries()), made);
+    }
+}
+
+// A batch waits for its sheets to stop, however long; a second signal
+// meanwhile ends them at once (here a sheet held still with SIGSTOP, which
+// no termination signal reaches until it goes on).
+TEST(BatchTest, ASecondSignalEndsSheetsThatDoNotStop) {
+    TempFolder folder;
+    const int status = testing::RunInChild([&] {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        testing::ChildProcess batch = StartSlowBatch(folder.File("t{n}.png"));
+        const std::string listed = ReadFile("/proc/" + std::to_string(batch.Pid()) + "/task/" +
+                                            std::to_string(batch.Pid()) + "/children");
+        const int sheet = std::atoi(listed.c_str());
+        if (sheet <= 0) _exit(10);
+        kill(sheet, SIGSTOP);
+        batch.Signal(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Still waiting for the sheet held still.
+        if (LiveProcessesOfGroup(batch.Pid()).empty()) _exit(11);
+        batch.Signal(SIGTERM);
+        // The batch is its group's leader: the group ends with it and its sheets.
+        const bool ended = GroupEndsWithin(batch.Pid(), std::chrono::seconds(20));
+        kill(-batch.Pid(), SIGKILL);
+        const ProcessResult run = batch.Wait();
+        if (!ended) _exit(16);
+        int orphans = 0;
+        while (waitpid(-1, nullptr, 0) > 0) ++orphans;
+        _exit(run.signal == SIGTERM && orphans == 0 ? 0 : 12 + std::min(orphans, 3));
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no sheet, 11: the batch did not wait, 12-15: not ended by the signal or orphans, 16: still waiting";
+}
+
+// A batch killed outright (kill -9) takes its sheets with it: a batch
+// started at once after it with the same names keeps its own files.
+TEST(BatchTest, ABatchKilledOutrightTakesItsSheetsWithIt) {
+    TempFolder folder;
+    const std::string pattern = folder.File("t{n}.png");
+    testing::ChildProcess killed = StartSlowBatch(pattern);
+    const int group = killed.Pid();
+    killed.Signal(SIGKILL);
+    EXPECT_EQ(killed.Wait().signal, SIGKILL);
+    const ProcessResult again = RunProcess(
+        BatchCommand({"--count", "4", "-j", "2", "--seed", "50", "--width", "128", "--height", "64", "-o", pattern}));
+    ASSERT_EQ(again.exitStatus, 0) << again.standardError;
+    std::vector<std::string> written;
+    for (int n = 0; n < 4; ++n) written.push_back(ReadFile(folder.File("t" + std::to_string(n) + ".png")));
+    // Orphans, if any, are given the time to do their harm before the files are read again.
+    EXPECT_TRUE(GroupEndsWithin(group, std::chrono::seconds(1))) << "sheets outlived their batch";
+    EXPECT_TRUE(GroupEndsWithin(group, std::chrono::seconds(60)));
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_TRUE(ReadFile(folder.File("t" + std::to_string(n) + ".png")) == written[n]) << "sheet " << n << " overwritten";
+    }
+    kill(-group, SIGKILL);
+}
+
+// Under a limit of open files or of processes, a batch runs fewer sheets at
+// once instead of failing the sheets the system refuses; a sheet refused
+// with no other running fails with its line.
+TEST(BatchTest, UnderALimitOfFilesOrProcessesFewerSheetsRunAtOnce) {
+    const std::vector<std::string> tiny = {"-j", "64", "--seed", "1", "--width", "128", "--height", "64"};
+    {
+        // The batch holds a pipe for each sheet running.
+        TempFolder folder;
+        const ProcessResult run = RunProcess(BatchCommand(Plus(tiny, {"--count", "40", "-o", folder.File("t{n}.png")})), [] {
+            const rlimit files{24, 24};
+            setrlimit(RLIMIT_NOFILE, &files);
+        });
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_EQ(run.standardError, "");
+        EXPECT_EQ(folder.Entries().size(), 40u);
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "the limit of processes is tried as a user of the test's own: root only";
+    // Processes are counted per user: a user no other process has, so that
+    // only the batch's own count.
+    const auto user = static_cast<uid_t>(1'500'000'000 + getpid() % 1'000'000);
+    const testing::ReachableProgram program;
+    const struct {
+        rlim_t processes;  // threads included
+        const char* count;
+        int exitStatus;
+        int lines;
+    } cases[] = {{8, "40", 0, 0}, {2, "2", 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("at most " + std::to_string(c.processes) + " processes");
+        TempFolder folder;
+        ASSERT_EQ(chown(folder.Path().c_str(), user, user), 0);
+        std::vector<std::string> command = {program.Path()};
+        command = Plus(Plus(command, tiny), {"--count", c.count, "-o", folder.File("t{n}.png")});
+        const ProcessResult run = RunProcess(command, [&] {
+            // A leak checker would need a thread of its own at the end.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            const rlimit processes{c.processes, c.processes};
+            if (setrlimit(RLIMIT_NPROC, &processes) != 0 || setgroups(0, nullptr) != 0 || setgid(user) != 0 ||
+                setuid(user) != 0) {
+                _exit(98);
+            }
+        });
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.standardError;
+        EXPECT_EQ(testing::CountLines(run.standardError), c.lines) << run.standardError;
+        if (c.lines > 0) {
+            EXPECT_NE(run.standardError.find("cannot start a painting thread"), std::string::npos);
+        }
+        EXPECT_EQ(folder.Entries().size(), c.exitStatus == 0 ? 40u : 0u);
+    }
+}
+
+// Hidden files that killed runs left in a folder are swept once for a whole
+// batch, before its sheets start, not by each sheet (which listed the whole
+// folder each time): one left meanwhile waits for the next run.
+TEST(BatchTest, StaleHiddenFilesAreSweptOnceForTheWholeBatch) {
+    TempFolder folder;
+    // Named for process numbers no system gives.
+    const std::string before = folder.File(".treesheet-999999999-abcdefghij.tmp");
+    const std::string meanwhile = folder.File(".treesheet-999999998-abcdefghij.tmp");
+    testing::WriteFile(before, "left by a killed run");
+    constexpr std::size_t kSheets = 200;
+    testing::ChildProcess batch =
+        testing::StartProcess(BatchCommand({"--count", std::to_string(kSheets), "-j", "1", "--seed", "1", "--width", "64",
+                                            "--height", "32", "--cell-size", "32", "-o", folder.File("t{n}.png")}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(folder.File("t0.png")) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    testing::WriteFile(meanwhile, "left by another killed run");
+    const std::size_t madeBefore = folder.Entries().size();
+    const ProcessResult run = batch.Wait();
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    ASSERT_LT(madeBefore, kSheets) << "the batch was over before the file was left";
+    EXPECT_FALSE(std::filesystem::exists(before));
+    EXPECT_TRUE(std::filesystem::exists(meanwhile));
+    ASSERT_EQ(RunProcess(BatchCommand({"--headless", "--width", "64", "--height", "32", "-o", folder.File("t0.png")}))
+                  .exitStatus,
+              0);
+    EXPECT_FALSE(std::filesystem::exists(meanwhile));
+}
+
+// A sheet's own two files at one are refused once for the batch, before
+// any sheet starts, as the sheet run alone refuses them; a file that is an
+// atlas's page file says which atlas writes it, in a batch and alone.
+TEST(BatchTest, ASheetsOwnTwoFilesAtOneAreRefusedAsTheRunAloneRefusesThem) {
+    TempFolder folder;
+    const std::string f = folder.Path() + "/";
+    const std::vector<std::string> batch = {"--count", "2", "--seed", "1", "--width", "128", "--height", "64"};
+    const std::vector<std::string> paged = {"--seed", "1", "--frames", "2", "--width", "256", "--height", "128",
+                                            "--max-size", "128"};
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"an atlas on its sheet's PNG", Plus(batch, {"-o", "v{seed}.png", "--atlas-format", "json", "--atlas", "v{seed}.png"}),
+         "treesheet: sheet 0 (seed 1): its --output and --atlas would both write one file: --atlas v1.png names the "
+         "output PNG v1.png; give them different files"},
+        {"a normal map on its sheet's PNG by its full name", Plus(batch, {"-o", "v{seed}.png", "--normal-map", f + "v{seed}.png"}),
+         "treesheet: sheet 0 (seed 1): its --output and --normal-map would both write one file: --normal-map " + f +
+             "v1.png names the output PNG v1.png; give them different files"},
+        {"an atlas on another's page file in a batch",
+         Plus(Plus(paged, {"--count", "2"}), {"-o", "p{n}.png", "--atlas", "q{n}.json", "--atlas", "q{n}-2.json"}),
+         "treesheet: sheet 0 (seed 1): its --atlas and --atlas would both write one file: --atlas q0-2.json and --atlas "
+         "q0-2.json name the same file (--atlas q0.json writes it for page 2); give each its own file"},
+        {"an atlas's page file on another alone", Plus(paged, {"-o", "p.png", "--atlas", "q-1.json", "--atlas", "q.json"}),
+         "treesheet: --atlas q-1.json and --atlas q-1.json name the same file (--atlas q.json writes it for page 1); "
+         "give each its own file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult run = RunProcess(BatchCommand(c.args), [&] { chdir(folder.Path().c_str()); });
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.standardError, c.says + "\n");
+        EXPECT_TRUE(folder.Entries().empty());
+    }
 }
 
 }  // namespace

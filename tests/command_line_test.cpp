@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,6 +372,48 @@ TEST(CommandLineTest, RefusedLinesGiveOneLineNamingOptionAndValue) {
     }
 }
 
+// Godot 3's lights read a normal map's green as pointing down: a run with a
+// godot3 atlas writes the map that way unless told otherwise (for every
+// atlas of the run, as there is one map), and refuses the other way, which
+// would light its trees from the wrong side. Without one, green up.
+TEST(CommandLineTest, NormalConventionFollowsAGodot3Atlas) {
+    const std::vector<std::string> godot3 = {"--atlas-format", "godot3", "--atlas", "g.tres"};
+    auto with = [](std::vector<std::string> args, std::vector<std::string> more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<NormalConvention> convention;  // nothing: refused
+    };
+    const Case cases[] = {
+        {{"--normal-map", "n.png", "--atlas", "a.json", "--atlas", "a.tres"}, NormalConvention::kOpenGl},
+        {{"--normal-map", "n.png", "--atlas", "a.json", "--normal-convention", "directx"}, NormalConvention::kDirectX},
+        {with(godot3, {"--normal-map", "n.png"}), NormalConvention::kDirectX},
+        {with(godot3, {"--atlas", "a.json", "--normal-map", "n.png"}), NormalConvention::kDirectX},
+        {with(godot3, {"--normal-map", "n.png", "--normal-convention", "directx"}), NormalConvention::kDirectX},
+        {with(godot3, {"--normal-map", "n.png", "--normal-convention", "opengl"}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        if (!c.convention) {
+            EXPECT_FALSE(parsed.run);
+            EXPECT_EQ(parsed.exitStatus, ExitStatus::kBadCommandLine);
+            for (const char* mention : {"--normal-convention opengl", "--atlas 'g.tres' (godot3)", "directx"}) {
+                EXPECT_NE(parsed.errorLine.find(mention), std::string::npos) << parsed.errorLine;
+            }
+            continue;
+        }
+        ASSERT_TRUE(parsed.run) << parsed.errorLine;
+        EXPECT_EQ(parsed.options.layers.convention, *c.convention);
+    }
+    // Without a normal map there is nothing to write either way.
+    const ParsedCommandLine plain = Parse(godot3);
+    ASSERT_TRUE(plain.run) << plain.errorLine;
+    EXPECT_FALSE(plain.options.layers.normalMap);
+}
+
 TEST(CommandLineTest, HelpListsEveryOptionDefaultAndExitStatus) {
     for (const char* flag : {"-h", "--help"}) {
         SCOPED_TRACE(flag);
@@ -486,9 +529,10 @@ TEST(CommandLineTest, MisspeltNamesGetTheNearestKnownOne) {
         {{"--palette", "Autumn"}, "did you mean autumn?"},
         {{"--blob-shape", "square"}, ""},
         {{"--size-class", "x"}, ""},
-        {{"--atlas-format", "jsn", "--atlas", "a.x"}, "json, json-array, tsx, tsj, godot, godot3, libgdx; did you mean json?"},
-        {{"--atlas", "a.jsno"}, ", or --atlas-format NAME before it (json, json-array, tsx, tsj, godot, godot3, libgdx); "
-                                "did you mean .json?"},
+        {{"--atlas-format", "jsn", "--atlas", "a.x"},
+         "json, json-array, tsx, tsj, godot, godot3, libgdx, defold, kaplay, melonjs; did you mean json?"},
+        {{"--atlas", "a.jsno"}, ", or --atlas-format NAME before it (json, json-array, tsx, tsj, godot, godot3, libgdx, defold, "
+                                "kaplay, melonjs); did you mean .json?"},
         {{"--atlas", "a.txt"}, ""},
         {{"--frames", "8", "--preview", "p.GFI"}, "accepted: a .gif or .webp path; did you mean .gif?"},
         {{"--frames", "8", "--preview", "p.png"}, ""},

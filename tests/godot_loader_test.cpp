@@ -4,15 +4,19 @@
 // still sheet, one per tree of swaying trees, named for their species on a
 // sheet of many species, and with a normal map each one's NAME_normal),
 // every frame's AtlasTexture against the frames we describe, its pixels
-// against the sheet (or the normal map) as libpng
-// decodes it.
+// against the sheet (or the normal map) as libpng decodes it. Then Godot 3
+// draws, with its GLES2 renderer on Mesa under a private Xvfb: the Godot 3
+// page's code places a tree on its trunk's base at several cell sizes, and
+// the page's lit sheet lights every tree from the side of its light.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +24,12 @@
 #include "atlas/atlas_formats.h"
 #include "tests/sheet_fixture.h"
 #include "tests/test_support.h"
+#include "tests/xvfb_server.h"
 
 namespace treesheet {
 namespace {
 
+using testing::DecodedImage;
 using testing::FixtureSheet;
 using testing::MakeFixtureSheet;
 using testing::MakeSwayingFixtureSheet;
@@ -32,21 +38,32 @@ using testing::RunProcess;
 using testing::TempFolder;
 using testing::WriteFile;
 
-ProcessResult RunGodot(std::vector<std::string> args, const std::string& home) {
-    const std::string program = TREESHEET_GODOT3;
+// Godot 3 started with args: headless (godot3-server) without a display,
+// else the renderer (godot3) on display.
+testing::ChildProcess StartGodot(std::vector<std::string> args, const std::string& home,
+                                 const std::string& display = "") {
+    const std::string program = display.empty() ? TREESHEET_GODOT3 : TREESHEET_GODOT3_RENDERER;
     if (program.empty() || program.find("NOTFOUND") != std::string::npos) {
-        ADD_FAILURE() << "godot3-server is not installed: run scripts/install-deps.sh";
-        return {};
+        ADD_FAILURE() << (display.empty() ? "godot3-server" : "godot3") << " is not installed: run scripts/install-deps.sh";
+        args = {"/bin/false"};
+    } else {
+        args.insert(args.begin(), program);
+        // GLES2 draws a sprite at 1x with its texture's own colours; GLES3 one step darker.
+        if (!display.empty()) args.insert(args.begin() + 1, {"--audio-driver", "Dummy", "--video-driver", "GLES2"});
     }
-    args.insert(args.begin(), program);
     // The editor keeps its settings and caches under the home folder.
-    return RunProcess(args, [home] {
+    return testing::StartProcess(args, [home, display] {
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
         setenv("LC_ALL", "C.UTF-8", 1);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     });
+}
+
+ProcessResult RunGodot(std::vector<std::string> args, const std::string& home) {
+    return StartGodot(std::move(args), home).Wait();
 }
 
 // Reads expected.txt: per resource a line "resource <path> <sheet width>
@@ -370,6 +387,299 @@ TEST(GodotLoaderTest, Godot3LoadsFramesFromTheirPages) {
     EXPECT_NE(check.standardOutput.find("treesheet check: 1 resources, 6 animations, 18 frames, 0 failures"),
               std::string::npos)
         << check.standardOutput << check.standardError;
+}
+
+// A Godot 3 project of the docs' page in a fresh folder: the page's command
+// run in it (with extra words), its texture filter turned off as the page
+// says (the Import dock's setting, written where the editor keeps it, before
+// it imports), and a folder the editor leaves alone for the pictures.
+struct GodotProject {
+    TempFolder home;
+    TempFolder folder;
+    testing::ChildProcess* running = nullptr;
+};
+
+void MakeProject(GodotProject& project, const std::string& command, const std::string& extra) {
+    WriteFile(project.folder.File("project.godot"),
+              "config_version=4\n\n[application]\n\nconfig/name=\"treesheet page\"\n");
+    const ProcessResult made = testing::RunDocCommand(command, project.folder.Path(), extra);
+    ASSERT_EQ(made.exitStatus, 0) << command << made.standardError;
+    for (const char* image : {"forest.png", "forest_n.png"}) {
+        struct stat info {};
+        if (stat(project.folder.File(image).c_str(), &info) != 0) continue;
+        WriteFile(project.folder.File(std::string(image) + ".import"),
+                  "[remap]\n\nimporter=\"texture\"\ntype=\"StreamTexture\"\n\n[deps]\n\nsource_file=\"res://" +
+                      std::string(image) + "\"\n\n[params]\n\nflags/filter=false\n");
+    }
+    ASSERT_EQ(mkdir(project.folder.File("shots").c_str(), 0755), 0);
+    WriteFile(project.folder.File("shots/.gdignore"), "");
+}
+
+// Imports every project, then runs script in each on display, all at once:
+// Godot spends most of its time starting.
+void ImportAndRun(std::vector<GodotProject>& projects, const std::string& script, const std::string& display,
+                  const std::string& resolution) {
+    std::vector<testing::ChildProcess> imports;
+    for (GodotProject& p : projects) {
+        WriteFile(p.folder.File("check.gd"), script);
+        imports.push_back(StartGodot({"--path", p.folder.Path(), "--editor", "--quit"}, p.home.Path()));
+    }
+    for (testing::ChildProcess& import : imports) {
+        const ProcessResult done = import.Wait();
+        ASSERT_EQ(done.exitStatus, 0) << done.standardOutput << done.standardError;
+    }
+    std::vector<testing::ChildProcess> runs;
+    for (GodotProject& p : projects) {
+        runs.push_back(StartGodot({"--path", p.folder.Path(), "--resolution", resolution, "--script", "check.gd"},
+                                  p.home.Path(), display));
+    }
+    for (testing::ChildProcess& run : runs) {
+        const ProcessResult done = run.Wait();
+        EXPECT_EQ(done.exitStatus, 0) << done.standardOutput << done.standardError;
+        EXPECT_EQ(done.standardOutput.find("SCRIPT ERROR"), std::string::npos) << done.standardOutput;
+        EXPECT_EQ(done.standardError.find("SCRIPT ERROR"), std::string::npos) << done.standardError;
+    }
+}
+
+// Draws the node the page's script makes, the script as res://tree.gd, at
+// (100, 100) on black, and saves what the window shows as shots/tree.png.
+constexpr const char* kPlaceScript = R"(extends SceneTree
+
+var waited = 0
+
+func _init():
+	VisualServer.set_default_clear_color(Color(0, 0, 0))
+	var tree = AnimatedSprite.new()
+	tree.set_script(load("res://tree.gd"))
+	tree.position = Vector2(100, 100)
+	root.add_child(tree)
+
+func _idle(_delta):
+	waited += 1
+	if waited == 3:
+		var picture = root.get_texture().get_data()
+		picture.flip_y()
+		picture.save_png("res://shots/tree.png")
+		quit()
+	return false
+)";
+
+// The page's Godot 3 code, as written, places tree_012 with its trunk's
+// base on the node's position: the window shows the PNG's frame there pixel
+// for pixel, at cell sizes whose anchors are whole pixels (16, 64) and end
+// in a half (33: the frame lands on the pixel below).
+TEST(Godot3DrawsTest, ThePagesScriptStandsTheTreeOnItsBase) {
+    const std::string page = testing::DocSection(testing::DocPage("engines/godot.md"), "## Godot 3");
+    const std::vector<std::string> commands = testing::CodeBlocks(page, "sh");
+    const std::vector<std::string> scripts = testing::CodeBlocks(page, "gdscript");
+    ASSERT_GE(commands.size(), 1u);
+    ASSERT_GE(scripts.size(), 1u);
+    const std::string cellLine = "const CELL = 64.0";
+    ASSERT_NE(scripts[0].find(cellLine), std::string::npos) << scripts[0];
+    testing::XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+
+    const std::vector<int> cells = {16, 33, 64};
+    std::vector<GodotProject> projects(cells.size());
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const std::string cell = std::to_string(cells[k]);
+        MakeProject(projects[k], commands[0], "--cell-size " + cell + " --atlas forest.json");
+        if (HasFatalFailure()) return;
+        std::string script = scripts[0];
+        script.replace(script.find(cellLine), cellLine.size(), "const CELL = " + cell + ".0");
+        WriteFile(projects[k].folder.File("tree.gd"), script);
+    }
+    ImportAndRun(projects, kPlaceScript, xvfb.Display(), "200x200");
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        SCOPED_TRACE("cell size " + std::to_string(cells[k]));
+        const TempFolder& folder = projects[k].folder;
+        const auto atlas = nlohmann::json::parse(testing::ReadFile(folder.File("forest.json")));
+        const auto& frame = atlas["frames"]["tree_012"];
+        const testing::FrameRect rect{frame["frame"]["x"], frame["frame"]["y"], frame["frame"]["w"],
+                                      frame["frame"]["h"]};
+        const DecodedImage shown = testing::DecodePng(testing::ReadFile(folder.File("shots/tree.png")));
+        ASSERT_EQ(shown.width, 200);
+        EXPECT_EQ(testing::FewestDifferingNear(shown, testing::DecodePng(testing::ReadFile(folder.File("forest.png"))),
+                                               rect, 100 - frame["anchor"]["x"].get<double>() * rect.width,
+                                               100 - frame["anchor"]["y"].get<double>() * rect.height, 0xFF000000u),
+                  0);
+    }
+}
+
+// Every frame of every animation but the _normal ones, each an AnimatedSprite
+// of its own on a grid, drawn as it is and then darkened by a CanvasModulate
+// and lit by one Light2D far to their left, right, top and bottom (so far
+// that the light's direction barely changes across the grid). Each picture
+// goes to shots/NAME.png and where each frame was drawn (its place, then
+// its region of the sheet) to shots/placed.txt.
+constexpr const char* kLightScript = R"(extends SceneTree
+
+const GAP = 4
+const WIDTH = 640
+const AWAY = 4000
+var shots = ["plain", "left", "right", "above", "below"]
+var towards = {"left": Vector2(-1, 0), "right": Vector2(1, 0), "above": Vector2(0, -1), "below": Vector2(0, 1)}
+var shot = 0
+var waited = 0
+var middle
+var light
+
+func _init():
+	VisualServer.set_default_clear_color(Color(0, 0, 0))
+	var frames = load("res://forest.tres")
+	var placed = File.new()
+	placed.open("res://shots/placed.txt", File.WRITE)
+	var x = GAP
+	var y = GAP
+	var row = 0
+	for name in frames.get_animation_names():
+		if name.ends_with("_normal"):
+			continue
+		for k in range(frames.get_frame_count(name)):
+			var texture = frames.get_frame(name, k)
+			if x + texture.region.size.x + GAP > WIDTH:
+				x = GAP
+				y += row + GAP
+				row = 0
+			var sprite = AnimatedSprite.new()
+			sprite.frames = frames
+			sprite.animation = name
+			sprite.frame = k
+			sprite.centered = false
+			sprite.position = Vector2(x, y)
+			root.add_child(sprite)
+			var r = texture.region
+			placed.store_line("%d %d %d %d %d %d" % [x, y, r.position.x, r.position.y, r.size.x, r.size.y])
+			x += r.size.x + GAP
+			row = max(row, r.size.y)
+	placed.close()
+	middle = Vector2(WIDTH / 2, (y + row) / 2)
+
+func lit():
+	var dark = CanvasModulate.new()
+	dark.color = Color(0.25, 0.25, 0.25)
+	root.add_child(dark)
+	var white = Image.new()
+	white.create(8, 8, false, Image.FORMAT_RGBA8)
+	white.fill(Color(1, 1, 1))
+	var texture = ImageTexture.new()
+	texture.create_from_image(white)
+	light = Light2D.new()
+	light.texture = texture
+	light.texture_scale = 3 * AWAY / 8
+	light.range_height = AWAY / 4
+	root.add_child(light)
+
+func _idle(_delta):
+	waited += 1
+	if waited < 3:
+		return false
+	waited = 0
+	var picture = root.get_texture().get_data()
+	picture.flip_y()
+	picture.save_png("res://shots/%s.png" % shots[shot])
+	shot += 1
+	if shot == shots.size():
+		quit()
+		return false
+	if light == null:
+		lit()
+	light.position = middle + towards[shots[shot]] * AWAY
+	return false
+)";
+
+// The brightness (r + g + b) of a pixel.
+int Brightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); }
+
+// The page's lit command as written, Godot 3 drawing what a user gets: each
+// frame drawn unlit is its PNG frame pixel for pixel; lit by a light far to
+// its left, right, top or bottom, the half of the tree facing the light
+// gains more light than the other half (the lit picture over the unlit one,
+// pixel by pixel, so that the trees' own colours, bright leaves over a dark
+// trunk, do not count). A normal map Godot 3 ignored would light both halves
+// alike; one with its green the wrong way would light the top from below.
+TEST(Godot3DrawsTest, EveryTreeIsLitFromTheSideOfItsLight) {
+    const std::string page = testing::DocSection(testing::DocPage("engines/godot.md"), "### Lit by a Light2D");
+    const std::vector<std::string> commands = testing::CodeBlocks(page, "sh");
+    ASSERT_EQ(commands.size(), 1u);
+    testing::XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+    struct Case {
+        const char* label;
+        const char* extra;
+    };
+    const Case cases[] = {
+        {"default look", "--seed 31 --cell-size 48"},
+        {"pixel look, swaying", "--seed 8 --cell-size 32 --look pixel --frames 3"},
+    };
+    std::vector<GodotProject> projects(std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        MakeProject(projects[k], commands[0], cases[k].extra);
+        if (HasFatalFailure()) return;
+    }
+    ImportAndRun(projects, kLightScript, xvfb.Display(), "640x480");
+
+    struct Side {
+        const char* light;
+        bool horizontal;  // compares the left and right halves, else the top and bottom
+        bool first;       // the left or top half faces the light
+    };
+    const Side sides[] = {{"left", true, true}, {"right", true, false}, {"above", false, true}, {"below", false, false}};
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(cases[c].label);
+        const TempFolder& folder = projects[c].folder;
+        const DecodedImage sheet = testing::DecodePng(testing::ReadFile(folder.File("forest.png")));
+        const DecodedImage plain = testing::DecodePng(testing::ReadFile(folder.File("shots/plain.png")));
+        ASSERT_GT(plain.width, 0);
+        std::vector<std::array<int, 6>> placed;
+        std::istringstream lines(testing::ReadFile(folder.File("shots/placed.txt")));
+        for (std::array<int, 6> p{}; lines >> p[0] >> p[1] >> p[2] >> p[3] >> p[4] >> p[5];) placed.push_back(p);
+        ASSERT_EQ(placed.size(), std::size_t{32} * (c == 0 ? 1 : 3));
+        std::vector<DecodedImage> lit;
+        for (const Side& side : sides) {
+            lit.push_back(testing::DecodePng(testing::ReadFile(folder.File(std::string("shots/") + side.light + ".png"))));
+            ASSERT_EQ(lit.back().width, plain.width) << side.light;
+        }
+        double worst = 1e9;
+        for (const auto& [x, y, sx, sy, w, h] : placed) {
+            SCOPED_TRACE("the frame drawn at " + std::to_string(x) + ", " + std::to_string(y));
+            // Drawn unlit, the frame as the PNG has it; its opaque pixels'
+            // box, split at its middle.
+            int x0 = w, x1 = 0, y0 = h, y1 = 0, unlike = 0;
+            for (int v = 0; v < h; ++v) {
+                for (int u = 0; u < w; ++u) {
+                    const std::uint32_t colour = sheet.At(sx + u, sy + v);
+                    if (plain.At(x + u, y + v) != (colour >> 24 == 0 ? 0xFF000000u : colour)) ++unlike;
+                    if (colour >> 24 == 0) continue;
+                    x0 = std::min(x0, u), x1 = std::max(x1, u + 1), y0 = std::min(y0, v), y1 = std::max(y1, v + 1);
+                }
+            }
+            EXPECT_EQ(unlike, 0) << "pixels differ from the PNG's, drawn unlit";
+            for (std::size_t s = 0; s < std::size(sides); ++s) {
+                const Side& side = sides[s];
+                double gain[2] = {0, 0};
+                int counted[2] = {0, 0};
+                for (int v = 0; v < h; ++v) {
+                    for (int u = 0; u < w; ++u) {
+                        const std::uint32_t unlit = plain.At(x + u, y + v);
+                        // Too dark a colour says little of the light on it.
+                        if (sheet.At(sx + u, sy + v) >> 24 == 0 || Brightness(unlit) < 60) continue;
+                        const int half = side.horizontal ? (2 * u + 1 < x0 + x1 ? 0 : 1) : (2 * v + 1 < y0 + y1 ? 0 : 1);
+                        gain[half] += static_cast<double>(Brightness(lit[s].At(x + u, y + v))) / Brightness(unlit);
+                        counted[half] += 1;
+                    }
+                }
+                ASSERT_GT(counted[0] * counted[1], 0) << side.light;
+                const double facing = gain[side.first ? 0 : 1] / counted[side.first ? 0 : 1];
+                const double away = gain[side.first ? 1 : 0] / counted[side.first ? 1 : 0];
+                EXPECT_GT(facing, away * 1.05) << "lit from " << side.light << ": the half facing the light gains "
+                                               << facing << ", the other " << away;
+                worst = std::min(worst, facing / away);
+            }
+        }
+        std::printf("godot 3 lights, %s: %zu frames from 4 sides, the lit half at least %.2fx the other's gain\n",
+                    cases[c].label, placed.size(), worst);
+    }
 }
 
 }  // namespace

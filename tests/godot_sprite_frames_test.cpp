@@ -40,6 +40,25 @@ std::string Compact(const std::string& value) {
     return out;
 }
 
+// How many brackets and braces value leaves open, outside quoted strings: a
+// value spread over several lines goes on until they close.
+int Depth(const std::string& value) {
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (quoted && value[i] == '\\') {
+            ++i;
+        } else if (value[i] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (value[i] == '[' || value[i] == '{')) {
+            ++depth;
+        } else if (!quoted && (value[i] == ']' || value[i] == '}')) {
+            --depth;
+        }
+    }
+    return depth;
+}
+
 std::vector<Section> ParseResource(const std::string& text) {
     std::vector<Section> sections;
     std::size_t at = 0;
@@ -82,13 +101,14 @@ std::vector<Section> ParseResource(const std::string& text) {
         if (sections.empty()) throw std::runtime_error("a line before any heading");
         if (continued != nullptr) {
             *continued += "\n" + line;
+            if (Depth(*continued) == 0) continued = nullptr;
             continue;
         }
         const std::size_t eq = line.find(" = ");
         if (eq == std::string::npos) throw std::runtime_error("not key = value: " + line);
         sections.back().properties.emplace_back(line.substr(0, eq), line.substr(eq + 3));
         const std::string& value = sections.back().properties.back().second;
-        if (value.front() == '[' && value.back() != ']') continued = &sections.back().properties.back().second;
+        if (Depth(value) > 0) continued = &sections.back().properties.back().second;
     }
     return sections;
 }
@@ -233,7 +253,8 @@ TEST(GodotSpriteFramesTest, TexturePathAndSpeed) {
 }
 
 // With a normal map, Godot 3 plays each animation NAME's frames cut from the
-// normal map as NAME_normal, region for region; Godot 4 cuts every frame
+// normal map as NAME_normal, region for region, and the resource carries the
+// script that pairs them, set after the animations; Godot 4 cuts every frame
 // from one CanvasTexture of the sheet and its normal map.
 TEST(GodotSpriteFramesTest, LitFramesCutTheNormalMapInTheSameRegions) {
     SheetDescription sheet =
@@ -242,13 +263,24 @@ TEST(GodotSpriteFramesTest, LitFramesCutTheNormalMapInTheSameRegions) {
     const std::size_t count = sheet.frames.size();
 
     const std::vector<Section> godot3 = ParseResource(WrittenResource(kGodot3, sheet));
-    ASSERT_EQ(godot3.size(), 2 * count + 4);
-    EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 3));
+    ASSERT_EQ(godot3.size(), 2 * count + 5);
+    EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 4));
+    const Section& script = godot3[godot3.size() - 2];
+    EXPECT_EQ(script.fields.at("type"), "\"GDScript\"");
+    ASSERT_EQ(script.properties.size(), 1u);
+    // The source on one line, its line breaks and tabs escaped.
+    EXPECT_EQ(script.properties[0].second.rfind(R"("tool\nextends SpriteFrames\n)", 0), 0u);
+    EXPECT_EQ(script.properties[0].second.find('\t'), std::string::npos);
+    const std::vector<std::pair<std::string, std::string>>& resource = godot3.back().properties;
+    ASSERT_EQ(resource.size(), 2u);
+    EXPECT_EQ(resource[0].first, "animations");
+    const std::pair<std::string, std::string> setScript{"script", "SubResource( " + script.fields.at("id") + " )"};
+    EXPECT_EQ(resource[1], setScript);
     EXPECT_EQ(Unquoted(godot3[2].fields.at("path")), "res://trees_n.png");
     const std::string normalRef = "ExtResource(" + godot3[2].fields.at("id") + ")";
     std::map<std::string, std::pair<std::string, std::string>> subs;  // id: atlas, region
     for (const Section& section : godot3) {
-        if (section.tag != "sub_resource") continue;
+        if (section.tag != "sub_resource" || section.fields.at("type") != "\"AtlasTexture\"") continue;
         subs[section.fields.at("id")] = {Compact(section.properties.at(0).second),
                                          Compact(section.properties.at(1).second)};
     }
@@ -322,8 +354,9 @@ TEST(GodotSpriteFramesTest, FramesOfPagesCutTheirOwnPage) {
     }
 
     const std::vector<Section> godot3 = ParseResource(WrittenResource(kGodot3, sheet));
-    ASSERT_EQ(godot3.size(), 1 + 4 + 2 * count + 1);
-    EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 5));
+    // The heading, four textures, the frames twice, the script, the resource.
+    ASSERT_EQ(godot3.size(), 1 + 4 + 2 * count + 1 + 1);
+    EXPECT_EQ(godot3[0].fields.at("load_steps"), std::to_string(2 * count + 6));
     for (std::size_t page = 0; page < 2; ++page) {
         EXPECT_EQ(Unquoted(godot3[1 + page].fields.at("path")), "res://p-" + std::to_string(page) + ".png");
         EXPECT_EQ(godot3[1 + page].fields.at("id"), std::to_string(1 + page));

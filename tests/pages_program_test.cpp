@@ -283,6 +283,92 @@ TEST(PagesProgramTest, PagesAreNamedByTheRuleAndTheAtlasesLinkThem) {
     EXPECT_EQ(ReadFile(plain.File("q-{page}.png")), ReadFile(plain.File("s.png")));
 }
 
+// The JSON array describes one image, as the loaders of one texture read it
+// (Phaser's Aseprite loader, Unity-style importers): a sheet of pages has
+// one of each page, named by the page rule, listing that page's frames as
+// the page's JSON hash does, in order, each tree's frames under its tag. A
+// sheet that wraps into one page has the one file, named for page 0.
+TEST(PagesProgramTest, TheJsonArrayIsAFileForEachPage) {
+    struct Case {
+        std::vector<std::string> sheet;
+        int pages;
+    };
+    const Case cases[] = {
+        {{"--seed", "3", "--frames", "2", "--columns", "4", "--rows", "2", "--max-size", "128"}, 4},
+        {{"--seed", "4", "--columns", "16", "--rows", "1", "--max-size", "512"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pages);
+        TempFolder folder;
+        std::vector<std::string> args = c.sheet;
+        args.insert(args.end(), {"-o", folder.File("f.png"), "--atlas", folder.File("a.json"), "--atlas-format",
+                                 "json-array", "--atlas", folder.File("r.json")});
+        const ProcessResult run = RunHeadless(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        struct stat info {};
+        EXPECT_NE(stat(folder.File("r.json").c_str(), &info), 0) << "an array of no one page";
+        for (int k = 0; k < c.pages; ++k) {
+            const std::string page = std::to_string(k);
+            SCOPED_TRACE("page " + page);
+            const auto array = nlohmann::ordered_json::parse(ReadFile(folder.File("r-" + page + ".json")));
+            const auto hash = nlohmann::ordered_json::parse(ReadFile(folder.File("a-" + page + ".json")));
+            EXPECT_EQ(array["meta"]["image"], "f-" + page + ".png");
+            EXPECT_EQ(array["meta"]["size"], hash["meta"]["size"]);
+            ASSERT_EQ(array["frames"].size(), hash["frames"].size());
+            std::size_t i = 0;
+            std::set<std::string> trees;
+            for (const auto& [name, frame] : hash["frames"].items()) {
+                EXPECT_EQ(array["frames"][i]["frame"], frame["frame"]) << name;
+                EXPECT_EQ(array["frames"][i]["pivot"], frame["pivot"]) << name;
+                if (frame.contains("tree")) trees.insert(frame["tree"].get<std::string>());
+                ++i;
+            }
+            // Swaying trees: a tag of each tree on this page; still ones: one over them all.
+            std::set<std::string> tags;
+            for (const auto& tag : array["meta"]["frameTags"]) tags.insert(tag["name"].get<std::string>());
+            EXPECT_EQ(tags, trees.empty() ? std::set<std::string>{"trees"} : trees);
+        }
+    }
+}
+
+// KAPLAY's and melonJS's atlases describe one image too: one of each page,
+// the KAPLAY atlas a sprite of each tree on the page cut where the page's
+// JSON hash puts its frames, the melonJS one the page's frames listed.
+TEST(PagesProgramTest, KaplayAndMelonJsAtlasesAreAFileForEachPage) {
+    TempFolder folder;
+    const ProcessResult run = RunHeadless({"--seed", "3", "--frames", "2", "--columns", "4", "--rows", "2",
+                                           "--max-size", "128", "-o", folder.File("f.png"), "--atlas",
+                                           folder.File("a.json"), "--atlas-format", "kaplay", "--atlas",
+                                           folder.File("k.json"), "--atlas-format", "melonjs", "--atlas",
+                                           folder.File("m.json")});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    for (int k = 0; k < 4; ++k) {
+        const std::string page = std::to_string(k);
+        SCOPED_TRACE("page " + page);
+        const auto hash = nlohmann::ordered_json::parse(ReadFile(folder.File("a-" + page + ".json")));
+        const auto kaplay = nlohmann::ordered_json::parse(ReadFile(folder.File("k-" + page + ".json")));
+        const auto melon = nlohmann::ordered_json::parse(ReadFile(folder.File("m-" + page + ".json")));
+        ASSERT_EQ(kaplay.size(), hash["animations"].size());
+        for (const auto& [tree, names] : hash["animations"].items()) {
+            const auto& sprite = kaplay.at(tree);
+            ASSERT_EQ(sprite["frames"].size(), names.size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const auto& rect = hash["frames"][names[i].get<std::string>()]["frame"];
+                EXPECT_EQ(sprite["frames"][i]["x"].get<int>() + sprite["x"].get<int>(), rect["x"]) << tree;
+                EXPECT_EQ(sprite["frames"][i]["y"].get<int>() + sprite["y"].get<int>(), rect["y"]) << tree;
+            }
+        }
+        EXPECT_EQ(melon["meta"]["size"], hash["meta"]["size"]);
+        ASSERT_EQ(melon["frames"].size(), hash["frames"].size());
+        std::size_t i = 0;
+        for (const auto& [name, frame] : hash["frames"].items()) {
+            EXPECT_EQ(melon["frames"][i]["filename"], name);
+            EXPECT_EQ(melon["frames"][i]["frame"], frame["frame"]) << name;
+            ++i;
+        }
+    }
+}
+
 TEST(PagesProgramTest, RefusalsNameTheOption) {
     TempFolder folder;
     const std::string out = folder.File("x-{page}.png");
@@ -293,8 +379,6 @@ TEST(PagesProgramTest, RefusalsNameTheOption) {
     const std::vector<Case> cases = {
         {{"--max-size", "128", "-o", "-"}, "standard output takes only a sheet that fits without pages"},
         {{"--max-size", "512", "--interactive"}, "--max-size and --interactive"},  // run without --headless
-        {{"--max-size", "128", "-o", out, "--atlas-format", "json-array", "--atlas", folder.File("x.json")},
-         "JSON array form describes one image"},
         {{"--max-size", "128", "-o", out, "--atlas", folder.File("x-{page}.json")}, "without {page}"},
         {{"--max-size", "64", "--cell-size", "100", "-o", out}, "--max-size 64: a frame of 100 pixels"},
         {{"--max-size", "64", "--frames", "2", "-o", out}, "a tree's frames stay on one page"},

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -315,6 +316,85 @@ int CountLines(const std::string& text) {
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+int DifferingFromFrame(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, int left,
+                       int top, std::uint32_t background) {
+    int differing = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint32_t want = background;
+            if (x >= left && x < left + frame.width && y >= top && y < top + frame.height) {
+                const std::uint32_t p = sheet.At(frame.x + x - left, frame.y + y - top);
+                if (p >> 24 != 0) want = p;
+            }
+            if (picture.At(x, y) != want) ++differing;
+        }
+    }
+    return differing;
+}
+
+int FewestDifferingNear(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, double left,
+                        double top, std::uint32_t background) {
+    int fewest = picture.width * picture.height;
+    for (const double x : {std::floor(left + 1e-9), std::ceil(left - 1e-9)}) {
+        for (const double y : {std::floor(top + 1e-9), std::ceil(top - 1e-9)}) {
+            fewest = std::min(fewest, DifferingFromFrame(picture, sheet, frame, static_cast<int>(x),
+                                                         static_cast<int>(y), background));
+        }
+    }
+    return fewest;
+}
+
+std::string DocPage(const std::string& page) { return ReadFile(std::string(TREESHEET_SOURCE_DIR) + "/docs/" + page); }
+
+std::string DocSection(const std::string& markdown, const std::string& heading) {
+    const std::size_t level = heading.find_first_not_of('#');
+    std::size_t start = 0;
+    if (markdown.rfind(heading + "\n", 0) == 0) {
+        start = 0;
+    } else if (const std::size_t found = markdown.find("\n" + heading + "\n"); found != std::string::npos) {
+        start = found + 1;
+    } else {
+        return "";
+    }
+    // The next heading of this level or above, outside code blocks.
+    bool fenced = false;
+    for (std::size_t at = markdown.find('\n', start); at != std::string::npos; at = markdown.find('\n', at + 1)) {
+        const std::size_t line = at + 1;
+        if (markdown.compare(line, 3, "```") == 0) fenced = !fenced;
+        if (fenced || markdown.compare(line, 1, "#") != 0) continue;
+        const std::size_t hashes = markdown.find_first_not_of('#', line) - line;
+        if (hashes <= level && markdown[line + hashes] == ' ') return markdown.substr(start, line - start);
+    }
+    return markdown.substr(start);
+}
+
+std::vector<std::string> CodeBlocks(const std::string& text, const std::string& language) {
+    std::vector<std::string> blocks;
+    bool inside = false, wanted = false;
+    std::string block;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            // An opening fence names its language; a closing one is bare.
+            if (inside && wanted) blocks.push_back(block);
+            wanted = !inside && line.substr(3) == language;
+            inside = !inside;
+            block.clear();
+            continue;
+        }
+        if (inside) block += line + "\n";
+    }
+    return blocks;
+}
+
+ProcessResult RunDocCommand(const std::string& command, const std::string& folder, const std::string& extra) {
+    // A shell function stands for the program, so the command runs word for
+    // word; the extra words come first, as options may come in any order.
+    const std::string script = "treesheet() { '" + kExe + "' " + extra + " \"$@\"; }\ncd '" + folder + "' || exit 1\n" +
+                               command;
+    return RunProcess({"/bin/sh", "-c", script});
 }
 
 }  // namespace treesheet::testing

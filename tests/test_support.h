@@ -140,11 +140,41 @@ struct DecodedImage {
     std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 DecodedImage DecodePng(const std::string& bytes);
+// A picture an engine drew compared with a frame of a sheet drawn on it with
+// its top left corner at (left, top): how many of the picture's pixels differ,
+// a transparent pixel of the frame showing the background.
+struct FrameRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+int DifferingFromFrame(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, int left,
+                       int top, std::uint32_t background);
+// The same for a frame whose corner lands between pixels (an anchor ending
+// in .5): the fewest differing over the whole-pixel corners beside it, 0
+// when one shows the frame exactly.
+int FewestDifferingNear(const DecodedImage& picture, const DecodedImage& sheet, const FrameRect& frame, double left,
+                        double top, std::uint32_t background);
 // A PNG of one row holding pixels (0xAARRGGBB), encoded by libpng itself.
 std::string PngStrip(const std::vector<std::uint32_t>& pixels);
 // FNV-1a over the pixels' bytes, lowest byte first: the hash the golden
 // tables hold.
 std::uint64_t PixelHash(const std::vector<std::uint32_t>& pixels);
+// The pages under docs/ as the tests run what they show: a page's text, one
+// section of it, its code blocks of one language, and its shell commands
+// run as written.
+
+// The text of docs/page in the source tree ("engines/love2d.md").
+std::string DocPage(const std::string& page);
+// The part of markdown from the line that is heading exactly ("## Godot 3")
+// to the next heading of its level or above; empty when there is none.
+std::string DocSection(const std::string& markdown, const std::string& heading);
+// The fenced code blocks of language ("sh", "lua") in text, in order, each
+// without its fences.
+std::vector<std::string> CodeBlocks(const std::string& text, const std::string& language);
+// Runs a command of a page in folder through /bin/sh, treesheet being the
+// program under test, with extra (shell words) given to every treesheet it
+// runs before the words of the page: --cell-size 16, say.
+ProcessResult RunDocCommand(const std::string& command, const std::string& folder, const std::string& extra = "");
+
 // The number of newline characters in text.
 int CountLines(const std::string& text);
 void WriteFile(const std::string& path, const std::string& bytes);

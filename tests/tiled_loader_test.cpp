@@ -245,6 +245,39 @@ TEST(TiledLoaderTest, RenderedTilesAndTreeObjectsMatchTheSheet) {
     }
 }
 
+// The Tiled page's command, as written, at cell sizes whose trunk bases lie
+// on whole pixels, halves and other fractions: a tree object placed on a map
+// is drawn standing on its trunk's base, to the pixel Tiled's whole-pixel
+// tile offset can reach (half a pixel off where the base falls between two).
+TEST(TiledLoaderTest, ThePagesTreeObjectsStandOnTheirBaseAtEveryCellSize) {
+    const std::vector<std::string> commands = testing::CodeBlocks(testing::DocPage("engines/tiled.md"), "sh");
+    ASSERT_GE(commands.size(), 1u);
+    for (const int cell : {16, 20, 31, 33, 64}) {
+        SCOPED_TRACE("cell size " + std::to_string(cell));
+        TempFolder folder;
+        const ProcessResult made = testing::RunDocCommand(
+            commands[0], folder.Path(), "--cell-size " + std::to_string(cell) + " --atlas forest.json");
+        ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+        const Json atlas = Json::parse(ReadFile(folder.File("forest.json")));
+        const Json& frame = atlas["frames"]["tree_012"];
+        // One tree object on an empty tile layer of a 3 x 3 map.
+        const int x = 3 * cell / 2, y = 2 * cell + 3;
+        const std::string map = folder.File("map.tmx");
+        WriteFile(map, MapText("forest.tsx", cell, 3, 3, std::vector<int>(9, -1), {{12, double(x), double(y)}}));
+        const std::string out = folder.File("map.png");
+        const ProcessResult run =
+            RunTiledTool(TREESHEET_TMXRASTERIZER, {"--no-smoothing", "--hide-layer", "tiles", map, out}, folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        const DecodedImage shown = testing::DecodePng(ReadFile(out));
+        ASSERT_EQ(shown.width, 3 * cell);
+        const testing::FrameRect rect{frame["frame"]["x"], frame["frame"]["y"], frame["frame"]["w"], frame["frame"]["h"]};
+        EXPECT_EQ(testing::FewestDifferingNear(shown, testing::DecodePng(ReadFile(folder.File("forest.png"))), rect,
+                                               x - frame["anchor"]["x"].get<double>() * rect.width,
+                                               y - frame["anchor"]["y"].get<double>() * rect.height, 0u),
+                  0);
+    }
+}
+
 // A sheet written as pages (--max-size), with a tileset of each page as the
 // program writes them: a map using every page's tileset, each from its first
 // global id on, rendered by tmxrasterizer, shows every tile (through the .tsx

@@ -8,11 +8,14 @@
 // Checked on a plain sheet, a laid-out one, one cut by its edge, and one of
 // every species in the pixel look, whose regions carry each tree's species
 // in front of its name (conifer_tree_003), as the JSON atlas's field says.
-import { readFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { mkdir, readFile } from 'node:fs/promises';
+import { promisify } from 'node:util';
 import { dirname, join, resolve } from 'node:path';
 import { TextureAtlas, TextureFilter, TextureWrap } from '@esotericsoftware/spine-core';
 import { decodePng, expect, makeSheet, runCheck } from './lib/common.mjs';
 
+const run = promisify(execFile);
 const seed = '41';
 const cases = [
   { label: 'plain 8x4', args: ['--columns', '8', '--rows', '4'] },
@@ -132,5 +135,40 @@ await runCheck('libgdx_atlas', async ({ exe, dir }) => {
       `(${sizes.join(', ')}) as in the JSON atlas, ${sampled} px sampled, all equal to their painted cells` +
       (species.size ? `; species in the names: ${[...species].sort().join(', ')}` : ''));
   }
+
+  // The libGDX page's command, as written (with --cell-size and a JSON atlas
+  // to compare with), at cell sizes from 16 to 64 px, and the page's own Java
+  // lines that find a tree's base, run on every region the parser reads: the
+  // base is the JSON atlas's anchor, counted up from the region's bottom as
+  // libGDX's y axis points. The lines run as JavaScript with Java's casts,
+  // float suffixes and types dropped; their arithmetic is the same in both.
+  const pageText = await readFile(new URL('../../docs/engines/libgdx.md', import.meta.url), 'utf8');
+  const java = pageText.match(/```java\n([\s\S]*?)```/)[1];
+  const from = java.indexOf('int cell');
+  const to = java.indexOf('\n', java.indexOf('float baseY'));
+  expect(from >= 0 && to > from, 'the libGDX page no longer finds the base with int cell ... float baseY');
+  const baseOf = new Function('tree', `${java.slice(from, to).replace(/\(float\)\s*/g, '')
+    .replace(/\b(int|float)\s+/g, 'let ').replace(/(\d)f\b/g, '$1')}\nreturn [baseX, baseY];`);
+  const command = pageText.match(/```sh\n([\s\S]*?)```/)[1];
+  const bases = [];
+  for (const cell of [16, 20, 31, 33, 64]) {
+    const folder = join(dir, `page${cell}`);
+    await mkdir(join(folder, 'assets'), { recursive: true });
+    await run('/bin/sh', ['-c', `treesheet() { '${resolve(exe)}' --cell-size ${cell} --atlas assets/forest.json "$@"; }\n` +
+      `cd '${folder}' || exit 1\n${command}`]);
+    const json = JSON.parse(await readFile(join(folder, 'assets/forest.json'), 'utf8'));
+    const parsed = new TextureAtlas(await readFile(join(folder, 'assets/forest.atlas'), 'utf8'));
+    expect(parsed.regions.length === Object.keys(json.frames).length, `${cell} px: not every frame is a region`);
+    for (const region of parsed.regions) {
+      const f = json.frames[region.name];
+      const [baseX, baseY] = baseOf({ getRegionWidth: () => region.width });
+      const wantX = f.anchor.x * f.frame.w;
+      const wantY = f.frame.h - f.anchor.y * f.frame.h;
+      expect(Math.abs(baseX - wantX) < 1e-9 && Math.abs(baseY - wantY) < 1e-9,
+        `${cell} px: ${region.name}'s base by the page is (${baseX}, ${baseY}), by the atlas (${wantX}, ${wantY})`);
+    }
+    bases.push(`${cell} px: ${json.frames.tree_012.anchor.x * cell}, ${cell - json.frames.tree_012.anchor.y * cell}`);
+  }
+  lines.push(`the page's command and base lines at ${bases.join('; ')} (up from the bottom), as the atlas`);
   console.log(`libGDX atlas via spine-core's TextureAtlas:\n  ${lines.join('\n  ')}`);
 });

@@ -1,15 +1,16 @@
-// Phaser 3 in headless Chromium: a sprite made from an atlas frame, placed
-// at (X, Y) with no origin of its own, stands there on its trunk. Phaser
-// takes the frame's pivot as the sprite's origin; where the frame's pixels
-// were actually drawn is found by matching them against the PNG, and the
-// trunk's base must then be at (X, Y). The trunk painter hangs the trunk
-// from the cell's centre line down to 4 pixels above the cell's bottom
-// edge, so its base is (cell / 2, cell - 4) from the cell's corner; the
-// root flare is drawn below it in the trunk's colour. Checked on a sheet
-// cut short on both axes (pivots beyond the visible part) and on the same
-// sheet laid out with a margin and spacing (cut cells padded).
+// Phaser 3 or 4 (the check's second argument) in headless Chromium: a sprite
+// made from an atlas frame, placed at (X, Y) with no origin of its own,
+// stands there on its trunk. Phaser takes the frame's pivot as the sprite's
+// origin; where the frame's pixels were actually drawn is found by matching
+// them against the PNG, and the trunk's base must then be at (X, Y). The
+// trunk painter hangs the trunk from the cell's centre line down to 4 pixels
+// above the cell's bottom edge, so its base is (cell / 2, cell - 4) from the
+// cell's corner; the root flare is drawn below it in the trunk's colour.
+// Checked on a sheet cut short on both axes (pivots beyond the visible part)
+// and on the same sheet laid out with a margin and spacing (cut cells
+// padded).
 import { compareRegion, expect, makeSheet, pixelAt, runCheck } from './lib/common.mjs';
-import { inPage, withPhaserPage } from './lib/browser.mjs';
+import { inPage, phaserMajor, withPhaserPage } from './lib/browser.mjs';
 
 const seed = '5';
 const cases = [
@@ -47,7 +48,9 @@ function rootColour(image, frame, cell) {
   return null;
 }
 
-await runCheck('phaser_anchor', async ({ exe, dir }) => {
+const major = phaserMajor();
+
+await runCheck(`phaser${major}_anchor`, async ({ exe, dir }) => {
   const lines = [];
   await withPhaserPage(dir, dir, async (page, server) => {
     for (const [index, c] of cases.entries()) {
@@ -111,6 +114,6 @@ await runCheck('phaser_anchor', async ({ exe, dir }) => {
         `${sheet.frames.length} trees stand with their trunk's base exactly on the point they were placed at; ` +
         `trunk colour just above it in ${trunkSeen} of ${baseVisible} (the rest under their crowns)`);
     }
-  });
-  console.log(`phaser anchors:\n  ${lines.join('\n  ')}`);
+  }, major);
+  console.log(`phaser ${major} anchors:\n  ${lines.join('\n  ')}`);
 });

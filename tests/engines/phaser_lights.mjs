@@ -1,13 +1,17 @@
-// Phaser 3's light pipeline in headless Chromium, with the sheet loaded by
-// its atlas loader together with the normal map the atlas names: each tree,
-// lit by one white point light far to its left, is brighter on its left half
-// than on its right; lit from the right, the reverse; lit from above,
-// brighter on its top half than on its bottom. The light is far enough away
-// that its fall-off alone barely tells the halves apart, so a normal map
-// with a flipped or swapped axis fails.
+// Phaser's lights in headless Chromium, each major with its own API (Phaser
+// 3's light pipeline; Phaser 4's Lighting component, when the check's second
+// argument is 4), the sheet loaded by its atlas loader together with the
+// normal map the atlas names. Each tree is lit by one white point light far
+// to its left, right, above and below it in turn. The half facing the light
+// must be brighter lit from that side than lit from the opposite side; and
+// lit from the left, right or above, brighter than the other half of the
+// same drawing. (Lit from below, a trunk facing sideways can outweigh the
+// crown's underside in the bottom half, so only the first test holds.) The
+// light is far enough away that its fall-off alone barely tells the halves
+// apart, so a normal map with a flipped or swapped axis fails.
 import { join } from 'node:path';
 import { expect, makeSheet, runCheck } from './lib/common.mjs';
-import { inPage, withPhaserPage } from './lib/browser.mjs';
+import { inPage, phaserMajor, withPhaserPage } from './lib/browser.mjs';
 
 const cases = [
   { label: 'default look', args: ['--seed', '31', '--columns', '6', '--rows', '2', '--cell-size', '48'] },
@@ -19,10 +23,13 @@ const cases = [
 const canvas = 256;
 const middle = canvas / 2;
 const away = 400; // the light's distance from the tree's middle, in canvas pixels
+// Each light, the half it faces, the light opposite it, and whether that
+// half must outshine the other half of the same drawing.
 const lights = [
-  { from: 'left', x: middle - away, y: middle, brighter: 'left' },
-  { from: 'right', x: middle + away, y: middle, brighter: 'right' },
-  { from: 'above', x: middle, y: middle - away, brighter: 'top' },
+  { from: 'left', x: middle - away, y: middle, brighter: 'left', against: 'right', halvesApart: true },
+  { from: 'right', x: middle + away, y: middle, brighter: 'right', against: 'left', halvesApart: true },
+  { from: 'above', x: middle, y: middle - away, brighter: 'top', against: 'below', halvesApart: true },
+  { from: 'below', x: middle, y: middle + away, brighter: 'bottom', against: 'above', halvesApart: false },
 ];
 
 // The mean brightness (r + g + b) of the drawn pixels in each half of the
@@ -55,8 +62,11 @@ function halves(pixels) {
 }
 
 const opposite = { left: 'right', right: 'left', top: 'bottom', bottom: 'top' };
+const fromWhere = (from) => (from === 'left' || from === 'right' ? `the ${from}` : from);
 
-await runCheck('phaser_lights', async ({ exe, dir }) => {
+const major = phaserMajor();
+
+await runCheck(`phaser${major}_lights`, async ({ exe, dir }) => {
   const lines = [];
   await withPhaserPage(dir, dir, async (page, server) => {
     for (const [index, c] of cases.entries()) {
@@ -72,29 +82,41 @@ await runCheck('phaser_lights', async ({ exe, dir }) => {
           sheet: { image: `/files/${name}.png`, atlas: `/files/${name}.json`, normalMap: `/files/${meta.normal_map}` },
         },
       });
-      let worst = Infinity;
+      let worstHalves = Infinity;
+      let worstSides = Infinity;
       for (const [frameName, f] of sheet.frames) {
         const scale = Math.floor(160 / Math.max(f.frame.w, f.frame.h));
         const placements = [{ texture: 'sheet', frame: frameName, x: middle, y: middle, origin: [0.5, 0.5], scale }];
+        const lit = {};
         for (const light of lights) {
           const { pixels } = await inPage(page, server, 'draw', {
             placements,
             light: { x: light.x, y: light.y, radius: 8 * canvas },
           });
-          const h = halves(pixels);
-          expect(h.drawn > 0, `${c.label}: ${frameName} drew nothing`);
-          const lit = h[light.brighter];
-          const dark = h[opposite[light.brighter]];
-          expect(lit > dark * 1.05,
-            `${c.label}: ${frameName} lit from the ${light.from}: its ${light.brighter} half has mean brightness ` +
-            `${lit.toFixed(1)}, its ${opposite[light.brighter]} half ${dark.toFixed(1)}`);
-          worst = Math.min(worst, lit / Math.max(dark, 1e-9));
+          lit[light.from] = halves(pixels);
+          expect(lit[light.from].drawn > 0, `${c.label}: ${frameName} drew nothing`);
+        }
+        for (const light of lights) {
+          const side = light.brighter;
+          const facing = lit[light.from][side];
+          const away = lit[light.against][side];
+          expect(facing > away * 1.05,
+            `${c.label}: ${frameName}'s ${side} half has mean brightness ${facing.toFixed(1)} lit from ` +
+            `${fromWhere(light.from)}, ${away.toFixed(1)} lit from ${fromWhere(light.against)}`);
+          worstSides = Math.min(worstSides, facing / Math.max(away, 1e-9));
+          if (!light.halvesApart) continue;
+          const other = lit[light.from][opposite[side]];
+          expect(facing > other * 1.05,
+            `${c.label}: ${frameName} lit from ${fromWhere(light.from)}: its ${side} half has mean brightness ` +
+            `${facing.toFixed(1)}, its ${opposite[side]} half ${other.toFixed(1)}`);
+          worstHalves = Math.min(worstHalves, facing / Math.max(other, 1e-9));
         }
       }
       await inPage(page, server, 'close', {});
-      lines.push(`${c.label}: ${sheet.frames.length} frames, each lit from the left, right and above; ` +
-        `the lit half at least ${worst.toFixed(2)}x as bright as the other`);
+      lines.push(`${c.label}: ${sheet.frames.length} frames, each lit from the left, right, above and below; ` +
+        `each half at least ${worstSides.toFixed(2)}x as bright lit from its side as from the opposite one, ` +
+        `the lit half at least ${worstHalves.toFixed(2)}x as bright as the other`);
     }
-  });
-  console.log(`phaser light pipeline:\n  ${lines.join('\n  ')}`);
+  }, major);
+  console.log(`phaser ${major} lights:\n  ${lines.join('\n  ')}`);
 });

@@ -1,13 +1,14 @@
-// Phaser 3 in headless Chromium loads a sheet written as pages (--max-size)
-// with load.multiatlas: one texture whose sources are the pages, each of the
-// atlas's size and within the limit, every frame drawn at 1x the pixels of
-// the same frame in the sheet made without pages, frames of every page
-// among them. On a swaying, laid-out sheet with extruded edges and bled
-// alpha, and on a still sheet whose cells are cut by its edges.
+// Phaser 3 or 4 (the check's second argument) in headless Chromium loads a
+// sheet written as pages (--max-size) with load.multiatlas: one texture whose
+// sources are the pages, each of the atlas's size and within the limit, every
+// frame drawn at 1x the pixels of the same frame in the sheet made without
+// pages, frames of every page among them. On a swaying, laid-out sheet with
+// extruded edges and bled alpha, and on a still sheet whose cells are cut by
+// its edges.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { compareRegion, decodePng, expect, makeSheet, runCheck } from './lib/common.mjs';
-import { inPage, withPhaserPage } from './lib/browser.mjs';
+import { inPage, phaserMajor, withPhaserPage } from './lib/browser.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
@@ -24,7 +25,9 @@ const cases = [
 ];
 const gap = 4;
 
-await runCheck('phaser_pages', async ({ exe, dir }) => {
+const major = phaserMajor();
+
+await runCheck(`phaser${major}_pages`, async ({ exe, dir }) => {
   const lines = [];
   await withPhaserPage(dir, dir, async (page, server) => {
     for (const [index, c] of cases.entries()) {
@@ -94,6 +97,6 @@ await runCheck('phaser_pages', async ({ exe, dir }) => {
       lines.push(`${c.label}: ${pages.length} pages, ${frames.length} frames drawn from all of them, each the ` +
         'pixels of its frame without pages');
     }
-  });
-  console.log(`phaser multiatlas:\n  ${lines.join('\n  ')}`);
+  }, major);
+  console.log(`phaser ${major} multiatlas:\n  ${lines.join('\n  ')}`);
 });

@@ -1,11 +1,11 @@
-// Phaser 3 in headless Chromium, WebGL with pixelArt (nearest filtering):
-// every frame drawn at 1x is its cell of the PNG, pixel for pixel, as an
-// independent PNG decoder reads it, and nothing is drawn around it. Checked
-// on a plain sheet, a laid-out sheet with extruded edges and bled alpha, a
-// sheet cut short on both axes, and a sheet of every species in the pixel
-// look.
+// Phaser 3 or 4 (the check's second argument) in headless Chromium, WebGL
+// with pixelArt (nearest filtering): every frame drawn at 1x is its cell of
+// the PNG, pixel for pixel, as an independent PNG decoder reads it, and
+// nothing is drawn around it. Checked on a plain sheet, a laid-out sheet with
+// extruded edges and bled alpha, a sheet cut short on both axes, and a sheet
+// of every species in the pixel look.
 import { compareRegion, expect, makeSheet, runCheck } from './lib/common.mjs';
-import { inPage, withPhaserPage } from './lib/browser.mjs';
+import { inPage, phaserMajor, withPhaserPage } from './lib/browser.mjs';
 
 const seed = '77';
 const cases = [
@@ -19,7 +19,9 @@ const cases = [
 ];
 const gap = 4;
 
-await runCheck('phaser_pixels', async ({ exe, dir }) => {
+const major = phaserMajor();
+
+await runCheck(`phaser${major}_pixels`, async ({ exe, dir }) => {
   const lines = [];
   await withPhaserPage(dir, dir, async (page, server) => {
     for (const [index, c] of cases.entries()) {
@@ -61,6 +63,6 @@ await runCheck('phaser_pixels', async ({ exe, dir }) => {
       lines.push(`${c.label} (${meta.size.w}x${meta.size.h}): ${sheet.frames.length} frames identical to their cells, ` +
         `0 px drawn outside them`);
     }
-  });
-  console.log(`phaser pixelArt at 1x:\n  ${lines.join('\n  ')}`);
+  }, major);
+  console.log(`phaser ${major} pixelArt at 1x:\n  ${lines.join('\n  ')}`);
 });

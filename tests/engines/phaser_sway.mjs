@@ -1,14 +1,15 @@
-// Phaser 3 in headless Chromium plays our swaying trees: the json-array atlas
-// loaded with load.aseprite gives createFromAseprite one animation per tree,
-// named after it, of its frames in order, each lasting round(1000 / fps) ms;
-// every animation frame drawn at 1x with pixelArt is its square of the PNG
-// (frame f of tree k: column f, row k), and a sprite playing a tree, looping,
-// with the game's clock moved by hand, shows at each step the square of
-// frame floor(t / duration) mod N, pixel for pixel.
+// Phaser 3 or 4 (the check's second argument) in headless Chromium plays our
+// swaying trees: the json-array atlas loaded with load.aseprite gives
+// createFromAseprite one animation per tree, named after it, of its frames in
+// order, each lasting round(1000 / fps) ms; every animation frame drawn at 1x
+// with pixelArt is its square of the PNG (frame f of tree k: column f, row
+// k), and a sprite playing a tree, looping, with the game's clock moved by
+// hand, shows at each step the square of frame floor(t / duration) mod N,
+// pixel for pixel.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { compareRegion, expect, makeSheet, pixelAt, runCheck } from './lib/common.mjs';
-import { checkPlayback, inPage, withPhaserPage } from './lib/browser.mjs';
+import { checkPlayback, inPage, phaserMajor, withPhaserPage } from './lib/browser.mjs';
 
 const cell = 48;
 const trees = 6;
@@ -39,7 +40,9 @@ function differingPixels(image, a, b) {
   return count;
 }
 
-await runCheck('phaser_sway', async ({ exe, dir }) => {
+const major = phaserMajor();
+
+await runCheck(`phaser${major}_sway`, async ({ exe, dir }) => {
   const arrayPath = join(dir, 'sway-aseprite.json');
   const sheet = await makeSheet(exe, dir, 'sway', [...args, '--atlas-format', 'json-array', '--atlas', arrayPath]);
   const list = JSON.parse(await readFile(arrayPath, 'utf8'));
@@ -122,6 +125,6 @@ await runCheck('phaser_sway', async ({ exe, dir }) => {
         `every step on the right frame; read back (ms:frame) ${seen.map((r) => `${r.elapsed}:${r.index - k * frames}`).join(' ')}`);
     }
     await inPage(page, server, 'close', {});
-  });
-  console.log(`phaser sway:\n  ${lines.join('\n  ')}`);
+  }, major);
+  console.log(`phaser ${major} sway:\n  ${lines.join('\n  ')}`);
 });

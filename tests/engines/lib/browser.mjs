@@ -1,6 +1,7 @@
 // Phaser in headless Chromium: a static file server on the loopback
 // interface, Debian's Chromium driven by playwright-core with a fresh
-// profile, and a page that has Phaser and the drawing harness loaded.
+// profile, and a page that has Phaser (3 or 4, both from the lockfile) and
+// the drawing harness loaded.
 import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { basename, dirname, extname, join } from 'node:path';
@@ -15,58 +16,37 @@ const chromiumPath = process.env.TREESHEET_CHROMIUM || '/usr/bin/chromium';
 const contentTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
   '.json': 'application/json',
   '.png': 'image/png',
 };
 
-const pageHtml = `<!doctype html>
-<html><head><meta charset="utf-8"><title>treesheet engine check</title>
-<style>html, body { margin: 0; background: transparent; }</style></head>
-<body><script src="/phaser.min.js"></script><script src="/harness.js"></script></body></html>`;
+// Answers with text or a file's bytes (by its extension's type), never to
+// be cached; a file that cannot be read throws.
+export async function sendBody(response, { text, file, type }) {
+  const body = file ? await readFile(file) : text;
+  response.writeHead(200, {
+    'content-type': contentTypes[type ?? extname(file)] ?? 'application/octet-stream',
+    'cache-control': 'no-store',
+  });
+  response.end(body);
+}
 
-// Serves the page, Phaser, the harness, and the files of one folder under
-// /files/ (by plain name only), on 127.0.0.1 at a free port. The page posts
-// what it reads back to /readback/NAME, where take(NAME) collects it: binary
-// over loopback, far quicker than through the browser's debugging protocol.
-export async function serveStatic(filesDir) {
-  const fixed = {
-    '/phaser.min.js': join(here, '..', 'node_modules', 'phaser', 'dist', 'phaser.min.js'),
-    '/harness.js': join(here, '..', 'page', 'phaser_harness.js'),
-  };
-  const uploads = new Map();
+// An HTTP server of handler(request, response, path) on 127.0.0.1 at a
+// free port, answering 204 for the favicon and 404 when handler throws:
+// { url, close }. `path` is the request's, decoded.
+export async function listenOnLoopback(handler, notFound = () => {}) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     try {
-      if (request.method === 'POST' && path.startsWith('/readback/')) {
-        const chunks = [];
-        for await (const chunk of request) chunks.push(chunk);
-        uploads.set(path.slice('/readback/'.length), Buffer.concat(chunks));
-        response.writeHead(204);
-        response.end();
-        return;
-      }
       if (path === '/favicon.ico') {
         response.writeHead(204);
         response.end();
         return;
       }
-      if (path === '/' || path === '/index.html') {
-        response.writeHead(200, { 'content-type': contentTypes['.html'], 'cache-control': 'no-store' });
-        response.end(pageHtml);
-        return;
-      }
-      let file = fixed[path];
-      if (path.startsWith('/files/') && basename(path) === path.slice('/files/'.length)) {
-        file = join(filesDir, basename(path));
-      }
-      if (!file) throw new Error('not served');
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'content-type': contentTypes[extname(file)] ?? 'application/octet-stream',
-        'cache-control': 'no-store',
-      });
-      response.end(body);
+      await handler(request, response, path);
     } catch {
+      notFound(path);
       response.writeHead(404);
       response.end();
     }
@@ -77,12 +57,69 @@ export async function serveStatic(filesDir) {
   });
   return {
     url: `http://127.0.0.1:${server.address().port}`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+const pageHtml = `<!doctype html>
+<html><head><meta charset="utf-8"><title>treesheet engine check</title>
+<style>html, body { margin: 0; background: transparent; }</style></head>
+<body><script src="/phaser.min.js"></script><script src="/harness.js"></script></body></html>`;
+
+// The npm package of each Phaser major the checks load: both are in the
+// lockfile, Phaser 4 under the alias `phaser4`.
+export const phaserPackages = { 3: 'phaser', 4: 'phaser4' };
+
+// The Phaser major a check runs on: its second argument, 3 when none is given.
+export function phaserMajor() {
+  const given = process.argv[3] ?? '3';
+  if (!Object.hasOwn(phaserPackages, given)) {
+    throw new CheckFailure(`no Phaser major ${given}: the checks have ${Object.keys(phaserPackages).join(' and ')}`);
+  }
+  return Number(given);
+}
+
+export function phaserScript(major) {
+  return join(here, '..', 'node_modules', phaserPackages[major], 'dist', 'phaser.min.js');
+}
+
+// Serves the page, Phaser, the harness, and the files of one folder under
+// /files/ (by plain name only), on 127.0.0.1 at a free port. The page posts
+// what it reads back to /readback/NAME, where take(NAME) collects it: binary
+// over loopback, far quicker than through the browser's debugging protocol.
+export async function serveStatic(filesDir, major = 3) {
+  const fixed = {
+    '/phaser.min.js': phaserScript(major),
+    '/harness.js': join(here, '..', 'page', 'phaser_harness.js'),
+  };
+  const uploads = new Map();
+  const server = await listenOnLoopback(async (request, response, path) => {
+    if (request.method === 'POST' && path.startsWith('/readback/')) {
+      const chunks = [];
+      for await (const chunk of request) chunks.push(chunk);
+      uploads.set(path.slice('/readback/'.length), Buffer.concat(chunks));
+      response.writeHead(204);
+      response.end();
+      return;
+    }
+    if (path === '/' || path === '/index.html') {
+      await sendBody(response, { text: pageHtml, type: '.html' });
+      return;
+    }
+    let file = fixed[path];
+    if (path.startsWith('/files/') && basename(path) === path.slice('/files/'.length)) {
+      file = join(filesDir, basename(path));
+    }
+    if (!file) throw new Error('not served');
+    await sendBody(response, { file });
+  });
+  return {
+    ...server,
     take(name) {
       const bytes = uploads.get(name);
       uploads.delete(name);
       return bytes;
     },
-    close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
 
@@ -107,6 +144,25 @@ export function chromiumLaunchOptions() {
 
 const pageSettings = { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 };
 
+async function sharedEndpoint(endpointFile) {
+  try {
+    return (await readFile(endpointFile, 'utf8')).trim();
+  } catch (error) {
+    throw new CheckFailure(`the shared Chromium's endpoint ${endpointFile} cannot be read: ${error.message}`);
+  }
+}
+
+// A browser to open fresh contexts in, each with the pages' settings: the
+// shared one that browser_server.mjs started when TREESHEET_CHROMIUM_SERVER
+// names its endpoint file, otherwise one of its own. Returns newContext()
+// and what closes the browser (or the connection to the shared one).
+export async function openBrowser() {
+  const endpointFile = process.env.TREESHEET_CHROMIUM_SERVER;
+  const browser = endpointFile ? await chromium.connect(await sharedEndpoint(endpointFile))
+    : await chromium.launch(chromiumLaunchOptions());
+  return { newContext: () => browser.newContext(pageSettings), close: () => browser.close() };
+}
+
 // A fresh browser context: in the shared browser that browser_server.mjs
 // started when TREESHEET_CHROMIUM_SERVER names its endpoint file, otherwise
 // in a browser of its own with a profile folder under `parentDir`. Returns
@@ -114,13 +170,7 @@ const pageSettings = { viewport: { width: 1280, height: 720 }, deviceScaleFactor
 async function openContext(parentDir) {
   const endpointFile = process.env.TREESHEET_CHROMIUM_SERVER;
   if (endpointFile) {
-    let endpoint;
-    try {
-      endpoint = (await readFile(endpointFile, 'utf8')).trim();
-    } catch (error) {
-      throw new CheckFailure(`the shared Chromium's endpoint ${endpointFile} cannot be read: ${error.message}`);
-    }
-    const browser = await chromium.connect(endpoint);
+    const browser = await chromium.connect(await sharedEndpoint(endpointFile));
     try {
       const context = await browser.newContext(pageSettings);
       return { context, close: () => browser.close() };
@@ -141,10 +191,10 @@ async function openContext(parentDir) {
 }
 
 // Opens a browser context (see openContext), serves `filesDir`, opens the
-// Phaser page and hands it and the server to `body`; everything is closed
-// afterwards.
-export async function withPhaserPage(parentDir, filesDir, body) {
-  const server = await serveStatic(filesDir);
+// page with Phaser `major` and hands it and the server to `body`; everything
+// is closed afterwards. A page whose Phaser is not of that major fails.
+export async function withPhaserPage(parentDir, filesDir, body, major = 3) {
+  const server = await serveStatic(filesDir, major);
   let opened;
   try {
     opened = await openContext(parentDir);
@@ -157,6 +207,8 @@ export async function withPhaserPage(parentDir, filesDir, body) {
     });
     await page.goto(`${server.url}/index.html`);
     await page.waitForFunction(() => typeof window.Phaser === 'object' && typeof window.harness === 'object');
+    const version = await page.evaluate(() => window.Phaser.VERSION);
+    expect(version.split('.')[0] === String(major), `the page loaded Phaser ${version}, not Phaser ${major}`);
     try {
       return await body(page, server);
     } catch (error) {

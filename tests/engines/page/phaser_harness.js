@@ -1,6 +1,6 @@
-// Runs in headless Chromium beside Phaser 3: opens a WebGL game over a few
-// atlases, draws the frames it is told to, and reads the drawing buffer back
-// exactly as WebGL holds it (premultiplied, rows top-down).
+// Runs in headless Chromium beside Phaser 3 or 4: opens a WebGL game over a
+// few atlases, draws the frames it is told to, and reads the drawing buffer
+// back exactly as WebGL holds it (premultiplied, rows top-down).
 'use strict';
 
 (function () {
@@ -167,6 +167,13 @@
 
   let light = null;
 
+  // Each major's own way of drawing an image lit: Phaser 3 through its light
+  // pipeline, Phaser 4 with the Lighting component (it has no pipelines).
+  function light2d(image) {
+    if (Phaser.VERSION.startsWith('3.')) image.setPipeline('Light2D');
+    else image.setLighting(true);
+  }
+
   // placements: [{ texture, frame, x, y, scale?, origin? }] or, for a frame
   // of an animation, [{ anim, animFrame, x, y, ... }]: a sprite playing the
   // animation from that frame, paused there. An origin left out is what
@@ -174,7 +181,8 @@
   // drawing buffer back; with `pairs`, compares regions of it here and sends
   // only where they differ, otherwise posts all of it to the server. With
   // `light` ({ x, y, radius }), every image is drawn by the light pipeline,
-  // lit by that one white point light and no ambient light.
+  // lit by that one white point light and no ambient light (Phaser 3's light
+  // pipeline, Phaser 4's Lighting component).
   async function draw({ placements, pairs, light: lit }) {
     for (const image of shown) image.destroy();
     shown = [];
@@ -195,7 +203,7 @@
       }
       if (p.origin) image.setOrigin(p.origin[0], p.origin[1]);
       if (p.scale) image.setScale(p.scale);
-      if (lit) image.setPipeline('Light2D');
+      if (lit) light2d(image);
       shown.push(image);
       return {
         originX: image.originX,
