@@ -16,6 +16,7 @@
 #include "input/style_file.h"
 #include "raster/colour_quantizer.h"
 #include "sheet/square_sheet.h"
+#include "tests/test_support.h"
 #include "tests/tree_measure.h"
 
 namespace treesheet {
@@ -418,6 +419,32 @@ TEST(PixelLookTest, TheSelectiveOutlineSoftensAlongTheLitEdge) {
         EXPECT_GE(treesSoftened, 16) << treesSoftened << " of 32";
         EXPECT_GE(lighterFacingTheLight * 10, lighter * 9) << lighterFacingTheLight << " of " << lighter;
     }
+}
+
+// The pixel look's page as written: its commands of the program alone run
+// and write their sheet, and its style keys read as the style they say.
+TEST(PixelLookTest, ThePagesCommandsAndKeysWorkAsWritten) {
+    const std::string page = testing::DocPage("pixel-look.md");
+    int commands = 0;
+    for (const std::string& block : testing::CodeBlocks(page, "sh")) {
+        if (block.rfind("treesheet ", 0) != 0) continue;
+        SCOPED_TRACE(block);
+        TempFolder folder;
+        const ProcessResult run = testing::RunDocCommand(block, folder.Path());
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_FALSE(folder.Entries().empty());
+        ++commands;
+    }
+    EXPECT_GE(commands, 1);
+    const std::vector<std::string> keys = testing::CodeBlocks(page, "toml");
+    ASSERT_EQ(keys.size(), 1u);
+    TreeStyle style = BuiltInStyle();
+    const Status read = ParseStyle(keys[0], "pixel-look.md", style);
+    ASSERT_TRUE(read.ok()) << read.Message();
+    EXPECT_EQ(style.look, TreeLook::Pixel);
+    EXPECT_EQ(style.outline, OutlineKind::Selective);
+    EXPECT_TRUE(style.contactShadow);
+    EXPECT_EQ(style.randomCrownForms.size(), CrownFormTable().size());
 }
 
 // Cell sizes the command line takes but no game uses: painted without fault.
