@@ -112,6 +112,21 @@ TEST(PixelLookTest, ShippedStylesAndPinnedChoicesMeetTheArtRules) {
     }
 }
 
+// Each crown form pinned, so that every form meets the rules at every size
+// on its own, swaying too, not only the forms a seed happens to draw.
+TEST(PixelLookTest, EveryCrownFormMeetsTheArtRules) {
+    for (const CrownFormEntry& entry : CrownFormTable()) {
+        TreeStyle style = BuiltInStyle();
+        style.randomCrownForms = {entry.form};
+        const auto pinned = std::make_shared<const TreeStyle>(style);
+        for (float cellSize : {12.0f, 16.0f, 24.0f, 32.0f, 48.0f, 64.0f}) {
+            const std::string what = std::string(entry.name) + ", cell " + std::to_string(static_cast<int>(cellSize));
+            SCOPED_TRACE(what);
+            CheckEveryTree(testing::EveryTreeInSquares(PixelSettings(cellSize, 8, 2, pinned), 4711, 3, 2.0), what);
+        }
+    }
+}
+
 TEST(PixelLookTest, FractionalCellsStayInside) {
     for (float cellSize : {17.5f, 33.3f, 40.5f}) {
         SCOPED_TRACE(cellSize);
