@@ -16,6 +16,7 @@
 #include "input/style_file.h"
 #include "raster/colour_quantizer.h"
 #include "sheet/square_sheet.h"
+#include "tests/test_support.h"
 #include "tests/tree_measure.h"
 
 namespace treesheet {
@@ -107,6 +108,21 @@ TEST(PixelLookTest, ShippedStylesAndPinnedChoicesMeetTheArtRules) {
                                      std::to_string(static_cast<int>(cellSize));
             SCOPED_TRACE(what);
             CheckEveryTree(testing::EveryTreeInSquares(settings, 31, 3, 2.0), what);
+        }
+    }
+}
+
+// Each crown form pinned, so that every form meets the rules at every size
+// on its own, swaying too, not only the forms a seed happens to draw.
+TEST(PixelLookTest, EveryCrownFormMeetsTheArtRules) {
+    for (const CrownFormEntry& entry : CrownFormTable()) {
+        TreeStyle style = BuiltInStyle();
+        style.randomCrownForms = {entry.form};
+        const auto pinned = std::make_shared<const TreeStyle>(style);
+        for (float cellSize : {12.0f, 16.0f, 24.0f, 32.0f, 48.0f, 64.0f}) {
+            const std::string what = std::string(entry.name) + ", cell " + std::to_string(static_cast<int>(cellSize));
+            SCOPED_TRACE(what);
+            CheckEveryTree(testing::EveryTreeInSquares(PixelSettings(cellSize, 8, 2, pinned), 4711, 3, 2.0), what);
         }
     }
 }
@@ -245,6 +261,205 @@ TEST(PixelLookTest, LightAndOutlineFollowTheStyle) {
             EXPECT_TRUE(EdgeSharesAColourWithInside(unlined.pixels, x, y, edge));
         }
     }
+}
+
+// The craft of the crowns, tree by tree over two seeds of 64 trees a size,
+// measured from the pixels: separate lit clusters from 24 px (one per mass
+// that faces the light, not one lit side), forms of differing height for
+// their width sitting off the trunk's axis, edges that dent between their
+// bumps from 32 px, no leaf colour above the chroma cap, and trunks that
+// widen to their foot and do not narrow towards it.
+TEST(PixelLookTest, CrownsAreMassesOfLeavesOfManyForms) {
+    for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f, 64.0f}) {
+        SCOPED_TRACE(cellSize);
+        std::int32_t trees = 0, twoLit = 0, threeLit = 0, offAxis = 0, dented = 0, twiceDented = 0;
+        double lowest = 10.0, highest = 0.0;
+        for (std::uint32_t seed : {2026u, 7u}) {
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 4), seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 64; ++tree) {
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, (tree % 16) * edge, (tree / 16) * edge, edge);
+                const std::string where = "seed " + std::to_string(seed) + ", tree " + std::to_string(tree) + ": " + c.Describe();
+                ASSERT_TRUE(c.crownFound) << where;
+                ++trees;
+                twoLit += c.litClusters >= 2 ? 1 : 0;
+                threeLit += c.litClusters >= 3 ? 1 : 0;
+                offAxis += std::abs(c.offAxis) >= 1.0 ? 1 : 0;
+                dented += c.edgeDents >= 1 ? 1 : 0;
+                twiceDented += c.edgeDents >= 2 ? 1 : 0;
+                const double ratio = static_cast<double>(c.crownHeight) / c.crownWidth;
+                lowest = std::min(lowest, ratio);
+                highest = std::max(highest, ratio);
+                EXPECT_LE(c.mostChroma, 0.205) << where;
+                EXPECT_GE(c.footWidth, c.stemWidth + (edge >= 24 ? 2 : 1)) << where;
+                EXPECT_EQ(c.narrowingRows, 0) << where;
+            }
+        }
+        // Tall columns and flat umbrellas beside round crowns, at every size.
+        EXPECT_LE(lowest, 0.72);
+        EXPECT_GE(highest, 1.25);
+        if (cellSize < 24.0f) continue;
+        // Nine crowns in ten show two lit clusters or more at 24 px and more at
+        // 32 px; from 48 px all but a few show three.
+        EXPECT_GE(twoLit * 10, trees * (cellSize < 32.0f ? 8 : 9)) << twoLit << " of " << trees;
+        if (cellSize >= 48.0f) {
+            EXPECT_GE(twoLit * 50, trees * 49) << twoLit << " of " << trees;
+            EXPECT_GE(threeLit * 10, trees * 8) << threeLit << " of " << trees;
+        }
+        // A third of the crowns or more sit a pixel or more off the trunk's axis.
+        EXPECT_GE(offAxis * 3, trees) << offAxis << " of " << trees;
+        // From 32 px the edge dents between bumps: in nine crowns in ten, twice
+        // or more from 48 px.
+        if (cellSize >= 32.0f) {
+            EXPECT_GE(dented * 10, trees * 9) << dented << " of " << trees;
+        }
+        if (cellSize >= 48.0f) {
+            EXPECT_GE(twiceDented * 10, trees * 9) << twiceDented << " of " << trees;
+        }
+    }
+}
+
+// A style pins a crown form: every tree of a column style is taller than
+// wide and on average clearly taller than a round style's trees, which are
+// about as tall as wide; an umbrella style's trees are far wider than tall.
+// The cone layout draws the leafy forms that suit it (column, ovate), taller
+// than wide, never tiers.
+TEST(PixelLookTest, AStylePinsTheCrownForm) {
+    struct Case {
+        std::vector<CrownForm> forms;
+        std::int32_t layout;  // -1: the style's
+        double lowest, highest;  // the crown's height over its width, tree by tree
+    };
+    const Case cases[] = {{{CrownForm::Column}, -1, 1.1, 3.0},
+                          {{CrownForm::Round}, -1, 0.7, 1.25},
+                          {{CrownForm::Umbrella}, -1, 0.2, 0.75},
+                          {{}, 2, 1.0, 3.0}};
+    for (float cellSize : {24.0f, 32.0f, 48.0f}) {
+        SCOPED_TRACE(cellSize);
+        double meanRatio[std::size(cases)] = {};
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            TreeStyle style = BuiltInStyle();
+            if (!c.forms.empty()) style.randomCrownForms = c.forms;
+            SheetSettings settings = PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(style));
+            settings.crownLayoutChoice = c.layout;
+            const SquareSheet sheet = testing::EveryTreeInSquares(settings, 2026, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 16; ++tree) {
+                const testing::Craft m = testing::MeasureCraft(sheet.pixels, (tree % 8) * edge, (tree / 8) * edge, edge);
+                const double ratio = static_cast<double>(m.crownHeight) / m.crownWidth;
+                meanRatio[k] += ratio / 16.0;
+                EXPECT_GE(ratio, c.lowest) << "case " << k << ", tree " << tree << ": " << m.Describe();
+                EXPECT_LE(ratio, c.highest) << "case " << k << ", tree " << tree << ": " << m.Describe();
+            }
+        }
+        EXPECT_GE(meanRatio[0], meanRatio[1] + 0.2) << "columns " << meanRatio[0] << ", rounds " << meanRatio[1];
+    }
+}
+
+// The outline's craft, pixel by pixel of the silhouette's edge beside a
+// pixel of colour inside: darker than it, and in the hue of its part (the
+// crown's outline green round a green crown, brown round a trunk), never a
+// neutral black; the style's black outline is all neutral.
+TEST(PixelLookTest, OutlinesAreDarkTonesOfTheirPartsHue) {
+    TreeStyle black = BuiltInStyle();
+    black.outline = OutlineKind::Black;
+    for (float cellSize : {16.0f, 32.0f, 48.0f}) {
+        SCOPED_TRACE(cellSize);
+        for (const bool coloured : {true, false}) {
+            const auto style = coloured ? BuiltInStylePointer() : std::make_shared<const TreeStyle>(black);
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 2, style), 2026, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            std::int32_t offHue = 0, checked = 0;
+            for (std::int32_t tree = 0; tree < 32; ++tree) {
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, (tree % 16) * edge, (tree / 16) * edge, edge);
+                EXPECT_EQ(c.outlineLighter, 0) << tree << ": " << c.Describe();
+                offHue += c.outlineOffHue;
+                checked += c.outlineChecked;
+            }
+            ASSERT_GT(checked, 100);
+            if (coloured) {
+                // A few edge pixels beside a berry, a blossom or the trunk under the crown's line.
+                EXPECT_LE(offHue * 100, checked * 6) << offHue << " of " << checked;
+            } else {
+                EXPECT_GE(offHue * 100, checked * 95) << offHue << " of " << checked;
+            }
+        }
+    }
+}
+
+// The selective outline against the coloured one on the same trees: the
+// same silhouette; the coloured line is one dark tone a part all round,
+// while the selective one, from 24 px, softens to a lighter tone along the
+// lit edge (below 24 px the two are the same tree, pixel for pixel).
+TEST(PixelLookTest, TheSelectiveOutlineSoftensAlongTheLitEdge) {
+    TreeStyle coloured = BuiltInStyle();
+    coloured.outline = OutlineKind::Coloured;
+    for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f}) {
+        SCOPED_TRACE(cellSize);
+        const SquareSheet plain = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 2, std::make_shared<const TreeStyle>(coloured)), 77, 1, 0.0);
+        const SquareSheet selective = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 2), 77, 1, 0.0);
+        if (cellSize < 24.0f) {
+            EXPECT_TRUE(plain.pixels.pixels == selective.pixels.pixels);
+            continue;
+        }
+        const std::int32_t edge = CellEdge(plain.grid);
+        std::int32_t lighter = 0, lighterFacingTheLight = 0, treesSoftened = 0;
+        for (std::int32_t tree = 0; tree < 32; ++tree) {
+            const std::int32_t left = (tree % 16) * edge, top = (tree / 16) * edge;
+            auto at = [&](const SquareSheet& sheet, std::int32_t x, std::int32_t y) -> std::uint32_t {
+                return x < 0 || y < 0 || x >= edge || y >= edge ? 0u : sheet.pixels.Row(top + y)[left + x];
+            };
+            std::set<std::uint32_t> lineColours;
+            std::int32_t lighterHere = 0;
+            for (std::int32_t y = 0; y < edge; ++y) {
+                for (std::int32_t x = 0; x < edge; ++x) {
+                    const std::uint32_t p = at(plain, x, y), q = at(selective, x, y);
+                    ASSERT_EQ(p >> 24 != 0, q >> 24 != 0) << tree << ": " << x << ", " << y;
+                    if ((p >> 24) == 0) continue;
+                    const bool openLeft = (at(plain, x - 1, y) >> 24) == 0, openUp = (at(plain, x, y - 1) >> 24) == 0;
+                    if (!openLeft && !openUp && (at(plain, x + 1, y) >> 24) != 0 && (at(plain, x, y + 1) >> 24) != 0) continue;
+                    lineColours.insert(p);
+                    if (OkLab(q & 0xFFFFFFu)[0] <= OkLab(p & 0xFFFFFFu)[0] + 0.02) continue;
+                    ++lighterHere;
+                    // The light comes from the upper left: the softened pixel's open side faces it.
+                    if (openLeft || openUp) ++lighterFacingTheLight;
+                }
+            }
+            // The crown's line and the trunk's.
+            EXPECT_LE(lineColours.size(), 2u) << tree;
+            lighter += lighterHere;
+            treesSoftened += lighterHere > 0 ? 1 : 0;
+        }
+        EXPECT_GE(treesSoftened, 16) << treesSoftened << " of 32";
+        EXPECT_GE(lighterFacingTheLight * 10, lighter * 9) << lighterFacingTheLight << " of " << lighter;
+    }
+}
+
+// The pixel look's page as written: its commands of the program alone run
+// and write their sheet, and its style keys read as the style they say.
+TEST(PixelLookTest, ThePagesCommandsAndKeysWorkAsWritten) {
+    const std::string page = testing::DocPage("pixel-look.md");
+    int commands = 0;
+    for (const std::string& block : testing::CodeBlocks(page, "sh")) {
+        if (block.rfind("treesheet ", 0) != 0) continue;
+        SCOPED_TRACE(block);
+        TempFolder folder;
+        const ProcessResult run = testing::RunDocCommand(block, folder.Path());
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_FALSE(folder.Entries().empty());
+        ++commands;
+    }
+    EXPECT_GE(commands, 1);
+    const std::vector<std::string> keys = testing::CodeBlocks(page, "toml");
+    ASSERT_EQ(keys.size(), 1u);
+    TreeStyle style = BuiltInStyle();
+    const Status read = ParseStyle(keys[0], "pixel-look.md", style);
+    ASSERT_TRUE(read.ok()) << read.Message();
+    EXPECT_EQ(style.look, TreeLook::Pixel);
+    EXPECT_EQ(style.outline, OutlineKind::Selective);
+    EXPECT_TRUE(style.contactShadow);
+    EXPECT_EQ(style.randomCrownForms.size(), CrownFormTable().size());
 }
 
 // Cell sizes the command line takes but no game uses: painted without fault.
