@@ -176,6 +176,18 @@ Status ParsePalettePng(std::string_view bytes, const std::string& name, PaletteC
     (void)out;
     return Refuse(name + ": this build reads no PNG palette strips; accepted: a .gpl or .hex palette");
 #else
+    // A chunk is never longer than the bytes left to hold it. libpng allocates
+    // a text chunk's length before it reads it, so a corrupt or hostile length
+    // field (a few dozen bytes claiming gigabytes) is refused here first.
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        const std::size_t length = std::size_t{p[0]} << 24 | std::size_t{p[1]} << 16 | std::size_t{p[2]} << 8 | p[3];
+        if (length > bytes.size() - at - 8) {
+            return Refuse(name + ": cannot read the PNG palette: a chunk runs past the end of the file");
+        }
+        if (std::string_view(bytes.data() + at + 4, 4) == "IEND") break;
+        at += std::min(length + 12, bytes.size() - at);
+    }
     PngReadState state;
     state.bytes = bytes;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);

@@ -279,6 +279,9 @@ TEST(PaletteFileTest, PngStripsAndTheirLimits) {
         {"clear.png", testing::PngStrip({0x00102030u, 0x00000000u}), "clear.png: no opaque pixel"},
         {"cut.png", strip.substr(0, strip.size() - 20), "cut.png: cannot read the PNG palette"},
         {"empty.png", "", "empty.png: cannot read the PNG palette"},
+        // A text chunk claiming 1.8 GB in a file of a few dozen bytes.
+        {"claims.png", strip.substr(0, 33) + std::string("\x6F\x00\x00\x00tEXtkey", 11) + strip.substr(33),
+         "claims.png: cannot read the PNG palette: a chunk runs past the end of the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
