@@ -50,7 +50,7 @@ DefaultLookCanvas Colours(DrawingSurface& surface, RandomSource& random, const S
     const TreeStyle& look = *tree.look;
     const Palette& palette = CrownPaletteOf(tree.style, look);
     DefaultLookCanvas canvas{surface, random, {}, palette.hasAlternate, {}, palette.alternateChance, {}, look.blobJitter,
-                      look.blobJitterStep};
+                      look.blobJitterStep, tree.style.brightnessShift};
     for (std::size_t band = 0; band < 3; ++band) {
         canvas.leaves[band] = Lifted(palette.bands[band], tree.style.brightnessShift);
         canvas.alternate[band] = Lifted(palette.alternateBands[band], tree.style.brightnessShift);
