@@ -373,6 +373,8 @@ Status ReadLayers(const GivenOptions& given, RunOptions& run) {
     if (const GivenOption* option = given(OptionId::kShadow)) {
         if (option->value == kBakedShadowWord) {
             run.layers.shadow = ShadowKind::kBaked;
+        } else if (option->value == kContactShadowWord) {
+            run.layers.shadow = ShadowKind::kContact;
         } else {
             run.layers.shadow = ShadowKind::kLayer;
             run.shadowPath = option->value;
@@ -909,6 +911,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (Status done = ReadMaxSize(numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
+    // A style whose trees stand on a contact shadow has one unless --shadow says otherwise.
+    if (given(OptionId::kShadow) == nullptr && run.settings.Style().contactShadow) run.layers.shadow = ShadowKind::kContact;
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
     if (Status done = CheckSheetLimits(given, run); !done) return Refused(done);
 
@@ -1005,8 +1009,9 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
     }
     // Pages lay the same frames out otherwise.
     if (options.maxSize > 0) text += " --max-size " + std::to_string(options.maxSize);
-    // A shadow baked in is part of the sheet's pixels.
+    // A shadow in the sheet is part of its pixels.
     if (options.layers.shadow == ShadowKind::kBaked) text += " --shadow " + std::string(kBakedShadowWord);
+    if (options.layers.shadow == ShadowKind::kContact) text += " --shadow " + std::string(kContactShadowWord);
     return text;
 }
 

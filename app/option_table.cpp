@@ -307,13 +307,16 @@ std::vector<OptionDef> FileOptions() {
              "with --normal-map: which way the normal map's green (Y) axis points", NormalConventionsAccepted(),
              std::string(NormalConventionName(NormalConvention::kOpenGl)), NormalConventionNames()),
         [] {
-            OptionDef def = File(OptionId::kShadow, "--shadow", 0, ValueKind::kOutputFile, "FILE|baked",
+            OptionDef def = File(OptionId::kShadow, "--shadow", 0, ValueKind::kOutputFile, "FILE|baked|contact",
                                    "also write each tree's shadow, cast on the ground away from the style's light, as a "
                                    "PNG in the sheet's layout; or, given baked, draw it under each tree in the sheet "
-                                   "itself",
-                                   "a file path, or " + std::string(kBakedShadowWord), "none");
-            // A shadow baked in is the sheet's; a shadow layer is a file of the run.
-            def.words = {std::string(kBakedShadowWord)};
+                                   "itself; or, given contact, draw a small shadow on the ground under each tree's foot "
+                                   "in the sheet (the style's contact_shadow asks for it too)",
+                                   "a file path, " + std::string(kBakedShadowWord) + " or " +
+                                       std::string(kContactShadowWord),
+                                   "none");
+            // A shadow in the sheet is the sheet's; a shadow layer is a file of the run.
+            def.words = {std::string(kBakedShadowWord), std::string(kContactShadowWord)};
             def.shapes = Shapes::kSheetByWord;
             return def;
         }(),

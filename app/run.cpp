@@ -176,7 +176,7 @@ void NameLayers(const RunOptions& options, Outputs& outputs, const OutputTarget&
     sheet.normalMap = named(OutputKind::kNormalMap, 0);
     sheet.normalConvention = options.layers.convention;
     sheet.shadow = named(OutputKind::kShadow, 0);
-    sheet.shadowBaked = options.layers.shadow == ShadowKind::kBaked;
+    sheet.shadowBaked = InTheSheet(options.layers.shadow);
     for (std::size_t k = 0; k < sheet.pages.size(); ++k) {
         sheet.pages[k].normalMap = named(OutputKind::kNormalMap, k);
         sheet.pages[k].shadow = named(OutputKind::kShadow, k);

@@ -31,7 +31,8 @@ std::int32_t PixelCanvas::SwayAt(double swayAtTop, double y, double bend, double
     return static_cast<std::int32_t>(std::clamp<long>(shift, -room_, room_));
 }
 
-void PixelCanvas::Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_t clump, const SurfaceNormal& normal) {
+void PixelCanvas::Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_t clump, const SurfaceNormal& normal,
+                      std::uint8_t mark) {
     const std::int32_t edge = shape_.edge;
     const std::int32_t line = margin_ - 1;
     if (x < margin_ || x >= edge - margin_ || y < margin_ || y >= edge - line) return;
@@ -39,6 +40,7 @@ void PixelCanvas::Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_
     shape_.parts[at] = part;
     shape_.clumpIds[at] = clump;
     shape_.normals[at] = normal;
+    shape_.marks[at] = mark;
 }
 
 void PixelCanvas::Dome(float cx, float cy, float rx, float ry, TreePart part, std::uint8_t clump) {
@@ -49,6 +51,16 @@ void PixelCanvas::Dome(float cx, float cy, float rx, float ry, TreePart part, st
 void PixelCanvas::Limb(float x0, float y0, float x1, float y1, float halfWidth0, float halfWidth1, TreePart part,
                        std::uint8_t clump) {
     const float dx = x1 - x0, dy = y1 - y0;
+    if (std::max(halfWidth0, halfWidth1) <= 0.5f) {
+        // A pixel's line: one pixel a step along its longer axis, joined corner to corner.
+        const auto steps = static_cast<std::int32_t>(std::ceil(std::max(std::abs(dx), std::abs(dy))));
+        for (std::int32_t i = 0; i <= steps; ++i) {
+            const float t = steps > 0 ? static_cast<float>(i) / static_cast<float>(steps) : 0.0f;
+            Put(static_cast<std::int32_t>(std::floor(x0 + dx * t)), static_cast<std::int32_t>(std::floor(y0 + dy * t)), part,
+                clump, {});
+        }
+        return;
+    }
     const float length2 = dx * dx + dy * dy;
     const float reach = std::max({halfWidth0, halfWidth1, 0.5f}) + 1.0f;
     const auto left = static_cast<std::int32_t>(std::floor(std::min(x0, x1) - reach));

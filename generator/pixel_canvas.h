@@ -43,6 +43,7 @@ public:
     PixelCanvas(std::int32_t edge, double baseDepth, bool outline);
 
     TreeShape& Shape() { return shape_; }
+    const TreeShape& Shape() const { return shape_; }
     std::int32_t Edge() const { return shape_.edge; }
     // The sway's room each side, and the first and last usable columns of
     // the still tree (the sway may move a part up to Room() further).
@@ -61,9 +62,11 @@ public:
     // reach, cut to the room.
     std::int32_t SwayAt(double swayAtTop, double y, double bend = 1.0, double reach = 1.0) const;
 
-    // Sets one pixel; pixels outside the cell's usable square are left, so
-    // no solid can reach the cell's edge or its outline's row and columns.
-    void Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_t clump, const SurfaceNormal& normal);
+    // Sets one pixel (a leaf mark on it or not); pixels outside the cell's
+    // usable square are left, so no solid can reach the cell's edge or its
+    // outline's row and columns.
+    void Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_t clump, const SurfaceNormal& normal,
+             std::uint8_t mark = 0);
 
     // A dome (ForEachDomePixel) of the part and clump, its radii at least
     // half a pixel.
@@ -71,7 +74,8 @@ public:
 
     // A tapering limb from (x0, y0) to (x1, y1), half as wide as halfWidth0
     // at its start and halfWidth1 at its end (at least a pixel's line), its
-    // surface a cylinder round its axis.
+    // surface a cylinder round its axis. Half widths of half a pixel or less
+    // draw a pixel's line, a pixel a step, facing the viewer.
     void Limb(float x0, float y0, float x1, float y1, float halfWidth0, float halfWidth1, TreePart part,
               std::uint8_t clump);
 

@@ -58,18 +58,25 @@ CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const C
     request.baseDepth = TrunkBaseY(frame, settings.cellSize) - frame.top;
     request.outline = look.outline != OutlineKind::None;
     request.swayAtTop = swayAtTop;
+    request.forms = look.randomCrownForms;
+    const Light light = LightFrom(look.light);
+    request.lightX = static_cast<float>(light.x);
+    request.lightY = static_cast<float>(light.y);
     const TreeShape shape = ShapeBroadleaf(request);
 
-    PutPixelTree(surface, frame, shape, ShadeRequestFor(request.style, trunk, look));
+    PutPixelTree(surface, frame, shape, ShadeRequestFor(request.style, trunk, look, kBroadleafBark));
     return request.style;
 }
 
-ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, const TreeStyle& look) {
+ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, const TreeStyle& look,
+                             const BarkTint& bark) {
     const Palette& palette = CrownPaletteOf(style, look);
+    // The cell's brightness shift moves the bands' lightness (by half) and
+    // keeps their colour, so a lifted green stays green rather than greying.
     const std::int32_t shift = style.brightnessShift;
     auto lifted = [shift](const std::array<Rgb, 3>& bands) {
         std::array<Rgb, 3> out = bands;
-        for (Rgb& band : out) band = {band.red + shift, band.green + shift, band.blue + shift};
+        for (Rgb& band : out) band = KeptColour(band, {band.red + shift, band.green + shift, band.blue + shift});
         return out;
     };
     ShadeRequest shade;
@@ -77,13 +84,23 @@ ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, 
     shade.hasAlternate = palette.hasAlternate;
     shade.alternateBands = lifted(palette.alternateBands);
     shade.alternateChance = palette.alternateChance;
-    shade.trunk = trunk.colour;
+    if (IsColourless(shade.bands)) {
+        // Cream, grey or a frosted brown would paint eggs and boulders: the
+        // tree keeps a leaf green, and the palette's own light colour shows
+        // as blossom or frost in the lights of most of its clumps.
+        shade.alternateBands = shade.bands;
+        shade.bands = LeafGreenUnder(shade.bands);
+        shade.hasAlternate = true;
+        shade.alternateChance = kBlossomChance;
+        shade.alternateFlecks = true;
+    }
+    shade.trunk = TintedBark(trunk.colour, bark);
     if (trunk.palette >= 0) {
         shade.hasTrunkBands = true;
         shade.trunkBands = look.speciesPalettes[static_cast<std::size_t>(trunk.palette)].bands;
     }
     shade.light = LightFrom(look.light);
-    shade.outline = look.outline != OutlineKind::None;
+    shade.outline = look.outline;
     return shade;
 }
 

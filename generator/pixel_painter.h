@@ -13,6 +13,10 @@
 
 namespace treesheet {
 
+// A broad-leaved tree's bark in the pixel look: the drawn brown a little
+// greyer and lighter.
+inline constexpr BarkTint kBroadleafBark{-4.0f, 0.72f, 0.04f};
+
 // Shades a tree's shape and writes its pixels into the cell whose top-left
 // corner is (left, top) in sheet pixels; on a surface with a normal layer,
 // each pixel's normal too (see ShadeTree). Every pixel-look painter, of any
@@ -30,9 +34,11 @@ CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const C
                           const SheetSettings& settings, double swayAtTop = 0.0);
 
 // What the shade stage needs of a cell of any species: its crown palette's
-// bands lifted by the cell's brightness shift, its trunk colour or trunk
-// palette, and the style's light and outline.
-ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, const TreeStyle& look);
+// bands lifted by the cell's brightness shift (a palette with next to no
+// colour painted as blossom or frost on green), its trunk colour in its
+// species' bark or its trunk palette, and the style's light and outline.
+ShadeRequest ShadeRequestFor(const CrownStyle& style, const TrunkColour& trunk, const TreeStyle& look,
+                             const BarkTint& bark);
 
 // Shades the shape and writes its pixels into the cell.
 void PutPixelTree(DrawingSurface& surface, const CellFrame& frame, const TreeShape& shape, const ShadeRequest& shade);

@@ -1,11 +1,12 @@
 // A broad-leaved tree in whole pixels. The cell is cut into bands from the
 // bottom up: the root flare on the ground row, a few rows of bare trunk, and
-// the crown's box above them, kept a free column plus the outline plus the
+// the crown's room above them, kept a free column plus the outline plus the
 // sway's room away from the sides and a free row plus the outline from the
-// top. The crown is a handful of clumps placed in that box by the layout and
-// the draws; each crown pixel takes the normal of the frontmost clump it lies
-// in, blended with the normal of the crown as a whole, so shading reads both
-// as separate clumps and as one lit mass.
+// top. The crown's form sets its box in that room (a tall column, a wide
+// umbrella, ...) and where its leaf masses lie; the box sits a pixel or
+// three off the trunk's axis and the trunk leans towards it. Each mass is a
+// dome with a bumped rim, lit on its own; those at the back are darker, and
+// from 32 px some crowns leave gaps where their dark inside and their limbs show.
 #include "generator/pixel_shape.h"
 
 #include <algorithm>
@@ -19,202 +20,217 @@ namespace treesheet {
 
 namespace {
 
-// Draw slots: which of the pixel look's draws shapes what.
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// Draw slots: the trunk's width, the roots, and the alternate colours come
+// from their own draws; everything else from a FormRandom over all of them.
 constexpr std::size_t kTrunkWidthDraw = 0;
 constexpr std::size_t kRootDraw = 1;
-constexpr std::size_t kCountDraw = 2;
-constexpr std::size_t kAngleDraws = 3;   // 5 of them, one per clump
-constexpr std::size_t kRadiusDraws = 8;  // 5 of them, one per clump
-constexpr std::size_t kTurnDraw = 13;
 constexpr std::size_t kAlternateDraw = 14;
-constexpr std::size_t kLeanDraw = 15;
-constexpr std::size_t kMaxRingClumps = 5;
-static_assert(kLeanDraw < kPixelLookDraws && kRadiusDraws + kMaxRingClumps <= kTurnDraw);
+static_assert(kAlternateDraw < kPixelLookDraws);
 
-// A dome clump: an ellipse turned by an angle; a tier clump: one tier of a
-// cone, a trapezoid widening downwards.
-struct ClumpGeometry {
-    bool tier = false;
-    float centreX = 0, centreY = 0, radiusX = 1, radiusY = 1, cosTurn = 1, sinTurn = 0;
-    float top = 0, bottom = 0, halfTop = 0, halfBottom = 0;
-    float shadowBelow = -1e9f;  // a tier's rows above this lie under the tier above it
+// What a cell's size holds: each of 16, 24, 32, 48 and 64 px has its own
+// level of detail, not one drawing scaled.
+struct Detail {
+    std::int32_t fewest = 2, most = 3;  // leaf masses
+    float bump = 0;                     // how far a mass's rim bumps, a share of its radius
+    float lobePixels = 5;               // pixels from one bump to the next
+    std::int32_t tufts = 0;             // the most tufts on a mass
+    float markSpacing = 0;              // pixels between leaf marks; 0: none
+    bool gaps = false;                  // crowns may show their dark inside and limbs
+    float limbHalf = 0.5f;              // a main limb's half width where it leaves the trunk
+    float taper = 0;                    // how much wider (half width) the trunk is at its foot
+    float flare = 1, flareRows = 1;     // the root flare: its widening each side, over its rows
+    float offset = 1;                   // the most the crown sits off the trunk's axis
 };
 
-// Whether the pixel centre (px, py) lies in the clump, and its surface normal there.
-bool ClumpAt(const ClumpGeometry& clump, float px, float py, SurfaceNormal& normal) {
-    if (clump.tier) {
-        if (py < clump.top || py > clump.bottom) return false;
-        const float v = (py - clump.top) / std::max(clump.bottom - clump.top, 1.0f);
-        const float half = clump.halfTop + (clump.halfBottom - clump.halfTop) * v;
-        const float dx = px - clump.centreX;
-        if (std::abs(dx) > half) return false;
-        // A cone's surface faces outwards and up; just under the tier above it faces down, into shadow.
-        const float across = std::clamp(dx / std::max(clump.halfBottom, 1.0f), -1.0f, 1.0f);
-        const float up = py < clump.shadowBelow ? 0.8f : -0.35f;
-        normal = CylinderNormal(across, up, 0.15f);
-        return true;
+Detail DetailFor(std::int32_t edge) {
+    Detail d;
+    if (edge < 20) return d;
+    if (edge < 28) {
+        d = {3, 5, 0.07f, 5.0f, 0, 4.5f, false, 0.5f, 0.0f, 1.0f, 1.0f, 1.5f};
+    } else if (edge < 40) {
+        d = {4, 5, 0.22f, 4.5f, 2, 5.0f, true, 0.75f, 0.5f, 2.0f, 2.0f, 2.0f};
+    } else if (edge < 56) {
+        d = {5, 8, 0.2f, 5.5f, 2, 5.5f, true, 1.0f, 0.5f, 3.0f, 3.0f, 3.0f};
+    } else {
+        d = {6, 8, 0.18f, 6.5f, 2, 6.0f, true, 1.3f, 0.5f, 3.5f, 3.0f, 3.0f};
     }
-    const float dx = px - clump.centreX, dy = py - clump.centreY;
-    const float u = (dx * clump.cosTurn + dy * clump.sinTurn) / clump.radiusX;
-    const float v = (-dx * clump.sinTurn + dy * clump.cosTurn) / clump.radiusY;
-    const float d2 = u * u + v * v;
-    if (d2 > 1.0f) return false;
-    normal = UnitNormal(u * clump.cosTurn - v * clump.sinTurn, u * clump.sinTurn + v * clump.cosTurn,
-                        std::sqrt(1.0f - d2));
-    return true;
+    return d;
 }
 
-// The crown's box in canvas pixels.
-struct Box {
-    float left = 0, top = 0, width = 0, height = 0;
-    float X(float across) const { return left + across * width; }
-    float Y(float down) const { return top + down * height; }
+// The crown's box: its centre and half sizes, in canvas pixels.
+struct CrownBox {
+    float cx = 0, cy = 0, a = 1, b = 1;
+    float Top() const { return cy - b; }
+    float Bottom() const { return cy + b; }
 };
 
-// A dome in box units (centre and radii as fractions of the box), shaped by
-// the blob shape: the ellipse flattens every clump, the tilted blob also turns it.
-ClumpGeometry Dome(const Box& box, float x, float y, float rx, float ry, BlobShape shape, float turnDegrees) {
-    ClumpGeometry clump;
-    if (shape == BlobShape::Ellipse || shape == BlobShape::Tilted) {
-        rx *= 1.12f;
-        ry *= 0.84f;
-    }
-    clump.centreX = box.X(x);
-    clump.centreY = box.Y(y);
-    clump.radiusX = std::max(rx * box.width, 0.75f);
-    clump.radiusY = std::max(ry * box.height, 0.75f);
-    if (shape == BlobShape::Tilted) {
-        const float radians = DegreesToRadians(turnDegrees);
-        clump.cosTurn = std::cos(radians);
-        clump.sinTurn = std::sin(radians);
-    }
-    return clump;
-}
-
-// How a ring of clumps is spread: each clump's radius (a share of the box)
-// from radius to radius + radiusSpan by its draw, the ring turned from the
-// top by lean times its draw, each clump moved along the ring by up to
-// jitter of its place.
-struct RingSpread {
-    float radius, radiusSpan, lean, jitter;
+// A leaf mass before it becomes one: centre, radius across, height over
+// width, and depth (0 at the back of the crown, 1 at the front).
+struct MassSpec {
+    float x = 0, y = 0, r = 1, aspect = 1, depth = 1;
 };
 
-// Adds ring clumps evenly round the box's centre, each reaching the box's
-// edge, turned alternately one way and the other.
-void AddClumpRing(std::vector<ClumpGeometry>& clumps, const Box& box, const ShapeRequest& request, std::size_t ring,
-                  const RingSpread& spread, float turn) {
-    const PixelDraws& d = request.draws;
-    const BlobShape shape = request.style.blobShape;
-    const float start = -0.5f * std::numbers::pi_v<float> + spread.lean * static_cast<float>(d[kLeanDraw] - 0.5);
-    for (std::size_t i = 0; i < ring; ++i) {
-        const float radius = spread.radius + spread.radiusSpan * static_cast<float>(d[kRadiusDraws + i]);
-        const float angle =
-            start + (static_cast<float>(i) + spread.jitter * static_cast<float>(d[kAngleDraws + i] - 0.5)) * 2.0f *
-                        std::numbers::pi_v<float> / static_cast<float>(ring);
-        const float reach = 0.5f - radius;
-        clumps.push_back(Dome(box, 0.5f + reach * std::cos(angle), 0.5f + reach * std::sin(angle), radius, radius,
-                              shape, i % 2 == 0 ? turn : -turn));
+// Whether the point (u, v) of the crown's box (each -1 .. 1, v down) lies
+// inside the form's outline.
+bool InsideOutline(CrownForm form, float u, float v) {
+    switch (form) {
+        case CrownForm::Umbrella:
+            // A rounded slab, flat above and below.
+            return std::pow(std::abs(u), 2.4f) + std::pow(std::abs(v), 3.0f) <= 1.0f;
+        case CrownForm::Weeping:
+            // A dome, its sides hanging straight down, open beneath its middle.
+            if (v < 0.0f) return u * u + v * v <= 1.0f;
+            return std::abs(u) <= 1.0f - 0.1f * v && (v < 0.25f || std::abs(u) >= 0.42f);
+        case CrownForm::Ovate: {
+            // An egg, widest below its middle.
+            const float w = 0.78f + 0.22f * v;
+            return (u / w) * (u / w) + v * v <= 1.0f;
+        }
+        case CrownForm::Oak: return v <= 0.75f && u * u + (v < 0.0f ? v * v : v * v / 0.7f) <= 1.0f;
+        case CrownForm::Round:
+        case CrownForm::Column: break;
+    }
+    return u * u + v * v <= 1.0f;
+}
+
+// How far the outline lies from the box's centre towards theta (y down), in box units.
+float OutlineReach(CrownForm form, float theta) {
+    float low = 0.0f, high = 1.6f;
+    for (int k = 0; k < 16; ++k) {
+        const float middle = 0.5f * (low + high);
+        (InsideOutline(form, middle * std::cos(theta), middle * std::sin(theta)) ? low : high) = middle;
+    }
+    return low;
+}
+
+// count masses round the outline from angle `from` through `span` (radians,
+// y down: -pi/2 is the top), each touching the outline, as large as the
+// room between its neighbours allows times size (with a little play),
+// aspect high for wide. Lower masses lie in front.
+void AddRing(std::vector<MassSpec>& specs, CrownForm form, const CrownBox& box, std::int32_t count, float from,
+             float span, float size, float aspect, float largest, FormRandom& random) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float jitter = static_cast<float>(random.Between(-0.25, 0.25));
+        const float theta = from + span * (static_cast<float>(i) + 0.5f + jitter) / static_cast<float>(count);
+        const float reach = OutlineReach(form, theta);
+        const float px = reach * box.a * std::cos(theta), py = reach * box.b * std::sin(theta);
+        // The room between neighbours along the outline.
+        const float step = span / static_cast<float>(count);
+        const float arc = step * std::hypot(reach * box.a * std::sin(theta), reach * box.b * std::cos(theta));
+        MassSpec spec;
+        spec.aspect = aspect;
+        spec.r = std::clamp(size * arc * static_cast<float>(random.Between(0.9, 1.12)), 1.2f,
+                            std::max(2.5f, largest * std::min(box.a, box.b / aspect)));
+        // Each mass stands out of the outline by its own share, so the
+        // crown's edge lumps unevenly rather than following one curve.
+        const float distance = std::hypot(px, py);
+        const float sink = static_cast<float>(random.Between(0.72, 0.98));
+        const float inward = distance > 0.0f ? std::min(spec.r * sink, distance) / distance : 0.0f;
+        spec.x = box.cx + px * (1.0f - inward);
+        spec.y = box.cy + py * (1.0f - inward * (aspect > 0.0f ? aspect : 1.0f));
+        specs.push_back(spec);
     }
 }
 
-// An irregular cluster: a large clump at the core reaching the box's bottom
-// (it hides the trunk's top), and a ring of 3 to 5 smaller clumps around it,
-// each touching the box's edge at its own angle.
-std::vector<ClumpGeometry> ScatterClumps(const Box& box, const ShapeRequest& request) {
-    const PixelDraws& d = request.draws;
-    const BlobShape shape = request.style.blobShape;
-    std::size_t ring = 3 + static_cast<std::size_t>(d[kCountDraw] * 3.0);
-    if (request.edge < 20) ring = std::min<std::size_t>(ring, 4);
-    ring = std::min(ring, kMaxRingClumps);
-    const float turn = 12.0f + 18.0f * static_cast<float>(d[kTurnDraw]);
-    std::vector<ClumpGeometry> clumps;
-    clumps.push_back(Dome(box, 0.5f, 0.58f, 0.38f, 0.42f, shape, turn));
-    AddClumpRing(clumps, box, request, ring, {0.25f, 0.13f, 1.0f, 0.6f}, turn);
-    // Back to front: higher clumps lie behind lower ones; the core stays at the back.
-    std::stable_sort(clumps.begin() + 1, clumps.end(),
-                     [](const ClumpGeometry& a, const ClumpGeometry& b) { return a.centreY < b.centreY; });
-    return clumps;
+// The core: a mass filling the middle of the outline behind the ring, the
+// darkest of the leaves.
+MassSpec CoreOf(CrownForm form, const CrownBox& box, bool small) {
+    MassSpec core;
+    core.x = box.cx;
+    // A weeping crown's core fills its dome, leaving its curtains apart, but
+    // in a small cell; any other core reaches the crown's foot.
+    const bool dome = form == CrownForm::Weeping && !small;
+    const float width = form == CrownForm::Ovate ? 0.62f : (form == CrownForm::Umbrella ? 0.8f : (form == CrownForm::Column ? 0.85f : 0.7f));
+    core.r = width * box.a;
+    const float height = dome ? 0.55f : 0.8f;
+    core.aspect = height * box.b / core.r;
+    core.y = dome ? box.cy - 0.3f * box.b : box.Bottom() - 1.02f * height * box.b;
+    core.depth = 0.3f;
+    return core;
 }
 
-// A round crown: one dome filling most of the box, with 3 to 5 clusters on
-// a ring inside it that reach the box's edge and make its rim a little lumpy.
-std::vector<ClumpGeometry> DiscClumps(const Box& box, const ShapeRequest& request) {
-    const PixelDraws& d = request.draws;
-    std::size_t ring = request.edge < 24 ? 3 : 4 + static_cast<std::size_t>(d[kCountDraw] * 2.0);
-    ring = std::min(ring, kMaxRingClumps);
-    const float turn = 12.0f + 18.0f * static_cast<float>(d[kTurnDraw]);
-    std::vector<ClumpGeometry> clumps;
-    clumps.push_back(Dome(box, 0.5f, 0.5f, 0.46f, 0.46f, BlobShape::Circle, 0.0f));
-    AddClumpRing(clumps, box, request, ring, {0.28f, 0.08f, 0.8f, 0.4f}, turn);
-    std::stable_sort(clumps.begin() + 1, clumps.end(),
-                     [](const ClumpGeometry& a, const ClumpGeometry& b) { return a.centreY < b.centreY; });
-    return clumps;
-}
+constexpr float kTop = -0.5f * kPi;
 
-// A pointed, tiered crown: 2 to 5 tiers, each wider than the one above and
-// overlapped by it; painted from the bottom tier up, so each tier's lower
-// fringe lies over the top of the next.
-std::vector<ClumpGeometry> ConeClumps(const Box& box, const ShapeRequest& request) {
-    const PixelDraws& d = request.draws;
-    std::int32_t tiers = request.edge < 20 ? 2 : (request.edge < 36 ? 3 : 4);
-    if (request.edge >= 28 && d[kCountDraw] > 0.6) ++tiers;
-    const float overlap = 0.62f;
-    const float tierHeight = box.height / (1.0f + static_cast<float>(tiers - 1) * overlap);
-    const float axis = box.X(0.5f);
-    std::vector<ClumpGeometry> clumps;
-    for (std::int32_t i = tiers - 1; i >= 0; --i) {
-        ClumpGeometry tier;
-        tier.tier = true;
-        tier.centreX = axis;
-        tier.top = box.top + static_cast<float>(i) * overlap * tierHeight;
-        tier.bottom = tier.top + tierHeight;
-        tier.centreY = 0.5f * (tier.top + tier.bottom);
-        const float widen = 0.5f + 0.5f * static_cast<float>(i + 1) / static_cast<float>(tiers);
-        const float jitter = 1.0f - 0.08f * static_cast<float>(d[kRadiusDraws + static_cast<std::size_t>(i) % kMaxRingClumps]);
-        tier.halfBottom = 0.5f * box.width * widen * jitter;
-        tier.halfTop = i == 0 ? 0.5f : 0.3f * tier.halfBottom;
-        if (i > 0) tier.shadowBelow = box.top + static_cast<float>(i - 1) * overlap * tierHeight + tierHeight + 1.0f;
-        clumps.push_back(tier);
+// The ring masses of each form, with the count the cell's detail draws.
+// With gaps the masses are larger, so the dark inside shows between them, not instead of them.
+void AddFormRing(std::vector<MassSpec>& specs, CrownForm form, const CrownBox& box, std::int32_t ring, bool gap,
+                 FormRandom& random) {
+    const float largest = gap ? 0.6f : 0.5f;
+    switch (form) {
+        case CrownForm::Round: AddRing(specs, form, box, ring, kTop - 0.72f * kPi, 1.44f * kPi, 0.62f, 1.0f, largest, random); break;
+        case CrownForm::Oak: AddRing(specs, form, box, ring, kTop - 0.9f * kPi, 1.8f * kPi, 0.66f, 0.9f, largest, random); break;
+        case CrownForm::Column: AddRing(specs, form, box, ring, kTop - 0.8f * kPi, 1.6f * kPi, 0.7f, 1.1f, largest, random); break;
+        case CrownForm::Ovate: AddRing(specs, form, box, ring, kTop - 0.75f * kPi, 1.5f * kPi, 0.6f, 1.0f, largest, random); break;
+        case CrownForm::Umbrella: {
+            const std::int32_t under = ring >= 4 ? 1 : 0;
+            AddRing(specs, form, box, ring - under, kTop - 0.55f * kPi, 1.1f * kPi, 0.62f, 0.72f, largest, random);
+            if (under > 0) specs.push_back({box.cx, box.Bottom() - 0.35f * box.b, 0.45f * box.a, 0.55f * box.b / box.a, 0.1f});
+            break;
+        }
+        case CrownForm::Weeping: {
+            // A dome over the top, then a curtain down each side, longer ones outside.
+            const std::int32_t curtains = std::max<std::int32_t>(2, ring / 2 * 2 - (ring >= 6 ? 2 : 0));
+            AddRing(specs, form, box, std::max(1, ring - curtains), kTop - 0.4f * kPi, 0.8f * kPi, 0.6f, 0.85f, largest, random);
+            for (std::int32_t i = 0; i < curtains; ++i) {
+                const float side = i % 2 == 0 ? -1.0f : 1.0f;
+                const auto inner = static_cast<float>(i / 2);
+                MassSpec spec;
+                spec.r = box.a * static_cast<float>(random.Between(0.24, 0.3)) * (1.0f - 0.15f * inner);
+                spec.aspect = std::min(2.2f, 0.62f * box.b / spec.r);
+                spec.x = box.cx + side * (box.a * (1.0f - 0.05f) - spec.r * (1.0f + 1.6f * inner));
+                spec.y = box.Bottom() - spec.r * spec.aspect * (1.0f + 0.35f * inner);
+                spec.depth = 0.75f + 0.1f * inner;
+                specs.push_back(spec);
+            }
+            break;
+        }
     }
-    return clumps;
 }
 
-// The cell cut into bands from the bottom up, in canvas pixels: the ground
-// row holds the root flare just below the trunk's base, above the outline's
-// row; a few rows of bare trunk; the crown's box above them.
+// The cell cut into bands from the bottom up, in canvas pixels.
 struct Bands {
-    std::int32_t margin = 0;  // the free row or column, then the outline
-    std::int32_t room = 0;    // the sway's, each side
-    std::int32_t ground = 0, rootRows = 0, crownBottom = 0;
-    std::int32_t trunkWidth = 0, trunkLeft = 0;
-    float trunkAxis = 0.0f;
-    Box box;
+    std::int32_t margin = 0, room = 0, ground = 0, crownBottom = 0;
+    std::int32_t trunkWidth = 2;
+    float trunkAxis = 0;
+    float heightRoom = 0, sideRoom = 0;  // the crown's room above the bare trunk and each side of the axis
 };
 
-Bands BandsOf(const ShapeRequest& request) {
+Bands BandsOf(const ShapeRequest& request, std::int32_t bareTrunk) {
     const std::int32_t edge = request.edge;
-    const PixelDraws& d = request.draws;
     Bands bands;
     const std::int32_t outline = request.outline ? 1 : 0;
     bands.margin = 1 + outline;
-    const std::int32_t margin = bands.margin;
     bands.room = SwayRoom(edge);
-    bands.ground = std::clamp(static_cast<std::int32_t>(std::ceil(request.baseDepth)), margin + 3, edge - 1 - outline);
-    bands.rootRows = edge >= 24 ? 2 : 1;
-    const std::int32_t bareTrunk = edge < 16 ? 2 : std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(edge * 0.12)));
-    bands.crownBottom = std::max(bands.ground - bands.rootRows - bareTrunk, margin + 1);
+    bands.ground = std::clamp(static_cast<std::int32_t>(std::ceil(request.baseDepth)), bands.margin + 3, edge - 1 - outline);
+    const std::int32_t rootRows = edge >= 24 ? 2 : 1;
+    bands.crownBottom = std::max(bands.ground - rootRows - bareTrunk, bands.margin + 1);
+    const double width = request.draws[kTrunkWidthDraw];
+    if (edge >= 20 && edge <= 32) bands.trunkWidth = width < 0.5 ? 2 : 3;
+    if (edge > 32) bands.trunkWidth = static_cast<std::int32_t>(edge * 0.075 + width);
+    const std::int32_t trunkLeft = request.centreX - bands.trunkWidth / 2;
+    bands.trunkAxis = static_cast<float>(trunkLeft) + 0.5f * static_cast<float>(bands.trunkWidth);
+    bands.heightRoom = static_cast<float>(bands.crownBottom - bands.margin + 1);
+    bands.sideRoom = std::min(bands.trunkAxis - static_cast<float>(bands.margin + bands.room),
+                              static_cast<float>(edge - bands.margin - bands.room) - bands.trunkAxis);
+    return bands;
+}
 
-    std::int32_t trunkWidth = 2;
-    if (edge >= 20 && edge <= 32) trunkWidth = d[kTrunkWidthDraw] < 0.5 ? 2 : 3;
-    if (edge > 32) trunkWidth = static_cast<std::int32_t>(edge * 0.075 + d[kTrunkWidthDraw]);
-    bands.trunkWidth = trunkWidth;
-    bands.trunkLeft = request.centreX - trunkWidth / 2;
-    bands.trunkAxis = static_cast<float>(bands.trunkLeft) + 0.5f * static_cast<float>(trunkWidth);
+// The bare trunk's rows: a few, more under an umbrella, which stands on a tall trunk.
+std::int32_t BareTrunkRows(std::int32_t edge, CrownForm form) {
+    const std::int32_t rows = edge < 16 ? 2 : std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(edge * 0.12)));
+    return form == CrownForm::Umbrella ? rows + std::max(1, edge / 12) : rows;
+}
 
-    // The crown's box: the size class sets its share of the room, the spread
-    // drawn for the cell widens it a little.
+// The crown's box in the room: the form sets its width and height shares,
+// the size class and the drawn spread scale it, and it sits off the axis.
+CrownBox BoxOf(const ShapeRequest& request, const Bands& bands, CrownForm form, const Detail& detail,
+               FormRandom& random) {
     const CrownStyle& style = request.style;
-    const float sizeShare = 0.8f + 0.05f * static_cast<float>(std::clamp(style.sizeClass, 0, 4));
+    // Small cells keep their crowns large: a few pixels less would leave a twig.
+    const float smallest = request.edge < 20 ? 0.92f : 0.8f;
+    const float sizeShare = smallest + (1.0f - smallest) * 0.25f * static_cast<float>(std::clamp(style.sizeClass, 0, 4));
     const std::int32_t spreadLow = TruncToInt(request.cellSize / 4.0);
     const std::int32_t spreadHigh = TruncToInt(request.cellSize / 2.0 - style.radiusMax);
     const float spreadShare =
@@ -222,131 +238,204 @@ Bands BandsOf(const ShapeRequest& request) {
                                 : std::clamp(static_cast<float>(style.spread - std::min(spreadLow, spreadHigh)) /
                                                  static_cast<float>(std::abs(spreadHigh - spreadLow)),
                                              0.0f, 1.0f);
-    const float heightRoom = static_cast<float>(bands.crownBottom - margin + 1);
-    const float sideRoom = std::min(bands.trunkAxis - static_cast<float>(margin + bands.room),
-                                    static_cast<float>(edge - margin - bands.room) - bands.trunkAxis);
-    Box& box = bands.box;
-    box.height = std::clamp(std::round(heightRoom * sizeShare), std::min(3.0f, heightRoom), heightRoom);
-    box.width = std::clamp(std::round(2.0f * sideRoom * sizeShare * (0.88f + 0.12f * spreadShare)),
-                           std::min(static_cast<float>(trunkWidth + 4), 2.0f * sideRoom), 2.0f * sideRoom);
-    box.left = bands.trunkAxis - 0.5f * box.width;
-    box.top = static_cast<float>(bands.crownBottom + 1) - box.height;
-    return bands;
+    float widthShare = 0.92f + 0.08f * spreadShare, heightShare = 1.0f;
+    switch (form) {
+        case CrownForm::Round: widthShare *= 0.92f; heightShare = 0.95f; break;
+        case CrownForm::Oak: heightShare = 0.86f; break;
+        case CrownForm::Column:
+            widthShare *= static_cast<float>(request.edge < 20 ? random.Between(0.68, 0.76) : random.Between(0.6, 0.7));
+            break;
+        case CrownForm::Umbrella: heightShare = request.edge < 20 ? 0.75f : 0.56f; break;
+        case CrownForm::Weeping: widthShare *= 0.96f; break;
+        case CrownForm::Ovate: widthShare *= 0.82f; break;
+    }
+    // Off the axis by a pixel to a few, towards either side, as far as the room beside the crown lets it.
+    CrownBox box;
+    box.a = std::max(1.5f, std::round(bands.sideRoom * widthShare * sizeShare * 2.0f) * 0.5f);
+    // A small crown narrower than a few pixels stays on its trunk: off it, the trunk would show beside it.
+    const float most = request.edge < 20 && box.a < 4.0f ? 0.0f : std::min(detail.offset, std::floor(bands.sideRoom - box.a));
+    // A pixel or more to one side wherever there is room.
+    const float side = random.Unit() < 0.5 ? -1.0f : 1.0f;
+    float offset = most >= 1.0f ? side * std::round(static_cast<float>(random.Between(1.0, most))) : 0.0f;
+    // A crown open beneath (a weeping one's curtains, an umbrella's fork) leans
+    // towards the light, as trees do, so the trunk it shows lies on its shadowed side.
+    if ((form == CrownForm::Weeping || form == CrownForm::Umbrella) && offset * request.lightX < 0.0f) offset = -offset;
+    const float height = std::clamp(std::round(bands.heightRoom * heightShare * (0.88f + 0.12f * sizeShare)),
+                                     std::min(3.0f, bands.heightRoom), bands.heightRoom);
+    box.b = 0.5f * height;
+    box.cx = bands.trunkAxis + offset;
+    box.cy = static_cast<float>(bands.crownBottom + 1) - box.b;
+    return box;
 }
 
-// The trunk, from the crown's middle down to the roots, then the flare
-// widening by a pixel each side per root row, one side a pixel further.
-void PutTrunk(TreeShape& shape, const Bands& bands, const ShapeRequest& request) {
-    const std::int32_t edge = request.edge;
-    const std::int32_t ground = bands.ground, rootRows = bands.rootRows;
-    const std::int32_t trunkTop = static_cast<std::int32_t>(bands.box.top + 0.5f * bands.box.height);
-    const float trunkHalf = 0.5f * static_cast<float>(bands.trunkWidth);
-    for (std::int32_t y = trunkTop; y <= ground; ++y) {
-        const std::int32_t flare = y > ground - rootRows ? y - (ground - rootRows) : 0;
-        std::int32_t left = bands.trunkLeft - flare, right = bands.trunkLeft + bands.trunkWidth + flare;
-        if (y == ground && edge >= 20) {
-            if (request.draws[kRootDraw] < 0.35) --left;
-            if (request.draws[kRootDraw] > 0.65) ++right;
-        }
-        left = std::max(left, bands.margin);
-        right = std::min(right, edge - bands.margin);
-        for (std::int32_t x = left; x < right; ++x) {
-            const float across = std::clamp((static_cast<float>(x) + 0.5f - bands.trunkAxis) / trunkHalf, -1.0f, 1.0f);
-            const std::size_t at = shape.At(x, y);
-            if (flare > 0) {
-                shape.parts[at] = TreePart::Root;
-                shape.normals[at] = UnitNormal(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across)));
-            } else {
-                shape.parts[at] = TreePart::Trunk;
-                shape.normals[at] = CylinderNormal(across, 0.0f);
-            }
-        }
+// The depth at which a core or a mass under the crown lies: behind every mass of the ring.
+constexpr float kBehindRing = 0.35f;
+
+// The form's masses: a core (or, with gaps, none: the dark inside shows
+// through), and the ring round the outline. The masses towards the light lie
+// in front, lit, those away from it behind and darker, so a front mass
+// casts its shadow on the masses behind it.
+std::vector<MassSpec> MassesOf(CrownForm form, const CrownBox& box, std::int32_t count, bool gap, bool small,
+                               float lightX, float lightY, FormRandom& random) {
+    std::vector<MassSpec> specs;
+    if (!gap) specs.push_back(CoreOf(form, box, small));
+    AddFormRing(specs, form, box, std::max(1, count - (gap ? 0 : 1)), gap, random);
+    const float length = std::max(std::hypot(lightX, lightY), 1e-3f);
+    for (MassSpec& spec : specs) {
+        if (spec.depth < kBehindRing) continue;
+        const float towards = ((spec.x - box.cx) / box.a * lightX + (spec.y - box.cy) / box.b * lightY) / length;
+        spec.depth = std::clamp(0.6f + 0.55f * towards, 0.15f, 1.0f);
     }
+    return specs;
 }
 
-// The layout's clumps, each recorded in the shape with its alternate draw:
-// a golden walk from one draw gives every clump its own evenly spread value.
-std::vector<ClumpGeometry> PlaceClumps(TreeShape& shape, const Box& box, const ShapeRequest& request) {
-    std::vector<ClumpGeometry> clumps;
-    switch (request.style.layout) {
-        case CrownLayout::Disc: clumps = DiscClumps(box, request); break;
-        case CrownLayout::Cone: clumps = ConeClumps(box, request); break;
-        case CrownLayout::Scatter: clumps = ScatterClumps(box, request); break;
-    }
-    for (std::size_t i = 0; i < clumps.size(); ++i) {
-        Clump record;
-        record.centreX = clumps[i].centreX;
-        record.centreY = clumps[i].centreY;
-        record.alternateDraw = static_cast<float>(GoldenWalk(request.draws[kAlternateDraw], static_cast<double>(i)));
-        shape.clumps.push_back(record);
-    }
-    return clumps;
-}
-
-// Crown pixels: the last clump that holds a pixel owns it. The crown as a
-// whole is a dome over the box. The sway shears the crown row by row: each
-// row moves by the share of the move at its height above the trunk's base,
-// in whole pixels, cut to the room kept beside the crown; a row keeps its
-// shading, so the light stays where it was. Below 24 px a crown is too few
-// pixels to bend: it moves as one, by its centre's share.
-void PutCrown(TreeShape& shape, const std::vector<ClumpGeometry>& clumps, const Bands& bands,
-              const ShapeRequest& request) {
-    const std::int32_t edge = request.edge;
-    const std::int32_t margin = bands.margin, room = bands.room;
-    const Box& box = bands.box;
-    constexpr std::int32_t kBendsFrom = 24;
-    const double base = request.baseDepth > 0.0 ? request.baseDepth : 1.0;
-    const float crownCentreY = box.top + 0.5f * box.height;
-    const std::int32_t rowBegin = std::max(margin, static_cast<std::int32_t>(std::floor(box.top)));
-    const std::int32_t rowEnd = std::min(bands.crownBottom + 1, edge);
-    const std::int32_t columnBegin = std::max(margin + room, static_cast<std::int32_t>(std::floor(box.left)));
-    const std::int32_t columnEnd = std::min(edge - margin - room, static_cast<std::int32_t>(std::ceil(box.left + box.width)));
-    for (std::int32_t y = rowBegin; y < rowEnd; ++y) {
-        const float py = static_cast<float>(y) + 0.5f;
-        const double share = std::clamp((base - (edge < kBendsFrom ? crownCentreY : py)) / base, 0.0, 1.0);
-        const auto sway = static_cast<std::int32_t>(std::clamp<long>(std::lround(request.swayAtTop * share), -room, room));
-        for (std::int32_t x = columnBegin; x < columnEnd; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            // Every clump keeps to the box; the frontmost (last) clump that
-            // holds the pixel owns it.
-            if (px < box.left || px > box.left + box.width || py < box.top) continue;
-            SurfaceNormal found;
-            std::int32_t owner = static_cast<std::int32_t>(clumps.size()) - 1;
-            while (owner >= 0 && !ClumpAt(clumps[static_cast<std::size_t>(owner)], px, py, found)) --owner;
-            if (owner < 0) continue;
-            const float gx = std::clamp((px - bands.trunkAxis) / (0.5f * box.width), -1.0f, 1.0f);
-            const float gy = std::clamp((py - crownCentreY) / (0.5f * box.height), -1.0f, 1.0f);
-            // The whole crown's dome turns sideways faster than it turns up
-            // or down, so its sides part clearly into lit and shadowed; it
-            // leads the shading in small cells, where clumps are a few pixels.
-            const float gz = std::sqrt(std::max(0.1f, 1.0f - 0.8f * (gx * gx + gy * gy)));
-            const SurfaceNormal whole = UnitNormal(1.6f * gx, gy, gz);
-            const float wholeShare = edge >= 32 ? 0.5f : 0.6f;
-            const std::size_t at = shape.At(x + sway, y);
-            shape.parts[at] = TreePart::Crown;
-            shape.clumpIds[at] = static_cast<std::uint8_t>(owner);
-            shape.normals[at] = UnitNormal((1 - wholeShare) * found.x + wholeShare * whole.x, (1 - wholeShare) * found.y + wholeShare * whole.y,
-                                           (1 - wholeShare) * found.z + wholeShare * whole.z);
-        }
-    }
+// The trunk from the foot up into the crown's middle, tapering, leaning to
+// the crown's centre, its root flare on the lowest rows.
+FormTrunk TrunkOf(const ShapeRequest& request, const Bands& bands, const CrownBox& box, const Detail& detail,
+                  CrownForm form) {
+    FormTrunk trunk;
+    trunk.footX = bands.trunkAxis;
+    trunk.footY = static_cast<float>(request.baseDepth);
+    trunk.ground = bands.ground;
+    // An umbrella's trunk forks just under its crown; any other reaches into the crown's middle.
+    trunk.topY = form == CrownForm::Umbrella ? static_cast<float>(bands.crownBottom) + 1.0f : box.cy;
+    trunk.halfTop = 0.5f * static_cast<float>(bands.trunkWidth);
+    trunk.halfFoot = trunk.halfTop + detail.taper;
+    // The trunk leans to the crown; in a small cell only where the crown hides
+    // it, so the bare trunk shows no jog.
+    trunk.lean = box.cx - bands.trunkAxis;
+    trunk.curve = request.edge >= 28 ? 1.6f : 3.0f;
+    trunk.flare = detail.flare;
+    trunk.flareRows = detail.flareRows;
+    const double root = request.draws[kRootDraw];
+    trunk.flareBias = request.edge < 20 ? 0.0f : (root < 0.35 ? -1.0f : (root > 0.65 ? 1.0f : 0.0f));
+    trunk.sway = {1.0f, 1.0f};
+    return trunk;
 }
 
 }  // namespace
 
 std::int32_t SwayRoom(std::int32_t edge) { return std::max(1, (edge + 8) / 16); }
 
+CrownForm ChooseCrownForm(const ShapeRequest& request) {
+    std::vector<CrownForm> suited, all;
+    const auto layout = static_cast<std::size_t>(request.style.layout);
+    for (const CrownFormEntry& entry : CrownFormTable()) {
+        const bool listed = request.forms.empty() ||
+                            std::find(request.forms.begin(), request.forms.end(), entry.form) != request.forms.end();
+        if (!listed) continue;
+        all.push_back(entry.form);
+        if (layout < entry.suits.size() && entry.suits[layout]) suited.push_back(entry.form);
+    }
+    const std::vector<CrownForm>& from = suited.empty() ? all : suited;
+    if (from.empty()) return CrownForm::Round;
+    FormRandom random(request.draws, 0xF0F1u);
+    return from[std::min(from.size() - 1, static_cast<std::size_t>(random.Unit() * static_cast<double>(from.size())))];
+}
+
+TreeForm BroadleafForm(const ShapeRequest& request) {
+    TreeForm form;
+    const std::int32_t edge = request.edge;
+    const CrownForm crownForm = ChooseCrownForm(request);
+    const Detail detail = DetailFor(edge);
+    FormRandom random(request.draws, 0xB0AD1EAFu);
+    const Bands bands = BandsOf(request, BareTrunkRows(edge, crownForm));
+    const CrownBox box = BoxOf(request, bands, crownForm, detail, random);
+    const std::int32_t count =
+        detail.fewest + static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.most - detail.fewest + 1));
+    const bool gap = detail.gaps && (crownForm == CrownForm::Oak || crownForm == CrownForm::Umbrella);
+    std::vector<MassSpec> specs = MassesOf(crownForm, box, count, gap, edge < 32, request.lightX, request.lightY, random);
+    std::stable_sort(specs.begin(), specs.end(), [](const MassSpec& a, const MassSpec& b) { return a.depth < b.depth; });
+    form.anchorX = bands.trunkAxis;
+    form.anchorY = static_cast<float>(request.baseDepth);
+
+    // The dark inside, seen through the gaps between the masses.
+    if (gap) {
+        Clump inside;
+        inside.centreX = box.cx;
+        inside.centreY = box.cy;
+        inside.interior = true;
+        inside.depth = 0.0f;
+        FormMass mass;
+        // Under an umbrella only a band of it, so the limbs below show against the sky.
+        const bool umbrella = crownForm == CrownForm::Umbrella;
+        mass.cx = box.cx;
+        mass.cy = box.cy + (umbrella ? -0.1f : 0.1f) * box.b;
+        mass.rx = (umbrella ? 0.6f : 0.66f) * box.a;
+        mass.ry = (umbrella ? 0.4f : 0.6f) * box.b;
+        mass.clump = form.AddClump(inside);
+        mass.sway = {1.0f, 1.0f, box.cy};
+        form.pieces.emplace_back(mass);
+    }
+    const FormTrunk trunk = TrunkOf(request, bands, box, detail, crownForm);
+    form.pieces.emplace_back(trunk);
+
+    // A limb from the trunk to every mass: the crown hides most of them; the
+    // gaps show some, and an umbrella's fork under its crown.
+    const BlobShape shape = request.style.blobShape;
+    const float turnDegrees = 12.0f + 18.0f * static_cast<float>(request.draws[13]);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const MassSpec& spec = specs[i];
+        const float startY = crownForm == CrownForm::Umbrella
+                                 ? trunk.topY + 1.0f
+                                 : std::min(spec.y + 0.55f * (static_cast<float>(bands.crownBottom) - spec.y),
+                                            static_cast<float>(bands.crownBottom));
+        FormStick limb;
+        limb.x0 = trunk.CentreAt(startY);
+        limb.y0 = startY;
+        limb.x1 = spec.x;
+        limb.y1 = spec.y;
+        limb.half0 = crownForm == CrownForm::Umbrella ? std::max(detail.limbHalf, 0.45f * trunk.halfTop + 0.3f) : detail.limbHalf;
+        limb.half1 = 0.5f;
+        limb.hidden = crownForm != CrownForm::Umbrella;
+        limb.sway = {1.0f, 1.0f};
+        if (edge >= 28 || crownForm == CrownForm::Umbrella) form.pieces.emplace_back(limb);
+    }
+    // The masses, back to front.
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const MassSpec& spec = specs[i];
+        Clump clump;
+        clump.centreX = spec.x;
+        clump.centreY = spec.y;
+        clump.depth = spec.depth;
+        clump.mass = true;
+        clump.alternateDraw = static_cast<float>(GoldenWalk(request.draws[kAlternateDraw], static_cast<double>(i)));
+        FormMass mass;
+        mass.cx = spec.x;
+        mass.cy = spec.y;
+        mass.rx = std::max(spec.r, 1.0f);
+        mass.ry = std::max(spec.r * spec.aspect, 1.0f);
+        if (shape == BlobShape::Ellipse || shape == BlobShape::Tilted) {
+            mass.rx *= 1.1f;
+            mass.ry *= 0.88f;
+        }
+        if (shape == BlobShape::Tilted) mass.turn = DegreesToRadians(i % 2 == 0 ? turnDegrees : -turnDegrees);
+        const float radius = std::sqrt(mass.rx * mass.ry);
+        mass.bump = detail.bump;
+        mass.bumpLobes = std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(2.0f * kPi * radius / detail.lobePixels)));
+        mass.tufts = spec.depth < kBehindRing ? 0 : static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.tufts + 1));
+        mass.seed = random.Word();
+        mass.markSpacing = radius >= 3.0f ? detail.markSpacing : 0.0f;
+        mass.clipBelow = static_cast<float>(bands.crownBottom + 1);
+        PlaceGlint(mass, edge, request.lightX, request.lightY);
+        mass.clump = form.AddClump(clump);
+        // Below 24 px the crown is too few pixels to part: it moves as one.
+        mass.sway = {1.0f, 1.0f, edge < 24 ? box.cy : spec.y};
+        form.pieces.emplace_back(mass);
+    }
+    return form;
+}
+
 TreeShape ShapeBroadleaf(const ShapeRequest& request) {
-    TreeShape shape(request.edge);
     // Below 8 pixels there is no room for a crown, a trunk and the margins: nothing is painted.
-    if (request.edge < 8) return shape;
-    const Bands bands = BandsOf(request);
-    PutTrunk(shape, bands, request);
-    shape.anchorX = bands.trunkAxis;
-    shape.anchorY = request.baseDepth;
-    const std::vector<ClumpGeometry> clumps = PlaceClumps(shape, bands.box, request);
-    PutCrown(shape, clumps, bands, request);
-    shape.CloseHoles();
-    return shape;
+    if (request.edge < 8) return TreeShape(request.edge);
+    PixelCanvas canvas(request.edge, request.baseDepth, request.outline);
+    RasteriseForm(BroadleafForm(request), canvas, request.swayAtTop);
+    // The crown as a whole is a dome too, so its lit side reads as well as each mass's.
+    const float whole = request.edge < 20 ? 0.6f : (request.edge < 28 ? 0.35f : 0.2f);
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, whole);
+    canvas.Shape().CloseHoles();
+    return canvas.Shape();
 }
 
 }  // namespace treesheet

@@ -1,19 +1,23 @@
-// The pixel look's shape stage for a broad-leaved tree: a crown of a few large
-// clumps (an irregular cluster, a round disc or a tiered cone, as the cell's
-// layout says) on a short trunk with a flared foot, laid out in whole pixels
-// of the cell so that the outline and the sway stay inside it.
+// The pixel look's shape stage for a broad-leaved tree: a crown of leaf
+// masses in one of several forms (round, oak, column, umbrella, weeping,
+// ovate), off the trunk's axis and leaning, on a tapering trunk with a root
+// flare, built as a TreeForm in whole pixels of the cell so that the outline
+// and the sway stay inside it, then rasterised.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "generator/crown_painter.h"
+#include "generator/tree_form.h"
 #include "generator/tree_shape.h"
 
 namespace treesheet {
 
 // The unit draws the pixel look makes after the cell's style, whatever the
-// style: clump count, placement, sizes, the trunk's width, the roots.
+// style; its shape takes everything else it needs from a FormRandom seeded
+// from them.
 inline constexpr std::size_t kPixelLookDraws = 16;
 using PixelDraws = std::array<double, kPixelLookDraws>;
 
@@ -24,8 +28,10 @@ struct ShapeRequest {
     std::int32_t centreX = 0;   // the cell's centre line, as a canvas column edge
     double baseDepth = 0.0;     // the trunk's base below the canvas top (TrunkBaseY)
     CrownStyle style;
+    std::span<const CrownForm> forms;  // the style's crown forms; empty: every form
     bool outline = true;        // room is kept for a 1-pixel outline
     double swayAtTop = 0.0;     // this frame's sideways move at the crown's top
+    float lightX = -1.0f, lightY = -1.0f;  // towards the light in the picture (x right, y down)
     PixelDraws draws{};
 };
 
@@ -33,6 +39,12 @@ struct ShapeRequest {
 // move is cut to this, so every frame stays inside the cell.
 std::int32_t SwayRoom(std::int32_t edge);
 
+// The crown form a cell's tree takes: drawn among the request's forms that
+// suit its layout, or among all of them when none does.
+CrownForm ChooseCrownForm(const ShapeRequest& request);
+
+// The tree as geometry, and as pixels.
+TreeForm BroadleafForm(const ShapeRequest& request);
 TreeShape ShapeBroadleaf(const ShapeRequest& request);
 
 }  // namespace treesheet

@@ -13,6 +13,7 @@
 #include "generator/crown_painter.h"
 #include "generator/light.h"
 #include "generator/pixel_canvas.h"
+#include "generator/pixel_shade.h"
 #include "generator/random_source.h"
 #include "generator/style_tables.h"
 #include "raster/drawing_surface.h"
@@ -92,6 +93,8 @@ struct SpeciesRules {
     bool alternateIsBerries = false;
     // Bare wood, no leaves: the pixel look gives the wood the crown's tones too.
     bool bareWood = false;
+    // Its bark in the pixel look, from the trunk colour a cell draws.
+    BarkTint bark{};
 };
 
 // How a species' tree is drawn in either look (SpeciesEntry::form).

@@ -107,7 +107,7 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
         canvas.Shape().anchorX = frame.centreX - frame.left;
         form.shapePixel(canvas, tree);
         canvas.Shape().CloseHoles();
-        ShadeRequest shade = ShadeRequestFor(tree.style, trunk, look);
+        ShadeRequest shade = ShadeRequestFor(tree.style, trunk, look, form.rules.bark);
         shade.crownBelowTrunk = form.rules.leavesBelowBark;
         if (form.rules.alternateIsBerries) shade.alternateChance = 0.0;
         shade.woodOnly = form.rules.bareWood;

@@ -103,7 +103,18 @@ constexpr LookEntry kLooks[] = {
 
 constexpr OutlineEntry kOutlines[] = {
     {OutlineKind::Selective, "selective"},
+    {OutlineKind::Coloured, "coloured"},
+    {OutlineKind::Black, "black"},
     {OutlineKind::None, "none"},
+};
+
+constexpr CrownFormEntry kCrownForms[] = {
+    {CrownForm::Round, "round", "a round crown of clumps about a core", {true, true, false}},
+    {CrownForm::Oak, "oak", "a wide, irregular crown of unequal clumps with gaps showing its limbs", {true, false, false}},
+    {CrownForm::Column, "column", "a tall, narrow crown of stacked clumps", {false, false, true}},
+    {CrownForm::Umbrella, "umbrella", "a wide, flat-topped crown on limbs that fork under it", {true, true, false}},
+    {CrownForm::Weeping, "weeping", "a dome whose sides hang down in curtains", {true, true, false}},
+    {CrownForm::Ovate, "ovate", "an egg-shaped crown, widest below its middle, of rows of clumps", {false, false, true}},
 };
 
 constexpr LayoutEntry kLayouts[] = {
@@ -146,6 +157,7 @@ std::string_view SeasonName(Season season) {
     return kSeasons[0].name;
 }
 std::span<const OutlineEntry> OutlineTable() { return kOutlines; }
+std::span<const CrownFormEntry> CrownFormTable() { return kCrownForms; }
 std::span<const LayoutEntry> LayoutTable() { return kLayouts; }
 std::span<const SizeClassEntry> SizeClassTable() { return kSizeClasses; }
 std::span<const BlobShapeEntry> BlobShapeTable() { return kBlobShapes; }
@@ -223,6 +235,13 @@ std::optional<TreeLook> LookNamed(std::string_view name) {
         if (entry.name == name) return entry.look;
     }
     return std::nullopt;
+}
+
+std::string_view CrownFormName(CrownForm form) {
+    for (const CrownFormEntry& entry : kCrownForms) {
+        if (entry.form == form) return entry.name;
+    }
+    return kCrownForms[0].name;
 }
 
 std::string_view OutlineName(OutlineKind outline) {

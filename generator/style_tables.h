@@ -78,10 +78,18 @@ enum class BlobShape : std::int32_t { Circle = 0, Ellipse = 1, Tilted = 2 };
 // pixel-art look's few clumps shaded by a light, outlined, in few colours.
 enum class TreeLook : std::int32_t { Default = 0, Pixel = 1 };
 
-// The pixel look's outline: dark pixels around the silhouette, each in the
-// hue of the part it borders (crown or trunk), darker than any of the tree's
-// tones; or none.
-enum class OutlineKind : std::int32_t { Selective = 0, None = 1 };
+// The pixel look's outline: dark pixels around the silhouette. Selective:
+// each in a dark, hue-shifted tone of the ramp of the part it borders, lighter
+// along the lit edge; coloured: that dark tone all round; black: one
+// near-black for every part; or none.
+enum class OutlineKind : std::int32_t { Selective = 0, None = 1, Coloured = 2, Black = 3 };
+
+// The pixel look's forms of a broad-leaved crown: a round crown, an
+// irregular oak-like one, a tall column, a wide flat-topped umbrella, a
+// weeping crown hanging in curtains, and an egg-shaped ovate crown (what
+// the cone layout paints). Each suits some layouts: a tree draws its form
+// among the style's forms that suit its layout.
+enum class CrownForm : std::int32_t { Round = 0, Oak = 1, Column = 2, Umbrella = 3, Weeping = 4, Ovate = 5 };
 
 struct LookEntry {
     TreeLook look;
@@ -91,6 +99,13 @@ struct LookEntry {
 struct OutlineEntry {
     OutlineKind outline;
     std::string_view name;
+};
+
+struct CrownFormEntry {
+    CrownForm form;
+    std::string_view name;
+    std::string_view looks;                 // for the docs and the style file's comment
+    std::array<bool, 3> suits;              // by CrownLayout: scatter, disc, cone
 };
 
 struct LayoutEntry {
@@ -218,9 +233,16 @@ struct TreeStyle {
     // never both 0): upper left by default.
     TreeLook look = TreeLook::Default;
     OutlineKind outline = OutlineKind::Selective;
+    // The pixel look's broad-leaved crown forms a tree draws from (among
+    // those that suit its layout; all of them when none does).
+    std::vector<CrownForm> randomCrownForms{CrownForm::Round, CrownForm::Oak, CrownForm::Column,
+                                            CrownForm::Umbrella, CrownForm::Weeping, CrownForm::Ovate};
     std::array<double, 2> light{-1.0, -1.0};
     // How dark a tree's cast shadow is (--shadow): its alpha, 0 to 1.
     double shadowOpacity = 0.35;
+    // Whether each tree stands on a contact shadow painted into the sheet
+    // when --shadow does not say otherwise.
+    bool contactShadow = false;
 
     IntRange brightnessShift{-50, 50};
     IntRange blobJitter{-3, 4};  // in steps of blobJitterStep
@@ -240,6 +262,7 @@ std::span<const PalettePartEntry> PalettePartTable();
 std::span<const SeasonEntry> SeasonTable();  // the seasons a palette may be for, None first
 std::span<const LookEntry> LookTable();
 std::span<const OutlineEntry> OutlineTable();
+std::span<const CrownFormEntry> CrownFormTable();
 std::span<const LayoutEntry> LayoutTable();
 std::span<const SizeClassEntry> SizeClassTable();
 std::span<const BlobShapeEntry> BlobShapeTable();
@@ -260,6 +283,7 @@ bool HoldsOtherSpecies(const TreeStyle& style);
 std::string_view LookName(TreeLook look);
 std::optional<TreeLook> LookNamed(std::string_view name);
 std::string_view OutlineName(OutlineKind outline);
+std::string_view CrownFormName(CrownForm form);
 std::string_view LayoutName(CrownLayout layout);
 const BlobShapeEntry& BlobShapeFor(BlobShape shape);
 // blobShapeChoice 1 selects the ellipse and 2 the tilted ellipse; every other

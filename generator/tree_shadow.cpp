@@ -51,4 +51,43 @@ void CastShadow(const std::uint32_t* square, int stride, int w, int h, double an
     }
 }
 
+void ContactShadow(const std::uint32_t* square, int stride, int w, int h, double anchorX, double anchorY,
+                   float cellSize, const TreeStyle& style, std::uint32_t keyColour, std::vector<std::uint8_t>& covered) {
+    covered.assign(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)), 0);
+    if (w <= 0 || h <= 0) return;
+    auto tree = [&](int x, int y) {
+        return (square[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)] &
+                0xFFFFFFu) != keyColour;
+    };
+    int widest = 0;
+    for (int y = 0; y < h; ++y) {
+        int first = w, last = -1;
+        for (int x = 0; x < w; ++x) {
+            if (!tree(x, y)) continue;
+            first = std::min(first, x);
+            last = x;
+        }
+        widest = std::max(widest, last - first + 1);
+    }
+    if (widest <= 0) return;
+    const Light light = LightFrom(style.light);
+    const double halfWidth = std::max(2.0, 0.45 * widest + 1.0);
+    const double halfHeight = std::max(1.0, std::round(cellSize / 16.0));
+    // Away from the light, by an eighth of the tree's width (a pixel at least).
+    const double centreX = anchorX - light.x * std::max(1.0, 0.125 * widest);
+    const double centreY = anchorY + 0.5;
+    const int top = std::max(0, static_cast<int>(std::floor(centreY - halfHeight)));
+    const int bottom = std::min(h - 1, static_cast<int>(std::ceil(centreY + halfHeight)));
+    for (int y = top; y <= bottom; ++y) {
+        const double v = (y + 0.5 - centreY) / halfHeight;
+        if (v * v > 1.0) continue;
+        const double reach = halfWidth * std::sqrt(1.0 - v * v);
+        const int left = std::max(0, static_cast<int>(std::ceil(centreX - reach - 0.5)));
+        const int right = std::min(w - 1, static_cast<int>(std::floor(centreX + reach - 0.5)));
+        for (int x = left; x <= right; ++x) {
+            if (!tree(x, y)) covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
+        }
+    }
+}
+
 }  // namespace treesheet

@@ -36,4 +36,13 @@ ShadowCast ShadowOf(const TreeStyle& style);
 void CastShadow(const std::uint32_t* square, int stride, int w, int h, double anchorY, const ShadowCast& cast,
                 std::uint32_t keyColour, std::vector<std::uint8_t>& covered);
 
+// Marks in covered (w x h) the pixels of a tree's contact shadow: a
+// flattened ellipse on the ground under its foot (anchorX, anchorY from the
+// square's top-left corner), as wide as most of the tree's widest row, a few
+// pixels tall (more in larger cells), moved a little away from the light, so
+// the tree stands on the ground. Only the square's pixels of the key colour
+// take it: every tree pixel stays.
+void ContactShadow(const std::uint32_t* square, int stride, int w, int h, double anchorX, double anchorY,
+                   float cellSize, const TreeStyle& style, std::uint32_t keyColour, std::vector<std::uint8_t>& covered);
+
 }  // namespace treesheet

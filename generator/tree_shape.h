@@ -54,12 +54,19 @@ inline SurfaceNormal CylinderNormal(float across, float facing, float floor = 0.
     return UnitNormal(across, facing, std::sqrt(std::max(floor, 1.0f - across * across)));
 }
 
-// One clump of the crown (a dome of leaves, a tier of a cone): its centre in
-// canvas pixels, and the unit draw that decides whether it takes the
-// palette's alternate colours.
+// One clump of the crown (a dome of leaves, a tier of a cone, a frond): its
+// centre in canvas pixels, the unit draw that decides whether it takes the
+// palette's alternate colours, how far to the front of the crown it lies (0
+// at the back, 1 at the front: the shade stage darkens the clumps behind),
+// and whether it is the crown's dark inside, seen through its gaps.
 struct Clump {
     float centreX = 0.0f, centreY = 0.0f;
     float alternateDraw = 1.0f;
+    float depth = 1.0f;
+    bool interior = false;
+    // A mass of leaves with an underside: its lower edge over the ground
+    // darkens to a band (a tier or a frond has its own shadows).
+    bool mass = false;
 };
 
 struct TreeShape {
@@ -67,6 +74,11 @@ struct TreeShape {
     std::vector<TreePart> parts;
     std::vector<std::uint8_t> clumpIds;  // index into clumps; meaningful on crown pixels
     std::vector<SurfaceNormal> normals;
+    // kLeafMark where a leaf mark lies: the shade stage turns it a tone
+    // lighter on its clump's lit half and a tone darker on its shadowed half;
+    // kGlint where a mass's own highlight lies.
+    static constexpr std::uint8_t kLeafMark = 1, kGlint = 2;
+    std::vector<std::uint8_t> marks;
     std::vector<Clump> clumps;
     // Where the tree stands, in canvas pixels: the foot of the trunk's centre line.
     double anchorX = 0.0, anchorY = 0.0;
@@ -75,7 +87,8 @@ struct TreeShape {
         : edge(edgePixels),
           parts(Area(edgePixels), TreePart::None),
           clumpIds(Area(edgePixels), 0),
-          normals(Area(edgePixels)) {}
+          normals(Area(edgePixels)),
+          marks(Area(edgePixels), 0) {}
 
     std::size_t At(std::int32_t x, std::int32_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(edge) + static_cast<std::size_t>(x);
@@ -98,7 +111,26 @@ struct TreeShape {
                 parts[at] = parts[above];
                 clumpIds[at] = clumpIds[above];
                 normals[at] = normals[above];
+                marks[at] = 0;
             }
+        }
+    }
+
+    // Pixels of the part that stick out alone (a single 4-neighbour of the
+    // part, or none) are taken away: spurs a saw-toothed edge leaves.
+    void RemoveSpurs(TreePart part) {
+        std::vector<std::size_t> spurs;
+        for (std::int32_t y = 0; y < edge; ++y) {
+            for (std::int32_t x = 0; x < edge; ++x) {
+                if (parts[At(x, y)] != part) continue;
+                const int beside = (PartAt(x - 1, y) == part) + (PartAt(x + 1, y) == part) + (PartAt(x, y - 1) == part) +
+                                   (PartAt(x, y + 1) == part);
+                if (beside <= 1) spurs.push_back(At(x, y));
+            }
+        }
+        for (std::size_t at : spurs) {
+            parts[at] = TreePart::None;
+            marks[at] = 0;
         }
     }
 

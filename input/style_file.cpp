@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <toml++/toml.h>
 #include <variant>
@@ -83,6 +84,12 @@ public:
         if (!std::isfinite(*value) || *value < min || *value > max) {
             Fail(&node, key + ": " + ShortestText(*value) + " is out of range; accepted: " + Reals(min, max));
         }
+        return *value;
+    }
+
+    bool Boolean(const toml::node& node, const std::string& key) const {
+        const auto value = node.value_exact<bool>();
+        if (!value) Fail(&node, key + ": not true or false; accepted: true or false");
         return *value;
     }
 
@@ -282,10 +289,29 @@ void ReadTrunk(const Reader& reader, const toml::table& trunk, TreeStyle& style)
     }
 }
 
+// A list of one or more names of a table's rows (layouts, crown forms),
+// in their order, each the value field of its row.
+template <typename Entry, typename Value>
+std::vector<Value> ReadNames(const Reader& reader, const toml::node& node, const std::string& key, const std::string& what,
+                             std::span<const Entry> table, Value Entry::*value) {
+    std::string names;
+    for (const Entry& entry : table) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    const toml::array& array = reader.Array(node, key, "a list of " + what + "s: " + names);
+    if (array.empty()) reader.Fail(&node, key + " is empty; accepted: one or more of " + names);
+    std::vector<Value> values;
+    for (const toml::node& item : array) {
+        const std::string name = reader.String(item, key);
+        const auto found = std::find_if(table.begin(), table.end(), [&](const Entry& entry) { return entry.name == name; });
+        if (found == table.end()) reader.Fail(&item, key + ": unknown " + what + " " + Quoted(name) + "; accepted: " + names);
+        values.push_back((*found).*value);
+    }
+    return values;
+}
+
 void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style, const toml::node*& randomPalettes) {
     reader.OnlyKeys(crown, "[crown]",
                     {"brightness_shift", "blob_jitter", "blob_jitter_step", "random_palettes", "random_layouts",
-                     "random_size_classes"});
+                     "random_forms", "random_size_classes"});
     if (const toml::node* node = crown.get("brightness_shift")) {
         style.brightnessShift = reader.IntegerRange(*node, "brightness_shift", -255, 255);
     }
@@ -295,18 +321,10 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
     }
     randomPalettes = crown.get("random_palettes");
     if (const toml::node* node = crown.get("random_layouts")) {
-        std::string names;
-        for (const LayoutEntry& entry : LayoutTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
-        const toml::array& array = reader.Array(*node, "random_layouts", "a list of layouts: " + names);
-        if (array.empty()) reader.Fail(node, "random_layouts is empty; accepted: one or more of " + names);
-        style.randomLayouts.clear();
-        for (const toml::node& item : array) {
-            const std::string name = reader.String(item, "random_layouts");
-            const auto found = std::find_if(LayoutTable().begin(), LayoutTable().end(),
-                                            [&](const LayoutEntry& entry) { return entry.name == name; });
-            if (found == LayoutTable().end()) reader.Fail(&item, "random_layouts: unknown layout " + Quoted(name) + "; accepted: " + names);
-            style.randomLayouts.push_back(found->layout);
-        }
+        style.randomLayouts = ReadNames(reader, *node, "random_layouts", "layout", LayoutTable(), &LayoutEntry::layout);
+    }
+    if (const toml::node* node = crown.get("random_forms")) {
+        style.randomCrownForms = ReadNames(reader, *node, "random_forms", "form", CrownFormTable(), &CrownFormEntry::form);
     }
     if (const toml::node* node = crown.get("random_size_classes")) {
         const std::int64_t last = static_cast<std::int64_t>(SizeClassTable().size()) - 1;
@@ -318,9 +336,9 @@ void ReadCrown(const Reader& reader, const toml::table& crown, TreeStyle& style,
 }
 
 // The painting keys: look = "default" | "pixel", outline = "selective" |
-// "none", light = [x, y] (towards the light, x right, y down) or an angle in
-// degrees counter-clockwise from the right (135 is the upper left), and
-// shadow_opacity = 0 .. 1.
+// "coloured" | "black" | "none", light = [x, y] (towards the light, x right,
+// y down) or an angle in degrees counter-clockwise from the right (135 is the
+// upper left), shadow_opacity = 0 .. 1, and contact_shadow = true | false.
 void ReadPainting(const Reader& reader, const toml::table& root, TreeStyle& style) {
     if (const toml::node* node = root.get("look")) {
         std::string names;
@@ -356,6 +374,7 @@ void ReadPainting(const Reader& reader, const toml::table& root, TreeStyle& styl
             }
         }
     }
+    if (const toml::node* node = root.get("contact_shadow")) style.contactShadow = reader.Boolean(*node, "contact_shadow");
     if (const toml::node* node = root.get("shadow_opacity")) {
         style.shadowOpacity = reader.Real(*node, "shadow_opacity", 0.0, 1.0);
     }
@@ -385,7 +404,7 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
                           ": not TOML: " + OneLine(UnescapedFromTomlReader(error.description())));
         }
         TreeStyle read = BuiltInStyle();
-        reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "shadow_opacity", "random_species", "trunk", "crown",
+        reader.OnlyKeys(root, "", {"name", "look", "outline", "light", "shadow_opacity", "contact_shadow", "random_species", "trunk", "crown",
                                    "species", "palette"});
         if (const toml::node* node = root.get("name")) read.name = reader.String(*node, "name");
         ReadPainting(reader, root, read);
@@ -488,6 +507,13 @@ Status ReadStyleFile(const std::string& path, TreeStyle& style, std::string& con
 
 namespace {
 
+// Every crown form's name, for the comments.
+std::string CrownFormNames() {
+    std::string names;
+    for (const CrownFormEntry& entry : CrownFormTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return names;
+}
+
 // Every species' name, for the comments.
 std::string SpeciesNames() {
     std::string names;
@@ -546,17 +572,14 @@ std::string BandsText(const std::array<Rgb, 3>& bands) {
     return text;
 }
 
-}  // namespace
-
-std::string StyleToToml(const TreeStyle& style) {
-    std::ostringstream out;
-    out << "# A treesheet style: everything that shapes a tree's look. Give it with\n"
-           "# --style FILE; keys left out keep the built-in values shown here.\n\n";
-    out << "name = " << TomlString(style.name) << "\n\n";
+// The painting keys: the look, its outline, the light and the shadows.
+void WritePaintingKeys(const TreeStyle& style, std::ostringstream& out) {
     out << "# How the trees are painted: \"default\" (soft blobs) or \"pixel\" (pixel art:\n"
            "# a few clumps lit from one side, few colours, an outline).\n";
     out << "look = " << TomlString(std::string(LookName(style.look))) << "\n";
-    out << "# The pixel look's outline: \"selective\" (each part's own dark colour) or \"none\".\n";
+    out << "# The pixel look's outline: \"selective\" (each part's own dark colour, lighter\n"
+           "# along the lit edge), \"coloured\" (each part's own dark colour all round),\n"
+           "# \"black\" or \"none\".\n";
     out << "outline = " << TomlString(std::string(OutlineName(style.outline))) << "\n";
     out << "# Where the light comes from (the pixel look's shading, every look's cast\n"
            "# shadow): [x, y] with x to the right and y down ([-1.0, -1.0] is the upper\n"
@@ -566,6 +589,19 @@ std::string StyleToToml(const TreeStyle& style) {
     out << "# How dark a tree's cast shadow is (--shadow), from 0 (none) to 1 (black);\n"
            "# it falls away from the light.\n";
     out << "shadow_opacity = " << Real(style.shadowOpacity) << "\n";
+    out << "# Whether each tree stands on a contact shadow painted under it in the sheet,\n"
+           "# when --shadow does not say otherwise (as --shadow contact).\n";
+    out << "contact_shadow = " << (style.contactShadow ? "true" : "false") << "\n";
+}
+
+}  // namespace
+
+std::string StyleToToml(const TreeStyle& style) {
+    std::ostringstream out;
+    out << "# A treesheet style: everything that shapes a tree's look. Give it with\n"
+           "# --style FILE; keys left out keep the built-in values shown here.\n\n";
+    out << "name = " << TomlString(style.name) << "\n\n";
+    WritePaintingKeys(style, out);
     out << "# The kinds of tree a cell may be, of " << SpeciesNames() << ".\n"
            "# One makes every tree that species; more, and each tree draws its own, a\n"
            "# species listed twice drawn twice as often.\n";
@@ -600,6 +636,12 @@ std::string StyleToToml(const TreeStyle& style) {
     out << "]\nrandom_layouts = [";
     for (std::size_t i = 0; i < style.randomLayouts.size(); ++i) {
         out << (i == 0 ? "" : ", ") << TomlString(std::string(LayoutName(style.randomLayouts[i])));
+    }
+    out << "]\n# The pixel look's broad-leaved crowns, drawn among those that suit the\n"
+           "# tree's layout: " << CrownFormNames() << ".\n";
+    out << "random_forms = [";
+    for (std::size_t i = 0; i < style.randomCrownForms.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << TomlString(std::string(CrownFormName(style.randomCrownForms[i])));
     }
     out << "]\nrandom_size_classes = [";
     for (std::size_t i = 0; i < style.randomSizeClasses.size(); ++i) {

@@ -230,7 +230,7 @@ int ts_atlas_json(const ts_settings* settings, uint32_t seed, const char* image_
         // Named and signed as the program's run names and signs it.
         treesheet::SheetDescription& sheet = written.description;
         sheet.image = image_name;
-        sheet.shadowBaked = options.layers.shadow == treesheet::ShadowKind::kBaked;
+        sheet.shadowBaked = treesheet::InTheSheet(options.layers.shadow);
         if (!options.styleFile.empty()) {
             sheet.styleFile = treesheet::NameOf(options.styleFile);
             sheet.styleHash = options.styleHash;

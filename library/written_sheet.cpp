@@ -41,7 +41,7 @@ Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool des
     // Of the lighting layers only a shadow baked into the sheet is its
     // pixels; a normal map or a shadow layer is a file of its own.
     LayerOptions baked;
-    if (options.layers.shadow == ShadowKind::kBaked) baked.shadow = ShadowKind::kBaked;
+    if (InTheSheet(options.layers.shadow)) baked.shadow = options.layers.shadow;
     if (MadeOfSquares(options)) {
         // Swaying or picked trees: each painted where it stood, then moved
         // to its square, as the program's run does.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates docs/lighting.png: six trees in each look, as the sheet, its
 # normal map, the sheet lit through the normal map from the left and from the
-# right (Lambert, with a little ambient light), and with --shadow baked, on grass.
+# right (Lambert, with a little ambient light), and with --shadow baked, on
+# grass; and docs/contact-shadow.png: pixel trees of every species without and
+# with --shadow contact, on grass.
 # usage: scripts/make-lighting-picture.sh [TREESHEET] (default: build/treesheet); needs ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,4 +39,17 @@ for case in "default 64 200" "pixel 32 400"; do
   panel "$t/b.png" b "$grass" "--shadow baked"
 done
 convert "${rows[@]}" -background '#202020' -append docs/lighting.png
-echo docs/lighting.png
+
+rows=()
+for shadow in "" contact; do
+  args=(--headless --seed 2026 --columns 8 --rows 1 --cell-size 32 --look pixel --species random)
+  [ -n "$shadow" ] && args+=(--shadow "$shadow")
+  "$exe" "${args[@]}" -o "$t/s$shadow.png"
+  convert "$t/s$shadow.png" -background "$grass" -flatten -filter point -resize 300% "$t/s$shadow-big.png"
+  text="no shadow"
+  [ -n "$shadow" ] && text="--shadow $shadow"
+  label "$t/s$shadow-big.png" "$t/s$shadow-row.png" "$text"
+  rows+=("$t/s$shadow-row.png")
+done
+convert "${rows[@]}" -background '#202020' -append docs/contact-shadow.png
+echo docs/lighting.png docs/contact-shadow.png

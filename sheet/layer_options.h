@@ -22,12 +22,17 @@ std::span<const NormalConventionInfo> NormalConventions();
 std::string_view NormalConventionName(NormalConvention convention);
 std::optional<NormalConvention> NormalConventionNamed(std::string_view name);
 
-// A cast shadow: none, a layer of its own (--shadow FILE), or drawn under
-// each tree in the colour sheet (--shadow baked).
-enum class ShadowKind { kNone, kLayer, kBaked };
+// A shadow: none, the cast shadow as a layer of its own (--shadow FILE) or
+// drawn under each tree in the colour sheet (--shadow baked), or a contact
+// shadow drawn under each tree's foot in the sheet (--shadow contact).
+enum class ShadowKind { kNone, kLayer, kBaked, kContact };
 
-// The word --shadow takes for a shadow drawn into the sheet itself.
+// The words --shadow takes for a shadow drawn into the sheet itself.
 inline constexpr std::string_view kBakedShadowWord = "baked";
+inline constexpr std::string_view kContactShadowWord = "contact";
+
+// Whether the shadow is drawn into the sheet's own pixels.
+inline bool InTheSheet(ShadowKind shadow) { return shadow == ShadowKind::kBaked || shadow == ShadowKind::kContact; }
 
 struct LayerOptions {
     bool normalMap = false;

@@ -71,7 +71,12 @@ void FinishCell(const SheetSettings& settings, const CellFrame& frame, const Lay
 
     const ShadowCast cast = ShadowOf(settings.Style());
     const double anchorY = TrunkBaseY(frame, settings.cellSize) - top;
-    CastShadow(colour, static_cast<int>(stride), w, h, anchorY, cast, kKeyColour, scratch);
+    if (options.shadow == ShadowKind::kContact) {
+        ContactShadow(colour, static_cast<int>(stride), w, h, frame.centreX - left, anchorY, settings.cellSize,
+                      settings.Style(), kKeyColour, scratch);
+    } else {
+        CastShadow(colour, static_cast<int>(stride), w, h, anchorY, cast, kKeyColour, scratch);
+    }
     if (options.shadow == ShadowKind::kLayer) {
         std::uint32_t* shadow = buffers.shadow + corner;
         for (int y = 0; y < h; ++y) {
@@ -81,7 +86,7 @@ void FinishCell(const SheetSettings& settings, const CellFrame& frame, const Lay
         }
         return;
     }
-    // Baked: only onto what is transparent, so every tree pixel stays.
+    // Baked or at the foot: only onto what is transparent, so every tree pixel stays.
     if (cast.alpha == 0) return;
     const std::uint32_t ground = static_cast<std::uint32_t>(cast.alpha) << 24 | (kFacingViewer & 0xFFFFFFu);
     for (int y = 0; y < h; ++y) {

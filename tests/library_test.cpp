@@ -208,6 +208,9 @@ const std::vector<PixelCase> kPixelCases = {
     PixelCase{"swaying pixel-look conifers, each frame's shadow baked",
               {{"look", "pixel"}, {"species", "conifer"}, {"shadow", "baked"}, {"frames", "3"}, {"columns", "4"},
                {"rows", "2"}}, 21, 3, 1},
+    PixelCase{"pixel-look trees of every species standing on contact shadows, swaying",
+              {{"look", "pixel"}, {"species", "random"}, {"shadow", "contact"}, {"frames", "2"}, {"columns", "4"},
+               {"rows", "2"}}, 33, 3, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, LibraryPixelsTest, ::testing::ValuesIn(kPixelCases),
@@ -351,7 +354,7 @@ TEST(LibraryTest, OptionsOfTheRunAreRefusedNamingThem) {
             EXPECT_EQ(ts_settings_set(handle.settings, name.c_str(), "x.png"), TS_NOT_A_SETTING);
             EXPECT_EQ(ts_last_error(handle.settings),
                       option.longName + " 'x.png' is not a sheet setting: it names a file beside the sheet; accepted: " +
-                          option.words.front());
+                          ListedWords(option.words, " or "));
             continue;
         }
         if (option.shapes != Shapes::kRun) continue;

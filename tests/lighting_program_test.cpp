@@ -348,19 +348,33 @@ ShadowSpread SpreadOf(const DecodedImage& shadow, const Frame& frame) {
     return spread;
 }
 
+// A sheet's shadow and what it should look like: its arguments (with a
+// style file's text, or none), its pixel (black at the opacity), and +1 where
+// it lies to the right of the anchor, -1 to the left.
+struct ShadowCase {
+    const char* label;
+    const char* style;
+    std::vector<std::string> args;
+    std::uint32_t pixel;
+    int away;
+
+    // The arguments, with the style written into the folder.
+    std::vector<std::string> Arguments(const TempFolder& folder) const {
+        std::vector<std::string> all = args;
+        if (style != nullptr) {
+            testing::WriteFile(folder.File("style.toml"), style);
+            all.insert(all.end(), {"--style", folder.File("style.toml")});
+        }
+        return all;
+    }
+};
+
 // Each tree's shadow stands on its anchor and falls away from the style's
 // light, in the style's opacity, within the tree's frame (the frames tile the
 // sheet, so a shadow outside its frame lies in its neighbour's); in every
 // frame of a sway too. The atlases name the layer.
 TEST(LightingProgramTest, ShadowStandsOnTheAnchorAwayFromTheLight) {
-    struct Case {
-        const char* label;
-        const char* style;  // a style file's text, or none
-        std::vector<std::string> args;
-        std::uint32_t pixel;  // black at the opacity
-        int away;             // +1: the shadow falls to the right of the anchor
-    };
-    const Case cases[] = {
+    const ShadowCase cases[] = {
         {"default light, upper left", nullptr, {"--seed", "8", "--columns", "5", "--rows", "2"}, 0x59000000u, 1},
         {"light from the upper right, half dark", "light = [1.0, -1.0]\nshadow_opacity = 0.5\n",
          {"--seed", "8", "--columns", "5", "--rows", "2", "--look", "pixel", "--cell-size", "32"}, 0x80000000u, -1},
@@ -369,13 +383,9 @@ TEST(LightingProgramTest, ShadowStandsOnTheAnchorAwayFromTheLight) {
          0x59000000u, 1},
     };
     TempFolder folder;
-    for (const Case& c : cases) {
+    for (const ShadowCase& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> args = c.args;
-        if (c.style != nullptr) {
-            testing::WriteFile(folder.File("style.toml"), c.style);
-            args.insert(args.end(), {"--style", folder.File("style.toml")});
-        }
+        const std::vector<std::string> args = c.Arguments(folder);
         const WrittenLayers w = RunWithLayers(folder, "s", args, false, true);
         ASSERT_EQ(w.shadow.width, w.sheet.width);
         ASSERT_EQ(w.shadow.height, w.sheet.height);
@@ -426,6 +436,90 @@ TEST(LightingProgramTest, BakedShadowLeavesEveryTreePixel) {
     EXPECT_EQ(wrongShadow, 0u);
     EXPECT_GT(shaded, 100u);
     EXPECT_EQ(baked.atlas["meta"]["shadowBaked"], true);
+}
+
+// A contact shadow stands each tree on the ground: it changes only
+// transparent pixels, into black at the style's opacity, in a flattened band
+// round the anchor's row (a few rows, wider than tall, about as wide as the
+// tree), moved away from the light; in both looks, every species and sway
+// frame. A style's contact_shadow asks for the same sheet, and --shadow FILE
+// still writes only its layer.
+TEST(LightingProgramTest, ContactShadowStandsEachTreeOnTheGround) {
+    const ShadowCase cases[] = {
+        {"default look", nullptr, {"--seed", "8", "--columns", "5", "--rows", "2"}, 0x59000000u, 1},
+        {"pixel look, every species, swaying, light from the right", "light = [1.0, -1.0]\nshadow_opacity = 0.5\n",
+         {"--seed", "8", "--columns", "6", "--rows", "2", "--look", "pixel", "--cell-size", "32", "--species", "random",
+          "--frames", "3"},
+         0x80000000u, -1},
+        {"pixel look at 16 px", nullptr, {"--seed", "3", "--columns", "8", "--rows", "2", "--look", "pixel", "--cell-size", "16"},
+         0x59000000u, 1},
+    };
+    TempFolder folder;
+    for (const ShadowCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<std::string> args = c.Arguments(folder);
+        const WrittenLayers plain = RunWithLayers(folder, "plain", args, false, false);
+        std::vector<std::string> contactArgs = args;
+        contactArgs.insert(contactArgs.end(), {"--shadow", "contact"});
+        const WrittenLayers contact = RunWithLayers(folder, "contact", contactArgs, false, false);
+        ASSERT_EQ(contact.sheet.pixels.size(), plain.sheet.pixels.size());
+        EXPECT_EQ(contact.atlas["meta"]["shadowBaked"], true);
+        for (const Frame& frame : FramesOf(contact.atlas)) {
+            std::size_t changedTree = 0, shaded = 0;
+            int left = frame.x + frame.w, right = -1, top = frame.y + frame.h, bottom = -1, treeLeft = left, treeRight = -1;
+            double meanX = 0.0;
+            std::set<std::uint32_t> values;
+            for (int y = frame.y; y < frame.y + frame.h; ++y) {
+                for (int x = frame.x; x < frame.x + frame.w; ++x) {
+                    const std::uint32_t before = plain.sheet.At(x, y), after = contact.sheet.At(x, y);
+                    if (Alpha(before) != 0) {
+                        changedTree += after != before ? 1 : 0;
+                        treeLeft = std::min(treeLeft, x);
+                        treeRight = std::max(treeRight, x);
+                        continue;
+                    }
+                    if (Alpha(after) == 0) continue;
+                    ++shaded;
+                    values.insert(after);
+                    meanX += x + 0.5;
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+            EXPECT_EQ(changedTree, 0u) << frame.name;
+            ASSERT_GT(shaded, 0u) << frame.name;
+            EXPECT_EQ(values, std::set<std::uint32_t>{c.pixel}) << frame.name;
+            // A few rows round the anchor's, far wider than tall, about as wide as the tree.
+            EXPECT_LE(top + 0.5, frame.anchorY + 1.0) << frame.name;
+            EXPECT_GE(bottom + 1.0, frame.anchorY) << frame.name;
+            EXPECT_LE(frame.anchorY - top, frame.h / 8.0 + 1.0) << frame.name;
+            // Where a tree stands on a narrow foot, the whole band shows beside it (under a bush, its ends).
+            int footLeft = frame.x + frame.w, footRight = -1;
+            for (int x = frame.x; x < frame.x + frame.w; ++x) {
+                const int foot = static_cast<int>(std::ceil(frame.anchorY));
+                if (Alpha(plain.sheet.At(x, foot)) == 0) continue;
+                footLeft = std::min(footLeft, x), footRight = std::max(footRight, x);
+            }
+            if (3 * (footRight - footLeft + 1) < treeRight - treeLeft + 1) {
+                EXPECT_GE(right - left + 1, 2 * (bottom - top + 1)) << frame.name;
+                EXPECT_GE(2 * (right - left + 1), treeRight - treeLeft + 1) << frame.name;
+            }
+            EXPECT_GT((meanX / static_cast<double>(shaded) - frame.anchorX) * c.away, 0.0) << frame.name;
+        }
+    }
+    // The style's key paints the same sheet; --shadow FILE overrides it with its layer alone.
+    testing::WriteFile(folder.File("contact.toml"), "contact_shadow = true\n");
+    const std::vector<std::string> args{"--seed", "4", "--columns", "4", "--rows", "1", "--look", "pixel"};
+    std::vector<std::string> byStyle = args, byOption = args, layer = args;
+    byStyle.insert(byStyle.end(), {"--style", folder.File("contact.toml")});
+    byOption.insert(byOption.end(), {"--shadow", "contact"});
+    layer.insert(layer.end(), {"--style", folder.File("contact.toml")});
+    const WrittenLayers styled = RunWithLayers(folder, "styled", byStyle, false, false);
+    const WrittenLayers asked = RunWithLayers(folder, "asked", byOption, false, false);
+    const WrittenLayers layered = RunWithLayers(folder, "layered", layer, false, true);
+    const WrittenLayers none = RunWithLayers(folder, "none", args, false, false);
+    EXPECT_EQ(styled.sheet.pixels, asked.sheet.pixels);
+    EXPECT_NE(styled.sheet.pixels, none.sheet.pixels);
+    EXPECT_EQ(layered.sheet.pixels, none.sheet.pixels);
 }
 
 // The atlases name the layers as they name the image: JSON's meta, Tiled's

@@ -247,6 +247,93 @@ TEST(PixelLookTest, LightAndOutlineFollowTheStyle) {
     }
 }
 
+// The craft of the crowns, tree by tree over two seeds of 64 trees a size,
+// measured from the pixels: separate lit clusters from 24 px (one per mass
+// that faces the light, not one lit side), forms of differing height for
+// their width sitting off the trunk's axis, edges that dent between their
+// bumps from 32 px, no leaf colour above the chroma cap, and trunks that
+// widen to their foot and do not narrow towards it.
+TEST(PixelLookTest, CrownsAreMassesOfLeavesOfManyForms) {
+    for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f, 64.0f}) {
+        SCOPED_TRACE(cellSize);
+        std::int32_t trees = 0, twoLit = 0, threeLit = 0, offAxis = 0, dented = 0, twiceDented = 0;
+        double lowest = 10.0, highest = 0.0;
+        for (std::uint32_t seed : {2026u, 7u}) {
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 4), seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 64; ++tree) {
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, (tree % 16) * edge, (tree / 16) * edge, edge);
+                const std::string where = "seed " + std::to_string(seed) + ", tree " + std::to_string(tree) + ": " + c.Describe();
+                ASSERT_TRUE(c.crownFound) << where;
+                ++trees;
+                twoLit += c.litClusters >= 2 ? 1 : 0;
+                threeLit += c.litClusters >= 3 ? 1 : 0;
+                offAxis += std::abs(c.offAxis) >= 1.0 ? 1 : 0;
+                dented += c.edgeDents >= 1 ? 1 : 0;
+                twiceDented += c.edgeDents >= 2 ? 1 : 0;
+                const double ratio = static_cast<double>(c.crownHeight) / c.crownWidth;
+                lowest = std::min(lowest, ratio);
+                highest = std::max(highest, ratio);
+                EXPECT_LE(c.mostChroma, 0.205) << where;
+                EXPECT_GE(c.footWidth, c.stemWidth + (edge >= 24 ? 2 : 1)) << where;
+                EXPECT_EQ(c.narrowingRows, 0) << where;
+            }
+        }
+        // Tall columns and flat umbrellas beside round crowns, at every size.
+        EXPECT_LE(lowest, 0.72);
+        EXPECT_GE(highest, 1.25);
+        if (cellSize < 24.0f) continue;
+        // Nine crowns in ten show two lit clusters or more at 24 px and more at
+        // 32 px; from 48 px all but a few show three.
+        EXPECT_GE(twoLit * 10, trees * (cellSize < 32.0f ? 8 : 9)) << twoLit << " of " << trees;
+        if (cellSize >= 48.0f) {
+            EXPECT_GE(twoLit * 50, trees * 49) << twoLit << " of " << trees;
+            EXPECT_GE(threeLit * 10, trees * 8) << threeLit << " of " << trees;
+        }
+        // A third of the crowns or more sit a pixel or more off the trunk's axis.
+        EXPECT_GE(offAxis * 3, trees) << offAxis << " of " << trees;
+        // From 32 px the edge dents between bumps: in nine crowns in ten, twice
+        // or more from 48 px.
+        if (cellSize >= 32.0f) {
+            EXPECT_GE(dented * 10, trees * 9) << dented << " of " << trees;
+        }
+        if (cellSize >= 48.0f) {
+            EXPECT_GE(twiceDented * 10, trees * 9) << twiceDented << " of " << trees;
+        }
+    }
+}
+
+// The outline's craft, pixel by pixel of the silhouette's edge beside a
+// pixel of colour inside: darker than it, and in the hue of its part (the
+// crown's outline green round a green crown, brown round a trunk), never a
+// neutral black; the style's black outline is all neutral.
+TEST(PixelLookTest, OutlinesAreDarkTonesOfTheirPartsHue) {
+    TreeStyle black = BuiltInStyle();
+    black.outline = OutlineKind::Black;
+    for (float cellSize : {16.0f, 32.0f, 48.0f}) {
+        SCOPED_TRACE(cellSize);
+        for (const bool coloured : {true, false}) {
+            const auto style = coloured ? BuiltInStylePointer() : std::make_shared<const TreeStyle>(black);
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 2, style), 2026, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            std::int32_t offHue = 0, checked = 0;
+            for (std::int32_t tree = 0; tree < 32; ++tree) {
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, (tree % 16) * edge, (tree / 16) * edge, edge);
+                EXPECT_EQ(c.outlineLighter, 0) << tree << ": " << c.Describe();
+                offHue += c.outlineOffHue;
+                checked += c.outlineChecked;
+            }
+            ASSERT_GT(checked, 100);
+            if (coloured) {
+                // A few edge pixels beside a berry, a blossom or the trunk under the crown's line.
+                EXPECT_LE(offHue * 100, checked * 6) << offHue << " of " << checked;
+            } else {
+                EXPECT_GE(offHue * 100, checked * 95) << offHue << " of " << checked;
+            }
+        }
+    }
+}
+
 // Cell sizes the command line takes but no game uses: painted without fault.
 // A dome over an ellipse of unequal radii: its pixels are those whose centre
 // lies in the ellipse, 2 rx wide and 2 ry high; it faces the viewer at its

@@ -197,6 +197,49 @@ TEST(SpeciesTest, EverySpeciesKeepsThePixelLooksRulesInEveryFrame) {
     }
 }
 
+// Every species' craft in the pixel look, tree by tree over three seeds: no
+// colour above the chroma cap, an outline darker than what it borders and
+// in its part's hue, a trunk that widens to its foot (every species with a
+// trunk), dead limbs that fill at most two fifths of their box at 32 px, and
+// the leafy species' clumps each lit on its own from 32 px.
+TEST(SpeciesTest, EverySpeciesHasThePixelLooksCraft) {
+    for (const SpeciesEntry& entry : SpeciesTable()) {
+        if (entry.species == Species::Broadleaf) continue;
+        for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f}) {
+            std::int32_t trees = 0, twoLit = 0, offHue = 0, checked = 0;
+            for (std::uint32_t seed : {2026u, 7u, 90001u}) {
+                const SheetSettings settings = SpeciesSettings({entry.species}, TreeLook::Pixel, cellSize, 8, 2);
+                const SquareSheet sheet = testing::EveryTreeInSquares(settings, seed, 1, 0.0);
+                const std::int32_t edge = CellEdge(sheet.grid);
+                for (std::int32_t tree = 0; tree < 16; ++tree) {
+                    const testing::Craft c = testing::MeasureCraft(sheet.pixels, (tree % 8) * edge, (tree / 8) * edge, edge,
+                                                                    FinderFor(entry.species));
+                    const std::string where = std::string(entry.name) + ", cell " + std::to_string(edge) + ", seed " +
+                                              std::to_string(seed) + ", tree " + std::to_string(tree) + ": " + c.Describe();
+                    ++trees;
+                    twoLit += c.litClusters >= 2 ? 1 : 0;
+                    offHue += c.outlineOffHue;
+                    checked += c.outlineChecked;
+                    EXPECT_LE(c.mostChroma, 0.205) << where;
+                    EXPECT_EQ(c.outlineLighter, 0) << where;
+                    if (entry.hasTrunk) {
+                        EXPECT_GE(c.footWidth, c.stemWidth + (edge >= 32 ? 2 : 1)) << where;
+                    }
+                    if (entry.species == Species::Dead && edge == 32) {
+                        EXPECT_LE(c.filled, 0.40) << where;
+                    }
+                }
+            }
+            EXPECT_LE(offHue * 100, checked * 8) << entry.name << ", cell " << cellSize << ": " << offHue << " of " << checked;
+            // The clumps of birches and bushes each keep a highlight of their
+            // own: four crowns in five show two lit clusters or more.
+            if ((entry.species == Species::Birch || entry.species == Species::Bush) && cellSize >= 32.0f) {
+                EXPECT_GE(twoLit * 10, trees * 8) << entry.name << ", cell " << cellSize << ": " << twoLit << " of " << trees;
+            }
+        }
+    }
+}
+
 // A sheet that does not ask for species makes no species draw; one that
 // lists more than one species makes exactly one draw a cell, first, and the
 // plan jumps over every species' cells to where painting ends, in both looks.

@@ -378,7 +378,7 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
     const Bad bads[] = {
         {"look = \"voxel\"\n", {"s.toml:1:", "unknown look 'voxel'", "default, pixel"}},
         {"look = 1\n", {"look", "not a string"}},
-        {"outline = \"thick\"\n", {"unknown outline 'thick'", "selective, none"}},
+        {"outline = \"thick\"\n", {"unknown outline 'thick'", "selective, coloured, black, none"}},
         {"light = [0, 0]\n", {"light", "points nowhere"}},
         {"light = [1, 2, 3]\n", {"light", "3 values"}},
         {"light = 400\n", {"light", "-360 to 360"}},

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -111,6 +112,36 @@ BareTrunk FindBareTrunk(const std::vector<std::int32_t>& count, std::int32_t fir
     return trunk;
 }
 
+// Where the crown ends: the bare trunk's rows found from the bottom up, the
+// flare's outline, the flare, then the bare trunk (kNarrowestRow), or as
+// FindBareTrunk finds them; all crown with kNoTrunk.
+struct CrownSplit {
+    std::int32_t crownBottom = 0, bareRows = 0, bareBottom = 0;
+};
+
+CrownSplit SplitCrown(const std::vector<std::int32_t>& rowCount, std::int32_t firstRow, std::int32_t lastRow,
+                      StemFinder finder) {
+    CrownSplit split{lastRow, 0, lastRow};
+    auto count = [&](std::int32_t y) { return rowCount[static_cast<std::size_t>(y)]; };
+    if (finder == StemFinder::kNarrowestRow) {
+        std::int32_t stem = std::numeric_limits<std::int32_t>::max();
+        for (std::int32_t y = (firstRow + lastRow) / 2; y <= lastRow; ++y) stem = std::min(stem, count(y));
+        std::int32_t y = lastRow;
+        while (y > firstRow && count(y) <= stem + 1) --y;
+        while (y > firstRow && count(y) > stem + 1) --y;
+        split.bareBottom = y;
+        while (y > firstRow && count(y) <= stem + 1) {
+            ++split.bareRows;
+            --y;
+        }
+        split.crownBottom = y;
+    } else if (finder == StemFinder::kCommonestRow) {
+        const BareTrunk trunk = FindBareTrunk(rowCount, firstRow, lastRow);
+        split = {trunk.crownBottom, trunk.rows, trunk.bottom};
+    }
+    return split;
+}
+
 }  // namespace
 
 TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge, StemFinder finder) {
@@ -143,23 +174,9 @@ TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t 
     std::int32_t firstRow = 0, lastRow = edge - 1;
     while (rowCount[static_cast<std::size_t>(firstRow)] == 0) ++firstRow;
     while (rowCount[static_cast<std::size_t>(lastRow)] == 0) --lastRow;
-    std::int32_t stem = edge;
-    for (std::int32_t y = (firstRow + lastRow) / 2; y <= lastRow; ++y) stem = std::min(stem, rowCount[static_cast<std::size_t>(y)]);
-    // Up from the bottom: the flare's outline, the flare, then the bare
-    // trunk, then the crown.
-    std::int32_t y = lastRow;
-    if (finder == StemFinder::kNarrowestRow) {
-        while (y > firstRow && rowCount[static_cast<std::size_t>(y)] <= stem + 1) --y;
-        while (y > firstRow && rowCount[static_cast<std::size_t>(y)] > stem + 1) --y;
-        while (y > firstRow && rowCount[static_cast<std::size_t>(y)] <= stem + 1) {
-            ++m.bareTrunkRows;
-            --y;
-        }
-    } else if (finder == StemFinder::kCommonestRow) {
-        const BareTrunk trunk = FindBareTrunk(rowCount, firstRow, lastRow);
-        m.bareTrunkRows = trunk.rows;
-        y = trunk.crownBottom;
-    }
+    const CrownSplit split = SplitCrown(rowCount, firstRow, lastRow, finder);
+    m.bareTrunkRows = split.bareRows;
+    const std::int32_t y = split.crownBottom;
     const std::int32_t crownBottom = y;
     if (crownBottom <= firstRow) return m;
 
@@ -170,15 +187,24 @@ TreeMeasure MeasureTree(const RgbaImage& image, std::int32_t left, std::int32_t 
                 minX = std::min(minX, x);
                 maxX = std::max(maxX, x);
             }
-    // The outline's colours: every colour on the silhouette's edge. Inside
-    // thin limbs and fronds the outline between two of them is walled in by
+    // The outline's colours: the colours most of whose pixels lie on the
+    // silhouette's edge (a selective outline also takes a part's darkest
+    // tone along its lit edge, a tone that mostly lies inside). Inside thin
+    // limbs and fronds the outline between two of them is walled in by
     // opaque pixels, so the species' measure leaves out those colours too.
     std::set<std::uint32_t> outline;
     if (finder != StemFinder::kNarrowestRow) {
-        for (std::int32_t oy = 0; oy < edge; ++oy)
-            for (std::int32_t x = 0; x < edge; ++x)
-                if (opaque(x, oy) && (!opaque(x - 1, oy) || !opaque(x + 1, oy) || !opaque(x, oy - 1) || !opaque(x, oy + 1)))
-                    outline.insert(pixel(x, oy));
+        std::map<std::uint32_t, std::pair<std::int32_t, std::int32_t>> onEdge;  // colour: edge pixels, all pixels
+        for (std::int32_t oy = 0; oy < edge; ++oy) {
+            for (std::int32_t x = 0; x < edge; ++x) {
+                if (!opaque(x, oy)) continue;
+                auto& [edgeCount, all] = onEdge[pixel(x, oy)];
+                ++all;
+                if (!opaque(x - 1, oy) || !opaque(x + 1, oy) || !opaque(x, oy - 1) || !opaque(x, oy + 1)) ++edgeCount;
+            }
+        }
+        for (const auto& [colour, counts] : onEdge)
+            if (2 * counts.first > counts.second) outline.insert(colour);
     }
     // Halves by pixel centres: a middle column of an odd width belongs to neither.
     const double middleX = 0.5 * (minX + maxX + 1), middleY = 0.5 * (firstRow + crownBottom + 1);
@@ -310,6 +336,229 @@ Silhouette MeasureSilhouette(const RgbaImage& image, std::int32_t left, std::int
         for (std::int32_t x = 0; x < edge; ++x) {
             run = opaque(x, cy) ? run + 1 : 0;
             m.crownRun = std::max(m.crownRun, run);
+        }
+    }
+    return m;
+}
+
+}  // namespace treesheet::testing
+
+namespace treesheet::testing {
+
+std::string Craft::Describe() const {
+    return "lit clusters " + std::to_string(litClusters) + ", crown " + std::to_string(crownWidth) + " x " +
+           std::to_string(crownHeight) + ", off the axis " + std::to_string(offAxis) + ", solidity " +
+           std::to_string(solidity) + ", edge dents " + std::to_string(edgeDents) + ", most chroma " + std::to_string(mostChroma) + ", filled " +
+           std::to_string(filled) + ", stem " + std::to_string(stemWidth) + ", foot " + std::to_string(footWidth) +
+           ", narrowing rows " + std::to_string(narrowingRows) +
+           ", outline lighter " + std::to_string(outlineLighter) + ", off hue " + std::to_string(outlineOffHue) +
+           " of " + std::to_string(outlineChecked);
+}
+
+namespace {
+
+// Twice the area of the convex hull of points (monotone chain).
+double HullArea(std::vector<std::pair<double, double>> points) {
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3) return 0.0;
+    auto cross = [](const auto& o, const auto& a, const auto& b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    std::vector<std::pair<double, double>> hull(2 * points.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    double area = 0.0;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const auto& a = hull[i];
+        const auto& b = hull[(i + 1) % hull.size()];
+        area += a.first * b.second - b.first * a.second;
+    }
+    return std::abs(area);
+}
+
+double ChromaOf(std::uint32_t pixel) {
+    const auto lab = OkLab(pixel & 0xFFFFFFu);
+    return std::hypot(lab[1], lab[2]);
+}
+
+// 8-connected runs of two or more pixels of the colour among the marked ones.
+std::int32_t ClustersOf(const CellPixels& pixel, const std::vector<bool>& marked, std::uint32_t colour, std::int32_t edge) {
+    std::vector<bool> seen(marked.size(), false);
+    std::int32_t clusters = 0;
+    for (std::int32_t start = 0; start < edge * edge; ++start) {
+        if (seen[static_cast<std::size_t>(start)] || !marked[static_cast<std::size_t>(start)] ||
+            pixel(start % edge, start / edge) != colour) {
+            continue;
+        }
+        std::vector<std::int32_t> todo{start};
+        seen[static_cast<std::size_t>(start)] = true;
+        std::int32_t size = 0;
+        while (!todo.empty()) {
+            const std::int32_t at = todo.back();
+            todo.pop_back();
+            ++size;
+            for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    const std::int32_t x = at % edge + dx, y = at / edge + dy;
+                    if (x < 0 || y < 0 || x >= edge || y >= edge) continue;
+                    const auto next = static_cast<std::size_t>(y * edge + x);
+                    if (seen[next] || !marked[next] || pixel(x, y) != colour) continue;
+                    seen[next] = true;
+                    todo.push_back(y * edge + x);
+                }
+            }
+        }
+        if (size >= 2) ++clusters;
+    }
+    return clusters;
+}
+
+// Dents in a profile (one value a step along an edge, larger further out):
+// places where it turns back in between two bumps, plateaus taken as one.
+std::int32_t DentsOf(const std::vector<std::int32_t>& profile) {
+    std::vector<std::int32_t> steps;
+    for (std::int32_t value : profile) {
+        if (steps.empty() || steps.back() != value) steps.push_back(value);
+    }
+    std::int32_t dents = 0;
+    for (std::size_t i = 1; i + 1 < steps.size(); ++i) {
+        if (steps[i] < steps[i - 1] && steps[i] < steps[i + 1]) ++dents;
+    }
+    return dents;
+}
+
+// The dents of a crown's top (how high it reaches in each column) and of its
+// sides (how far out it reaches in each row).
+template <typename Opaque>
+std::int32_t EdgeDents(const Opaque& opaque, std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right) {
+    std::vector<std::int32_t> up, leftSide, rightSide;
+    for (std::int32_t x = left; x <= right; ++x) {
+        std::int32_t y = top;
+        while (y <= bottom && !opaque(x, y)) ++y;
+        if (y <= bottom) up.push_back(bottom - y);
+    }
+    for (std::int32_t y = top; y <= bottom; ++y) {
+        std::int32_t a = left, b = right;
+        while (a <= right && !opaque(a, y)) ++a;
+        while (b >= left && !opaque(b, y)) --b;
+        if (a > b) continue;
+        leftSide.push_back(right - a);
+        rightSide.push_back(b - left);
+    }
+    return DentsOf(up) + DentsOf(leftSide) + DentsOf(rightSide);
+}
+
+}  // namespace
+
+Craft MeasureCraft(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge, StemFinder finder) {
+    const CellPixels pixel{image, left, top, edge};
+    auto opaque = [&](std::int32_t x, std::int32_t y) { return (pixel(x, y) >> 24) != 0; };
+    auto inner = [&](std::int32_t x, std::int32_t y) {
+        return opaque(x, y) && opaque(x - 1, y) && opaque(x + 1, y) && opaque(x, y - 1) && opaque(x, y + 1);
+    };
+    Craft m;
+    std::vector<std::int32_t> rowCount(static_cast<std::size_t>(edge), 0);
+    std::int32_t minX = edge, maxX = -1, firstRow = edge, lastRow = -1, count = 0;
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (!opaque(x, y)) continue;
+            ++rowCount[static_cast<std::size_t>(y)];
+            ++count;
+            minX = std::min(minX, x), maxX = std::max(maxX, x), firstRow = std::min(firstRow, y), lastRow = y;
+            m.mostChroma = std::max(m.mostChroma, ChromaOf(pixel(x, y)));
+        }
+    }
+    if (count == 0) return m;
+    m.filled = static_cast<double>(count) / ((maxX - minX + 1) * (lastRow - firstRow + 1));
+    const CrownSplit split = SplitCrown(rowCount, firstRow, lastRow, finder);
+    const std::int32_t crownBottom = split.crownBottom;
+    // The trunk: its bare rows' widths and middle, and the foot's rows.
+    double trunkMiddle = 0.0;
+    std::int32_t trunkPixels = 0;
+    m.stemWidth = edge;
+    for (std::int32_t y = split.bareBottom - split.bareRows + 1; y <= split.bareBottom && split.bareRows > 0; ++y) {
+        m.stemWidth = std::min(m.stemWidth, rowCount[static_cast<std::size_t>(y)]);
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (!opaque(x, y)) continue;
+            trunkMiddle += x + 0.5;
+            ++trunkPixels;
+        }
+    }
+    for (std::int32_t y = split.bareBottom - split.bareRows + 3; y < split.bareBottom; ++y) {
+        if (rowCount[static_cast<std::size_t>(y + 1)] < rowCount[static_cast<std::size_t>(y)]) ++m.narrowingRows;
+    }
+    for (std::int32_t y = std::max(firstRow, lastRow - 2); y <= lastRow; ++y) {
+        m.footWidth = std::max(m.footWidth, rowCount[static_cast<std::size_t>(y)]);
+    }
+    if (crownBottom <= firstRow) return m;
+
+    // The crown: its box, its hull, its lit clusters.
+    std::int32_t crownLeft = edge, crownRight = -1, crownPixels = 0;
+    std::vector<std::pair<double, double>> corners;
+    std::vector<bool> innerCrown(static_cast<std::size_t>(edge * edge), false);
+    std::map<std::uint32_t, std::int32_t> innerColours;
+    for (std::int32_t y = firstRow; y <= crownBottom; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (!opaque(x, y)) continue;
+            ++crownPixels;
+            crownLeft = std::min(crownLeft, x), crownRight = std::max(crownRight, x);
+            for (const auto& [cx, cy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+                corners.emplace_back(x + cx, y + cy);
+            }
+            if (!inner(x, y)) continue;
+            innerCrown[static_cast<std::size_t>(y * edge + x)] = true;
+            ++innerColours[pixel(x, y)];
+        }
+    }
+    m.crownFound = !innerColours.empty();
+    m.crownWidth = crownRight - crownLeft + 1;
+    m.crownHeight = crownBottom - firstRow + 1;
+    if (trunkPixels > 0) m.offAxis = 0.5 * (crownLeft + crownRight + 1) - trunkMiddle / trunkPixels;
+    const double hull = 0.5 * HullArea(std::move(corners));
+    if (hull > 0.0) m.solidity = crownPixels / hull;
+    std::uint32_t lit = 0;
+    float litL = -1.0f;
+    for (const auto& [colour, pixels] : innerColours) {
+        const float l = OkLab(colour & 0xFFFFFFu)[0];
+        // Leaves have colour: a birch's pale bark in the crown's rows is not its light.
+        if (pixels >= 3 && l > litL && ChromaOf(colour) >= 0.03) {
+            lit = colour;
+            litL = l;
+        }
+    }
+    if (litL >= 0.0f) m.litClusters = ClustersOf(pixel, innerCrown, lit, edge);
+
+    m.edgeDents = EdgeDents(opaque, firstRow, crownBottom, crownLeft, crownRight);
+
+    // The outline against the pixels just inside it.
+    for (std::int32_t y = 0; y < edge; ++y) {
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (!opaque(x, y) || inner(x, y)) continue;
+            const std::uint32_t edgeColour = pixel(x, y);
+            const auto a = OkLab(edgeColour & 0xFFFFFFu);
+            bool checked = false, nearHue = false;
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                if (!inner(x + dx, y + dy)) continue;
+                const std::uint32_t innerColour = pixel(x + dx, y + dy);
+                if (edgeColour == innerColour || ChromaOf(innerColour) < 0.04) continue;
+                checked = true;
+                const auto b = OkLab(innerColour & 0xFFFFFFu);
+                if (a[0] >= b[0]) ++m.outlineLighter;
+                const double turn = std::abs(std::remainder(std::atan2(a[2], a[1]) - std::atan2(b[2], b[1]), 2.0 * M_PI));
+                nearHue = nearHue || (ChromaOf(edgeColour) >= 0.015 && turn <= 70.0 * M_PI / 180.0);
+            }
+            if (!checked) continue;
+            ++m.outlineChecked;
+            if (!nearHue) ++m.outlineOffHue;
         }
     }
     return m;

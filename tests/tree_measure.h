@@ -79,4 +79,42 @@ struct Silhouette {
 
 Silhouette MeasureSilhouette(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge);
 
+// The craft of a pixel tree, from its pixels as a reviewer sees them: the
+// crown (the rows above the bare trunk, found as MeasureTree finds it) and
+// its light, its form and edge, its colours, its outline and its trunk.
+struct Craft {
+    bool crownFound = false;
+    // Separate lit clusters: 8-connected runs of two or more pixels of the
+    // crown's lightest leaf colour (the lightest of chroma 0.03 or more among
+    // its inner pixels, so pale bark or the outline are not taken for it).
+    std::int32_t litClusters = 0;
+    // The crown's box (opaque pixels of its rows) and where it sits: its
+    // middle less the bare trunk's middle (pixels, + to the right).
+    std::int32_t crownWidth = 0, crownHeight = 0;
+    double offAxis = 0;
+    // The crown's pixels over the area of their convex hull (a pixel disc is
+    // 0.93 to 0.97), and the dents in its edge: columns where its top, rows
+    // where its left or right side, turn back in between two bumps. A convex
+    // blob has none.
+    double solidity = 1;
+    std::int32_t edgeDents = 0;
+    double mostChroma = 0;    // the highest OKLab chroma of any of the tree's pixels
+    double filled = 0;        // the tree's pixels over its box's area
+    // The bare trunk's narrowest row and the widest of the three rows at the
+    // tree's foot (outlines included), and how many of the bare trunk's rows
+    // (below the two under the crown, which its outline and fringe may
+    // widen) are narrower than the row above: a trunk tapering from its foot has none.
+    std::int32_t stemWidth = 0, footWidth = 0, narrowingRows = 0;
+    // Edge pixels beside an inner pixel of colour (chroma 0.04 or more):
+    // how many are not darker than such a neighbour, and how many have no
+    // colour of their own or none near the hue of any such neighbour (within
+    // 70 degrees), of how many.
+    std::int32_t outlineLighter = 0, outlineOffHue = 0, outlineChecked = 0;
+
+    std::string Describe() const;
+};
+
+Craft MeasureCraft(const RgbaImage& image, std::int32_t left, std::int32_t top, std::int32_t edge,
+                   StemFinder stem = StemFinder::kNarrowestRow);
+
 }  // namespace treesheet::testing

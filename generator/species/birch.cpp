@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "generator/tree_form.h"
 #include "raster/degrees.h"
 
 namespace treesheet {
@@ -176,71 +177,103 @@ void PaintBirch(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRo
     }
 }
 
-void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
+// A birch's clump as leaf masses in the pixel look: one from 16 px, and
+// from 32 px a second, smaller one beside it, so a clump is a lumpy cluster
+// rather than a ball; their rims bumped, their leaf marks following them,
+// those towards the light in front.
+void AddBirchMasses(const LeafClump& leaf, std::int32_t edge, const SpeciesTree& tree, float shift, FormRandom& random,
+                    std::vector<FormMass>& masses, TreeForm& shape) {
+    const std::int32_t lobes = edge >= 32 ? 2 : 1;
+    for (std::int32_t k = 0; k < lobes; ++k) {
+        FormMass mass;
+        const float side = random.Unit() < 0.5 ? -1.0f : 1.0f;
+        const float scale = k == 0 ? 1.0f : 0.62f;
+        mass.rx = static_cast<float>(std::max(leaf.rx, 1.0)) * scale;
+        mass.ry = static_cast<float>(std::max(leaf.ry, 1.0)) * scale;
+        mass.cx = static_cast<float>(leaf.x) + (k == 0 ? 0.0f : side * 0.55f * static_cast<float>(leaf.rx));
+        mass.cy = static_cast<float>(leaf.y) - (k == 0 ? 0.0f : 0.45f * static_cast<float>(leaf.ry));
+        const float radius = std::sqrt(mass.rx * mass.ry);
+        mass.bump = edge < 24 ? 0.0f : 0.1f;
+        mass.bumpLobes = std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(2.0f * 3.14159265f * radius / 4.5f)));
+        mass.tufts = edge >= 32 ? static_cast<std::int32_t>(random.Unit() * 2.0) : 0;
+        mass.seed = random.Word();
+        mass.markSpacing = edge >= 24 && radius >= 3.0f ? 4.5f : 0.0f;
+        mass.sway = {1.0f, 1.15f, static_cast<float>(leaf.y)};
+        PlaceGlint(mass, edge, static_cast<float>(tree.light.x), static_cast<float>(tree.light.y));
+        Clump clump;
+        clump.centreX = mass.cx + shift;
+        clump.centreY = mass.cy;
+        clump.alternateDraw = static_cast<float>(leaf.alternate);
+        clump.mass = true;
+        const float towards = static_cast<float>((mass.cx - shape.anchorX) * tree.light.x) / std::max(radius * 3.0f, 1.0f) +
+                              static_cast<float>(tree.light.y) * (k == 0 ? 0.0f : 0.5f);
+        clump.depth = std::clamp(0.65f + 0.35f * towards, 0.4f, 1.0f);
+        mass.clump = shape.AddClump(clump);
+        masses.push_back(mass);
+    }
+}
+
+// The birch as geometry in the pixel look: its pale trunk along its curve
+// (its foot flared), dark marks across the bare part, twigs of a pixel's
+// line out to its clumps, and the clumps.
+TreeForm BirchForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t edge = canvas.Edge();
-    TreeShape& shape = canvas.Shape();
     const std::int32_t trunkWidth = edge < 40 ? 2 : (edge < 72 ? 3 : static_cast<std::int32_t>(edge * 0.045));
-    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
-    const std::int32_t trunkLeft = centre - trunkWidth / 2;
-    const double axis = trunkLeft + 0.5 * trunkWidth;
+    const auto centre = static_cast<std::int32_t>(std::floor(canvas.Shape().anchorX));
+    const double axis = centre - trunkWidth / 2 + 0.5 * trunkWidth;
     const TreeRoom room = RoomOf(canvas, axis);
     const Form form = FormOf(tree, room, 0.5 * trunkWidth, FewestBareRows(canvas.Margin() > 1));
     const std::int32_t ground = canvas.Ground();
     const double base = room.baseY;
-
-    // The trunk row by row along its curve, bent further by the sway: the
-    // foot a pixel wider on the ground row from 20 pixels up.
-    const std::int32_t trunkTop = static_cast<std::int32_t>(form.trunkTop);
-    auto trunkLeftAt = [&](std::int32_t y) {
-        const double x = form.TrunkX(axis, base, y + 0.5) - 0.5 * trunkWidth;
-        return static_cast<std::int32_t>(std::lround(x)) + canvas.SwayAt(tree.swayAtTop, y + 0.5, 2.0);
-    };
-    for (std::int32_t y = trunkTop; y <= ground; ++y) {
-        const bool foot = y == ground;
-        const std::int32_t left = trunkLeftAt(y) - (foot ? 1 : 0);
-        const std::int32_t width = trunkWidth + (foot ? 2 : 0);
-        for (std::int32_t x = left; x < left + width; ++x) {
-            const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
-            canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
-                       CylinderNormal(across, foot ? -0.45f : 0.0f));
-        }
-    }
+    FormRandom random(tree.draws, 0xB12Cu);
+    TreeForm shape;
+    shape.anchorX = static_cast<float>(axis);
+    shape.anchorY = static_cast<float>(canvas.Shape().anchorY);
+    FormTrunk trunk;
+    trunk.footX = static_cast<float>(axis);
+    trunk.footY = static_cast<float>(base);
+    trunk.topY = static_cast<float>(form.trunkTop);
+    trunk.halfFoot = trunk.halfTop = 0.5f * static_cast<float>(trunkWidth);
+    trunk.lean = static_cast<float>(form.lean);
+    trunk.curve = 2.0f;
+    trunk.ground = ground;
+    trunk.flare = 1.0f;
+    trunk.flareRows = 1.0f;
+    trunk.sway = {2.0f, 1.0f};
+    shape.pieces.emplace_back(trunk);
     // Marks on the bare trunk: a dark dash from one side, every few rows.
     const auto bareTop = static_cast<std::int32_t>(std::ceil(form.crownBottom));
     const std::int32_t marks = MarkCount(ground - bareTop, 12);
     for (std::int32_t m = 0; m < marks; ++m) {
-        const std::int32_t y = bareTop + 1 + static_cast<std::int32_t>(GoldenWalk(form.markSeed, m) * std::max(ground - bareTop - 2, 1));
-        if (y >= ground) continue;
-        const bool leftSide = GoldenWalk(form.markSideSeed, m) < 0.5;
-        const std::int32_t left = trunkLeftAt(y);
-        const std::int32_t dash = std::max(1, trunkWidth / 2);
-        for (std::int32_t i = 0; i < dash; ++i) {
-            canvas.Put(leftSide ? left + i : left + trunkWidth - 1 - i, y, TreePart::Mark, 0, {});
-        }
+        FormBarkMark mark;
+        mark.y = bareTop + 1 + static_cast<std::int32_t>(GoldenWalk(form.markSeed, m) * std::max(ground - bareTop - 2, 1));
+        if (mark.y >= ground) continue;
+        mark.fromLeft = GoldenWalk(form.markSideSeed, m) < 0.5;
+        mark.length = std::max(1, trunkWidth / 2);
+        shape.pieces.emplace_back(mark);
     }
+    std::vector<FormMass> masses;
+    for (const LeafClump& leaf : form.clumps) {
+        FormStick twig;
+        twig.x0 = static_cast<float>(form.TrunkX(axis, base, leaf.twigY));
+        twig.y0 = static_cast<float>(leaf.twigY);
+        twig.x1 = static_cast<float>(leaf.x);
+        twig.y1 = static_cast<float>(leaf.y);
+        twig.hidden = true;
+        twig.sway = {2.0f, 1.0f};
+        shape.pieces.emplace_back(twig);
+        AddBirchMasses(leaf, edge, tree, 0.0f, random, masses, shape);
+    }
+    std::stable_sort(masses.begin(), masses.end(), [&](const FormMass& a, const FormMass& b) {
+        return shape.clumps[a.clump].depth < shape.clumps[b.clump].depth;
+    });
+    for (const FormMass& mass : masses) shape.pieces.emplace_back(mass);
+    return shape;
+}
 
-    // Twigs, then the clumps: small domes, airy, the crown as a whole a dome
-    // too so that its lit side reads.
-    for (const LeafClump& clump : form.clumps) {
-        const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, clump.y, 1.0, 1.15);
-        const double from = form.TrunkX(axis, base, clump.twigY) + canvas.SwayAt(tree.swayAtTop, clump.twigY, 2.0);
-        canvas.Limb(static_cast<float>(from), static_cast<float>(clump.twigY), static_cast<float>(clump.x + shift),
-                    static_cast<float>(clump.y), 0.5f, 0.5f, TreePart::Limb, 0);
-    }
-    for (const LeafClump& clump : form.clumps) {
-        const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, clump.y, 1.0, 1.15);
-        Clump record;
-        record.centreX = static_cast<float>(clump.x + shift);
-        record.centreY = static_cast<float>(clump.y);
-        record.alternateDraw = static_cast<float>(clump.alternate);
-        shape.clumps.push_back(record);
-        const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        ForEachDomePixel(clump.x, clump.y, std::max(clump.rx, 1.0), std::max(clump.ry, 1.0),
-                         [&](std::int32_t x, std::int32_t y, const SurfaceNormal& normal) {
-                             canvas.Put(x + shift, y, TreePart::Crown, id, normal);
-                         });
-    }
-    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.5f, edge >= 32 ? 0.45f : 0.55f);
+void ShapeBirch(PixelCanvas& canvas, const SpeciesTree& tree) {
+    RasteriseForm(BirchForm(canvas, tree), canvas, tree.swayAtTop);
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.5f, canvas.Edge() >= 32 ? 0.35f : 0.5f);
 }
 
 // A range's bounds keep every tree inside its cell and recognisable.

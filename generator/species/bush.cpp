@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "generator/tree_form.h"
 #include "raster/degrees.h"
 
 namespace treesheet {
@@ -127,54 +128,79 @@ void PaintBush(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
     }
 }
 
-void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
+// How a dome of a bush becomes a leaf mass in the pixel look: its rim bumped
+// into lobes from 24 px and a tuft or two breaking it from 32 px, its leaf
+// marks, flat on the ground; the domes towards the light lie in front.
+FormMass BushMass(const Dome& dome, std::int32_t edge, double base, double lightX, double lightY, const Form& form,
+                  FormRandom& random, TreeForm& shape) {
+    FormMass mass;
+    mass.cx = static_cast<float>(dome.x);
+    mass.cy = static_cast<float>(dome.y);
+    mass.rx = static_cast<float>(dome.rx);
+    mass.ry = static_cast<float>(dome.ry);
+    const float radius = std::sqrt(mass.rx * mass.ry);
+    mass.bump = edge < 24 ? 0.0f : (edge < 32 ? 0.08f : 0.11f);
+    mass.bumpLobes = std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(2.0 * 3.14159265 * radius / 5.0)));
+    mass.tufts = edge >= 32 ? static_cast<std::int32_t>(random.Unit() * 2.5) : 0;
+    mass.seed = random.Word();
+    mass.markSpacing = edge >= 24 && radius >= 3.0f ? (edge >= 48 ? 5.5f : 4.8f) : 0.0f;
+    mass.clipBelow = static_cast<float>(base);
+    PlaceGlint(mass, edge, static_cast<float>(lightX), static_cast<float>(lightY));
+    mass.sway = {1.0f, 1.0f};
+    Clump clump;
+    clump.centreX = mass.cx;
+    clump.centreY = mass.cy;
+    clump.mass = true;
+    const double towards = ((dome.x - form.domes.back().x) / std::max(0.5 * form.width, 1.0) * lightX +
+                            (dome.y - base + 0.5 * form.height) / std::max(form.height, 1.0) * lightY);
+    clump.depth = static_cast<float>(std::clamp(0.62 + 0.38 * towards, 0.4, 1.0));
+    mass.clump = shape.AddClump(clump);
+    return mass;
+}
+
+// The bush as geometry in the pixel look: its domes, those in front painted
+// last, then its berries: pairs of pixels on its upper side, only where the
+// bush is.
+TreeForm BushForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t edge = canvas.Edge();
-    TreeShape& shape = canvas.Shape();
-    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
+    const auto centre = static_cast<std::int32_t>(std::floor(canvas.Shape().anchorX));
     const TreeRoom room = RoomOf(canvas, centre);
     const Form form = FormOf(tree, room, edge);
     const double base = room.baseY;
-
-    // The domes, cut flat at the ground; the bush as a whole is a dome too.
+    FormRandom random(tree.draws, 0xB005u);
+    TreeForm shape;
+    shape.anchorX = static_cast<float>(canvas.Shape().anchorX);
+    shape.anchorY = static_cast<float>(canvas.Shape().anchorY);
+    std::vector<FormMass> masses;
     for (const Dome& dome : form.domes) {
-        Clump clump;
-        clump.centreX = static_cast<float>(dome.x);
-        clump.centreY = static_cast<float>(dome.y);
-        shape.clumps.push_back(clump);
-        const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        // Each row sheared by the sway at its height; nothing below the ground.
-        ForEachDomePixel(dome.x, dome.y, dome.rx, dome.ry, [&](std::int32_t x, std::int32_t y, const SurfaceNormal& normal) {
-            if (y + 0.5 > base) return;
-            canvas.Put(x + canvas.SwayAt(tree.swayAtTop, y + 0.5), y, TreePart::Crown, id, normal);
-        });
+        masses.push_back(BushMass(dome, edge, base, tree.light.x, tree.light.y, form, random, shape));
     }
-    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.5f : 0.6f);
+    std::stable_sort(masses.begin(), masses.end(), [&](const FormMass& a, const FormMass& b) {
+        return shape.clumps[a.clump].depth < shape.clumps[b.clump].depth;
+    });
+    for (const FormMass& mass : masses) shape.pieces.emplace_back(mass);
 
-    // Berries: a pair of pixels below 32 pixels (so none stands alone), a
-    // square of two from 32 up, on the bush's upper side, each only where
-    // the bush is.
     const Palette& palette = CrownPaletteOf(tree.style, *tree.look);
-    if (!palette.hasAlternate) return;
+    if (!palette.hasAlternate) return shape;
     const std::int32_t berries = BerryCount(palette.alternateChance, form.width);
-    const std::int32_t tall = edge >= 32 ? 2 : 1;
     for (std::int32_t m = 0; m < berries; ++m) {
         const double u = 2.0 * GoldenWalk(form.berrySeed, m) - 1.0;
         const double v = 0.2 + 0.45 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0);
-        const double x = form.domes.back().x + 0.82 * u * 0.5 * form.width;
-        const double y = base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u);
-        const auto bx = static_cast<std::int32_t>(std::floor(x)), by = static_cast<std::int32_t>(std::floor(y));
-        const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, by + 0.5);
-        bool inside = true;
-        for (std::int32_t dy = 0; dy < tall; ++dy)
-            for (std::int32_t dx = -1; dx <= 2; ++dx) inside = inside && shape.PartAt(bx + shift + dx, by + dy) == TreePart::Crown;
-        if (!inside) continue;
-        for (std::int32_t dy = 0; dy < tall; ++dy) {
-            for (std::int32_t dx = 0; dx < 2; ++dx) {
-                const float nx = dx == 0 ? -0.5f : 0.5f, ny = dy == 0 && tall == 2 ? -0.5f : 0.2f;
-                canvas.Put(bx + shift + dx, by + dy, TreePart::Berry, 0, UnitNormal(nx, ny, 0.75f));
-            }
-        }
+        FormDot berry;
+        berry.x = static_cast<float>(form.domes.back().x + 0.82 * u * 0.5 * form.width);
+        berry.y = static_cast<float>(base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u));
+        berry.w = 2;
+        berry.h = 1;
+        berry.sway = {1.0f, 1.0f};
+        shape.pieces.emplace_back(berry);
     }
+    return shape;
+}
+
+void ShapeBush(PixelCanvas& canvas, const SpeciesTree& tree) {
+    RasteriseForm(BushForm(canvas, tree), canvas, tree.swayAtTop);
+    // The bush as a whole is a dome too.
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, canvas.Edge() >= 32 ? 0.25f : 0.45f);
 }
 
 // A range's bounds keep every tree inside its cell and recognisable.
@@ -194,6 +220,8 @@ constexpr BuiltInPalette kPalettes[] = {
 constexpr SpeciesForm kForm{kTextureDraws, PaintBush, ShapeBush, SpeciesRules{
     // Its alternate colour is its berries, never a whole clump's lights.
     .alternateIsBerries = true,
+    // Its twigs' bark in the pixel look, should any show: darker than the drawn brown.
+    .bark = {0.0f, 0.8f, -0.06f},
 }};
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "generator/tree_form.h"
 
 namespace treesheet {
 namespace conifer {
@@ -158,66 +159,115 @@ void PaintConifer(DefaultLookCanvas& canvas, const SpeciesTree& tree, const Tree
     }
 }
 
-void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
+// The pixel look's kinds of conifer, each tree one: a narrow, dense spruce
+// with drooping tiers, a regular fir, and a sparse pine whose tiers stand
+// apart on a trunk that shows between them.
+enum class Kind { Spruce, Fir, Pine };
+
+struct PixelKind {
+    Kind kind;
+    double width, step, flatten;  // the crown's width against the form's; a tier's top under the one above, as a share of its height; a tier's height
+};
+
+PixelKind KindOf(FormRandom& random, std::int32_t edge) {
+    const double pick = random.Unit();
+    // Small cells keep every crown wide enough for its tiers to show.
+    if (pick < 0.45) return {Kind::Spruce, edge < 28 ? 0.96 : 0.86, 0.58, 1.0};
+    // Small cells have no room for a pine's gaps.
+    if (pick < 0.78 || edge < 24) return {Kind::Fir, 1.02, 0.62, 1.0};
+    return {Kind::Pine, 1.16, 0.95, 0.78};
+}
+
+// The tiers in the pixel look: the form's crown and width, a tier more from
+// 24 px (detail grows with the cell), each tier's lower edge jagged into
+// drooping tips from 24 px, its top tier leaning a pixel in some trees.
+std::vector<FormTier> PixelTiers(const Form& form, const PixelKind& kind, std::int32_t edge, const SpeciesTree& tree,
+                                 const TreeRoom& room, FormRandom& random) {
+    std::vector<FormTier> tiers;
+    const double crownHeight = form.crownBottom - form.crownTop;
+    const auto fitting = static_cast<std::int32_t>(crownHeight / 3.4);
+    const auto drawn = static_cast<std::int32_t>(form.tiers.size()) + (edge >= 24 ? 1 : 0) - (kind.kind == Kind::Pine ? 1 : 0);
+    const std::int32_t count = std::clamp(drawn, 1, std::clamp(fitting, 1, kMostTiers));
+    const double tierHeight = crownHeight / (1.0 + (count - 1) * kind.step);
+    const double width = std::min(form.width * kind.width, 2.0 * room.HalfWidth());
+    const double droop = tierHeight * (0.16 + 0.14 * tree.draws[kDroopDraw]) * (kind.kind == Kind::Spruce ? 1.3 : 1.0);
+    const double lean = edge >= 32 && random.Unit() < 0.5 ? (random.Unit() < 0.5 ? -1.0 : 1.0) : 0.0;
+    const double axis = form.tiers.front().axis;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto slot = static_cast<std::size_t>(std::min<std::int32_t>(i, kMostTiers - 1));
+        FormTier tier;
+        tier.top = static_cast<float>(form.crownTop + i * kind.step * tierHeight);
+        const double height = i == 0 ? tierHeight : tierHeight * kind.flatten;
+        tier.bottom = static_cast<float>(tier.top + height);
+        const double reach = std::pow(static_cast<double>(i + 1) / count, kind.kind == Kind::Pine ? 0.8 : 0.9);
+        tier.halfBottom = static_cast<float>(
+            0.5 * width * reach * (i + 1 == count ? 1.0 : 0.88 + 0.12 * tree.draws[kTierWidthDraws + slot]));
+        tier.halfTop = i == 0 ? 0.0f : static_cast<float>((kind.kind == Kind::Pine ? 0.3 : 0.12) * tier.halfBottom);
+        tier.profile = i == 0 ? 1.25f : (kind.kind == Kind::Pine ? 0.55f : 0.75f);
+        const double shift = i == 0 ? lean : (tree.draws[kTierOffsetDraws + slot] - 0.5) * 0.1 * width;
+        tier.axis = static_cast<float>(axis + shift);
+        tier.droop = static_cast<float>(i == 0 ? 0.5 * droop : droop);
+        tier.jag = edge < 24 || i == 0 ? 0.0f : static_cast<float>(std::min(0.3 * height, edge >= 48 ? 2.0 : 1.4));
+        tier.jagStep = edge >= 48 ? 4.5f : 3.5f;
+        tier.shadowDepth = edge >= 40 ? 2.0f : 1.0f;
+        tier.seed = random.Word();
+        tiers.push_back(tier);
+    }
+    return tiers;
+}
+
+// The conifer as geometry: its trunk with a root flare, then its tiers
+// bottom first, each a clump of its own; the tiers higher up lie in front,
+// so each casts its shadow on the one below.
+TreeForm ConiferForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t edge = canvas.Edge();
-    TreeShape& shape = canvas.Shape();
+    TreeForm shape;
     // An odd trunk width centres the trunk and the tiers' points on one column.
     const std::int32_t trunkWidth = edge < 24 ? 1 : (edge < 56 ? 3 : 2 * static_cast<std::int32_t>(edge * 0.04) + 1);
-    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
+    const auto centre = static_cast<std::int32_t>(std::floor(canvas.Shape().anchorX));
     const std::int32_t trunkLeft = centre - trunkWidth / 2;
     const double axis = trunkLeft + 0.5 * trunkWidth;
-    const Form form = FormOf(tree, RoomOf(canvas, axis), 0.5 * trunkWidth, edge < 24 ? 1.7 : (edge < 40 ? 1.2 : 1.0),
+    const TreeRoom room = RoomOf(canvas, axis);
+    const Form form = FormOf(tree, room, 0.5 * trunkWidth, edge < 24 ? 1.7 : (edge < 40 ? 1.2 : 1.0),
                              FewestBareRows(canvas.Margin() > 1));
+    FormRandom random(tree.draws, 0xC0F1u);
+    const PixelKind kind = KindOf(random, edge);
+    const std::vector<FormTier> tiers = PixelTiers(form, kind, edge, tree, room, random);
+    shape.anchorX = static_cast<float>(axis);
+    shape.anchorY = static_cast<float>(canvas.Shape().anchorY);
 
-    // The trunk from under the lowest tier to the ground, its foot a pixel
-    // wider each side on the ground row from 20 pixels up.
-    const std::int32_t ground = canvas.Ground();
-    for (std::int32_t y = static_cast<std::int32_t>(form.trunkTop); y <= ground; ++y) {
-        const bool foot = y == ground;
-        for (std::int32_t x = trunkLeft - (foot ? 1 : 0); x < trunkLeft + trunkWidth + (foot ? 1 : 0); ++x) {
-            const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + (foot ? 1 : 0))), -1.0f, 1.0f);
-            canvas.Put(x, y, foot ? TreePart::Root : TreePart::Trunk, 0,
-                       CylinderNormal(across, foot ? -0.45f : 0.0f));
-        }
-    }
+    FormTrunk trunk;
+    trunk.footX = static_cast<float>(axis);
+    trunk.footY = shape.anchorY;
+    trunk.ground = canvas.Ground();
+    trunk.topY = static_cast<float>(kind.kind == Kind::Pine ? tiers.front().bottom : form.trunkTop);
+    trunk.halfFoot = trunk.halfTop = 0.5f * static_cast<float>(trunkWidth);
+    // The flare takes the foot's row, two rows from 40 px, where the bare trunk has rows to spare.
+    trunk.flare = edge < 32 ? 1.0f : 2.0f;
+    trunk.flareRows = edge < 40 ? 1.0f : 2.0f;
+    shape.pieces.emplace_back(trunk);
 
-    // The tiers, bottom first; each tier's pixels just under the tier above
-    // face down, into its shadow. The crown as a whole is a dome too.
-    const auto count = static_cast<std::int32_t>(form.tiers.size());
-    const double shadowDepth = edge >= 40 ? 2.0 : 1.0;
+    const auto count = static_cast<std::int32_t>(tiers.size());
     for (std::int32_t i = count - 1; i >= 0; --i) {
-        const Tier& tier = form.tiers[static_cast<std::size_t>(i)];
-        const Tier* above = i > 0 ? &form.tiers[static_cast<std::size_t>(i - 1)] : nullptr;
-        const std::int32_t shift = canvas.SwayAt(tree.swayAtTop, 0.5 * (tier.top + tier.bottom));
+        FormTier tier = tiers[static_cast<std::size_t>(i)];
         Clump clump;
-        clump.centreX = static_cast<float>(tier.axis);
-        clump.centreY = static_cast<float>(0.5 * (tier.top + tier.bottom));
-        clump.alternateDraw = static_cast<float>(tier.alternate);
-        shape.clumps.push_back(clump);
-        const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        const auto rowBegin = static_cast<std::int32_t>(std::floor(tier.top));
-        const auto rowEnd = static_cast<std::int32_t>(std::ceil(tier.bottom));
-        const auto half = static_cast<std::int32_t>(std::ceil(tier.halfBottom)) + 1;
-        for (std::int32_t y = rowBegin; y <= rowEnd; ++y) {
-            const double py = y + 0.5;
-            if (py < tier.top) continue;
-            // In small cells the top tier's point is two rows long, then a
-            // tier is three pixels wide or more: no needle of a top.
-            double reach = tier.HalfAt(py);
-            if (edge < 24 && i == 0 && py - tier.top > 2.0) reach = std::max(reach, 1.0);
-            for (std::int32_t x = static_cast<std::int32_t>(tier.axis) - half; x <= static_cast<std::int32_t>(tier.axis) + half; ++x) {
-                const double dx = x + 0.5 - tier.axis;
-                // The tier's point keeps its middle column.
-                if (std::abs(dx) > std::max(reach, 0.49) || py > tier.LowerEdge(dx)) continue;
-                const float across = static_cast<float>(std::clamp(dx / std::max(tier.halfBottom, 1.0), -1.0, 1.0));
-                const bool shaded = above != nullptr && std::abs(x + 0.5 - above->axis) <= above->halfBottom + 0.5 &&
-                                    py < above->LowerEdge(x + 0.5 - above->axis) + shadowDepth;
-                canvas.Put(x + shift, y, TreePart::Crown, id,
-                           CylinderNormal(across, shaded ? 0.8f : -0.35f, 0.15f));
-            }
-        }
+        clump.centreX = tier.axis;
+        clump.centreY = 0.5f * (tier.top + tier.bottom);
+        clump.alternateDraw = static_cast<float>(GoldenWalk(tree.draws[kAlternateDraw], i));
+        clump.depth = 0.4f + 0.6f * static_cast<float>(count - i) / static_cast<float>(count);
+        tier.clump = shape.AddClump(clump);
+        // The tier above is painted after this one: its index once painted.
+        tier.above = i > 0 ? static_cast<std::int32_t>(shape.pieces.size()) + 1 : -1;
+        tier.sway = {1.0f, 1.0f, clump.centreY};
+        shape.pieces.emplace_back(tier);
     }
-    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, edge >= 32 ? 0.55f : 0.7f);
+    return shape;
+}
+
+void ShapeConifer(PixelCanvas& canvas, const SpeciesTree& tree) {
+    RasteriseForm(ConiferForm(canvas, tree), canvas, tree.swayAtTop);
+    if (canvas.Edge() >= 24) canvas.Shape().RemoveSpurs(TreePart::Crown);
+    canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, canvas.Edge() >= 32 ? 0.3f : 0.7f);
 }
 
 // A range's bounds keep every tree inside its cell and recognisable.
@@ -232,7 +282,10 @@ constexpr BuiltInPalette kPalettes[] = {
 };
 
 // Its painter in each look, its draws and its rules.
-constexpr SpeciesForm kForm{kTextureDraws, PaintConifer, ShapeConifer, {}};
+constexpr SpeciesForm kForm{kTextureDraws, PaintConifer, ShapeConifer, SpeciesRules{
+    // Its bark in the pixel look: redder and a little darker than the drawn brown.
+    .bark = {-16.0f, 1.0f, -0.03f},
+}};
 
 }  // namespace
 }  // namespace conifer

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "generator/tree_form.h"
 #include "raster/degrees.h"
 
 namespace treesheet {
@@ -62,8 +63,10 @@ void KeepInside(const TreeRoom& room, Branch& branch) {
 // way along, the branch carries on bending a little outwards and a side
 // branch reaches up towards the vertical, so forks open as a Y. Unit
 // values for the forks come from a golden-ratio walk from seed.
+// spread widens every fork and limb's angle (the pixel look's limbs spread
+// further, so a bare crown stays open); 1 keeps them.
 void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, double length, double half, double twigHalf,
-          std::int32_t depth, double seed, std::int32_t& walk) {
+          std::int32_t depth, double seed, std::int32_t& walk, double spread = 1.0) {
     // No branch grows flatter than 30 degrees above the horizontal: dead
     // wood reaches up, and flat twigs would run together along a row.
     angle = std::clamp(angle, DegreesToRadians(-60.0), DegreesToRadians(60.0));
@@ -76,16 +79,17 @@ void Grow(Form& form, const TreeRoom& room, double x, double y, double angle, do
     const double fx = branch.x0 + (branch.x1 - branch.x0) * fork, fy = branch.y0 + (branch.y1 - branch.y0) * fork;
     const double forkHalf = std::max(twigHalf, branch.half0 + (branch.half1 - branch.half0) * fork);
     const double outwards = angle >= 0.0 ? 1.0 : -1.0;
-    const double bend = DegreesToRadians(6.0 + 10.0 * next());
-    const double reach = DegreesToRadians(35.0 + 15.0 * next());
+    const double bend = DegreesToRadians(6.0 + 10.0 * next()) * spread;
+    const double reach = DegreesToRadians(35.0 + 15.0 * next()) * spread;
     Grow(form, room, fx, fy, angle + outwards * bend, length * (0.55 + 0.2 * next()), std::max(twigHalf, 0.7 * forkHalf),
-         twigHalf, depth - 1, seed, walk);
+         twigHalf, depth - 1, seed, walk, spread);
     Grow(form, room, fx, fy, angle - outwards * reach, length * (0.45 + 0.2 * next()), std::max(twigHalf, 0.55 * forkHalf),
-         twigHalf, depth - 1, seed, walk);
+         twigHalf, depth - 1, seed, walk, spread);
 }
 
 // trunkHalf: half the trunk's width at its foot; twigHalf: half the thinnest twig's.
-Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double twigHalf, std::int32_t depth) {
+Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, double twigHalf, std::int32_t depth,
+            double spread = 1.0) {
     Form form;
     const double height = room.Height() * tree.SizeShare() * (0.93 + 0.07 * tree.draws[kHeightDraw]);
     const double trunkHeight = height * (0.36 + 0.12 * tree.draws[kForkDraw]);
@@ -119,10 +123,10 @@ Form FormOf(const SpeciesTree& tree, const TreeRoom& room, double trunkHalf, dou
         const double x = rise <= 0.0 ? forkX + lean * rise : leader.x0 + (leader.x1 - leader.x0) * rise;
         const double y = rise <= 0.0 ? forkY - trunkHeight * rise : leader.y0 + (leader.y1 - leader.y0) * rise;
         const double angle = DegreesToRadians(side * (small ? 22.0 + 24.0 * tree.draws[kAngleDraws + slot]
-                                                            : 28.0 + 30.0 * tree.draws[kAngleDraws + slot]));
+                                                            : 28.0 + 30.0 * tree.draws[kAngleDraws + slot])) * spread;
         const double length = height * (0.3 + 0.16 * tree.draws[kLengthDraws + slot]);
         const double half = std::max(twigHalf, (0.42 - 0.12 * along) * trunkHalf);
-        Grow(form, room, x, y, angle, length, half, twigHalf, depth, seed, walk);
+        Grow(form, room, x, y, angle, length, half, twigHalf, depth, seed, walk, spread);
     }
     return form;
 }
@@ -177,51 +181,133 @@ void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const Tre
     }
 }
 
-void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
-    const std::int32_t edge = canvas.Edge();
-    TreeShape& shape = canvas.Shape();
-    const std::int32_t trunkWidth = edge <= 32 ? 2 : (edge < 56 ? 3 : static_cast<std::int32_t>(edge * 0.075));
-    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
-    const std::int32_t trunkLeft = centre - trunkWidth / 2;
-    const double axis = trunkLeft + 0.5 * trunkWidth;
-    const TreeRoom room = RoomOf(canvas, axis);
-    const std::int32_t depth = ForkDepth(edge);
-    const Form form = FormOf(tree, room, 0.5 * trunkWidth, 0.5, depth);
-    const std::int32_t ground = canvas.Ground();
+// Adds a pixel look limb from (x, y) at angle (radians from straight up,
+// clockwise) for length, kept inside the room, and below depth its fork: at
+// 55 to 70 % along, two twigs spreading either side of it, the outer one
+// longer. Unit values from random.
+void GrowPixel(std::vector<FormStick>& limbs, std::vector<FormStick>& twigs, const TreeRoom& room, double x, double y,
+               double angle, double length, std::int32_t depth, FormRandom& random) {
+    angle = std::clamp(angle, DegreesToRadians(-68.0), DegreesToRadians(68.0));
+    Branch branch{x, y, x + length * std::sin(angle), y - length * std::cos(angle), 0.5, 0.5};
+    KeepInside(room, branch);
+    FormStick limb;
+    limb.x0 = static_cast<float>(branch.x0);
+    limb.y0 = static_cast<float>(branch.y0);
+    limb.x1 = static_cast<float>(branch.x1);
+    limb.y1 = static_cast<float>(branch.y1);
+    limbs.push_back(limb);
+    if (depth <= 0 || length < 8.0) return;
+    const double fork = random.Between(0.45, 0.6);
+    const double fx = branch.x0 + (branch.x1 - branch.x0) * fork, fy = branch.y0 + (branch.y1 - branch.y0) * fork;
+    const double rest = length * (1.0 - fork);
+    const double outwards = angle >= 0.0 ? 1.0 : -1.0;
+    const double open = DegreesToRadians(random.Between(34.0, 46.0));
+    GrowPixel(twigs, twigs, room, fx, fy, angle + outwards * open, rest * random.Between(1.0, 1.25), depth - 1, random);
+    GrowPixel(twigs, twigs, room, fx, fy, angle - 0.6 * outwards * open, rest * random.Between(0.85, 1.1), depth - 1, random);
+}
 
-    // The foot's flare on the ground row.
-    {
-        for (std::int32_t x = trunkLeft - 1; x < trunkLeft + trunkWidth + 1; ++x) {
-            const float across = std::clamp(static_cast<float>((x + 0.5 - axis) / (0.5 * trunkWidth + 1.0)), -1.0f, 1.0f);
-            canvas.Put(x, ground, TreePart::Root, 0, CylinderNormal(across, -0.45f));
+// The dead tree as geometry in the pixel look: the form's trunk row by row
+// (a limb would round its foot), tapering from a flared foot, forking at its
+// top into main limbs spread evenly across a wide V, each forking again into
+// twigs; every limb a pixel's line, so the bare crown stays open. It sways
+// stiffly, from its foot.
+TreeForm DeadForm(PixelCanvas& canvas, const SpeciesTree& tree) {
+    const std::int32_t edge = canvas.Edge();
+    const std::int32_t trunkWidth = edge <= 32 ? 2 : (edge < 56 ? 3 : static_cast<std::int32_t>(edge * 0.075));
+    const auto centre = static_cast<std::int32_t>(std::floor(canvas.Shape().anchorX));
+    const double axis = centre - trunkWidth / 2 + 0.5 * trunkWidth;
+    const TreeRoom room = RoomOf(canvas, axis);
+    const Form form = FormOf(tree, room, 0.5 * trunkWidth, 0.5, 0);
+    FormRandom random(tree.draws, 0xDEADu);
+    TreeForm shape;
+    shape.anchorX = static_cast<float>(axis);
+    shape.anchorY = static_cast<float>(canvas.Shape().anchorY);
+    const SwayFollow stiff{1.0f, static_cast<float>(kStiffness)};
+    const Branch& stem = form.branches.front();
+    FormTrunk trunk;
+    trunk.footX = static_cast<float>(stem.x0);
+    trunk.footY = static_cast<float>(stem.y0);
+    trunk.topY = static_cast<float>(stem.y1);
+    trunk.halfFoot = static_cast<float>(stem.half0) + (edge >= 32 ? 0.5f : 0.0f);
+    trunk.halfTop = static_cast<float>(stem.half1);
+    trunk.lean = static_cast<float>(stem.x1 - stem.x0);
+    trunk.ground = canvas.Ground();
+    trunk.flare = edge < 32 ? 1.0f : 2.0f;
+    trunk.flareRows = edge < 32 ? 1.0f : 2.0f;
+    trunk.sway = stiff;
+    shape.pieces.emplace_back(trunk);
+
+    // The side limbs across a V as wide as the cell allows about the leader,
+    // which carries the trunk on up; some limbs snapped short.
+    const double height = room.baseY - room.topY;
+    const double above = stem.y1 - room.topY;
+    const std::int32_t most = edge < 24 ? 2 : 4;
+    const std::int32_t count = std::clamp(tree.DrawnWhole(kLimbsKey, kCountDraw), 1, most) + 1;
+    const std::int32_t depth = edge < 24 ? 0 : (edge < 56 ? 1 : 2);
+    std::vector<FormStick> limbs, twigs;
+    const double lean = std::atan2(stem.x1 - stem.x0, stem.y0 - stem.y1);
+    const std::int32_t leader = count / 2;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double t = static_cast<double>(k) / (count - 1);
+        const double angle = k == leader && count % 2 == 0 ? lean + DegreesToRadians(random.Between(-10.0, 10.0))
+                                                           : lean + DegreesToRadians(-58.0 + 116.0 * t + random.Between(-8.0, 8.0));
+        const double snapped = k != leader && random.Unit() < 0.2 ? 0.55 : 1.0;
+        const double length = std::min(above, 0.62 * height) * random.Between(0.8, 1.0) * snapped;
+        // The outer limbs leave the trunk below its top, each at its own height.
+        const double drop = (std::abs(t - 0.5) * 2.0 * (edge < 24 ? 0.1 : 0.3) + 0.06 * (k % 2)) * (stem.y0 - stem.y1);
+        // Up to 40 px the leader does not fork: the crown keeps open.
+        const std::int32_t forks = snapped < 1.0 || (k == leader && edge < 40) ? 0 : depth;
+        GrowPixel(limbs, twigs, room, stem.x1 - (stem.x1 - stem.x0) * drop / (stem.y0 - stem.y1), stem.y1 + drop, angle,
+                  length, forks, random);
+    }
+    // Main limbs first, then the twigs: the last pieces are the ones a crowded crown drops.
+    limbs.insert(limbs.end(), twigs.begin(), twigs.end());
+    for (FormStick& limb : limbs) {
+        limb.sway = stiff;
+        shape.pieces.emplace_back(limb);
+    }
+    return shape;
+}
+
+// The share of its box the still tree fills with its outline: its pixels
+// and those beside them.
+double FilledShare(const TreeForm& form, const PixelCanvas& canvas) {
+    PixelCanvas trial(canvas.Edge(), canvas.Shape().anchorY, canvas.Margin() > 1);
+    RasteriseForm(form, trial, 0.0);
+    const TreeShape& shape = trial.Shape();
+    std::int32_t count = 0, left = shape.edge, right = -1, top = shape.edge, bottom = -1;
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const bool shown = shape.PartAt(x, y) != TreePart::None || shape.PartAt(x - 1, y) != TreePart::None ||
+                               shape.PartAt(x + 1, y) != TreePart::None || shape.PartAt(x, y - 1) != TreePart::None ||
+                               shape.PartAt(x, y + 1) != TreePart::None;
+            if (!shown) continue;
+            ++count;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
     }
-    // The trunk row by row (a limb would round its foot), then the branches.
-    const Branch& trunk = form.branches.front();
-    for (std::int32_t y = static_cast<std::int32_t>(std::floor(trunk.y1)); y < ground; ++y) {
-        const double t = std::clamp((trunk.y0 - (y + 0.5)) / std::max(trunk.y0 - trunk.y1, 1.0), 0.0, 1.0);
-        const double middle = trunk.x0 + (trunk.x1 - trunk.x0) * t;
-        const double half = trunk.half0 + (trunk.half1 - trunk.half0) * t;
-        const std::int32_t width = std::max(1, static_cast<std::int32_t>(std::lround(2.0 * half)));
-        const std::int32_t left = static_cast<std::int32_t>(std::lround(middle - 0.5 * width)) +
-                                  canvas.SwayAt(tree.swayAtTop, y + 0.5, 1.0, kStiffness);
-        for (std::int32_t x = left; x < left + width; ++x) {
-            const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
-            canvas.Put(x, y, TreePart::Trunk, 0, CylinderNormal(across, 0.0f));
-        }
-    }
-    for (std::size_t k = 1; k < form.branches.size(); ++k) {
-        const Branch& b = form.branches[k];
-        const std::int32_t from = canvas.SwayAt(tree.swayAtTop, b.y0, 1.0, kStiffness);
-        const std::int32_t to = canvas.SwayAt(tree.swayAtTop, b.y1, 1.0, kStiffness);
-        canvas.Limb(static_cast<float>(b.x0 + from), static_cast<float>(b.y0), static_cast<float>(b.x1 + to),
-                    static_cast<float>(b.y1), static_cast<float>(b.half0), static_cast<float>(b.half1), TreePart::Limb, 0);
-    }
+    return right < left ? 0.0 : static_cast<double>(count) / ((right - left + 1) * (bottom - top + 1));
+}
+
+// Dead wood reads as thin limbs while its crown stays open: from 28 px, a
+// still tree filling more than this of its box (outline included) drops
+// twigs until it does not.
+constexpr double kMostFilled = 0.36;
+
+void ShapeDeadTree(PixelCanvas& canvas, const SpeciesTree& tree) {
+    TreeForm form = DeadForm(canvas, tree);
+    // The trunk and three limbs stay whatever: the leader and one each side.
+    const std::size_t limbs = 1 + 3;
+    while (canvas.Edge() >= 28 && form.pieces.size() > limbs && FilledShare(form, canvas) > kMostFilled) form.pieces.pop_back();
+    RasteriseForm(form, canvas, tree.swayAtTop);
     // Limbs are a pixel or two across: the whole tree, as one dome over its
     // box, leads their shading, so its lit side and its lit top read; the
     // trunk, wide enough to show its round, keeps more of its own.
     const auto wood = {TreePart::Trunk, TreePart::Root, TreePart::Limb};
-    canvas.ShadeAsOne(wood, {TreePart::Limb}, 3.0f, 2.0f, 0.85f);
+    canvas.ShadeAsOne(wood, {TreePart::Limb}, 2.2f, 2.0f, 0.85f);
     canvas.ShadeAsOne(wood, {TreePart::Trunk, TreePart::Root}, 3.0f, 2.0f, 0.7f);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/species_painters.h"
+#include "generator/tree_form.h"
 #include "raster/degrees.h"
 
 namespace treesheet {
@@ -190,83 +191,81 @@ void PaintPalm(DefaultLookCanvas& canvas, const SpeciesTree& tree, const TreeRoo
     }
 }
 
-void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
+// The palm as geometry in the pixel look: its curved, ringed trunk, its
+// coconuts under the top from 24 px, and its fronds, drooping a little more
+// than the default look's so they hang apart with gaps between them, each a
+// clump of its own, with leaflets hanging from it from 32 px.
+TreeForm PalmForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t edge = canvas.Edge();
-    TreeShape& shape = canvas.Shape();
     const std::int32_t trunkWidth = edge < 32 ? 2 : (edge < 56 ? 3 : static_cast<std::int32_t>(edge * 0.06));
-    const std::int32_t centre = static_cast<std::int32_t>(std::floor(shape.anchorX));
-    const std::int32_t trunkLeft = centre - trunkWidth / 2;
-    const double axis = trunkLeft + 0.5 * trunkWidth;
+    const auto centre = static_cast<std::int32_t>(std::floor(canvas.Shape().anchorX));
+    const double axis = centre - trunkWidth / 2 + 0.5 * trunkWidth;
     const TreeRoom room = RoomOf(canvas, axis);
-    const double frondHalf = edge < 32 ? 0.5 : std::max(0.9, edge * 0.032);
-    const Form form = FormOf(tree, room, 0.5 * trunkWidth, frondHalf, FrondsHeld(edge));
-    const std::int32_t ground = canvas.Ground();
-    const double base = room.baseY;
+    const double frondHalf = edge < 24 ? 0.5 : (edge < 40 ? 0.8 : std::max(0.9, edge * 0.028));
+    // Fewer fronds than the default look's soft ones, so each hangs apart.
+    const Form form = FormOf(tree, room, 0.5 * trunkWidth, frondHalf, std::min(FrondsHeld(edge), edge < 48 ? 6 : 7));
+    TreeForm shape;
+    shape.anchorX = static_cast<float>(axis);
+    shape.anchorY = static_cast<float>(canvas.Shape().anchorY);
 
-    // The trunk row by row along its curve, bent by the sway; from 24
-    // pixels up every few rows a ring, its surface turned down into shadow.
-    const std::int32_t ringEvery = edge < 24 ? 0 : (edge < 48 ? 3 : 4);
-    const auto ringPhase = static_cast<std::int32_t>(form.ringSeed * std::max(ringEvery, 1));
-    const auto top = static_cast<std::int32_t>(std::floor(form.trunkTop));
-    const double length = std::max(base - form.trunkTop, 1.0);
-    // The fronds cast a deep shadow (the marks' colour) on the trunk's top
-    // row or two, and shade it as far down as they hang and two rows more.
-    double hanging = form.trunkTop;
-    for (const Frond& frond : form.fronds) {
-        for (double s = 0.0; s <= 1.0; s += 0.1) hanging = std::max(hanging, frond.Y(form.trunkTop, s));
-    }
-    for (std::int32_t y = top; y <= ground; ++y) {
-        const double t = std::clamp((base - (y + 0.5)) / length, 0.0, 1.0);
-        const bool foot = y == ground;
-        // A pixel narrower over the top third where the trunk is wide enough to taper.
-        const std::int32_t width = trunkWidth - (trunkWidth >= 3 && t > 0.66 ? 1 : 0) + (foot ? 2 : 0);
-        const double middle = form.TrunkX(axis, t);
-        const std::int32_t left = static_cast<std::int32_t>(std::lround(middle - 0.5 * width)) + canvas.SwayAt(tree.swayAtTop, y + 0.5, 2.0);
-        const bool ring = ringEvery > 0 && !foot && y < ground - 1 && (ground - y + ringPhase) % ringEvery == 0;
-        const bool shadow = y + 0.5 < form.trunkTop + (edge >= 48 ? 2.0 : 1.0);
-        const bool shaded = y + 0.5 < hanging + 2.0;
-        for (std::int32_t x = left; x < left + width; ++x) {
-            const float across = std::clamp(static_cast<float>((x + 0.5 - left - 0.5 * width) / (0.5 * width)), -1.0f, 1.0f);
-            const float facing = foot ? -0.45f : (shaded ? 1.2f : (ring ? 0.75f : 0.0f));
-            canvas.Put(x, y, foot ? TreePart::Root : (shadow ? TreePart::Mark : TreePart::Trunk), 0,
-                       CylinderNormal(across, facing));
-        }
-    }
+    FormTrunk trunk;
+    trunk.footX = static_cast<float>(axis);
+    trunk.footY = shape.anchorY;
+    trunk.topY = static_cast<float>(form.trunkTop);
+    trunk.halfFoot = 0.5f * static_cast<float>(trunkWidth);
+    // A pixel narrower towards the top where the trunk is wide enough to taper.
+    trunk.halfTop = trunk.halfFoot - (trunkWidth >= 3 ? 0.5f : 0.0f);
+    trunk.lean = static_cast<float>(form.lean);
+    trunk.curve = 1.7f;
+    trunk.ground = canvas.Ground();
+    trunk.flare = 1.0f;
+    trunk.flareRows = edge >= 32 ? 2.0f : 1.0f;
+    trunk.ringEvery = edge < 24 ? 0 : (edge < 48 ? 3 : 4);
+    trunk.ringPhase = static_cast<std::int32_t>(form.ringSeed * std::max(trunk.ringEvery, 1));
+    trunk.sway = {2.0f, 1.0f};
+    shape.pieces.emplace_back(trunk);
 
-    const double topY = form.trunkTop;
-    const std::int32_t topShift = canvas.SwayAt(tree.swayAtTop, topY, 2.0);
-    const double topX = form.TrunkX(axis, 1.0) + topShift;
-    // Coconuts under the top, from 24 pixels up, in the crown's shadow.
+    const float topX = static_cast<float>(form.TrunkX(axis, 1.0)), topY = trunk.topY;
+    const SwayFollow top{2.0f, 1.0f, topY};
     if (edge >= 24) {
         const float r = edge >= 48 ? 1.5f : 1.0f;
-        for (double side : {-1.0, 1.0}) {
-            canvas.Dome(static_cast<float>(topX + side * (0.5 * trunkWidth)), static_cast<float>(topY + 1.0 + r), r, r,
-                        TreePart::Mark, 0);
+        for (float side : {-1.0f, 1.0f}) {
+            FormMass nut;
+            nut.cx = topX + side * 0.5f * static_cast<float>(trunkWidth);
+            nut.cy = topY + 1.0f + r;
+            nut.rx = nut.ry = r;
+            nut.part = TreePart::Mark;
+            nut.sway = top;
+            shape.pieces.emplace_back(nut);
         }
     }
-    // The fronds as chains of tapering limbs, flattest first; the crown as a
-    // whole is a dome so that its lit side reads.
-    for (const Frond& frond : form.fronds) {
+    const auto count = static_cast<std::int32_t>(form.fronds.size());
+    for (std::int32_t k = 0; k < count; ++k) {
+        const Frond& frond = form.fronds[static_cast<std::size_t>(k)];
+        FormFrond leaf;
+        leaf.x = topX;
+        leaf.y = topY;
+        leaf.angle = static_cast<float>(frond.angle);
+        leaf.length = static_cast<float>(frond.length);
+        leaf.droop = static_cast<float>(frond.droop * (edge < 24 ? 1.1 : (edge < 32 ? 1.2 : 1.1)));
+        leaf.half = static_cast<float>(frondHalf);
+        leaf.leafletStep = edge >= 44 ? 2.5f : 0.0f;
+        leaf.sway = top;
         Clump clump;
-        clump.centreX = static_cast<float>(frond.X(topX, 0.5));
-        clump.centreY = static_cast<float>(frond.Y(topY, 0.5));
-        shape.clumps.push_back(clump);
-        const auto id = static_cast<std::uint8_t>(shape.clumps.size() - 1);
-        const auto links = std::max<std::int32_t>(4, static_cast<std::int32_t>(frond.length / 1.5));
-        // The tips swing up to 40 % further than the top.
-        auto swing = [&](double s) {
-            const long extra = std::lround(tree.swayAtTop * 0.4 * s);
-            return static_cast<double>(std::clamp<long>(topShift + extra, -canvas.Room(), canvas.Room()) - topShift);
-        };
-        for (std::int32_t i = 0; i < links; ++i) {
-            const double s0 = static_cast<double>(i) / links, s1 = static_cast<double>(i + 1) / links;
-            canvas.Limb(static_cast<float>(frond.X(topX, s0) + swing(s0)), static_cast<float>(frond.Y(topY, s0)),
-                        static_cast<float>(frond.X(topX, s1) + swing(s1)), static_cast<float>(frond.Y(topY, s1)),
-                        static_cast<float>(FrondHalfAt(frondHalf, s0)), static_cast<float>(FrondHalfAt(frondHalf, s1)),
-                        TreePart::Frond, id);
-        }
+        clump.centreX = leaf.X(0.5f);
+        clump.centreY = leaf.Y(0.5f);
+        // The upright fronds, last, lie in front.
+        clump.depth = 0.5f + 0.5f * static_cast<float>(k + 1) / static_cast<float>(count);
+        leaf.clump = shape.AddClump(clump);
+        shape.pieces.emplace_back(leaf);
     }
+    return shape;
+}
+
+void ShapePalm(PixelCanvas& canvas, const SpeciesTree& tree) {
+    RasteriseForm(PalmForm(canvas, tree), canvas, tree.swayAtTop);
     // A frond is a few pixels across: the crown's dome leads its shading.
+    const std::int32_t edge = canvas.Edge();
     canvas.ShadeAsOne({TreePart::Frond}, 2.2f, 1.8f, edge < 24 ? 1.0f : (edge < 32 ? 0.8f : 0.7f));
 }
 

@@ -51,6 +51,8 @@ const cases = [
     height: '400' }, seed: 3, tree: [3, 1] },
   { label: 'species at random, shadows baked, bled', options: { species: 'random', shadow: 'baked', columns: '5',
     rows: '3', 'alpha-bleed': '' }, seed: 8, tree: [4, 2] },
+  { label: 'pixel-look species on contact shadows', options: { look: 'pixel', species: 'random', shadow: 'contact',
+    columns: '5', rows: '2', 'cell-size': '32' }, seed: 33, tree: [2, 1] },
 ];
 
 // The options with each file's text beside its name, as the module takes them.

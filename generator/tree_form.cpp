@@ -1,0 +1,330 @@
+// Each piece of a form is filled by pixel centres, as the canvas's solids
+// are: a mass by its bumped ellipse, a tier by its drooping, jagged slice, the
+// trunk row by row, sticks and fronds as tapering limbs. A piece that sways
+// as one moves by whole pixels, so its shading and its leaf marks move with it.
+#include "generator/tree_form.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace treesheet {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The sideways move of a piece's row y (its pivot's, when it sways as one).
+std::int32_t ShiftOf(const PixelCanvas& canvas, const SwayFollow& sway, double swayAtTop, float y) {
+    return canvas.SwayAt(swayAtTop, sway.AsOne() ? sway.pivotY : y, sway.bend, sway.reach);
+}
+
+// The rim of a bumped mass at angle theta, as a share of its radius: round
+// lobes with notches between them, some lobes larger, and a few narrow
+// tufts that stand out of the silhouette.
+struct Rim {
+    float bump = 0;
+    float lobes = 0, phase = 0, swell = 0;
+    std::array<float, 4> tuftAngle{};
+    std::int32_t tufts = 0;
+    float tuftLength = 0, tuftWidth = 0;  // as shares of the radius and radians
+
+    float At(float theta) const {
+        float r = 1.0f;
+        if (bump > 0.0f && lobes > 0.0f) {
+            const float lobe = std::abs(std::sin(0.5f * lobes * theta + phase));
+            r += bump * ((0.75f + 0.25f * std::sin(theta * 2.0f + swell)) * 2.0f * std::sqrt(lobe) - 1.3f);
+        }
+        for (std::int32_t k = 0; k < tufts; ++k) {
+            float d = std::abs(theta - tuftAngle[static_cast<std::size_t>(k)]);
+            d = std::min(d, 2.0f * kPi - d);
+            if (d < tuftWidth) r += tuftLength * (1.0f - d / tuftWidth);
+        }
+        return r;
+    }
+    float Most() const { return 1.0f + 1.1f * bump + tuftLength; }
+};
+
+Rim RimOf(const FormMass& mass) {
+    Rim rim;
+    rim.bump = mass.bump;
+    rim.lobes = static_cast<float>(mass.bumpLobes);
+    std::uint32_t bits = mass.seed;
+    auto unit = [&bits] {
+        bits = bits * 1664525u + 1013904223u;
+        return static_cast<float>(bits >> 8) / static_cast<float>(1u << 24);
+    };
+    rim.phase = unit() * kPi;
+    rim.swell = unit() * 2.0f * kPi;
+    const float radius = std::sqrt(mass.rx * mass.ry);
+    rim.tufts = std::clamp<std::int32_t>(mass.tufts, 0, 4);
+    rim.tuftLength = rim.tufts > 0 ? std::min(0.45f, 1.6f / std::max(radius, 1.0f)) : 0.0f;
+    rim.tuftWidth = 1.3f / std::max(radius, 1.0f);
+    for (std::int32_t k = 0; k < rim.tufts; ++k) {
+        // Tufts stand out of the upper and side edges, never from under the mass.
+        rim.tuftAngle[static_cast<std::size_t>(k)] = -kPi * (0.08f + 0.84f * unit());
+    }
+    return rim;
+}
+
+// Whether the point (u, v) of a mass (in shares of its radii) lies on one of
+// its leaf marks: short arcs on one or two rings about its centre, a few
+// pixels apart along the ring, each ring's arcs between the other's.
+bool OnLeafMark(const FormMass& mass, float u, float v, float d) {
+    const float radius = std::sqrt(mass.rx * mass.ry);
+    const float theta = std::atan2(v, u);
+    const bool twoRings = radius >= 6.5f;
+    const float rings[2] = {twoRings ? 0.38f : 0.58f, 0.74f};
+    for (std::int32_t k = 0; k < (twoRings ? 2 : 1); ++k) {
+        const float ring = rings[k] * radius;
+        if (std::abs(d * radius - ring) > 0.62f) continue;
+        const float count = std::max(2.0f, std::floor(2.0f * kPi * ring / mass.markSpacing));
+        const float start = static_cast<float>(mass.seed % 97u) * 0.37f + (k == 1 ? kPi / count : 0.0f);
+        const float a = (theta - start) * count / (2.0f * kPi);
+        const float along = std::abs(a - std::round(a)) * 2.0f * kPi / count * ring;
+        if (along <= 1.45f) return true;
+    }
+    return false;
+}
+
+void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
+    const Rim rim = RimOf(mass);
+    const float most = rim.Most();
+    const float reach = std::max(mass.rx, mass.ry) * most + 1.0f;
+    const float c = std::cos(mass.turn), s = std::sin(mass.turn);
+    const auto y0 = static_cast<std::int32_t>(std::floor(mass.cy - reach));
+    const auto y1 = static_cast<std::int32_t>(std::ceil(mass.cy + reach));
+    const auto x0 = static_cast<std::int32_t>(std::floor(mass.cx - reach));
+    const auto x1 = static_cast<std::int32_t>(std::ceil(mass.cx + reach));
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        if (py > mass.clipBelow) break;
+        const std::int32_t shift = ShiftOf(canvas, mass.sway, swayAtTop, py);
+        for (std::int32_t x = x0; x <= x1; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - mass.cx, dy = py - mass.cy;
+            const float u = (dx * c + dy * s) / mass.rx, v = (-dx * s + dy * c) / mass.ry;
+            const float d = std::sqrt(u * u + v * v);
+            const float r = rim.At(std::atan2(v, u));
+            if (d > r) continue;
+            // The dome of the rim: a bump's pixels face out as the rim does.
+            const float nu = u / r, nv = v / r;
+            const SurfaceNormal normal =
+                UnitNormal(nu * c - nv * s, nu * s + nv * c, std::sqrt(std::max(0.05f, 1.0f - nu * nu - nv * nv)));
+            const bool mark = mass.markSpacing > 0.0f && OnLeafMark(mass, u, v, d);
+            const float gx = dx - mass.glintX * mass.rx, gy = dy - mass.glintY * mass.ry;
+            const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
+            canvas.Put(x + shift, y, mass.part, mass.clump, normal,
+                       glint ? TreeShape::kGlint : (mark ? TreeShape::kLeafMark : 0));
+        }
+    }
+}
+
+void PutStick(const FormStick& stick, PixelCanvas& canvas, double swayAtTop) {
+    const std::int32_t from = ShiftOf(canvas, stick.sway, swayAtTop, stick.y0);
+    const std::int32_t to = ShiftOf(canvas, stick.sway, swayAtTop, stick.y1);
+    canvas.Limb(stick.x0 + static_cast<float>(from), stick.y0, stick.x1 + static_cast<float>(to), stick.y1, stick.half0,
+                stick.half1, stick.part, 0);
+}
+
+void PutTrunk(const FormTrunk& trunk, PixelCanvas& canvas, double swayAtTop) {
+    const auto top = static_cast<std::int32_t>(std::floor(trunk.topY));
+    const float flareFrom = static_cast<float>(trunk.ground + 1) - trunk.flareRows;
+    for (std::int32_t y = top; y <= trunk.ground; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        const float centre = trunk.CentreAt(py) + static_cast<float>(ShiftOf(canvas, trunk.sway, swayAtTop, py));
+        const float half = trunk.HalfAt(py);
+        // The flare widens the lowest rows, most on the ground row.
+        const float flare = py > flareFrom && trunk.flareRows > 0.0f
+                                ? trunk.flare * std::min(1.0f, (py - flareFrom) / trunk.flareRows)
+                                : 0.0f;
+        const bool root = flare > 0.0f;
+        const float bias = y == trunk.ground ? trunk.flareBias : 0.0f;
+        // The trunk's own span, then the flare each side of it in whole pixels, so it spreads evenly.
+        const auto width = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(2.0f * half)));
+        const auto spread = static_cast<std::int32_t>(std::lround(flare));
+        const auto left = static_cast<std::int32_t>(std::lround(centre - 0.5f * static_cast<float>(width))) - spread -
+                          (bias < 0.0f ? 1 : 0);
+        const std::int32_t right = left + (bias < 0.0f ? 1 : 0) + width + spread + spread + (bias > 0.0f ? 1 : 0);
+        const bool ring = trunk.ringEvery > 0 && !root && y < trunk.ground - 1 &&
+                          (trunk.ground - y + trunk.ringPhase) % trunk.ringEvery == 0;
+        const float span = std::max(0.5f * static_cast<float>(right - left), 0.5f);
+        const float middle = 0.5f * static_cast<float>(left + right);
+        for (std::int32_t x = left; x < right; ++x) {
+            const float across = std::clamp((static_cast<float>(x) + 0.5f - middle) / span, -1.0f, 1.0f);
+            if (root) {
+                canvas.Put(x, y, TreePart::Root, 0,
+                           UnitNormal(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across))));
+            } else {
+                canvas.Put(x, y, TreePart::Trunk, 0, CylinderNormal(across, ring ? 0.75f : 0.0f));
+            }
+        }
+    }
+}
+
+void PutTier(const FormTier& tier, PixelCanvas& canvas, double swayAtTop, const TreeForm& form) {
+    const FormTier* above = tier.above >= 0 ? std::get_if<FormTier>(&form.pieces[static_cast<std::size_t>(tier.above)])
+                                            : nullptr;
+    const std::int32_t shift = ShiftOf(canvas, tier.sway, swayAtTop, 0.5f * (tier.top + tier.bottom));
+    const auto rowBegin = static_cast<std::int32_t>(std::floor(tier.top));
+    const auto rowEnd = static_cast<std::int32_t>(std::ceil(tier.bottom + tier.jag));
+    const auto half = static_cast<std::int32_t>(std::ceil(tier.halfBottom)) + 1;
+    const auto axis = static_cast<std::int32_t>(tier.axis);
+    for (std::int32_t y = rowBegin; y <= rowEnd; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        if (py < tier.top) continue;
+        const float reach = std::max(tier.HalfAt(py), 0.49f);
+        for (std::int32_t x = axis - half; x <= axis + half; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - tier.axis;
+            if (std::abs(dx) > reach || py > tier.LowerEdge(dx)) continue;
+            const float across = std::clamp(dx / std::max(tier.halfBottom, 1.0f), -1.0f, 1.0f);
+            const bool shaded = above != nullptr && std::abs(static_cast<float>(x) + 0.5f - above->axis) <= above->halfBottom + 0.5f &&
+                                py < above->LowerEdge(static_cast<float>(x) + 0.5f - above->axis) + tier.shadowDepth;
+            // Under the tier above it faces down, into shadow (less deep in a small cell, where a row is much).
+            const float under = 1.6f;
+            canvas.Put(x + shift, y, TreePart::Crown, tier.clump, CylinderNormal(across, shaded ? under : -0.35f, 0.15f));
+        }
+    }
+}
+
+void PutFrond(const FormFrond& frond, PixelCanvas& canvas, double swayAtTop) {
+    const std::int32_t base = ShiftOf(canvas, frond.sway, swayAtTop, frond.y);
+    // The tip swings further than the base, cut to the room.
+    auto swing = [&](float s) {
+        const long extra = std::lround(swayAtTop * frond.tipSwing * s);
+        return static_cast<float>(std::clamp<long>(base + extra, -canvas.Room(), canvas.Room()));
+    };
+    auto halfAt = [&](float s) { return frond.half * std::sin(kPi * (0.12f + 0.88f * s)) * (1.0f - 0.45f * s); };
+    const auto links = std::max<std::int32_t>(4, static_cast<std::int32_t>(frond.length / 1.5f));
+    for (std::int32_t i = 0; i < links; ++i) {
+        const float s0 = static_cast<float>(i) / static_cast<float>(links), s1 = static_cast<float>(i + 1) / static_cast<float>(links);
+        canvas.Limb(frond.X(s0) + swing(s0), frond.Y(s0), frond.X(s1) + swing(s1), frond.Y(s1), halfAt(s0), halfAt(s1),
+                    TreePart::Frond, frond.clump);
+    }
+    if (!(frond.leafletStep > 0.0f)) return;
+    // Leaflets hang from the frond's outer part, leaning back towards its base.
+    const float direction = std::cos(frond.angle) >= 0.0f ? 1.0f : -1.0f;
+    for (float along = 0.3f * frond.length; along < 0.92f * frond.length; along += frond.leafletStep) {
+        const float s = along / frond.length;
+        const float x = frond.X(s) + swing(s), y = frond.Y(s);
+        const float length = 1.2f + 1.4f * frond.half * (1.0f - s);
+        canvas.Limb(x, y, x - direction * 0.5f * length, y + length, 0.5f, 0.5f, TreePart::Frond, frond.clump);
+    }
+}
+
+void PutDot(const FormDot& dot, PixelCanvas& canvas, double swayAtTop) {
+    TreeShape& shape = canvas.Shape();
+    const auto bx = static_cast<std::int32_t>(std::floor(dot.x)), by = static_cast<std::int32_t>(std::floor(dot.y));
+    const std::int32_t shift = ShiftOf(canvas, dot.sway, swayAtTop, static_cast<float>(by) + 0.5f);
+    // Only where it lies wholly on what it dots, a pixel of it each side too.
+    for (std::int32_t dy = 0; dy < dot.h; ++dy)
+        for (std::int32_t dx = -1; dx <= dot.w; ++dx)
+            if (shape.PartAt(bx + shift + dx, by + dy) != dot.onto) return;
+    for (std::int32_t dy = 0; dy < dot.h; ++dy) {
+        for (std::int32_t dx = 0; dx < dot.w; ++dx) {
+            const float nx = dx == 0 ? -0.5f : 0.5f, ny = dy == 0 && dot.h == 2 ? -0.5f : 0.2f;
+            canvas.Put(bx + shift + dx, by + dy, dot.part, 0, UnitNormal(nx, ny, 0.75f));
+        }
+    }
+}
+
+void PutBarkMark(const FormBarkMark& mark, PixelCanvas& canvas) {
+    TreeShape& shape = canvas.Shape();
+    if (mark.y < 0 || mark.y >= shape.edge) return;
+    std::int32_t left = shape.edge, right = -1;
+    for (std::int32_t x = 0; x < shape.edge; ++x) {
+        if (shape.PartAt(x, mark.y) != TreePart::Trunk) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    if (right < left) return;
+    for (std::int32_t i = 0; i < std::min(mark.length, right - left + 1); ++i) {
+        canvas.Put(mark.fromLeft ? left + i : right - i, mark.y, TreePart::Mark, 0, {});
+    }
+}
+
+}  // namespace
+
+float FormTrunk::CentreAt(float y) const {
+    const float t = std::clamp((footY - y) / std::max(footY - topY, 1e-3f), 0.0f, 1.0f);
+    return footX + lean * std::pow(t, curve);
+}
+
+float FormTrunk::HalfAt(float y) const {
+    const float t = std::clamp((footY - y) / std::max(footY - topY, 1e-3f), 0.0f, 1.0f);
+    return halfFoot + (halfTop - halfFoot) * t;
+}
+
+float FormTier::HalfAt(float y) const {
+    const float v = std::clamp((y - top) / std::max(bottom - top, 1e-3f), 0.0f, 1.0f);
+    return halfTop + (halfBottom - halfTop) * std::pow(v, profile);
+}
+
+float FormTier::LowerEdge(float dx) const {
+    float edge = bottom - droop * (1.0f - std::min(1.0f, std::abs(dx) / std::max(halfBottom, 1e-3f)));
+    if (jag > 0.0f && jagStep > 0.0f) {
+        // Points hanging down every jagStep pixels, their phase the tier's own.
+        const float t = dx / jagStep + static_cast<float>(seed % 16u) / 16.0f;
+        edge += jag * (1.0f - 2.0f * std::abs(t - std::floor(t) - 0.5f));
+    }
+    return edge;
+}
+
+void PlaceGlint(FormMass& mass, std::int32_t edge, float lightX, float lightY) {
+    const float length = std::max(std::hypot(lightX, lightY), 1e-3f);
+    mass.glintX = 0.42f * lightX / length;
+    mass.glintY = 0.42f * lightY / length;
+    const float size = edge < 20 ? 0.9f : (edge < 28 ? 1.2f : (edge < 40 ? 1.5f : (edge < 56 ? 2.0f : 2.6f)));
+    mass.glintRadius = std::min(size, 0.45f * std::sqrt(mass.rx * mass.ry));
+}
+
+std::uint8_t TreeForm::AddClump(const Clump& clump) {
+    clumps.push_back(clump);
+    return static_cast<std::uint8_t>(std::min<std::size_t>(clumps.size() - 1, 255));
+}
+
+void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop) {
+    TreeShape& shape = canvas.Shape();
+    shape.anchorX = form.anchorX;
+    shape.anchorY = form.anchorY;
+    shape.clumps = form.clumps;
+    for (const FormPiece& piece : form.pieces) {
+        if (const auto* mass = std::get_if<FormMass>(&piece)) {
+            PutMass(*mass, canvas, swayAtTop);
+        } else if (const auto* stick = std::get_if<FormStick>(&piece)) {
+            PutStick(*stick, canvas, swayAtTop);
+        } else if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
+            PutTrunk(*trunk, canvas, swayAtTop);
+        } else if (const auto* tier = std::get_if<FormTier>(&piece)) {
+            PutTier(*tier, canvas, swayAtTop, form);
+        } else if (const auto* frond = std::get_if<FormFrond>(&piece)) {
+            PutFrond(*frond, canvas, swayAtTop);
+        } else if (const auto* dot = std::get_if<FormDot>(&piece)) {
+            PutDot(*dot, canvas, swayAtTop);
+        } else if (const auto* mark = std::get_if<FormBarkMark>(&piece)) {
+            PutBarkMark(*mark, canvas);
+        }
+    }
+}
+
+FormRandom::FormRandom(std::span<const double> draws, std::uint64_t salt) : state_(0x9E3779B97F4A7C15ull ^ salt) {
+    for (double draw : draws) {
+        // The draw's first 32 bits after the point: the same for every
+        // platform's doubles, and all a unit draw holds of its source.
+        state_ ^= static_cast<std::uint64_t>(draw * 4294967296.0);
+        Word();
+    }
+}
+
+std::uint32_t FormRandom::Word() {
+    // SplitMix64.
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+}
+
+double FormRandom::Unit() { return static_cast<double>(Word()) / 4294967296.0; }
+
+}  // namespace treesheet
