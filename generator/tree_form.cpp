@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "generator/pixel_tree_change.h"
+
 namespace treesheet {
 
 namespace {
@@ -124,7 +126,7 @@ void PutStick(const FormStick& stick, PixelCanvas& canvas, double swayAtTop) {
     const std::int32_t from = ShiftOf(canvas, stick.sway, swayAtTop, stick.y0);
     const std::int32_t to = ShiftOf(canvas, stick.sway, swayAtTop, stick.y1);
     canvas.Limb(stick.x0 + static_cast<float>(from), stick.y0, stick.x1 + static_cast<float>(to), stick.y1, stick.half0,
-                stick.half1, stick.part, 0);
+                stick.half1, stick.part, stick.clump);
 }
 
 void PutTrunk(const FormTrunk& trunk, PixelCanvas& canvas, double swayAtTop) {
@@ -284,6 +286,14 @@ std::uint8_t TreeForm::AddClump(const Clump& clump) {
 }
 
 void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop) {
+    if (const PixelTreeChange* change = canvas.Change()) {
+        TreeForm changed = form;
+        change->Reshape(changed, canvas);
+        canvas.SetChange(nullptr);
+        RasteriseForm(changed, canvas, swayAtTop);
+        canvas.SetChange(change);
+        return;
+    }
     TreeShape& shape = canvas.Shape();
     shape.anchorX = form.anchorX;
     shape.anchorY = form.anchorY;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "generator/pixel_variants.h"
 #include "generator/sway.h"
 
 namespace treesheet {
@@ -75,9 +76,7 @@ double VariantSway(const TreeVariant& variant, std::uint32_t seed, std::int32_t 
 VariantPainter VariantPainterOf(TreeLook look) {
     switch (look) {
         case TreeLook::Default: return PaintDefaultVariant;
-        // The pixel look's painter of a variant goes here: one function
-        // that paints the cell's tree in cell.variant's state from its draws.
-        case TreeLook::Pixel: return nullptr;
+        case TreeLook::Pixel: return PaintPixelVariant;
     }
     return nullptr;
 }

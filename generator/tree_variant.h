@@ -90,8 +90,7 @@ struct VariantCell {
 // exactly the draws the still tree makes, and returns the cell's style.
 using VariantPainter = CrownStyle (*)(const VariantCell& cell);
 
-// The painter of variants of each look; null for a look that paints none yet
-// (the pixel look: the command line refuses variants for it).
+// The painter of variants of each look.
 VariantPainter VariantPainterOf(TreeLook look);
 
 // The default look's painter (default_variants.cpp).
