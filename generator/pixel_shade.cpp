@@ -309,6 +309,7 @@ struct ToneTable {
     ToneBudget budget;
     std::vector<std::uint32_t> colours{0u};
     std::vector<Family> families{Family::None};
+    std::vector<float> lightness{0.0f};  // each colour's OKLab L, asked for pixel by pixel
     std::uint8_t crownFirst = 0, alternateFirst = 0, berryFirst = 0, trunkFirst = 0;
     std::uint8_t crownOutline = 0, trunkOutline = 0, markColour = 0;
 
@@ -317,10 +318,11 @@ struct ToneTable {
         for (std::uint32_t colour : ramp) {
             colours.push_back(colour);
             families.push_back(family);
+            lightness.push_back(LabOf(colour)[0]);
         }
         return first;
     }
-    float L(std::uint8_t colour) const { return LabOf(colours[colour])[0]; }
+    float L(std::uint8_t colour) const { return lightness[colour]; }
 };
 
 ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {

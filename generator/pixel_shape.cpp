@@ -89,8 +89,9 @@ bool InsideOutline(CrownForm form, float u, float v) {
             return (u / w) * (u / w) + v * v <= 1.0f;
         }
         case CrownForm::Oak: return v <= 0.75f && u * u + (v < 0.0f ? v * v : v * v / 0.7f) <= 1.0f;
-        case CrownForm::Round:
-        case CrownForm::Column: break;
+        // A column keeps its width down to its foot, rounded at both ends.
+        case CrownForm::Column: return u * u + std::pow(std::abs(v), 3.5f) <= 1.0f;
+        case CrownForm::Round: break;
     }
     return u * u + v * v <= 1.0f;
 }
@@ -126,7 +127,7 @@ void AddRing(std::vector<MassSpec>& specs, CrownForm form, const CrownBox& box, 
         // Each mass stands out of the outline by its own share, so the
         // crown's edge lumps unevenly rather than following one curve.
         const float distance = std::hypot(px, py);
-        const float sink = static_cast<float>(random.Between(0.72, 0.98));
+        const float sink = form == CrownForm::Column ? 0.95f : static_cast<float>(random.Between(0.72, 0.98));
         const float inward = distance > 0.0f ? std::min(spec.r * sink, distance) / distance : 0.0f;
         spec.x = box.cx + px * (1.0f - inward);
         spec.y = box.cy + py * (1.0f - inward * (aspect > 0.0f ? aspect : 1.0f));
@@ -243,7 +244,10 @@ CrownBox BoxOf(const ShapeRequest& request, const Bands& bands, CrownForm form, 
         case CrownForm::Round: widthShare *= 0.92f; heightShare = 0.95f; break;
         case CrownForm::Oak: heightShare = 0.86f; break;
         case CrownForm::Column:
-            widthShare *= static_cast<float>(request.edge < 20 ? random.Between(0.68, 0.76) : random.Between(0.6, 0.7));
+            // Narrower as the cell grows: at 24 px a column needs the width for two lit masses side by side.
+            widthShare *= static_cast<float>(request.edge < 20   ? random.Between(0.68, 0.76)
+                                             : request.edge < 28 ? random.Between(0.58, 0.64)
+                                                                 : random.Between(0.5, 0.58));
             break;
         case CrownForm::Umbrella: heightShare = request.edge < 20 ? 0.75f : 0.56f; break;
         case CrownForm::Weeping: widthShare *= 0.96f; break;
@@ -260,7 +264,9 @@ CrownBox BoxOf(const ShapeRequest& request, const Bands& bands, CrownForm form, 
     // A crown open beneath (a weeping one's curtains, an umbrella's fork) leans
     // towards the light, as trees do, so the trunk it shows lies on its shadowed side.
     if ((form == CrownForm::Weeping || form == CrownForm::Umbrella) && offset * request.lightX < 0.0f) offset = -offset;
-    const float height = std::clamp(std::round(bands.heightRoom * heightShare * (0.88f + 0.12f * sizeShare)),
+    // A column keeps the whole height whatever its size class: it is its height.
+    const float heightScale = form == CrownForm::Column ? 1.0f : 0.88f + 0.12f * sizeShare;
+    const float height = std::clamp(std::round(bands.heightRoom * heightShare * heightScale),
                                      std::min(3.0f, bands.heightRoom), bands.heightRoom);
     box.b = 0.5f * height;
     box.cx = bands.trunkAxis + offset;

@@ -46,6 +46,11 @@ struct Rim {
         return r;
     }
     float Most() const { return 1.0f + 1.1f * bump + tuftLength; }
+    // No angle's rim reaches beyond this (the lobes' most, every tuft at once):
+    // a point farther out is outside without working out its angle.
+    float Bound() const {
+        return 1.0f + (lobes > 0.0f ? 0.7f * std::max(bump, 0.0f) : 0.0f) + static_cast<float>(tufts) * tuftLength + 1e-4f;
+    }
 };
 
 Rim RimOf(const FormMass& mass) {
@@ -73,9 +78,8 @@ Rim RimOf(const FormMass& mass) {
 // Whether the point (u, v) of a mass (in shares of its radii) lies on one of
 // its leaf marks: short arcs on one or two rings about its centre, a few
 // pixels apart along the ring, each ring's arcs between the other's.
-bool OnLeafMark(const FormMass& mass, float u, float v, float d) {
+bool OnLeafMark(const FormMass& mass, float theta, float d) {
     const float radius = std::sqrt(mass.rx * mass.ry);
-    const float theta = std::atan2(v, u);
     const bool twoRings = radius >= 6.5f;
     const float rings[2] = {twoRings ? 0.38f : 0.58f, 0.74f};
     for (std::int32_t k = 0; k < (twoRings ? 2 : 1); ++k) {
@@ -93,6 +97,7 @@ bool OnLeafMark(const FormMass& mass, float u, float v, float d) {
 void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
     const Rim rim = RimOf(mass);
     const float most = rim.Most();
+    const float bound = rim.Bound();
     const float reach = std::max(mass.rx, mass.ry) * most + 1.0f;
     const float c = std::cos(mass.turn), s = std::sin(mass.turn);
     const auto y0 = static_cast<std::int32_t>(std::floor(mass.cy - reach));
@@ -107,13 +112,15 @@ void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
             const float dx = static_cast<float>(x) + 0.5f - mass.cx, dy = py - mass.cy;
             const float u = (dx * c + dy * s) / mass.rx, v = (-dx * s + dy * c) / mass.ry;
             const float d = std::sqrt(u * u + v * v);
-            const float r = rim.At(std::atan2(v, u));
+            if (d > bound) continue;
+            const float theta = std::atan2(v, u);
+            const float r = rim.At(theta);
             if (d > r) continue;
             // The dome of the rim: a bump's pixels face out as the rim does.
             const float nu = u / r, nv = v / r;
             const SurfaceNormal normal =
                 UnitNormal(nu * c - nv * s, nu * s + nv * c, std::sqrt(std::max(0.05f, 1.0f - nu * nu - nv * nv)));
-            const bool mark = mass.markSpacing > 0.0f && OnLeafMark(mass, u, v, d);
+            const bool mark = mass.markSpacing > 0.0f && OnLeafMark(mass, theta, d);
             const float gx = dx - mass.glintX * mass.rx, gy = dy - mass.glintY * mass.ry;
             const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
             canvas.Put(x + shift, y, mass.part, mass.clump, normal,

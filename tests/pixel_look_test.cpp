@@ -303,6 +303,44 @@ TEST(PixelLookTest, CrownsAreMassesOfLeavesOfManyForms) {
     }
 }
 
+// A style pins a crown form: every tree of a column style is taller than
+// wide and on average clearly taller than a round style's trees, which are
+// about as tall as wide; an umbrella style's trees are far wider than tall.
+// The cone layout draws the leafy forms that suit it (column, ovate), taller
+// than wide, never tiers.
+TEST(PixelLookTest, AStylePinsTheCrownForm) {
+    struct Case {
+        std::vector<CrownForm> forms;
+        std::int32_t layout;  // -1: the style's
+        double lowest, highest;  // the crown's height over its width, tree by tree
+    };
+    const Case cases[] = {{{CrownForm::Column}, -1, 1.1, 3.0},
+                          {{CrownForm::Round}, -1, 0.7, 1.25},
+                          {{CrownForm::Umbrella}, -1, 0.2, 0.75},
+                          {{}, 2, 1.0, 3.0}};
+    for (float cellSize : {24.0f, 32.0f, 48.0f}) {
+        SCOPED_TRACE(cellSize);
+        double meanRatio[std::size(cases)] = {};
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            TreeStyle style = BuiltInStyle();
+            if (!c.forms.empty()) style.randomCrownForms = c.forms;
+            SheetSettings settings = PixelSettings(cellSize, 8, 2, std::make_shared<const TreeStyle>(style));
+            settings.crownLayoutChoice = c.layout;
+            const SquareSheet sheet = testing::EveryTreeInSquares(settings, 2026, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 16; ++tree) {
+                const testing::Craft m = testing::MeasureCraft(sheet.pixels, (tree % 8) * edge, (tree / 8) * edge, edge);
+                const double ratio = static_cast<double>(m.crownHeight) / m.crownWidth;
+                meanRatio[k] += ratio / 16.0;
+                EXPECT_GE(ratio, c.lowest) << "case " << k << ", tree " << tree << ": " << m.Describe();
+                EXPECT_LE(ratio, c.highest) << "case " << k << ", tree " << tree << ": " << m.Describe();
+            }
+        }
+        EXPECT_GE(meanRatio[0], meanRatio[1] + 0.2) << "columns " << meanRatio[0] << ", rounds " << meanRatio[1];
+    }
+}
+
 // The outline's craft, pixel by pixel of the silhouette's edge beside a
 // pixel of colour inside: darker than it, and in the hue of its part (the
 // crown's outline green round a green crown, brown round a trunk), never a

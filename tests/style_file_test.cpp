@@ -351,6 +351,9 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
         {"light = [1, -0.5]\n", TreeLook::Default, OutlineKind::Selective, {1.0, -0.5}},
         {"light = 180\n", TreeLook::Default, OutlineKind::Selective, {-1.0, 0.0}},
         {"light = 90.0\n", TreeLook::Default, OutlineKind::Selective, {0.0, -1.0}},
+        {"outline = \"coloured\"\n", TreeLook::Default, OutlineKind::Coloured, {-1.0, -1.0}},
+        {"look = \"pixel\"\noutline = \"black\"\n", TreeLook::Pixel, OutlineKind::Black, {-1.0, -1.0}},
+        {"outline = \"selective\"\n", TreeLook::Default, OutlineKind::Selective, {-1.0, -1.0}},
     };
     for (const Good& good : goods) {
         SCOPED_TRACE(good.text);
@@ -366,10 +369,17 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
     EXPECT_TRUE(Parsed(StyleToToml(turned)) == turned);
     EXPECT_NEAR(turned.light[0], -std::sqrt(0.5), 1e-12);
     EXPECT_NEAR(turned.light[1], -std::sqrt(0.5), 1e-12);
-    // The cast shadow's opacity goes with the light.
-    const TreeStyle dark = Parsed("shadow_opacity = 0.6\n");
+    // The cast shadow's opacity goes with the light, and the contact shadow.
+    const TreeStyle dark = Parsed("shadow_opacity = 0.6\ncontact_shadow = true\n");
     EXPECT_EQ(dark.shadowOpacity, 0.6);
+    EXPECT_TRUE(dark.contactShadow);
+    EXPECT_FALSE(BuiltInStyle().contactShadow);
     EXPECT_TRUE(Parsed(StyleToToml(dark)) == dark);
+    // The broad-leaved crown forms a tree draws from, in their order, one of them pinning it.
+    const TreeStyle forms = Parsed("[crown]\nrandom_forms = [\"weeping\", \"oak\", \"weeping\"]\n");
+    EXPECT_EQ(forms.randomCrownForms, (std::vector<CrownForm>{CrownForm::Weeping, CrownForm::Oak, CrownForm::Weeping}));
+    EXPECT_TRUE(Parsed(StyleToToml(forms)) == forms);
+    EXPECT_EQ(BuiltInStyle().randomCrownForms.size(), CrownFormTable().size());
 
     struct Bad {
         const char* text;
@@ -386,6 +396,10 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
         {"light = [1, \"up\"]\n", {"light", "not a number"}},
         {"shadow_opacity = 1.5\n", {"shadow_opacity", "0 to 1"}},
         {"shadow_opacity = \"dark\"\n", {"shadow_opacity"}},
+        {"contact_shadow = 1\n", {"contact_shadow", "true or false"}},
+        {"[crown]\nrandom_forms = []\n", {"random_forms is empty", "round, oak, column, umbrella, weeping, ovate"}},
+        {"[crown]\nrandom_forms = [\"palm\"]\n", {"unknown form 'palm'", "round, oak"}},
+        {"[crown]\nrandom_forms = \"oak\"\n", {"random_forms", "not a list"}},
     };
     for (const Bad& bad : bads) {
         SCOPED_TRACE(bad.text);
