@@ -100,23 +100,28 @@ std::vector<FormStick> TrunkSticks(const FormTrunk& trunk, float fromY) {
     return sticks;
 }
 
-// Moves every piece by the turn. A piece that cannot turn as it is (the
-// trunk, a tier) becomes the sticks of its outline; marks on the bark go.
-void TurnPieces(TreeForm& form, const Turn& turn, float trunkFrom) {
+// A conifer's tier turned with its tree: its pixels are those whose centres,
+// turned back, fall in the upright tier (PaintTurnedTiers).
+struct TurnedTier {
+    FormTier tier;
+    std::int32_t above = -1;  // into the turned tiers
+};
+
+// Moves every piece by the turn. The trunk, which cannot turn as it is,
+// becomes a chain of sticks; marks on the bark go; the tiers are put into
+// tiers, to be painted turned once the rest is down.
+void TurnPieces(TreeForm& form, const Turn& turn, float trunkFrom, std::vector<TurnedTier>* tiers) {
     std::vector<FormPiece> moved;
-    for (const FormPiece& piece : form.pieces) {
+    std::vector<std::int32_t> tierAt(form.pieces.size(), -1);
+    for (std::size_t i = 0; i < form.pieces.size(); ++i) {
+        const FormPiece& piece = form.pieces[i];
         if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
             for (const FormStick& stick : TrunkSticks(*trunk, trunkFrom)) moved.emplace_back(stick);
         } else if (const auto* tier = std::get_if<FormTier>(&piece)) {
-            FormStick stick;
-            stick.x0 = stick.x1 = tier->axis;
-            stick.y0 = tier->top;
-            stick.y1 = tier->bottom;
-            stick.half0 = std::max(tier->halfTop, 0.5f);
-            stick.half1 = std::max(tier->halfBottom, 0.5f);
-            stick.part = TreePart::Crown;
-            stick.clump = tier->clump;
-            moved.emplace_back(stick);
+            if (tiers == nullptr) continue;
+            tierAt[i] = static_cast<std::int32_t>(tiers->size());
+            const std::int32_t above = tier->above >= 0 ? tierAt[static_cast<std::size_t>(tier->above)] : -1;
+            tiers->push_back({*tier, above});
         } else if (!std::holds_alternative<FormBarkMark>(piece)) {
             moved.push_back(piece);
         }
@@ -188,7 +193,7 @@ struct Cut {
 
 Cut CutOf(const TreeForm& form, const PixelCanvas& canvas) {
     const std::int32_t edge = canvas.Edge();
-    const float rows = static_cast<float>(std::max(2, static_cast<std::int32_t>(std::lround(0.09 * edge))));
+    const float rows = static_cast<float>(std::max(2, static_cast<std::int32_t>(std::lround(0.13 * edge))));
     Cut cut;
     FormTrunk trunk;
     const auto own = std::find_if(form.pieces.begin(), form.pieces.end(),
@@ -296,7 +301,8 @@ void AddLog(std::vector<FormPiece>& pieces, const Cut& cut, const TreeForm& form
 // The tree's frame of its fall: above the stump it turns by degrees about
 // the cut's corner on the side it falls to, scaled down as far as it must be
 // to stay in the cell.
-void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float side, double degrees) {
+void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float side, double degrees,
+            std::vector<TurnedTier>& tiers, Turn& tierTurn) {
     const std::int32_t edge = canvas.Edge();
     TreeForm rest = form;
     KeepPieces(rest, [](const FormPiece& piece, std::size_t) { return !std::holds_alternative<FormBarkMark>(piece); });
@@ -305,8 +311,20 @@ void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float sid
     turn.py = cut.y;
     turn.radians = static_cast<float>(side * degrees * std::numbers::pi / 180.0);
     TreeForm turned = rest;
-    TurnPieces(turned, turn, cut.y);
-    const Reach reach = ReachOf(turned);
+    std::vector<TurnedTier> uprightTiers;
+    TurnPieces(turned, turn, cut.y, &uprightTiers);
+    Reach reach = ReachOf(turned);
+    for (const TurnedTier& t : uprightTiers) {
+        for (const float dx : {-1.0f, 1.0f}) {
+            float x = t.tier.axis + dx * t.tier.halfTop, y = t.tier.top;
+            turn.Move(x, y);
+            reach.Add(x, y, 1.0f);
+            x = t.tier.axis + dx * (t.tier.halfBottom + 0.5f);
+            y = t.tier.bottom + t.tier.jag;
+            turn.Move(x, y);
+            reach.Add(x, y, 1.0f);
+        }
+    }
     const float left = static_cast<float>(canvas.Margin()), right = static_cast<float>(edge - canvas.Margin());
     const float top = static_cast<float>(canvas.TopRow()), bottom = static_cast<float>(canvas.Ground()) + 1.0f;
     float scale = 1.0f;
@@ -319,10 +337,43 @@ void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float sid
     fit(bottom - turn.py, reach.bottom - turn.py);
     turn.scale = std::max(scale, 0.2f);
     turned = rest;
-    TurnPieces(turned, turn, cut.y);
+    tiers.clear();
+    TurnPieces(turned, turn, cut.y, &tiers);
+    tierTurn = turn;
     form.pieces.clear();
     AddStump(form.pieces, cut, edge);
     for (FormPiece& piece : turned.pieces) form.pieces.push_back(std::move(piece));
+}
+
+// Paints the turned tiers over the shape, inside the canvas's usable square
+// (margin pixels free at its top and sides, line under its last row).
+void PaintTurnedTiers(TreeShape& shape, const std::vector<TurnedTier>& tiers, const Turn& turn, std::int32_t margin) {
+    const std::int32_t edge = shape.edge, line = margin - 1;
+    const float c = std::cos(turn.radians), s = std::sin(turn.radians);
+    for (const TurnedTier& turned : tiers) {
+        const FormTier& tier = turned.tier;
+        const FormTier* above = turned.above >= 0 ? &tiers[static_cast<std::size_t>(turned.above)].tier : nullptr;
+        for (std::int32_t y = margin; y < edge - line; ++y) {
+            for (std::int32_t x = margin; x < edge - margin; ++x) {
+                // The pixel's centre turned back into the upright tree.
+                const float dx = (static_cast<float>(x) + 0.5f - turn.px) / turn.scale;
+                const float dy = (static_cast<float>(y) + 0.5f - turn.py) / turn.scale;
+                const float ux = turn.px + dx * c + dy * s, uy = turn.py - dx * s + dy * c;
+                if (uy < tier.top) continue;
+                const float across = ux - tier.axis;
+                if (std::abs(across) > std::max(tier.HalfAt(uy), 0.49f) || uy > tier.LowerEdge(across)) continue;
+                const bool shaded = above != nullptr && std::abs(ux - above->axis) <= above->halfBottom + 0.5f &&
+                                    uy < above->LowerEdge(ux - above->axis) + tier.shadowDepth;
+                const SurfaceNormal upright =
+                    CylinderNormal(std::clamp(across / std::max(tier.halfBottom, 1.0f), -1.0f, 1.0f), shaded ? 1.6f : -0.35f, 0.15f);
+                const std::size_t at = shape.At(x, y);
+                shape.parts[at] = TreePart::Crown;
+                shape.clumpIds[at] = tier.clump;
+                shape.normals[at] = UnitNormal(upright.x * c - upright.y * s, upright.x * s + upright.y * c, upright.z);
+                shape.marks[at] = 0;
+            }
+        }
+    }
 }
 
 // Scales the form about its foot by scale (the trunk's foot and ground row
@@ -444,8 +495,12 @@ void Sapling(TreeForm& form, std::int32_t edge) {
         // A leafy sapling has no limbs to show; bare wood keeps its own.
         return !(leafy && std::holds_alternative<FormStick>(piece)) && !IsInteriorMass(piece, form);
     });
-    const float scale = 0.34f;
+    const float scale = 0.38f;
     ScaleAboutFoot(form, scale, edge >= 32 ? 1.6f : 1.2f);
+    for (FormPiece& piece : form.pieces) {
+        // A little cone of a pixel or two each side at least.
+        if (auto* tier = std::get_if<FormTier>(&piece)) tier->halfBottom = std::max(tier->halfBottom, edge >= 32 ? 2.0f : 1.5f);
+    }
     if (FormTrunk* trunk = TrunkOf(form)) {
         trunk->halfFoot = trunk->halfTop = edge >= 48 ? 1.0f : 0.5f;
         trunk->flare = trunk->flareRows = 0.0f;
@@ -463,49 +518,79 @@ std::uint8_t SnowClump(TreeForm& form) {
     return form.AddClump(snow);
 }
 
-// A bare winter tree: its leaves gone, the limbs they hid showing (and,
-// where the still tree has none to a clump, one from the trunk to where the
-// clump was), a line of snow along the top of each limb that lies flat
-// enough to hold it.
+// A twig forking from the share along of a limb to (x, y).
+void AddTwig(std::vector<FormStick>& sticks, const FormStick& limb, float along, float x, float y) {
+    FormStick twig;
+    twig.x0 = limb.x0 + along * (limb.x1 - limb.x0);
+    twig.y0 = limb.y0 + along * (limb.y1 - limb.y0);
+    twig.x1 = x;
+    twig.y1 = y;
+    twig.half0 = twig.half1 = 0.5f;
+    twig.sway = limb.sway;
+    if (std::hypot(twig.x1 - twig.x0, twig.y1 - twig.y0) >= 2.0f) sticks.push_back(twig);
+}
+
+// A bare winter tree: its leaves gone and the limbs they hid showing, each
+// spreading out through where its clump was towards the clump's outer rim
+// (a limb from the trunk where the still tree has none to a clump), forking
+// into twigs from 24 px, a line of snow along the top of each limb that lies
+// flat enough to hold it. All of it stays inside the clumps the still tree had.
 void Bare(TreeForm& form, std::int32_t edge) {
     std::vector<FormMass> masses;
     for (const FormPiece& piece : form.pieces) {
         if (IsLeafMass(piece, form)) masses.push_back(std::get<FormMass>(piece));
     }
     KeepPieces(form, [&](const FormPiece& piece, std::size_t) { return !IsLeafy(piece, form); });
+    const FormTrunk* trunk = TrunkOf(form);
+    const FormTrunk bareTrunk = trunk != nullptr ? *trunk : FormTrunk{};
+    float lowest = -kInfinity;
+    for (const FormMass& mass : masses) lowest = std::max(lowest, mass.cy + 0.5f * mass.ry);
+    std::vector<FormStick> added;
+    for (std::size_t k = 0; k < masses.size(); ++k) {
+        const FormMass& mass = masses[k];
+        float side = mass.cx - form.anchorX;
+        side = std::abs(side) < 1.0f ? (k % 2 == 0 ? -1.0f : 1.0f) : (side > 0.0f ? 1.0f : -1.0f);
+        // Where the limb ends: out through the clump, short of its rim.
+        const float endX = mass.cx + side * 0.5f * mass.rx, endY = mass.cy - 0.3f * mass.ry;
+        FormStick* led = nullptr;
+        for (FormPiece& piece : form.pieces) {
+            if (auto* stick = std::get_if<FormStick>(&piece); stick != nullptr && stick->hidden && LeadsTo(*stick, mass)) led = stick;
+        }
+        FormStick limb;
+        if (led != nullptr) {
+            led->x1 = endX;
+            led->y1 = endY;
+            limb = *led;
+        } else {
+            if (trunk != nullptr) {
+                limb.y0 = std::clamp(mass.cy + 0.55f * (lowest - mass.cy), bareTrunk.topY, bareTrunk.footY - 2.0f);
+                limb.x0 = bareTrunk.CentreAt(limb.y0);
+                limb.half0 = std::clamp(0.6f * bareTrunk.halfTop, 0.5f, 1.2f);
+                limb.sway = bareTrunk.sway;
+            } else {
+                // A bush's stems rise from its foot.
+                limb.x0 = form.anchorX;
+                limb.y0 = form.anchorY - 0.5f;
+                limb.half0 = edge >= 32 ? 1.0f : 0.5f;
+                limb.sway = {1.0f, 1.0f};
+            }
+            limb.x1 = endX;
+            limb.y1 = trunk != nullptr ? endY : mass.cy - 0.6f * mass.ry;
+            limb.half1 = 0.5f;
+            added.push_back(limb);
+        }
+        if (edge >= 24 && mass.ry >= 2.5f) {
+            AddTwig(added, limb, 0.6f, mass.cx - side * 0.15f * mass.rx, mass.cy - 0.75f * mass.ry);
+            if (edge >= 40) AddTwig(added, limb, 0.8f, mass.cx + side * 0.8f * mass.rx, mass.cy + 0.15f * mass.ry);
+        }
+    }
+    for (const FormStick& limb : added) form.pieces.emplace_back(limb);
     std::vector<FormStick> sticks;
     for (FormPiece& piece : form.pieces) {
         if (auto* stick = std::get_if<FormStick>(&piece)) {
             stick->hidden = false;
             sticks.push_back(*stick);
         }
-    }
-    const FormTrunk* trunk = TrunkOf(form);
-    float lowest = -kInfinity;
-    for (const FormMass& mass : masses) lowest = std::max(lowest, mass.cy + 0.5f * mass.ry);
-    std::vector<FormStick> added;
-    for (const FormMass& mass : masses) {
-        if (std::any_of(sticks.begin(), sticks.end(), [&](const FormStick& s) { return LeadsTo(s, mass); })) continue;
-        FormStick limb;
-        if (trunk != nullptr) {
-            limb.y0 = std::clamp(mass.cy + 0.55f * (lowest - mass.cy), trunk->topY, trunk->footY - 2.0f);
-            limb.x0 = trunk->CentreAt(limb.y0);
-            limb.half0 = std::clamp(0.6f * trunk->halfTop, 0.5f, 1.2f);
-        } else {
-            // A bush's stems rise from its foot.
-            limb.x0 = form.anchorX;
-            limb.y0 = form.anchorY - 0.5f;
-            limb.half0 = edge >= 32 ? 1.0f : 0.5f;
-        }
-        limb.x1 = mass.cx;
-        limb.y1 = mass.cy;
-        limb.half1 = 0.5f;
-        limb.sway = trunk != nullptr ? trunk->sway : SwayFollow{1.0f, 1.0f};
-        added.push_back(limb);
-    }
-    for (const FormStick& limb : added) {
-        form.pieces.emplace_back(limb);
-        sticks.push_back(limb);
     }
     const std::uint8_t snow = SnowClump(form);
     for (const FormStick& stick : sticks) {
@@ -528,7 +613,6 @@ void Bare(TreeForm& form, std::int32_t edge) {
         cap.half0 = cap.half1 = 0.5f;
         cap.part = TreePart::Crown;
         cap.clump = snow;
-        cap.hidden = false;
         form.pieces.emplace_back(cap);
     }
 }
@@ -605,7 +689,8 @@ public:
                 if (degrees >= 90.0) {
                     Fell(form, canvas, side);
                 } else if (degrees > 0.0) {
-                    Topple(form, canvas, CutOf(form, canvas), side, degrees);
+                    Topple(form, canvas, CutOf(form, canvas), side, degrees, tiers_, tierTurn_);
+                    margin_ = canvas.Margin();
                 }
                 break;
             }
@@ -626,6 +711,11 @@ public:
                     shade.hasAlternate = true;
                     shade.alternateBands = Lifted(palette->alternateBands, style.brightnessShift);
                     shade.alternateChance = berries ? 0.0 : palette->alternateChance;
+                    // Spring's blossom as flecks in the lights of most clumps.
+                    if (season == Season::Spring && !berries) {
+                        shade.alternateFlecks = true;
+                        shade.alternateChance = std::max(shade.alternateChance, kBlossomChance);
+                    }
                 } else if (!berries) {
                     shade.hasAlternate = false;
                 }
@@ -653,6 +743,7 @@ public:
             shade.woodOnly = true;
             shade.hasAlternate = false;
         }
+        PaintTurnedTiers(shape, tiers_, tierTurn_, margin_);
         shape.CloseHoles();
     }
 
@@ -666,6 +757,10 @@ private:
     }
 
     const VariantCell& cell_;
+    // A falling conifer's tiers, painted turned once its form is rasterised.
+    mutable std::vector<TurnedTier> tiers_;
+    mutable Turn tierTurn_;
+    mutable std::int32_t margin_ = 0;
 };
 
 }  // namespace
