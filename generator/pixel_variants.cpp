@@ -69,11 +69,12 @@ FormTrunk* TrunkOf(TreeForm& form) {
 // the picture, y down) by radians about (px, py).
 struct Turn {
     float px = 0, py = 0, scale = 1, radians = 0;
+    float lift = 0;  // and then raised by this many pixels
     void Move(float& x, float& y) const {
         const float c = std::cos(radians), s = std::sin(radians);
         const float dx = (x - px) * scale, dy = (y - py) * scale;
         x = px + dx * c - dy * s;
-        y = py + dx * s + dy * c;
+        y = py + dx * s + dy * c - lift;
     }
     float Scaled(float length, float least) const { return std::max(length * scale, least); }
 };
@@ -128,6 +129,13 @@ void TurnPieces(TreeForm& form, const Turn& turn, float trunkFrom, std::vector<T
     }
     for (FormPiece& piece : moved) {
         if (auto* mass = std::get_if<FormMass>(&piece)) {
+            if (std::isfinite(mass->clipBelow) && mass->clipBelow < mass->cy + mass->ry) {
+                // A mass cut off flat below (a bush on the ground, a crown's
+                // underside) turns as the dome of what shows of it.
+                const float top = mass->cy - mass->ry, bottom = std::max(mass->clipBelow, top + 1.0f);
+                mass->cy = 0.5f * (top + bottom);
+                mass->ry = std::max(0.5f * (bottom - top), 1.0f);
+            }
             turn.Move(mass->cx, mass->cy);
             mass->rx = turn.Scaled(mass->rx, 1.0f);
             mass->ry = turn.Scaled(mass->ry, 1.0f);
@@ -189,6 +197,7 @@ Reach ReachOf(const TreeForm& form) {
 struct Cut {
     FormTrunk stump;
     float y = 0, half = 1, centre = 0;
+    bool stemsOnly = false;  // a bush's: no trunk stands above the cut
 };
 
 Cut CutOf(const TreeForm& form, const PixelCanvas& canvas) {
@@ -208,7 +217,9 @@ Cut CutOf(const TreeForm& form, const PixelCanvas& canvas) {
         trunk.ground = canvas.Ground();
         trunk.flare = edge >= 24 ? 1.0f : 0.0f;
         trunk.flareRows = 1.0f;
-        trunk.topY = trunk.footY - 2.0f * rows;
+        // Its stems are cut lower than a trunk: a bush is low already.
+        trunk.topY = trunk.footY - std::max(1.0f, std::round(0.6f * rows));
+        cut.stemsOnly = true;
     }
     cut.y = std::max(trunk.footY - rows, trunk.topY);
     cut.centre = trunk.CentreAt(cut.y);
@@ -227,19 +238,24 @@ Cut CutOf(const TreeForm& form, const PixelCanvas& canvas) {
 // the cut face, lit from above, with a dark ring from 32 px.
 void AddStump(std::vector<FormPiece>& pieces, const Cut& cut, std::int32_t edge) {
     pieces.emplace_back(cut.stump);
+    // The face is the upper half of a flat dome over the stump's top rows:
+    // they face the sky.
+    const float faceRows = cut.half >= 2.0f ? 2.0f : 1.0f;
     FormMass face;
     face.cx = cut.centre;
-    face.cy = cut.y;
+    face.cy = cut.y + faceRows;
     face.rx = cut.half + 0.25f;
-    face.ry = std::max(0.55f, 0.35f * cut.half);
+    face.ry = faceRows + 0.4f;
+    face.clipBelow = cut.y + faceRows;
     face.part = TreePart::Trunk;
     pieces.emplace_back(face);
-    if (edge >= 32) {
+    if (edge >= 48 && cut.half >= 2.0f) {
+        // A ring in the face's lower row, its upper row lit above it.
         FormDot ring;
-        ring.w = cut.half >= 2.0f ? 2 : 1;
+        ring.w = cut.half >= 3.0f ? 2 : 1;
         ring.h = 1;
         ring.x = cut.centre - 0.5f * static_cast<float>(ring.w);
-        ring.y = cut.y - 0.5f;
+        ring.y = cut.y + 1.0f;
         ring.part = TreePart::Mark;
         ring.onto = TreePart::Trunk;
         pieces.emplace_back(ring);
@@ -309,6 +325,11 @@ void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float sid
     Turn turn;
     turn.px = cut.centre + side * cut.half;
     turn.py = cut.y;
+    if (cut.stemsOnly) {
+        // A bush tips over its edge on the side it falls to.
+        const Reach upright = ReachOf(rest);
+        turn.px = side > 0.0f ? std::max(turn.px, upright.right - 1.0f) : std::min(turn.px, upright.left + 1.0f);
+    }
     turn.radians = static_cast<float>(side * degrees * std::numbers::pi / 180.0);
     TreeForm turned = rest;
     std::vector<TurnedTier> uprightTiers;
@@ -334,8 +355,16 @@ void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float sid
     fit(right - turn.px, reach.right - turn.px);
     fit(turn.px - left, turn.px - reach.left);
     fit(turn.py - top, turn.py - reach.top);
-    fit(bottom - turn.py, reach.bottom - turn.py);
+    // What would reach below the ground (a crown's far side, a bush's
+    // foot) rests on it: the tree is lifted, and scaled further only if
+    // lifting it takes its top out of the cell.
+    float lift = std::max(0.0f, turn.py + (reach.bottom - turn.py) * scale - bottom);
+    if (turn.py - lift - (turn.py - reach.top) * scale < top) {
+        fit(bottom - turn.py, reach.bottom - turn.py);
+        lift = 0.0f;
+    }
     turn.scale = std::max(scale, 0.2f);
+    turn.lift = lift;
     turned = rest;
     tiers.clear();
     TurnPieces(turned, turn, cut.y, &tiers);
@@ -357,7 +386,7 @@ void PaintTurnedTiers(TreeShape& shape, const std::vector<TurnedTier>& tiers, co
             for (std::int32_t x = margin; x < edge - margin; ++x) {
                 // The pixel's centre turned back into the upright tree.
                 const float dx = (static_cast<float>(x) + 0.5f - turn.px) / turn.scale;
-                const float dy = (static_cast<float>(y) + 0.5f - turn.py) / turn.scale;
+                const float dy = (static_cast<float>(y) + 0.5f + turn.lift - turn.py) / turn.scale;
                 const float ux = turn.px + dx * c + dy * s, uy = turn.py - dx * s + dy * c;
                 if (uy < tier.top) continue;
                 const float across = ux - tier.axis;
@@ -454,7 +483,7 @@ bool LeadsTo(const FormStick& stick, const FormMass& mass) {
 
 // A young tree: about half the size on the same foot, every third clump
 // (from the back) gone with the limb that led to it.
-void Young(TreeForm& form) {
+void Young(TreeForm& form, std::int32_t edge) {
     const std::vector<std::size_t> leaves = LeafPieces(form);
     std::vector<bool> dropped(form.pieces.size(), false);
     std::vector<FormMass> gone;
@@ -476,7 +505,36 @@ void Young(TreeForm& form) {
         }
         return true;
     });
+    const FormTrunk* trunk = TrunkOf(form);
+    const float half = trunk != nullptr ? std::min(trunk->halfTop, 1.0f) : 0.0f;
+    std::vector<float> tierHalves;
+    for (const FormPiece& piece : form.pieces) {
+        if (const auto* tier = std::get_if<FormTier>(&piece)) tierHalves.push_back(tier->halfBottom);
+    }
     ScaleAboutFoot(form, 0.58f, 1.0f);
+    std::size_t k = 0;
+    for (FormPiece& piece : form.pieces) {
+        // A young conifer is a squat cone: its tiers keep three quarters of
+        // their width, enough to show their light and the shadow under the one above.
+        if (auto* tier = std::get_if<FormTier>(&piece)) {
+            tier->halfBottom = std::max({tier->halfBottom, 0.75f * tierHalves[k++], edge >= 24 ? 2.0f : 1.5f});
+            tier->shadowDepth = 0.6f;
+        }
+        // Fronds a pixel and more across, so their tones join.
+        if (auto* frond = std::get_if<FormFrond>(&piece)) frond->half = std::max(frond->half, 0.8f);
+    }
+    // A trunk of two pixels stays two pixels: one would be a line of lone
+    // tones. Among tiers it ends under the lowest, so no pixel of it shows
+    // alone between them.
+    float lowestTier = -kInfinity;
+    for (const FormPiece& piece : form.pieces) {
+        if (const auto* tier = std::get_if<FormTier>(&piece)) lowestTier = std::max(lowestTier, tier->bottom);
+    }
+    if (FormTrunk* young = TrunkOf(form)) {
+        young->halfTop = std::max(young->halfTop, half);
+        young->halfFoot = std::max(young->halfFoot, half);
+        if (std::isfinite(lowestTier)) young->topY = std::clamp(lowestTier - 1.5f, young->topY, young->footY - 1.0f);
+    }
 }
 
 // A sapling: a stem of a pixel or so, a third of the tree's height, with
@@ -499,7 +557,10 @@ void Sapling(TreeForm& form, std::int32_t edge) {
     ScaleAboutFoot(form, scale, edge >= 32 ? 1.6f : 1.2f);
     for (FormPiece& piece : form.pieces) {
         // A little cone of a pixel or two each side at least.
-        if (auto* tier = std::get_if<FormTier>(&piece)) tier->halfBottom = std::max(tier->halfBottom, edge >= 32 ? 2.0f : 1.5f);
+        if (auto* tier = std::get_if<FormTier>(&piece)) {
+            tier->halfBottom = std::max(tier->halfBottom, edge >= 32 ? 2.0f : 1.5f);
+            tier->top = std::min(tier->top, tier->bottom - 2.5f);
+        }
     }
     if (FormTrunk* trunk = TrunkOf(form)) {
         trunk->halfFoot = trunk->halfTop = edge >= 48 ? 1.0f : 0.5f;
@@ -543,8 +604,11 @@ void Bare(TreeForm& form, std::int32_t edge) {
     KeepPieces(form, [&](const FormPiece& piece, std::size_t) { return !IsLeafy(piece, form); });
     const FormTrunk* trunk = TrunkOf(form);
     const FormTrunk bareTrunk = trunk != nullptr ? *trunk : FormTrunk{};
-    float lowest = -kInfinity;
-    for (const FormMass& mass : masses) lowest = std::max(lowest, mass.cy + 0.5f * mass.ry);
+    float lowest = -kInfinity, bottom = -kInfinity;
+    for (const FormMass& mass : masses) {
+        lowest = std::max(lowest, mass.cy + 0.5f * mass.ry);
+        bottom = std::max(bottom, std::min(mass.cy + mass.ry, mass.clipBelow));
+    }
     std::vector<FormStick> added;
     for (std::size_t k = 0; k < masses.size(); ++k) {
         const FormMass& mass = masses[k];
@@ -568,20 +632,24 @@ void Bare(TreeForm& form, std::int32_t edge) {
                 limb.half0 = std::clamp(0.6f * bareTrunk.halfTop, 0.5f, 1.2f);
                 limb.sway = bareTrunk.sway;
             } else {
-                // A bush's stems rise from its foot.
-                limb.x0 = form.anchorX;
-                limb.y0 = form.anchorY - 0.5f;
-                limb.half0 = edge >= 32 ? 1.0f : 0.5f;
+                // A bush's stems rise from about its foot, no lower than its leaves came.
+                limb.x0 = form.anchorX + 0.35f * (mass.cx - form.anchorX);
+                // Two pixels and more across, so each shows its lit side.
+                limb.half0 = edge >= 24 ? 1.25f : 0.75f;
+                limb.y0 = std::min(form.anchorY, bottom) - 1.0f - limb.half0;
                 limb.sway = {1.0f, 1.0f};
             }
             limb.x1 = endX;
-            limb.y1 = trunk != nullptr ? endY : mass.cy - 0.6f * mass.ry;
-            limb.half1 = 0.5f;
+            limb.y1 = trunk != nullptr ? endY : mass.cy - 0.8f * mass.ry;
+            limb.half1 = trunk != nullptr || edge < 32 ? 0.5f : 0.8f;
             added.push_back(limb);
         }
         if (edge >= 24 && mass.ry >= 2.5f) {
             AddTwig(added, limb, 0.6f, mass.cx - side * 0.15f * mass.rx, mass.cy - 0.75f * mass.ry);
-            if (edge >= 40) AddTwig(added, limb, 0.8f, mass.cx + side * 0.8f * mass.rx, mass.cy + 0.15f * mass.ry);
+            if (edge >= 40) {
+                AddTwig(added, limb, 0.8f, mass.cx + side * 0.8f * mass.rx,
+                        std::min(mass.cy + 0.15f * mass.ry, mass.clipBelow - 1.5f));
+            }
         }
     }
     for (const FormStick& limb : added) form.pieces.emplace_back(limb);
@@ -592,12 +660,14 @@ void Bare(TreeForm& form, std::int32_t edge) {
             sticks.push_back(*stick);
         }
     }
+    // A bush's stems are too short and too many for snow to lie on them.
+    if (trunk == nullptr) return;
     const std::uint8_t snow = SnowClump(form);
     for (const FormStick& stick : sticks) {
         const float dx = stick.x1 - stick.x0, dy = stick.y1 - stick.y0;
         const float length = std::hypot(dx, dy);
         // Snow lies on limbs less steep than about 55 degrees, long enough to show it.
-        if (length < 3.0f || std::abs(dy) > 1.45f * std::abs(dx)) continue;
+        if (length < 5.0f || std::abs(dy) > 1.45f * std::abs(dx)) continue;
         // The side of the limb facing up.
         float nx = -dy / length, ny = dx / length;
         if (ny > 0.0f) {
@@ -675,7 +745,7 @@ public:
             case TreeState::Winter:
                 if (ShedsLeaves(cell_.species)) Bare(form, edge);
                 break;
-            case TreeState::Young: Young(form); break;
+            case TreeState::Young: Young(form, edge); break;
             case TreeState::Sapling: Sapling(form, edge); break;
             case TreeState::Stump: {
                 const Cut cut = CutOf(form, canvas);
@@ -738,6 +808,13 @@ public:
                 shade.alternateFlecks = false;
             }
         }
+        if (state == TreeState::Winter && ShedsLeaves(cell_.species)) {
+            // Bare wood takes the crown's share of tones too, unless snow
+            // takes them: then in a small cell the wood keeps its own two, so
+            // the tree keeps to its colours.
+            const bool snow = std::any_of(shape.parts.begin(), shape.parts.end(), [](TreePart p) { return p == TreePart::Crown; });
+            shade.woodOnly = !snow || (shade.woodOnly && shape.edge > 32);
+        }
         const bool felled = state == TreeState::Felled || (state == TreeState::Fall && FallDegrees(cell_.variant) >= 90.0);
         if (state == TreeState::Stump || felled) {
             shade.woodOnly = true;
@@ -785,7 +862,9 @@ CrownStyle PaintPixelVariant(const VariantCell& cell) {
     const PixelTreeChange* used = &change;
     if (state == TreeState::Hit) {
         // A shake of the crown by the still tree's own sway: its last frame is the still tree.
-        sway = HitSway(cell.variant, cell.settings.cellSize, FallSideOf(cell.settings.Style()));
+        // Three times the default look's shake, which the sway's room cuts: a
+        // pixel tree moves by whole pixels, a small one by one at most.
+        sway = 3.0 * HitSway(cell.variant, cell.settings.cellSize, FallSideOf(cell.settings.Style()));
         used = nullptr;
     }
     if (cell.species.form != nullptr) {
