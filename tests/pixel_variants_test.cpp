@@ -300,7 +300,9 @@ TEST(PixelVariantsTest, SeasonsAreTheSameTree) {
         std::int32_t outside = 0;
         for (std::int32_t y = 0; y < summer.image.height; ++y) {
             for (std::int32_t x = 0; x < summer.image.width; ++x) {
-                if (y >= trunkFrom) EXPECT_EQ(winter.Opaque(x, y), summer.Opaque(x, y)) << "trunk row " << y << ", column " << x;
+                if (y >= trunkFrom) {
+                    EXPECT_EQ(winter.Opaque(x, y), summer.Opaque(x, y)) << "trunk row " << y << ", column " << x;
+                }
                 const bool inner = winter.Opaque(x - 1, y) && winter.Opaque(x + 1, y) && winter.Opaque(x, y - 1) &&
                                    winter.Opaque(x, y + 1);
                 const bool under = summer.Opaque(x, y) || (!leaves && (summer.Opaque(x, y + 1) || summer.Opaque(x, y + 2) || summer.Opaque(x, y + 3)));
@@ -312,8 +314,12 @@ TEST(PixelVariantsTest, SeasonsAreTheSameTree) {
             // The crown is gone: limbs are lines, no mass of leaves is left.
             const testing::Silhouette bare = testing::MeasureSilhouette(winter.image, 0, 0, winter.image.width);
             const testing::Silhouette full = testing::MeasureSilhouette(summer.image, 0, 0, summer.image.width);
-            if (full.upperMass >= 3) EXPECT_LT(bare.upperMass, full.upperMass);
-            if (settings.cellSize >= 48.0f) EXPECT_LE(bare.upperMass * 10, full.upperMass * 6);
+            if (full.upperMass >= 3) {
+                EXPECT_LT(bare.upperMass, full.upperMass);
+            }
+            if (settings.cellSize >= 48.0f) {
+                EXPECT_LE(bare.upperMass * 10, full.upperMass * 6);
+            }
         }
     });
 }
@@ -377,10 +383,14 @@ TEST(PixelVariantsTest, HitComesBackToTheStillTree) {
         bool shaken = false;
         for (std::int32_t frame = 0; frame < frames; ++frame) {
             const Cell hit = Paint(settings, plan, column, {TreeState::Hit, frame, frames});
-            if (frame + 1 == frames) EXPECT_EQ(hit.image.pixels, still.image.pixels);
+            if (frame + 1 == frames) {
+                EXPECT_EQ(hit.image.pixels, still.image.pixels);
+            }
             shaken = shaken || hit.image.pixels != still.image.pixels;
             for (std::int32_t y = bottom - 1; y <= bottom; ++y)
-                for (std::int32_t x = foot.left; x <= foot.right; ++x) EXPECT_EQ(hit.Opaque(x, y), still.Opaque(x, y)) << frame;
+                for (std::int32_t x = foot.left; x <= foot.right; ++x) {
+                    EXPECT_EQ(hit.Opaque(x, y), still.Opaque(x, y)) << frame;
+                }
         }
         EXPECT_TRUE(shaken);
     });
@@ -406,13 +416,19 @@ TEST(PixelVariantsTest, FallTurnsOneWayAboutTheFoot) {
                 double firstTurn = 0, lastTurn = -1e9, firstDown = 0, lastDown = 0;
                 for (std::int32_t frame = 0; frame < frames; ++frame) {
                     const Cell fall = Paint(settings, plan, column, {TreeState::Fall, frame, frames});
-                    if (frame == 0) EXPECT_EQ(fall.image.pixels, still.image.pixels);
-                    if (frame + 1 == frames) EXPECT_EQ(fall.image.pixels, felled.image.pixels);
+                    if (frame == 0) {
+                        EXPECT_EQ(fall.image.pixels, still.image.pixels);
+                    }
+                    if (frame + 1 == frames) {
+                        EXPECT_EQ(fall.image.pixels, felled.image.pixels);
+                    }
                     if (frame == 0 || frame + 1 == frames) continue;
                     // The stump stays.
                     for (std::int32_t y = stumpBox.top + 1; y < stumpBox.bottom; ++y)
                         for (std::int32_t x = stumpBox.left + 1; x < stumpBox.right; ++x)
-                            if (stump.Opaque(x, y)) EXPECT_TRUE(fall.Opaque(x, y)) << frame << " at " << x << ", " << y;
+                            if (stump.Opaque(x, y)) {
+                                EXPECT_TRUE(fall.Opaque(x, y)) << frame << " at " << x << ", " << y;
+                            }
                     // What is above the stump goes over, its middle turning
                     // further from upright about the foot frame by frame.
                     const Box above = BoxOf(fall, 0, stumpBox.top - 1);
