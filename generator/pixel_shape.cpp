@@ -221,7 +221,7 @@ Bands BandsOf(const ShapeRequest& request, std::int32_t bareTrunk) {
 // The bare trunk's rows: a few, more under an umbrella, which stands on a tall trunk.
 std::int32_t BareTrunkRows(std::int32_t edge, CrownForm form) {
     const std::int32_t rows = edge < 16 ? 2 : std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(edge * 0.12)));
-    return form == CrownForm::Umbrella ? rows + std::max(1, edge / 12) : rows;
+    return form == CrownForm::Umbrella ? rows + std::max(1, edge / 24) : rows;
 }
 
 // The crown's box in the room: the form sets its width and height shares,
