@@ -1,9 +1,246 @@
-// The limbs a shed crown shows, and snow on the tree's bars. Not painted yet.
+// The wood a crown hides: the limbs a tree that sheds its leaves shows in
+// winter, the trunk an evergreen's crown hides (a felled log is cut from
+// it), and snow on the tree's bars.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "generator/default_variants.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
-void PaintBareLimbs(const VariantCell&, const RecordedTree&) {}
-void PaintSnowOnBars(const VariantCell&, const RecordedTree&) {}
+namespace {
+
+// Whether p lies inside the tree's crown or on its wood: where a limb may go.
+bool InsideTree(const RecordedTree& tree, Point p) {
+    return std::any_of(tree.shapes.begin(), tree.shapes.end(), [&](const LoggedShape& shape) {
+        const ShapeTag tag = TagOf(shape);
+        return (tag.IsCrown() || tag.IsWood()) && Covers(shape, p);
+    });
+}
+
+// Whether the whole stretch from a to b lies inside the tree, looked at
+// every half pixel.
+bool InsideAlong(const RecordedTree& tree, Point a, Point b) {
+    const Segment line{a, b, 0.0};
+    const auto steps = static_cast<std::int32_t>(std::ceil(2.0 * line.Length()));
+    for (std::int32_t k = 0; k <= steps; ++k) {
+        if (!InsideTree(tree, line.At(steps > 0 ? static_cast<double>(k) / steps : 0.0))) return false;
+    }
+    return true;
+}
+
+Point Turned(Point v, double degrees) {
+    const double c = CosDeg(degrees), s = SinDeg(degrees);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+// The crown's centres the limbs reach for from the fork: in each of count
+// sectors of the sky about it, up to widest degrees either side of straight
+// up, the farthest one.
+std::vector<Point> FanTargets(const std::vector<Point>& centres, Point fork, std::size_t count, double widest) {
+    std::vector<Point> picked;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double low = -widest + 2.0 * widest * static_cast<double>(k) / static_cast<double>(count);
+        const double high = -widest + 2.0 * widest * static_cast<double>(k + 1) / static_cast<double>(count);
+        const Point* best = nullptr;
+        double farthest = 0.0;
+        for (const Point& c : centres) {
+            const double angle = Atan2Deg(c.x - fork.x, fork.y - c.y);
+            const double distance = std::hypot(c.x - fork.x, c.y - fork.y);
+            if (c.y >= fork.y || angle < low || angle >= high || distance <= farthest) continue;
+            farthest = distance;
+            best = &c;
+        }
+        if (best != nullptr) picked.push_back(*best);
+    }
+    return picked;
+}
+
+// Among the centres between the fork and the lowest, the ones the limbs off
+// the side of the trunk reach for: each next the farthest from those picked
+// and from the trunk, until count are picked or the rest lie close to them.
+std::vector<Point> SideTargets(const std::vector<Point>& centres, const std::vector<Point>& near, double forkY,
+                               double lowestY, std::size_t count, double closest) {
+    std::vector<Point> picked;
+    while (picked.size() < count) {
+        const Point* best = nullptr;
+        double bestDistance = closest;
+        for (const Point& c : centres) {
+            if (c.y <= forkY || c.y >= lowestY) continue;
+            double distance = std::numeric_limits<double>::max();
+            for (const Point& p : near) distance = std::min(distance, std::hypot(c.x - p.x, c.y - p.y));
+            for (const Point& p : picked) distance = std::min(distance, std::hypot(c.x - p.x, c.y - p.y));
+            if (distance > bestDistance) {
+                bestDistance = distance;
+                best = &c;
+            }
+        }
+        if (best == nullptr) break;
+        picked.push_back(*best);
+    }
+    return picked;
+}
+
+// A pale bark's twigs are dark (a birch's); other trees' are their wood's.
+Rgb TwigColour(const RecordedTree& tree, const Rgb& wood) {
+    if (wood.red + wood.green + wood.blue < 450) return Mixed(wood, {0, 0, 0}, 0.12);
+    std::uint32_t darkest = PackedRgb(wood);
+    std::int32_t darkestSum = wood.red + wood.green + wood.blue;
+    for (const LoggedShape& shape : tree.shapes) {
+        if (TagOf(shape).part != ShapePart::kWood) continue;
+        const Rgb c = RgbOf(shape.colour);
+        if (c.red + c.green + c.blue < darkestSum) {
+            darkestSum = c.red + c.green + c.blue;
+            darkest = shape.colour;
+        }
+    }
+    return Mixed(RgbOf(darkest), wood, 0.25);
+}
+
+// The limbs of a shed crown, painted on canvas: one from the tree's own
+// wood (or its foot) towards each target, bending a little halfway, where
+// a twig forks off; each kept inside the crown it grew in.
+void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& added) {
+    const double size = tree.cellSize;
+    const std::vector<Point> centres = CrownCentres(tree);
+    if (centres.empty()) return;
+    const std::vector<Segment> bars = WoodBars(tree.shapes);
+    const auto count = static_cast<std::size_t>(std::clamp(static_cast<std::int32_t>(std::lround(size / 7.0)), 3, 9));
+    // The fork: the top of the highest bar of its trunk, or the foot.
+    Point fork{tree.axisX, tree.baseY - 0.5};
+    for (const Segment& bar : bars) {
+        for (const Point& end : {bar.a, bar.b}) {
+            if (end.y < fork.y && bar.thickness >= 0.8 * std::max(1.0, 0.04 * size)) fork = end;
+        }
+    }
+    // Stems from the foot (a bush's) fan out less wide than a trunk's limbs.
+    std::vector<Point> targets = FanTargets(centres, fork, count, bars.empty() ? 55.0 : 75.0);
+    const std::size_t fanned = targets.size();
+    // Below the fork, limbs off the trunk's sides, clear of the ground.
+    std::vector<Point> near = targets;
+    near.push_back(fork);
+    const double lowest = tree.baseY - 0.3 * (tree.baseY - TopOf(tree));
+    for (const Point& p : SideTargets(centres, near, fork.y, lowest, count, 0.12 * size)) targets.push_back(p);
+    const Rgb wood = WoodColour(tree, cell.settings.Style());
+    const Rgb twig = TwigColour(tree, wood);
+    const double thinnest = 1.1;
+    const double trunkThick = std::max(thinnest, 0.05 * size);
+    VariantRandom random(cell.seed, 606);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const Point target = targets[k];
+        // The fan from the fork (stems from the foot, a little apart, for a
+        // tree without wood); the side limbs from the trunk below their
+        // target, so that they rise.
+        Point from = fork;
+        double thick = std::clamp(0.45 * trunkThick, thinnest, 0.06 * size);
+        if (bars.empty()) from.x += (random.Unit() - 0.5) * 0.08 * size;
+        if (const NearestPoint on = NearestOnBars(bars, {target.x, target.y + 0.6 * std::abs(target.x - fork.x)});
+            k >= fanned && on.bar != nullptr) {
+            from = on.at;
+            thick = std::clamp(0.45 * on.bar->thickness, thinnest, std::max(thinnest, 0.06 * size));
+        } else if (const NearestPoint at = NearestOnBars(bars, fork); at.bar != nullptr) {
+            thick = std::clamp(0.6 * at.bar->thickness, thinnest, std::max(thinnest, 0.06 * size));
+        }
+        // The tip short of the clump's centre, pulled back until the limb
+        // stays inside the tree.
+        double reach = 0.9;
+        Point tip = from;
+        while (reach > 0.2) {
+            tip = {from.x + reach * (target.x - from.x), from.y + reach * (target.y - from.y)};
+            if (InsideAlong(tree, from, tip)) break;
+            reach -= 0.15;
+        }
+        if (reach <= 0.2) continue;
+        const double length = std::hypot(tip.x - from.x, tip.y - from.y);
+        if (length < 1.0) continue;
+        // The bend: halfway, off the straight line by up to a tenth of its length.
+        const Point across{-(tip.y - from.y) / length, (tip.x - from.x) / length};
+        const double bend = (random.Unit() - 0.5) * 0.2 * length;
+        Point middle{0.5 * (from.x + tip.x) + bend * across.x, 0.5 * (from.y + tip.y) + bend * across.y};
+        if (!InsideAlong(tree, from, middle) || !InsideAlong(tree, middle, tip)) middle = {0.5 * (from.x + tip.x), 0.5 * (from.y + tip.y)};
+        added.Colour(wood);
+        added.canvas.Bar(from.x, from.y, middle.x, middle.y, thick);
+        added.Colour(thick > 1.6 * thinnest ? wood : twig);
+        added.canvas.Bar(middle.x, middle.y, tip.x, tip.y, std::max(thinnest, 0.65 * thick));
+        // A twig forking off at the bend, to one side or the other.
+        const double turn = (k % 2 == 0 ? 1.0 : -1.0) * (30.0 + 20.0 * random.Unit());
+        const Point out = Turned({tip.x - middle.x, tip.y - middle.y}, turn);
+        const Point twigTip{middle.x + 0.6 * out.x, middle.y + 0.6 * out.y};
+        if (InsideAlong(tree, middle, twigTip)) {
+            added.Colour(twig);
+            added.canvas.Bar(middle.x, middle.y, twigTip.x, twigTip.y, thinnest);
+        }
+    }
+}
+
+// An evergreen's trunk on up through its crown: from the top of its
+// thickest bar to two thirds of the way to the tree's top, thinning.
+void PaintLeader(const VariantCell& cell, const RecordedTree& tree, AddedShapes& added) {
+    const std::vector<Segment> bars = WoodBars(tree.shapes);
+    const Segment* trunk = nullptr;
+    for (const Segment& bar : bars) {
+        if (trunk == nullptr || bar.thickness > trunk->thickness) trunk = &bar;
+    }
+    if (trunk == nullptr) return;
+    const Point top = trunk->a.y < trunk->b.y ? trunk->a : trunk->b;
+    const double goal = top.y - 0.66 * (top.y - TopOf(tree));
+    if (top.y - goal < 2.0) return;
+    const Point middle{top.x, 0.5 * (top.y + goal)};
+    added.Colour(WoodColour(tree, cell.settings.Style()));
+    added.canvas.Bar(top.x, top.y + 0.5, middle.x, middle.y, std::max(1.1, 0.8 * trunk->thickness));
+    added.canvas.Bar(middle.x, middle.y + 0.5, middle.x, goal, std::max(1.1, 0.5 * trunk->thickness));
+}
+
+}  // namespace
+
+std::vector<LoggedShape> HiddenWood(const VariantCell& cell, const RecordedTree& tree) {
+    std::vector<LoggedShape> shapes;
+    if (CrownCentres(tree).empty()) return shapes;
+    AddedShapes added(cell.surface);
+    cell.surface.SetShapeLog(&shapes);
+    if (cell.species.evergreen) {
+        PaintLeader(cell, tree, added);
+    } else {
+        PaintLimbs(cell, tree, added);
+    }
+    cell.surface.SetShapeLog(nullptr);
+    cell.surface.SetShapeTag(0);
+    return shapes;
+}
+
+void PaintBareLimbs(const VariantCell& cell, const RecordedTree& tree) {
+    for (const LoggedShape& shape : HiddenWood(cell, tree)) cell.surface.Replay(shape);
+}
+
+void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree, std::span<const LoggedShape> shapes) {
+    const double size = tree.cellSize;
+    const std::vector<Segment> bars = WoodBars(shapes);
+    VariantRandom random(cell.seed, 707);
+    AddedShapes added(cell.surface);
+    const Rgb snow = cell.settings.Style().snow;
+    for (const Segment& bar : bars) {
+        const double length = bar.Length();
+        const bool lies = length > 1.5 && std::abs(bar.b.y - bar.a.y) < 1.2 * std::abs(bar.b.x - bar.a.x);
+        // A bar drawn over a thicker one (a lit side, a mark) holds none of its own.
+        const Point middle = bar.At(0.5);
+        const bool over = std::any_of(bars.begin(), bars.end(), [&](const Segment& other) {
+            return &other != &bar && other.thickness > bar.thickness &&
+                   std::hypot(NearestOnBars(std::span(&other, 1), middle).at.x - middle.x,
+                              NearestOnBars(std::span(&other, 1), middle).at.y - middle.y) < 0.5 * other.thickness;
+        });
+        const double from = 0.25 * random.Unit(), to = 0.65 + 0.35 * random.Unit();
+        if (!lies || over || random.Unit() > 0.8) continue;
+        // Along its upper side, a little proud of it.
+        Point up{-(bar.b.y - bar.a.y) / length, (bar.b.x - bar.a.x) / length};
+        if (up.y > 0.0) up = {-up.x, -up.y};
+        const double thick = std::clamp(0.5 * bar.thickness, 1.0, 1.0 + 0.03 * size);
+        const double lift = 0.5 * bar.thickness - 0.5 * thick + 0.45;
+        const Point a = bar.At(from), b = bar.At(to);
+        added.Colour(snow, ShapePart::kOther);
+        added.canvas.Bar(a.x + lift * up.x, a.y + lift * up.y, b.x + lift * up.x, b.y + lift * up.y, thick);
+    }
+}
 
 }  // namespace treesheet

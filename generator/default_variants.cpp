@@ -118,12 +118,60 @@ double TopOf(const RecordedTree& tree) {
     return top;
 }
 
+std::vector<Segment> WoodBars(std::span<const LoggedShape> shapes) {
+    std::vector<Segment> bars;
+    for (const LoggedShape& shape : shapes) {
+        if (shape.kind != LoggedShape::Kind::kRect || TagOf(shape).part != ShapePart::kWood) continue;
+        const double c = CosDeg(shape.degrees), s = SinDeg(shape.degrees);
+        auto at = [&](double u, double v) { return Point{shape.x + u * c - v * s, shape.y + u * s + v * c}; };
+        if (shape.axis == DrawingSurface::CylinderAxis::kAlongWidth) {
+            bars.push_back({at(0.0, 0.5 * shape.h), at(shape.w, 0.5 * shape.h), std::abs(shape.h)});
+        } else {
+            bars.push_back({at(0.5 * shape.w, 0.0), at(0.5 * shape.w, shape.h), std::abs(shape.w)});
+        }
+    }
+    return bars;
+}
+
+bool Covers(const LoggedShape& shape, Point p) {
+    // Into the shape's own frame: its box from (0, 0) to (w, h).
+    const double c = CosDeg(shape.degrees), s = SinDeg(shape.degrees);
+    const double dx = p.x - shape.x, dy = p.y - shape.y;
+    const double u = dx * c + dy * s, v = -dx * s + dy * c;
+    if (shape.kind == LoggedShape::Kind::kRect) {
+        return u >= std::min(0.0f, shape.w) && u <= std::max(0.0f, shape.w) && v >= std::min(0.0f, shape.h) &&
+               v <= std::max(0.0f, shape.h);
+    }
+    const double rx = 0.5 * shape.w, ry = 0.5 * shape.h;
+    const double nu = (u - rx) / rx, nv = (v - ry) / ry;
+    return nu * nu + nv * nv <= 1.0;
+}
+
+NearestPoint NearestOnBars(std::span<const Segment> bars, Point p) {
+    NearestPoint nearest{p, nullptr};
+    double best = 0.0;
+    for (const Segment& bar : bars) {
+        const double lx = bar.b.x - bar.a.x, ly = bar.b.y - bar.a.y;
+        const double length2 = lx * lx + ly * ly;
+        const double t = length2 > 0.0 ? std::clamp(((p.x - bar.a.x) * lx + (p.y - bar.a.y) * ly) / length2, 0.0, 1.0) : 0.0;
+        const Point q = bar.At(t);
+        const double d = std::hypot(q.x - p.x, q.y - p.y);
+        if (nearest.bar == nullptr || d < best) {
+            nearest = {q, &bar};
+            best = d;
+        }
+    }
+    return nearest;
+}
+
 AddedShapes::AddedShapes(DrawingSurface& surface)
     : canvas{surface, unused, {}, false, {}, 0.0, {}, {}, 0, 0} {}
 
 void AddedShapes::Colour(const Rgb& colour, ShapePart part) {
     canvas.surface.SetColour(colour.red, colour.green, colour.blue);
     canvas.surface.SetShapeTag(ShapeTag{part, 1, 0}.Packed());
+    // Added shapes lie on no body of the tree's: each its own dome or cylinder.
+    canvas.surface.ClearNormalBody();
 }
 
 namespace {
@@ -189,12 +237,14 @@ void PaintSeason(const VariantCell& cell, const RecordedTree& tree) {
     std::vector<LoggedShape> shapes = tree.shapes;
     if (const Palette* palette = SeasonPalette(look, season, cell.species, cell.seed)) Recolour(shapes, *palette);
     if (season == Season::Winter && !cell.species.evergreen) {
-        // Bare: the wood, then the limbs the leaves hid, snow on them.
+        // Bare: the wood, then the limbs the leaves hid, snow on them all.
+        std::vector<LoggedShape> wood;
         for (const LoggedShape& shape : shapes) {
-            if (!TagOf(shape).IsCrown()) cell.surface.Replay(shape);
+            if (!TagOf(shape).IsCrown()) wood.push_back(shape);
         }
-        PaintBareLimbs(cell, tree);
-        PaintSnowOnBars(cell, tree);
+        for (const LoggedShape& shape : HiddenWood(cell, tree)) wood.push_back(shape);
+        for (const LoggedShape& shape : wood) cell.surface.Replay(shape);
+        PaintSnowOnBars(cell, tree, wood);
         return;
     }
     if (season == Season::Winter) SnowOnTops(shapes, look.snow, cell.seed);

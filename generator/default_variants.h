@@ -5,7 +5,9 @@
 // painter. Recorded shapes painted unchanged give the still tree exactly.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "generator/light.h"
@@ -72,6 +74,26 @@ Rgb WoodColour(const RecordedTree& tree, const TreeStyle& look);
 // The topmost point any shape reaches.
 double TopOf(const RecordedTree& tree);
 
+// A bar's centre line and thickness: a rectangle of the tree's wood along
+// its length (a trunk stands along its height, a limb lies along its width).
+struct Segment {
+    Point a, b;
+    double thickness = 0.0;
+    double Length() const { return std::hypot(b.x - a.x, b.y - a.y); }
+    Point At(double t) const { return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; }
+};
+// The rectangles among shapes tagged wood, as bars.
+std::vector<Segment> WoodBars(std::span<const LoggedShape> shapes);
+// Whether the shape's fill covers p (its box or its oval, turned).
+bool Covers(const LoggedShape& shape, Point p);
+// The point of the bars nearest p, and the bar it lies on; p itself and
+// no bar when there are none.
+struct NearestPoint {
+    Point at;
+    const Segment* bar = nullptr;
+};
+NearestPoint NearestOnBars(std::span<const Segment> bars, Point p);
+
 Rgb RgbOf(std::uint32_t colour);
 std::uint32_t PackedRgb(const Rgb& colour);
 Rgb Mixed(const Rgb& a, const Rgb& b, double t);  // a at 0, b at 1
@@ -97,10 +119,17 @@ void PaintGrowth(const VariantCell& cell, const RecordedTree& tree);
 void PaintStump(const VariantCell& cell, const RecordedTree& tree);
 void PaintFelled(const VariantCell& cell, const RecordedTree& tree);
 void PaintFall(const VariantCell& cell, const RecordedTree& tree);
-// The bare limbs a shed crown shows (bare_limbs.cpp), with snow on them.
+// The wood the crown hid (bare_limbs.cpp), recorded as shapes: the limbs
+// of a tree that sheds its leaves, each from the nearest of its own wood
+// (from the foot when it shows none) out towards its crown's clumps and
+// inside the crown's outline; an evergreen's trunk going on up through its
+// crown. None for a tree without a crown.
+std::vector<LoggedShape> HiddenWood(const VariantCell& cell, const RecordedTree& tree);
+// The bare limbs a shed crown shows.
 void PaintBareLimbs(const VariantCell& cell, const RecordedTree& tree);
-// Snow along the top of the tree's own bars that lie flat enough to hold it.
-void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree);
+// A little snow along the top of the bars among shapes that lie flat
+// enough to hold it.
+void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree, std::span<const LoggedShape> shapes);
 
 // How far the crown moves in frame k of the hit's frames: a shake that dies
 // away, back to 0 (the still tree) in the last frame.

@@ -1,17 +1,222 @@
-// Cutting a tree down: the stump, the felled log and the fall. Not painted
-// yet: each paints the tree as it stands until the cut-down states are drawn.
+// Cutting a tree down: the stump (the tree's own wood cut low, its rings on
+// top), the felled log (the wood above the cut, laid on the ground beside
+// the stump, its cut end showing its rings) and the fall between them (the
+// tree above the cut turning about the hinge on the side it falls to).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "generator/default_variants.h"
+#include "raster/degrees.h"
 
 namespace treesheet {
 
 namespace {
-void PaintStanding(const VariantCell& cell, const RecordedTree& tree) {
-    for (const LoggedShape& shape : tree.shapes) cell.surface.Replay(shape);
+
+// Bare wood where it is cut, lighter than the bark.
+constexpr Rgb kCutWood{226, 194, 142};
+
+// How high above the ground the tree is cut.
+double CutY(const RecordedTree& tree) { return tree.baseY - std::max(2.2, 0.13 * tree.cellSize); }
+
+bool IsKey(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0xFF00FFu; }
+
+// The runs of painted pixels on one row of the cell, first and last column
+// of each: where the wood was cut, once the stump is down.
+std::vector<std::pair<std::int32_t, std::int32_t>> RunsOnRow(const VariantCell& cell, const RecordedTree& tree,
+                                                             std::int32_t row) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+    for (std::int32_t x = tree.left; x < tree.left + tree.edge; ++x) {
+        if (IsKey(cell.surface.PixelAt(x, row)) || cell.surface.PixelAt(x, row) == 0u) continue;
+        if (!runs.empty() && runs.back().second == x - 1) {
+            runs.back().second = x;
+        } else {
+            runs.emplace_back(x, x);
+        }
+    }
+    return runs;
 }
+
+// A cut face: an oval of bare wood whose rings show when it is big enough,
+// its long side along (alongX, alongY).
+void PaintRings(AddedShapes& added, const Rgb& wood, Point centre, double along, double across, double degrees) {
+    const Rgb face = Mixed(wood, kCutWood, 0.75);
+    added.Colour(face, ShapePart::kWood);
+    added.canvas.Oval(centre.x, centre.y, std::max(0.6, along), std::max(0.6, across), degrees);
+    if (along < 1.8) return;
+    added.Colour(Mixed(face, wood, 0.45), ShapePart::kWood);
+    added.canvas.Oval(centre.x, centre.y, 0.62 * along, std::max(0.5, 0.62 * across), degrees);
+    added.Colour(face, ShapePart::kWood);
+    added.canvas.Oval(centre.x, centre.y, 0.36 * along, std::max(0.5, 0.36 * across), degrees);
+    if (along < 3.5) return;
+    added.Colour(Mixed(face, wood, 0.6), ShapePart::kWood);
+    added.canvas.Oval(centre.x, centre.y, 0.14 * along, std::max(0.5, 0.14 * across), degrees);
+}
+
+// The wood the stump and the log are cut from: the tree's own, then what
+// its crown hid.
+std::vector<LoggedShape> WoodOf(const VariantCell& cell, const RecordedTree& tree) {
+    std::vector<LoggedShape> wood;
+    for (const LoggedShape& shape : tree.shapes) {
+        if (TagOf(shape).IsWood()) wood.push_back(shape);
+    }
+    for (const LoggedShape& shape : HiddenWood(cell, tree)) wood.push_back(shape);
+    return wood;
+}
+
+// Where the tree was cut, as the stump shows it.
+struct Cut {
+    double y = 0.0;
+    double left = 0.0, right = 0.0;  // the cut's ends, around the trunk's axis
+    double Width() const { return right - left; }
+    double Middle() const { return 0.5 * (left + right); }
+};
+
+// The stump: the wood below the cut, and its rings on each cut stem.
+// Returns the cut through the stem nearest the tree's axis.
+Cut PaintStumpOf(const VariantCell& cell, const RecordedTree& tree, const std::vector<LoggedShape>& wood) {
+    Cut cut;
+    cut.y = CutY(tree);
+    cell.surface.SetCut(0.0, -1.0, -cut.y);
+    for (const LoggedShape& shape : wood) cell.surface.Replay(shape);
+    cell.surface.ClearCut();
+    const Rgb colour = WoodColour(tree, cell.settings.Style());
+    AddedShapes added(cell.surface);
+    auto face = [&](double left, double right) {
+        // Inside the bark's rim, a flat oval seen from a little above.
+        const double half = 0.5 * (right - left);
+        PaintRings(added, colour, {0.5 * (left + right), cut.y}, std::max(0.6, half - 0.4),
+                   std::max(0.7, 0.64 * half), 0.0);
+    };
+    // The trunk's cut: the thickest bar the line crosses (a root flare
+    // around it keeps its bark); a tree without one (a bush) shows each of
+    // its stems cut, as the first row of pixels wholly below the line has them.
+    const Segment* trunk = nullptr;
+    const std::vector<Segment> bars = WoodBars(wood);
+    for (const Segment& bar : bars) {
+        if (std::min(bar.a.y, bar.b.y) <= cut.y && std::max(bar.a.y, bar.b.y) >= cut.y &&
+            (trunk == nullptr || bar.thickness > trunk->thickness)) {
+            trunk = &bar;
+        }
+    }
+    if (trunk != nullptr) {
+        const double dy = trunk->b.y - trunk->a.y;
+        const double x = std::abs(dy) > 1e-9 ? trunk->At((cut.y - trunk->a.y) / dy).x : trunk->a.x;
+        cut.left = x - 0.5 * trunk->thickness;
+        cut.right = x + 0.5 * trunk->thickness;
+        face(cut.left, cut.right);
+        return cut;
+    }
+    const auto row = static_cast<std::int32_t>(std::ceil(cut.y - 0.5));
+    cut.left = tree.axisX - 0.5;
+    cut.right = tree.axisX + 0.5;
+    double nearest = std::numeric_limits<double>::max();
+    for (const auto& [first, last] : RunsOnRow(cell, tree, row)) {
+        const double left = first, right = last + 1.0;
+        face(left, right);
+        if (std::abs(0.5 * (left + right) - tree.axisX) < nearest) {
+            nearest = std::abs(0.5 * (left + right) - tree.axisX);
+            cut.left = left;
+            cut.right = right;
+        }
+    }
+    return cut;
+}
+
+// The turn about the cut's hinge on the falling side that lays the tree's
+// trunk, above the cut, at degrees from upright.
+Placement FallOf(const RecordedTree& tree, const Cut& cut, double degrees) {
+    const double side = tree.FallSide();
+    Placement turn;
+    turn.pivotX = side > 0.0 ? cut.right : cut.left;
+    turn.pivotY = cut.y;
+    turn.degrees = side * degrees;
+    return turn;
+}
+
+// Paints shapes turned by turn, each cut to what lay above the cut line:
+// the half-plane y <= cut.y, turned with them.
+void PaintAboveCut(const VariantCell& cell, const std::vector<LoggedShape>& shapes, const Cut& cut,
+                   const Placement& turn) {
+    // A point q of the placed shape came from pivot + R^T (q - pivot - d),
+    // so y <= cutY there is n . q <= c with n the turned (0, 1).
+    const double nx = -SinDeg(turn.degrees), ny = CosDeg(turn.degrees);
+    const double c = cut.y - turn.pivotY + nx * (turn.pivotX + turn.dx) + ny * (turn.pivotY + turn.dy);
+    cell.surface.SetCut(nx, ny, c);
+    for (const LoggedShape& shape : shapes) cell.surface.Replay(turn.Placed(shape));
+    cell.surface.ClearCut();
+}
+
+// The log: the wood above the cut turned to lie on its side, let down onto
+// the ground beside the stump, as long as the cell leaves room for, and
+// its cut end.
+void PaintLog(const VariantCell& cell, const RecordedTree& tree, const std::vector<LoggedShape>& wood,
+              const Cut& cut) {
+    const double side = tree.FallSide();
+    const double size = tree.cellSize;
+    const double thick = std::max(1.0, cut.Width());
+    const double gap = std::max(1.0, 0.04 * size);
+    const double margin = std::max(1.0, 0.05 * size);
+    Placement lying = FallOf(tree, cut, 90.0);
+    lying.dx = side * gap;
+    lying.dy = tree.baseY - cut.y;
+    // The log's room: from its butt beside the stump to the cell's margin,
+    // from the ground up to its thickness (limbs that would stick out of it
+    // are trimmed to it).
+    const double butt = lying.pivotX + lying.dx;
+    const double end = side > 0.0 ? tree.left + tree.edge - margin : tree.left + margin;
+    const auto x0 = static_cast<std::int32_t>(std::floor(std::min(butt, end)));
+    const auto x1 = static_cast<std::int32_t>(std::ceil(std::max(butt, end)));
+    const auto y1 = static_cast<std::int32_t>(std::ceil(tree.baseY));
+    const auto y0 = static_cast<std::int32_t>(std::floor(tree.baseY - thick - 0.5));
+    cell.surface.SetClip(std::max(x0, tree.left), std::max(y0, tree.top), x1 - std::max(x0, tree.left),
+                         y1 - std::max(y0, tree.top));
+    // The root flare stays with the stump.
+    std::vector<LoggedShape> trunk;
+    for (const LoggedShape& shape : wood) {
+        if (TagOf(shape).part != ShapePart::kRoot) trunk.push_back(shape);
+    }
+    PaintAboveCut(cell, trunk, cut, lying);
+    // The butt's cut face, upright, seen a little from the side.
+    AddedShapes added(cell.surface);
+    const Rgb colour = WoodColour(tree, cell.settings.Style());
+    const double rx = std::max(0.6, 0.22 * thick);
+    PaintRings(added, colour, {butt + side * rx, tree.baseY - 0.5 * thick}, std::max(0.7, 0.5 * thick - 0.3), rx,
+               90.0);
+    cell.surface.SetClip(tree.left, tree.top, tree.edge, tree.edge);
+}
+
 }  // namespace
 
-void PaintStump(const VariantCell& cell, const RecordedTree& tree) { PaintStanding(cell, tree); }
-void PaintFelled(const VariantCell& cell, const RecordedTree& tree) { PaintStanding(cell, tree); }
-void PaintFall(const VariantCell& cell, const RecordedTree& tree) { PaintStanding(cell, tree); }
+void PaintStump(const VariantCell& cell, const RecordedTree& tree) { PaintStumpOf(cell, tree, WoodOf(cell, tree)); }
+
+void PaintFelled(const VariantCell& cell, const RecordedTree& tree) {
+    const std::vector<LoggedShape> wood = WoodOf(cell, tree);
+    const Cut cut = PaintStumpOf(cell, tree, wood);
+    PaintLog(cell, tree, wood, cut);
+}
+
+void PaintFall(const VariantCell& cell, const RecordedTree& tree) {
+    const TreeVariant& fall = cell.variant;
+    // The first frame is the standing tree, the last the felled log.
+    if (fall.frame == 0 || fall.frames <= 1) {
+        for (const LoggedShape& shape : tree.shapes) cell.surface.Replay(shape);
+        return;
+    }
+    if (fall.frame + 1 >= fall.frames) {
+        PaintFelled(cell, tree);
+        return;
+    }
+    // Slow at first, quicker as it goes: a quarter turn by the last frame.
+    const double t = static_cast<double>(fall.frame) / (fall.frames - 1);
+    const double degrees = 90.0 * std::pow(t, 1.6);
+    const std::vector<LoggedShape> wood = WoodOf(cell, tree);
+    const Cut cut = PaintStumpOf(cell, tree, wood);
+    // Nothing goes below the ground as it turns.
+    cell.surface.SetClip(tree.left, tree.top, tree.edge,
+                         std::min(tree.edge, static_cast<std::int32_t>(std::ceil(tree.baseY)) - tree.top));
+    PaintAboveCut(cell, tree.shapes, cut, FallOf(tree, cut, degrees));
+    cell.surface.SetClip(tree.left, tree.top, tree.edge, tree.edge);
+}
 
 }  // namespace treesheet
