@@ -490,6 +490,71 @@ void BM_SwayFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Every variant of every tree of the default sheet (19 frames a tree, the
+// leafy states still), or one state's (the second argument, -1 for all):
+// their painting on both processors (wall and CPU time) beside as many
+// times the still sheet's painting, and the PNG encode of the bigger
+// sheet, on two seeds (the first argument).
+void BM_VariantFrames(benchmark::State& state) {
+    const SheetSettings settings;
+    const auto seed = static_cast<std::uint32_t>(state.range(0));
+    std::vector<TreeState> every;
+    for (const VariantEntry& entry : VariantTable()) {
+        if (state.range(1) < 0 || state.range(1) == static_cast<std::int64_t>(entry.state)) every.push_back(entry.state);
+    }
+    const std::vector<TreeVariant> row = VariantFrames(every, 1);
+    const int frames = static_cast<int>(row.size());
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    RgbaImage still(settings.sheetWidth, settings.sheetHeight);
+    DrawingSurface surface(still.pixels.data(), still.width, still.height);
+    std::vector<double> framesMs, framesCpuMs, stillMs, encodeMs;
+    for (auto _ : state) {
+        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
+        std::vector<TreeSource> trees;
+        for (std::int32_t r = 0; r < plan->rows; ++r)
+            for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, r});
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuNow();
+        SquareSheet sheet;
+        PaintSquareSheet(settings, trees, frames, 0.0, plan->columns, sheet, 0, {}, row);
+        const double c1 = cpuNow();
+        const auto t1 = std::chrono::steady_clock::now();
+        PaintSheet(settings, *plan, surface);
+        const auto t2 = std::chrono::steady_clock::now();
+        CountingStream png;
+        WriteLaidOutPng(sheet.pixels, SheetLayout(sheet.grid, {}), 5, png);
+        const auto t3 = std::chrono::steady_clock::now();
+        framesMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        framesCpuMs.push_back(c1 - c0);
+        stillMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        encodeMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    state.counters["frames"] = frames;
+    state.counters["frames_paint_ms"] = Median(framesMs);
+    state.counters["frames_cpu_share"] = Median(framesCpuMs) / Median(framesMs);
+    state.counters["still_paint_ms"] = Median(stillMs);
+    state.counters["big_encode_ms"] = Median(encodeMs);
+    // At most 1: the variants cost no more than their frames' still
+    // paintings, plus the encode.
+    state.counters["cost_ratio"] =
+        (Median(framesMs) + Median(encodeMs)) / (frames * Median(stillMs) + Median(encodeMs));
+    // Without the encode: each frame's painting beside a still cell's.
+    state.counters["paint_ratio"] = Median(framesMs) / (frames * Median(stillMs));
+}
+BENCHMARK(BM_VariantFrames)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->Args({kSeed, -1})->Args({kSeed + 7, -1});
+        for (const VariantEntry& entry : VariantTable()) b->Args({kSeed, static_cast<std::int64_t>(entry.state)});
+    })
+    ->ArgNames({"seed", "state"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
 // Picked trees from a large source sheet: 4096 recipes of a 16384 x 3906
 // source, each of its own seed, at cell size 64 (a sheet written of
 // 16384 x 1024) and, with 16 seeds, at cell size 8 (16384 x 16). The peak
