@@ -382,5 +382,43 @@ TEST_F(VariantsProgramTest, EveryAtlasFormatNamesTheStates) {
     EXPECT_EQ(kaplay["tree_001"]["anims"]["winter"]["to"], 0);
 }
 
+// The variants page's commands and batch file, run as written: the files
+// they name are written, named as the page says.
+TEST_F(VariantsProgramTest, ThePagesCommandsWriteWhatItSays) {
+    const std::string page = testing::DocPage("variants.md");
+    const std::vector<std::string> commands = testing::CodeBlocks(page, "sh");
+    ASSERT_EQ(commands.size(), 2u);
+    for (const std::string& command : commands) {
+        const ProcessResult run = testing::RunDocCommand(command, folder.Path());
+        ASSERT_EQ(run.exitStatus, 0) << command << run.standardError;
+    }
+    const nlohmann::json life = nlohmann::json::parse(ReadFile(Path("life.json")));
+    EXPECT_EQ(life["frames"].size(), 32u * (7 * 4 + 2 + 4 + 6));
+    for (const char* name : {"tree_031/winter/3", "tree_000/stump", "tree_000/fall/5"}) {
+        EXPECT_TRUE(life["frames"].contains(name)) << name;
+    }
+    const nlohmann::json tags = nlohmann::json::parse(ReadFile(Path("life-tags.json")));
+    EXPECT_EQ(tags["meta"]["frameTags"].size(), 32u * 11);
+    for (const char* state : {"spring", "summer", "autumn", "winter"}) {
+        const nlohmann::json one = nlohmann::json::parse(ReadFile(Path("forest-" + std::string(state) + ".json")));
+        EXPECT_EQ(one["frames"].begin().key(), "tree_000/" + std::string(state));
+        EXPECT_EQ(DecodePng(ReadFile(Path("forest-" + std::string(state) + ".png"))).width, 1024);
+    }
+
+    const std::vector<std::string> toml = testing::CodeBlocks(page, "toml");
+    ASSERT_EQ(toml.size(), 1u);
+    testing::WriteFile(Path("seasons.toml"), toml.front());
+    const ProcessResult batch = testing::RunDocCommand("treesheet --batch seasons.toml", folder.Path());
+    ASSERT_EQ(batch.exitStatus, 0) << batch.standardError;
+    for (const char* seed : {"100", "101"}) {
+        for (const char* state : {"spring", "winter"}) {
+            const std::string name = "forest-" + std::string(seed) + "-" + state;
+            const nlohmann::json atlas = nlohmann::json::parse(ReadFile(Path(name + ".json")));
+            EXPECT_EQ(atlas["meta"]["seed"], std::stoul(seed)) << name;
+            EXPECT_TRUE(atlas["frames"].contains("tree_000/" + std::string(state))) << name;
+        }
+    }
+}
+
 }  // namespace variants_program_test
 }  // namespace treesheet
