@@ -445,11 +445,12 @@ void BM_StyleOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleOverhead)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
-// Eight swaying frames of every tree of the default sheet: their painting
-// (wall and CPU time, so the share of both processors shows) beside eight
-// times the still sheet's painting, and the PNG encode of the bigger sheet.
-void BM_SwayFrames(benchmark::State& state) {
-    constexpr int kFrames = 8;
+// A sheet of squares of every tree of the default sheet of seed, frames
+// frames each (swaying by sway, or in the variants given): its painting (wall
+// and CPU time, so the share of both processors shows) beside frames times
+// the still sheet's painting, and the PNG encode of the bigger sheet.
+void PaintSquaresBesideStill(benchmark::State& state, std::uint32_t seed, int frames, double sway,
+                             const std::vector<TreeVariant>& variants = {}) {
     const SheetSettings settings;
     auto cpuNow = [] {
         timespec t{};
@@ -460,14 +461,14 @@ void BM_SwayFrames(benchmark::State& state) {
     DrawingSurface surface(still.pixels.data(), still.width, still.height);
     std::vector<double> framesMs, framesCpuMs, stillMs, encodeMs;
     for (auto _ : state) {
-        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, kSeed));
+        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
         std::vector<TreeSource> trees;
         for (std::int32_t row = 0; row < plan->rows; ++row)
             for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpuNow();
         SquareSheet sheet;
-        PaintSquareSheet(settings, trees, kFrames, 2.0, plan->columns, sheet);
+        PaintSquareSheet(settings, trees, frames, sway, plan->columns, sheet, 0, {}, variants);
         const double c1 = cpuNow();
         const auto t1 = std::chrono::steady_clock::now();
         PaintSheet(settings, *plan, surface);
@@ -486,64 +487,26 @@ void BM_SwayFrames(benchmark::State& state) {
     state.counters["big_encode_ms"] = Median(encodeMs);
     // At most 1: frames cost no more than N still paintings plus the encode.
     state.counters["cost_ratio"] =
-        (Median(framesMs) + Median(encodeMs)) / (kFrames * Median(stillMs) + Median(encodeMs));
+        (Median(framesMs) + Median(encodeMs)) / (frames * Median(stillMs) + Median(encodeMs));
 }
+
+// Eight swaying frames of every tree of the default sheet.
+void BM_SwayFrames(benchmark::State& state) { PaintSquaresBesideStill(state, kSeed, 8, 2.0); }
 BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Every variant of every tree of the default sheet (19 frames a tree, the
-// leafy states still), or one state's (the second argument, -1 for all):
-// their painting on both processors (wall and CPU time) beside as many
-// times the still sheet's painting, and the PNG encode of the bigger
-// sheet, on two seeds (the first argument).
+// leafy states still), or one state's (the second argument, -1 for all),
+// on two seeds (the first argument); paint_ratio leaves the encode out.
 void BM_VariantFrames(benchmark::State& state) {
-    const SheetSettings settings;
-    const auto seed = static_cast<std::uint32_t>(state.range(0));
-    std::vector<TreeState> every;
+    std::vector<TreeState> asked;
     for (const VariantEntry& entry : VariantTable()) {
-        if (state.range(1) < 0 || state.range(1) == static_cast<std::int64_t>(entry.state)) every.push_back(entry.state);
+        if (state.range(1) < 0 || state.range(1) == static_cast<std::int64_t>(entry.state)) asked.push_back(entry.state);
     }
-    const std::vector<TreeVariant> row = VariantFrames(every, 1);
+    const std::vector<TreeVariant> row = VariantFrames(asked, 1);
     const int frames = static_cast<int>(row.size());
-    auto cpuNow = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-    };
-    RgbaImage still(settings.sheetWidth, settings.sheetHeight);
-    DrawingSurface surface(still.pixels.data(), still.width, still.height);
-    std::vector<double> framesMs, framesCpuMs, stillMs, encodeMs;
-    for (auto _ : state) {
-        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
-        std::vector<TreeSource> trees;
-        for (std::int32_t r = 0; r < plan->rows; ++r)
-            for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, r});
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = cpuNow();
-        SquareSheet sheet;
-        PaintSquareSheet(settings, trees, frames, 0.0, plan->columns, sheet, 0, {}, row);
-        const double c1 = cpuNow();
-        const auto t1 = std::chrono::steady_clock::now();
-        PaintSheet(settings, *plan, surface);
-        const auto t2 = std::chrono::steady_clock::now();
-        CountingStream png;
-        WriteLaidOutPng(sheet.pixels, SheetLayout(sheet.grid, {}), 5, png);
-        const auto t3 = std::chrono::steady_clock::now();
-        framesMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        framesCpuMs.push_back(c1 - c0);
-        stillMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-        encodeMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
-    }
+    PaintSquaresBesideStill(state, static_cast<std::uint32_t>(state.range(0)), frames, 0.0, row);
     state.counters["frames"] = frames;
-    state.counters["frames_paint_ms"] = Median(framesMs);
-    state.counters["frames_cpu_share"] = Median(framesCpuMs) / Median(framesMs);
-    state.counters["still_paint_ms"] = Median(stillMs);
-    state.counters["big_encode_ms"] = Median(encodeMs);
-    // At most 1: the variants cost no more than their frames' still
-    // paintings, plus the encode.
-    state.counters["cost_ratio"] =
-        (Median(framesMs) + Median(encodeMs)) / (frames * Median(stillMs) + Median(encodeMs));
-    // Without the encode: each frame's painting beside a still cell's.
-    state.counters["paint_ratio"] = Median(framesMs) / (frames * Median(stillMs));
+    state.counters["paint_ratio"] = state.counters["frames_paint_ms"] / (frames * state.counters["still_paint_ms"]);
 }
 BENCHMARK(BM_VariantFrames)
     ->Apply([](benchmark::internal::Benchmark* b) {
