@@ -109,7 +109,7 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
     const std::vector<Segment> bars = WoodBars(tree.shapes);
     const auto count = static_cast<std::size_t>(std::clamp(static_cast<std::int32_t>(std::lround(size / 7.0)), 3, 9));
     // The fork: the top of the highest bar of its trunk, or the foot.
-    Point fork{tree.axisX, tree.baseY - 0.5};
+    Point fork{tree.axisX, tree.baseY - 0.3};
     for (const Segment& bar : bars) {
         for (const Point& end : {bar.a, bar.b}) {
             if (end.y < fork.y && bar.thickness >= 0.8 * std::max(1.0, 0.04 * size)) fork = end;
@@ -145,11 +145,13 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
         }
         // The tip short of the clump's centre, pulled back until the limb
         // stays inside the tree.
+        // A stem from the ground is looked at from just above it.
+        const Point start = bars.empty() ? Point{from.x, from.y - 0.75} : from;
         double reach = 0.9;
         Point tip = from;
         while (reach > 0.2) {
             tip = {from.x + reach * (target.x - from.x), from.y + reach * (target.y - from.y)};
-            if (InsideAlong(tree, from, tip)) break;
+            if (InsideAlong(tree, start, tip)) break;
             reach -= 0.15;
         }
         if (reach <= 0.2) continue;
@@ -159,7 +161,7 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
         const Point across{-(tip.y - from.y) / length, (tip.x - from.x) / length};
         const double bend = (random.Unit() - 0.5) * 0.2 * length;
         Point middle{0.5 * (from.x + tip.x) + bend * across.x, 0.5 * (from.y + tip.y) + bend * across.y};
-        if (!InsideAlong(tree, from, middle) || !InsideAlong(tree, middle, tip)) middle = {0.5 * (from.x + tip.x), 0.5 * (from.y + tip.y)};
+        if (!InsideAlong(tree, start, middle) || !InsideAlong(tree, middle, tip)) middle = {0.5 * (from.x + tip.x), 0.5 * (from.y + tip.y)};
         added.Colour(wood);
         added.canvas.Bar(from.x, from.y, middle.x, middle.y, thick);
         added.Colour(thick > 1.6 * thinnest ? wood : twig);
@@ -220,19 +222,9 @@ void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree, std::spa
     VariantRandom random(cell.seed, 707);
     AddedShapes added(cell.surface);
     const Rgb snow = cell.settings.Style().snow;
-    for (const Segment& bar : bars) {
-        const double length = bar.Length();
-        const bool lies = length > 1.5 && std::abs(bar.b.y - bar.a.y) < 1.2 * std::abs(bar.b.x - bar.a.x);
-        // A bar drawn over a thicker one (a lit side, a mark) holds none of its own.
-        const Point middle = bar.At(0.5);
-        const bool over = std::any_of(bars.begin(), bars.end(), [&](const Segment& other) {
-            return &other != &bar && other.thickness > bar.thickness &&
-                   std::hypot(NearestOnBars(std::span(&other, 1), middle).at.x - middle.x,
-                              NearestOnBars(std::span(&other, 1), middle).at.y - middle.y) < 0.5 * other.thickness;
-        });
-        const double from = 0.25 * random.Unit(), to = 0.65 + 0.35 * random.Unit();
-        if (!lies || over || random.Unit() > 0.8) continue;
+    auto settle = [&](const Segment& bar, double from, double to) {
         // Along its upper side, a little proud of it.
+        const double length = bar.Length();
         Point up{-(bar.b.y - bar.a.y) / length, (bar.b.x - bar.a.x) / length};
         if (up.y > 0.0) up = {-up.x, -up.y};
         const double thick = std::clamp(0.5 * bar.thickness, 1.0, 1.0 + 0.03 * size);
@@ -240,7 +232,31 @@ void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree, std::spa
         const Point a = bar.At(from), b = bar.At(to);
         added.Colour(snow, ShapePart::kOther);
         added.canvas.Bar(a.x + lift * up.x, a.y + lift * up.y, b.x + lift * up.x, b.y + lift * up.y, thick);
+    };
+    const Segment* flattest = nullptr;
+    bool settled = false;
+    for (const Segment& bar : bars) {
+        const double length = bar.Length();
+        const double steep = std::abs(bar.b.y - bar.a.y), flat = std::abs(bar.b.x - bar.a.x);
+        // A bar drawn over a thicker one (a lit side, a mark) holds none of its own.
+        const Point middle = bar.At(0.5);
+        const bool over = std::any_of(bars.begin(), bars.end(), [&](const Segment& other) {
+            if (&other == &bar || other.thickness <= bar.thickness) return false;
+            const Point on = NearestOnBars(std::span(&other, 1), middle).at;
+            return std::hypot(on.x - middle.x, on.y - middle.y) < 0.5 * other.thickness;
+        });
+        const double from = 0.25 * random.Unit(), to = 0.65 + 0.35 * random.Unit();
+        const bool holds = random.Unit() < 0.8;
+        if (length < 1.5 || over || steep > 2.5 * flat) continue;
+        if (flattest == nullptr || steep * flattest->Length() < std::abs(flattest->b.y - flattest->a.y) * length) {
+            flattest = &bar;
+        }
+        if (!holds) continue;
+        settle(bar, from, to);
+        settled = true;
     }
+    // However steep its limbs, a little snow on the flattest.
+    if (!settled && flattest != nullptr) settle(*flattest, 0.1, 0.9);
 }
 
 }  // namespace treesheet

@@ -107,16 +107,24 @@ Rgb WoodColour(const RecordedTree& tree, const TreeStyle& look) {
     return RgbOf(most->first);
 }
 
-double TopOf(const RecordedTree& tree) {
-    double top = tree.baseY;
+namespace {
+
+// The highest (sign -1) or lowest (sign +1) point the shapes' boxes reach.
+double ReachOf(const RecordedTree& tree, double sign) {
+    double reach = tree.baseY;
     for (const LoggedShape& shape : tree.shapes) {
         const double c = CosDeg(shape.degrees), s = SinDeg(shape.degrees);
         for (const auto& [u, v] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{0.0, 1.0}, std::pair{1.0, 1.0}}) {
-            top = std::min(top, shape.y + u * shape.w * s + v * shape.h * c);
+            reach = sign * std::max(sign * reach, sign * (shape.y + u * shape.w * s + v * shape.h * c));
         }
     }
-    return top;
+    return reach;
 }
+
+}  // namespace
+
+double TopOf(const RecordedTree& tree) { return ReachOf(tree, -1.0); }
+double BottomOf(const RecordedTree& tree) { return ReachOf(tree, 1.0); }
 
 std::vector<Segment> WoodBars(std::span<const LoggedShape> shapes) {
     std::vector<Segment> bars;
@@ -197,12 +205,14 @@ const Palette* SeasonPalette(const TreeStyle& look, Season season, const Species
 
 // The crown's shapes in the palette's colours, band by band, each keeping
 // its lift; the alternate ones take its alternate set when it has one.
-void Recolour(std::vector<LoggedShape>& shapes, const Palette& palette) {
+void Recolour(std::vector<LoggedShape>& shapes, const Palette& palette, bool alternateIsFruit) {
     for (LoggedShape& shape : shapes) {
         const ShapeTag tag = TagOf(shape);
         if (!tag.IsCrown()) continue;
-        const bool alternate = tag.part == ShapePart::kAlternate;
-        if (alternate && !palette.hasAlternate) continue;
+        // Without an alternate set, the season's leaves take the alternate
+        // ones' place too; a species' fruit stays as it was.
+        const bool alternate = tag.part == ShapePart::kAlternate && palette.hasAlternate;
+        if (tag.part == ShapePart::kAlternate && !palette.hasAlternate && alternateIsFruit) continue;
         const Rgb base = (alternate ? palette.alternateBands : palette.bands)[static_cast<std::size_t>(tag.band)];
         shape.colour = PackedRgb({base.red + tag.lift, base.green + tag.lift, base.blue + tag.lift});
     }
@@ -217,16 +227,28 @@ Season SeasonOf(TreeState state) {
     }
 }
 
-// An evergreen's winter: its lit tops (the crown's brightest band) under
-// snow, three shapes in four, the snow a little darker where it was.
+// An evergreen's winter: its lit tops (the crown's brightest band it has)
+// under snow, three shapes in four and at least its highest, the snow a
+// little darker where it was.
 void SnowOnTops(std::vector<LoggedShape>& shapes, const Rgb& snow, std::uint64_t seed) {
-    VariantRandom random(seed, 303);
+    std::int32_t top = -1;
+    LoggedShape* highest = nullptr;
     for (LoggedShape& shape : shapes) {
         const ShapeTag tag = TagOf(shape);
-        if (!tag.IsCrown() || tag.band != 2 || random.Unit() >= 0.75) continue;
-        const std::int32_t lift = std::min(tag.lift / 2, 0);
-        shape.colour = PackedRgb({snow.red + lift, snow.green + lift, snow.blue + lift});
+        if (!tag.IsCrown()) continue;
+        top = std::max(top, tag.band);
+        if (highest == nullptr || CentreOf(shape).y < CentreOf(*highest).y) highest = &shape;
     }
+    VariantRandom random(seed, 303);
+    auto cover = [&snow](LoggedShape& shape) {
+        const std::int32_t lift = std::min(TagOf(shape).lift / 2, 0);
+        shape.colour = PackedRgb({snow.red + lift, snow.green + lift, snow.blue + lift});
+    };
+    for (LoggedShape& shape : shapes) {
+        const ShapeTag tag = TagOf(shape);
+        if (tag.IsCrown() && tag.band == top && random.Unit() < 0.75) cover(shape);
+    }
+    if (highest != nullptr) cover(*highest);
 }
 
 }  // namespace
@@ -235,7 +257,10 @@ void PaintSeason(const VariantCell& cell, const RecordedTree& tree) {
     const TreeStyle& look = cell.settings.Style();
     const Season season = SeasonOf(cell.variant.state);
     std::vector<LoggedShape> shapes = tree.shapes;
-    if (const Palette* palette = SeasonPalette(look, season, cell.species, cell.seed)) Recolour(shapes, *palette);
+    if (const Palette* palette = SeasonPalette(look, season, cell.species, cell.seed)) {
+        const bool fruit = cell.species.form != nullptr && cell.species.form->rules.alternateIsBerries;
+        Recolour(shapes, *palette, fruit);
+    }
     if (season == Season::Winter && !cell.species.evergreen) {
         // Bare: the wood, then the limbs the leaves hid, snow on them all.
         std::vector<LoggedShape> wood;
@@ -252,28 +277,36 @@ void PaintSeason(const VariantCell& cell, const RecordedTree& tree) {
 }
 
 void PaintGrowth(const VariantCell& cell, const RecordedTree& tree) {
-    const Point foot{tree.axisX, tree.baseY};
+    // The foot: the trunk's axis where the tree's lowest part meets the ground.
+    const Point foot{tree.axisX, std::min(BottomOf(tree), static_cast<double>(tree.top + tree.edge))};
     if (cell.variant.state == TreeState::Young) {
         // About half the size on the same foot; two clumps in three kept.
-        const Placement half{foot.x, foot.y, 0.55};
+        const Placement half{foot.x, foot.y, 0.58};
         VariantRandom random(cell.seed, 404);
         for (const LoggedShape& shape : tree.shapes) {
             const bool kept = random.Unit() < 0.66;
             if (TagOf(shape).IsCrown() && !kept) continue;
-            cell.surface.Replay(half.Placed(shape));
+            LoggedShape placed = half.Placed(shape);
+            // Its wood as thin as the grown tree's thinnest, not thinner.
+            if (shape.kind == LoggedShape::Kind::kRect && TagOf(shape).IsWood()) {
+                float& across = shape.axis == DrawingSurface::CylinderAxis::kAlongWidth ? placed.h : placed.w;
+                const float grown = shape.axis == DrawingSurface::CylinderAxis::kAlongWidth ? shape.h : shape.w;
+                across = std::copysign(std::max(std::abs(across), std::min(std::abs(grown), 1.1f)), grown);
+            }
+            cell.surface.Replay(placed);
         }
         return;
     }
-    // A sapling: a thin stem a third of the tree's height, leaning a little
+    // A sapling: a thin stem a little over a quarter of the tree's height, leaning a little
     // with the sway, a few of the tree's own leaves about its top.
     const double size = tree.cellSize;
-    const double height = std::max(3.0, 0.32 * (tree.baseY - TopOf(tree)));
+    const double height = std::max(2.0, 0.28 * (tree.baseY - TopOf(tree)));
     const std::vector<Point> crown = CrownCentres(tree);
     AddedShapes added(cell.surface);
     const Rgb wood = WoodColour(tree, cell.settings.Style());
     const Point top{foot.x + 0.2 * cell.swayAtTop, foot.y - height};
     added.Colour(wood);
-    added.canvas.Bar(foot.x, foot.y + 0.5, top.x, top.y, std::max(1.0, 0.022 * size));
+    added.canvas.Bar(foot.x, foot.y, top.x, top.y, std::max(1.0, 0.022 * size));
     if (crown.empty()) return;
     Point middle;
     for (const Point& p : crown) {
@@ -309,7 +342,19 @@ namespace {
 // The hit: the crown shaken by HitSway, and between the first frame and the
 // last a few leaves knocked loose, drifting down.
 void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
-    for (const LoggedShape& shape : tree.shapes) cell.surface.Replay(shape);
+    // Over the sway the tree was recorded with, its crown shaken by half as
+    // much again in its own height's share: a low tree (a bush), which the
+    // sway hardly moves, shakes too.
+    const double shake = 0.5 * HitSway(cell.variant, tree.cellSize, 1.0);
+    const double top = TopOf(tree), height = std::max(1.0, tree.baseY - top);
+    for (const LoggedShape& shape : tree.shapes) {
+        if (shake == 0.0 || !TagOf(shape).IsCrown()) {
+            cell.surface.Replay(shape);
+            continue;
+        }
+        const double share = std::clamp((tree.baseY - CentreOf(shape).y) / height, 0.0, 1.0);
+        cell.surface.Replay(Placement{0.0, 0.0, 1.0, 0.0, shake * share, 0.0}.Placed(shape));
+    }
     const TreeVariant& hit = cell.variant;
     if (hit.frame == 0 || hit.frame + 1 >= hit.frames) return;
     std::vector<const LoggedShape*> crown;

@@ -71,8 +71,9 @@ std::vector<Point> CrownCentres(const RecordedTree& tree);
 // The colour its trunk shapes mostly take, as 0xRRGGBB; the style's middle
 // trunk colour when it shows no wood.
 Rgb WoodColour(const RecordedTree& tree, const TreeStyle& look);
-// The topmost point any shape reaches.
+// The topmost point any shape reaches, and the lowest.
 double TopOf(const RecordedTree& tree);
+double BottomOf(const RecordedTree& tree);
 
 // A bar's centre line and thickness: a rectangle of the tree's wood along
 // its length (a trunk stands along its height, a limb lies along its width).

@@ -17,24 +17,8 @@ namespace {
 constexpr Rgb kCutWood{226, 194, 142};
 
 // How high above the ground the tree is cut.
-double CutY(const RecordedTree& tree) { return tree.baseY - std::max(2.2, 0.13 * tree.cellSize); }
-
-bool IsKey(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0xFF00FFu; }
-
-// The runs of painted pixels on one row of the cell, first and last column
-// of each: where the wood was cut, once the stump is down.
-std::vector<std::pair<std::int32_t, std::int32_t>> RunsOnRow(const VariantCell& cell, const RecordedTree& tree,
-                                                             std::int32_t row) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
-    for (std::int32_t x = tree.left; x < tree.left + tree.edge; ++x) {
-        if (IsKey(cell.surface.PixelAt(x, row)) || cell.surface.PixelAt(x, row) == 0u) continue;
-        if (!runs.empty() && runs.back().second == x - 1) {
-            runs.back().second = x;
-        } else {
-            runs.emplace_back(x, x);
-        }
-    }
-    return runs;
+double CutY(const RecordedTree& tree) {
+    return tree.baseY - std::max(1.6, std::min(0.12 * tree.cellSize, 0.16 * (tree.baseY - TopOf(tree))));
 }
 
 // A cut face: an oval of bare wood whose rings show when it is big enough,
@@ -68,6 +52,8 @@ std::vector<LoggedShape> WoodOf(const VariantCell& cell, const RecordedTree& tre
 struct Cut {
     double y = 0.0;
     double left = 0.0, right = 0.0;  // the cut's ends, around the trunk's axis
+    bool trunk = false;              // through a trunk, not a bush's stems
+    double stem = 1.0;               // a cut stem's thickness, without a trunk
     double Width() const { return right - left; }
     double Middle() const { return 0.5 * (left + right); }
 };
@@ -77,9 +63,6 @@ struct Cut {
 Cut PaintStumpOf(const VariantCell& cell, const RecordedTree& tree, const std::vector<LoggedShape>& wood) {
     Cut cut;
     cut.y = CutY(tree);
-    cell.surface.SetCut(0.0, -1.0, -cut.y);
-    for (const LoggedShape& shape : wood) cell.surface.Replay(shape);
-    cell.surface.ClearCut();
     const Rgb colour = WoodColour(tree, cell.settings.Style());
     AddedShapes added(cell.surface);
     auto face = [&](double left, double right) {
@@ -88,11 +71,10 @@ Cut PaintStumpOf(const VariantCell& cell, const RecordedTree& tree, const std::v
         PaintRings(added, colour, {0.5 * (left + right), cut.y}, std::max(0.6, half - 0.4),
                    std::max(0.7, 0.64 * half), 0.0);
     };
-    // The trunk's cut: the thickest bar the line crosses (a root flare
-    // around it keeps its bark); a tree without one (a bush) shows each of
-    // its stems cut, as the first row of pixels wholly below the line has them.
+    // The trunk's cut: the thickest of the tree's own bars the line crosses
+    // (a root flare around it keeps its bark).
     const Segment* trunk = nullptr;
-    const std::vector<Segment> bars = WoodBars(wood);
+    const std::vector<Segment> bars = WoodBars(tree.shapes);
     for (const Segment& bar : bars) {
         if (std::min(bar.a.y, bar.b.y) <= cut.y && std::max(bar.a.y, bar.b.y) >= cut.y &&
             (trunk == nullptr || bar.thickness > trunk->thickness)) {
@@ -100,25 +82,29 @@ Cut PaintStumpOf(const VariantCell& cell, const RecordedTree& tree, const std::v
         }
     }
     if (trunk != nullptr) {
+        cell.surface.SetCut(0.0, -1.0, -cut.y);
+        for (const LoggedShape& shape : wood) cell.surface.Replay(shape);
+        cell.surface.ClearCut();
         const double dy = trunk->b.y - trunk->a.y;
         const double x = std::abs(dy) > 1e-9 ? trunk->At((cut.y - trunk->a.y) / dy).x : trunk->a.x;
         cut.left = x - 0.5 * trunk->thickness;
         cut.right = x + 0.5 * trunk->thickness;
+        cut.trunk = true;
         face(cut.left, cut.right);
         return cut;
     }
-    const auto row = static_cast<std::int32_t>(std::ceil(cut.y - 0.5));
-    cut.left = tree.axisX - 0.5;
-    cut.right = tree.axisX + 0.5;
-    double nearest = std::numeric_limits<double>::max();
-    for (const auto& [first, last] : RunsOnRow(cell, tree, row)) {
-        const double left = first, right = last + 1.0;
-        face(left, right);
-        if (std::abs(0.5 * (left + right) - tree.axisX) < nearest) {
-            nearest = std::abs(0.5 * (left + right) - tree.axisX);
-            cut.left = left;
-            cut.right = right;
-        }
+    // A tree without a trunk (a bush): its stems cut a little above the
+    // ground, three stubs side by side, each with its cut face.
+    const double stem = std::max(1.1, 0.04 * tree.cellSize);
+    cut.stem = stem;
+    cut.left = tree.axisX - 1.8 * stem;
+    cut.right = tree.axisX + 1.8 * stem;
+    for (int k = -1; k <= 1; ++k) {
+        const double x = tree.axisX + 1.3 * stem * k;
+        const double top = cut.y + 0.35 * stem * std::abs(k);
+        added.Colour(colour, ShapePart::kWood);
+        added.canvas.Bar(x, tree.baseY, x + 0.4 * stem * k, top, stem);
+        face(x + 0.4 * stem * k - 0.5 * stem - 0.3, x + 0.4 * stem * k + 0.5 * stem + 0.3);
     }
     return cut;
 }
@@ -154,7 +140,7 @@ void PaintLog(const VariantCell& cell, const RecordedTree& tree, const std::vect
               const Cut& cut) {
     const double side = tree.FallSide();
     const double size = tree.cellSize;
-    const double thick = std::max(1.0, cut.Width());
+    const double thick = std::max(1.0, cut.trunk ? cut.Width() : cut.stem);
     const double gap = std::max(1.0, 0.04 * size);
     const double margin = std::max(1.0, 0.05 * size);
     Placement lying = FallOf(tree, cut, 90.0);
@@ -168,18 +154,30 @@ void PaintLog(const VariantCell& cell, const RecordedTree& tree, const std::vect
     const auto x0 = static_cast<std::int32_t>(std::floor(std::min(butt, end)));
     const auto x1 = static_cast<std::int32_t>(std::ceil(std::max(butt, end)));
     const auto y1 = static_cast<std::int32_t>(std::ceil(tree.baseY));
-    const auto y0 = static_cast<std::int32_t>(std::floor(tree.baseY - thick - 0.5));
+    const double height = cut.trunk ? thick : 3.0 * thick;
+    const auto y0 = static_cast<std::int32_t>(std::floor(tree.baseY - height - 0.5));
     cell.surface.SetClip(std::max(x0, tree.left), std::max(y0, tree.top), x1 - std::max(x0, tree.left),
                          y1 - std::max(y0, tree.top));
-    // The root flare stays with the stump.
-    std::vector<LoggedShape> trunk;
-    for (const LoggedShape& shape : wood) {
-        if (TagOf(shape).part != ShapePart::kRoot) trunk.push_back(shape);
-    }
-    PaintAboveCut(cell, trunk, cut, lying);
-    // The butt's cut face, upright, seen a little from the side.
     AddedShapes added(cell.surface);
     const Rgb colour = WoodColour(tree, cell.settings.Style());
+    if (cut.trunk) {
+        // The root flare stays with the stump.
+        std::vector<LoggedShape> trunk;
+        for (const LoggedShape& shape : wood) {
+            if (TagOf(shape).part != ShapePart::kRoot) trunk.push_back(shape);
+        }
+        PaintAboveCut(cell, trunk, cut, lying);
+    } else {
+        // A bush's stems, cut, lie in a little bundle: three side by side,
+        // a little apart at their tips.
+        const double length = std::min(std::abs(end - butt), 0.3 * size);
+        for (int k = 0; k < 3; ++k) {
+            const double y = tree.baseY - 0.5 * thick - 0.8 * thick * k;
+            added.Colour(k == 1 ? Mixed(colour, {0, 0, 0}, 0.15) : colour, ShapePart::kWood);
+            added.canvas.Bar(butt, y, butt + side * length, y - 0.3 * thick * k, thick);
+        }
+    }
+    // The butt's cut face, upright, seen a little from the side.
     const double rx = std::max(0.6, 0.22 * thick);
     PaintRings(added, colour, {butt + side * rx, tree.baseY - 0.5 * thick}, std::max(0.7, 0.5 * thick - 0.3), rx,
                90.0);
@@ -215,7 +213,21 @@ void PaintFall(const VariantCell& cell, const RecordedTree& tree) {
     // Nothing goes below the ground as it turns.
     cell.surface.SetClip(tree.left, tree.top, tree.edge,
                          std::min(tree.edge, static_cast<std::int32_t>(std::ceil(tree.baseY)) - tree.top));
-    PaintAboveCut(cell, tree.shapes, cut, FallOf(tree, cut, degrees));
+    // A tree turns about the hinge of its trunk; a bush, cut through its
+    // stems, rolls over the edge of its crown on the falling side.
+    Placement turn = FallOf(tree, cut, degrees);
+    if (!cut.trunk) {
+        const double side = tree.FallSide();
+        double x = side > 0.0 ? cut.right : cut.left;
+        const double far = side > 0.0 ? tree.left + tree.edge : tree.left;
+        while (side * (far - x) > 0.0 && std::any_of(tree.shapes.begin(), tree.shapes.end(), [&](const LoggedShape& s) {
+                   return Covers(s, {x + 0.5 * side, cut.y - 0.5});
+               })) {
+            x += 0.5 * side;
+        }
+        turn.pivotX = x;
+    }
+    PaintAboveCut(cell, tree.shapes, cut, turn);
     cell.surface.SetClip(tree.left, tree.top, tree.edge, tree.edge);
 }
 
