@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/light.h"
 #include "generator/pixel_variants.h"
 #include "generator/sheet_plan.h"
 #include "generator/sheet_run.h"
