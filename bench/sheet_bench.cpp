@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -473,10 +474,13 @@ BENCHMARK(BM_StyleOverhead)->Unit(benchmark::kMillisecond)->Iterations(30)->UseR
 // A sheet of squares of every tree of the default sheet of seed, frames
 // frames each (swaying by sway, or in the variants given): its painting (wall
 // and CPU time, so the share of both processors shows) beside frames times
-// the still sheet's painting, and the PNG encode of the bigger sheet.
+// the still sheet's painting, and the PNG encode of the bigger sheet; in
+// the built-in style, or in style.
 void PaintSquaresBesideStill(benchmark::State& state, std::uint32_t seed, int frames, double sway,
-                             const std::vector<TreeVariant>& variants = {}) {
-    const SheetSettings settings;
+                             const std::vector<TreeVariant>& variants = {},
+                             std::shared_ptr<const TreeStyle> style = nullptr) {
+    SheetSettings settings;
+    if (style) settings.style = std::move(style);
     auto cpuNow = [] {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -537,6 +541,36 @@ BENCHMARK(BM_VariantFrames)
     ->Apply([](benchmark::internal::Benchmark* b) {
         b->Args({kSeed, -1})->Args({kSeed + 7, -1});
         for (const VariantEntry& entry : VariantTable()) b->Args({kSeed, static_cast<std::int64_t>(entry.state)});
+    })
+    ->ArgNames({"seed", "state"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+// The same in the pixel look, with trees of every species: every variant
+// (or one state's) beside as many still paintings of the pixel sheet.
+void BM_PixelVariantFrames(benchmark::State& state) {
+    TreeStyle style = *BuiltInStylePointer();
+    style.look = TreeLook::Pixel;
+    style.randomSpecies.clear();
+    for (const SpeciesEntry& entry : SpeciesTable()) style.randomSpecies.push_back(entry.species);
+    std::vector<TreeState> asked;
+    for (const VariantEntry& entry : VariantTable()) {
+        if (state.range(1) < 0 || state.range(1) == static_cast<std::int64_t>(entry.state)) asked.push_back(entry.state);
+    }
+    const std::vector<TreeVariant> row = VariantFrames(asked, 1);
+    const int frames = static_cast<int>(row.size());
+    PaintSquaresBesideStill(state, static_cast<std::uint32_t>(state.range(0)), frames, 0.0, row,
+                            std::make_shared<const TreeStyle>(std::move(style)));
+    state.counters["frames"] = frames;
+    state.counters["paint_ratio"] = state.counters["frames_paint_ms"] / (frames * state.counters["still_paint_ms"]);
+}
+BENCHMARK(BM_PixelVariantFrames)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->Args({kSeed, -1})->Args({kSeed + 7, -1});
+        for (const TreeState state : {TreeState::Winter, TreeState::Young, TreeState::Fall}) {
+            b->Args({kSeed, static_cast<std::int64_t>(state)});
+        }
     })
     ->ArgNames({"seed", "state"})
     ->Unit(benchmark::kMillisecond)
