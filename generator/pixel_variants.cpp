@@ -12,7 +12,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <optional>
 #include <vector>
 
 #include "generator/default_variants.h"
@@ -66,10 +65,10 @@ FormTrunk* TrunkOf(TreeForm& form) {
 }
 
 // A point moved by a placement: scaled by scale and turned clockwise (on
-// the picture, y down) by radians about (px, py).
+// the picture, y down) by radians about (px, py), then raised by lift.
 struct Turn {
     float px = 0, py = 0, scale = 1, radians = 0;
-    float lift = 0;  // and then raised by this many pixels
+    float lift = 0;
     void Move(float& x, float& y) const {
         const float c = std::cos(radians), s = std::sin(radians);
         const float dx = (x - px) * scale, dy = (y - py) * scale;
@@ -111,7 +110,7 @@ struct TurnedTier {
 // Moves every piece by the turn. The trunk, which cannot turn as it is,
 // becomes a chain of sticks; marks on the bark go; the tiers are put into
 // tiers, to be painted turned once the rest is down.
-void TurnPieces(TreeForm& form, const Turn& turn, float trunkFrom, std::vector<TurnedTier>* tiers) {
+void TurnPieces(TreeForm& form, const Turn& turn, float trunkFrom, std::vector<TurnedTier>& tiers) {
     std::vector<FormPiece> moved;
     std::vector<std::int32_t> tierAt(form.pieces.size(), -1);
     for (std::size_t i = 0; i < form.pieces.size(); ++i) {
@@ -119,10 +118,9 @@ void TurnPieces(TreeForm& form, const Turn& turn, float trunkFrom, std::vector<T
         if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
             for (const FormStick& stick : TrunkSticks(*trunk, trunkFrom)) moved.emplace_back(stick);
         } else if (const auto* tier = std::get_if<FormTier>(&piece)) {
-            if (tiers == nullptr) continue;
-            tierAt[i] = static_cast<std::int32_t>(tiers->size());
+            tierAt[i] = static_cast<std::int32_t>(tiers.size());
             const std::int32_t above = tier->above >= 0 ? tierAt[static_cast<std::size_t>(tier->above)] : -1;
-            tiers->push_back({*tier, above});
+            tiers.push_back({*tier, above});
         } else if (!std::holds_alternative<FormBarkMark>(piece)) {
             moved.push_back(piece);
         }
@@ -197,7 +195,6 @@ Reach ReachOf(const TreeForm& form) {
 struct Cut {
     FormTrunk stump;
     float y = 0, half = 1, centre = 0;
-    bool stemsOnly = false;  // a bush's: no trunk stands above the cut
 };
 
 Cut CutOf(const TreeForm& form, const PixelCanvas& canvas) {
@@ -219,7 +216,6 @@ Cut CutOf(const TreeForm& form, const PixelCanvas& canvas) {
         trunk.flareRows = 1.0f;
         // Its stems are cut lower than a trunk: a bush is low already.
         trunk.topY = trunk.footY - std::max(1.0f, std::round(0.6f * rows));
-        cut.stemsOnly = true;
     }
     cut.y = std::max(trunk.footY - rows, trunk.topY);
     cut.centre = trunk.CentreAt(cut.y);
@@ -316,24 +312,19 @@ void AddLog(std::vector<FormPiece>& pieces, const Cut& cut, const TreeForm& form
 
 // The tree's frame of its fall: above the stump it turns by degrees about
 // the cut's corner on the side it falls to, scaled down as far as it must be
-// to stay in the cell.
+// to stay in the cell, and lifted where it would reach below the ground (a
+// bush rolls over its cut stems).
 void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float side, double degrees,
             std::vector<TurnedTier>& tiers, Turn& tierTurn) {
     const std::int32_t edge = canvas.Edge();
-    TreeForm rest = form;
-    KeepPieces(rest, [](const FormPiece& piece, std::size_t) { return !std::holds_alternative<FormBarkMark>(piece); });
+    const TreeForm rest = form;
     Turn turn;
     turn.px = cut.centre + side * cut.half;
     turn.py = cut.y;
-    if (cut.stemsOnly) {
-        // A bush tips over its edge on the side it falls to.
-        const Reach upright = ReachOf(rest);
-        turn.px = side > 0.0f ? std::max(turn.px, upright.right - 1.0f) : std::min(turn.px, upright.left + 1.0f);
-    }
     turn.radians = static_cast<float>(side * degrees * std::numbers::pi / 180.0);
     TreeForm turned = rest;
     std::vector<TurnedTier> uprightTiers;
-    TurnPieces(turned, turn, cut.y, &uprightTiers);
+    TurnPieces(turned, turn, cut.y, uprightTiers);
     Reach reach = ReachOf(turned);
     for (const TurnedTier& t : uprightTiers) {
         for (const float dx : {-1.0f, 1.0f}) {
@@ -367,7 +358,7 @@ void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float sid
     turn.lift = lift;
     turned = rest;
     tiers.clear();
-    TurnPieces(turned, turn, cut.y, &tiers);
+    TurnPieces(turned, turn, cut.y, tiers);
     tierTurn = turn;
     form.pieces.clear();
     AddStump(form.pieces, cut, edge);

@@ -407,8 +407,8 @@ TEST(PixelVariantsTest, FallTurnsOneWayAboutTheFoot) {
                 const Cell still = Still(settings, plan, column);
                 const Cell stump = Paint(settings, plan, column, {TreeState::Stump});
                 const Cell felled = Paint(settings, plan, column, {TreeState::Felled});
-                // A bush has no trunk to fall about: it tips over its edge (its
-                // frames are held to the look's rules with every other state's).
+                // A bush has no trunk to fall about: it rolls over its cut stems
+                // (its frames are held to the look's rules with every other state's).
                 if (species == Species::Bush) return;
                 const Box stumpBox = BoxOf(stump);
                 const double side = FallSideOf(settings.Style());
