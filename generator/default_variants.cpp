@@ -182,11 +182,15 @@ void AddedShapes::Colour(const Rgb& colour, ShapePart part) {
     canvas.surface.ClearNormalBody();
 }
 
-namespace {
+Season SeasonOf(TreeState state) {
+    switch (state) {
+        case TreeState::Spring: return Season::Spring;
+        case TreeState::Autumn: return Season::Autumn;
+        case TreeState::Winter: return Season::Winter;
+        default: return Season::None;
+    }
+}
 
-// The season's palette a tree of the species takes: one naming the species,
-// else (for a species that sheds its leaves) one of the season's general
-// palettes, picked by the cell's own randomness; none keeps its colours.
 const Palette* SeasonPalette(const TreeStyle& look, Season season, const SpeciesEntry& species, std::uint64_t seed) {
     std::vector<const Palette*> named, general;
     for (const Palette& palette : look.seasonPalettes) {
@@ -203,6 +207,8 @@ const Palette* SeasonPalette(const TreeStyle& look, Season season, const Species
     return from[static_cast<std::size_t>(random.Unit() * static_cast<double>(from.size()))];
 }
 
+namespace {
+
 // The crown's shapes in the palette's colours, band by band, each keeping
 // its lift; the alternate ones take its alternate set when it has one.
 void Recolour(std::vector<LoggedShape>& shapes, const Palette& palette, bool alternateIsFruit) {
@@ -218,14 +224,6 @@ void Recolour(std::vector<LoggedShape>& shapes, const Palette& palette, bool alt
     }
 }
 
-Season SeasonOf(TreeState state) {
-    switch (state) {
-        case TreeState::Spring: return Season::Spring;
-        case TreeState::Autumn: return Season::Autumn;
-        case TreeState::Winter: return Season::Winter;
-        default: return Season::None;
-    }
-}
 
 // An evergreen's winter: its lit tops (the crown's brightest band it has)
 // under snow, three shapes in four and at least its highest, the snow a

@@ -132,6 +132,14 @@ void PaintBareLimbs(const VariantCell& cell, const RecordedTree& tree);
 // enough to hold it.
 void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree, std::span<const LoggedShape> shapes);
 
+// The season a state paints (None for the states that are no season).
+Season SeasonOf(TreeState state);
+// The season's palette a tree of the species takes, in both looks: one
+// naming the species, else (for a species that sheds its leaves) one of
+// the season's general palettes, picked by the cell's own randomness;
+// none keeps its colours.
+const Palette* SeasonPalette(const TreeStyle& look, Season season, const SpeciesEntry& species, std::uint64_t seed);
+
 // How far the crown moves in frame k of the hit's frames: a shake that dies
 // away, back to 0 (the still tree) in the last frame.
 double HitSway(const TreeVariant& variant, double cellSize, double side);

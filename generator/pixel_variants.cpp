@@ -678,35 +678,6 @@ void Bare(TreeForm& form, std::int32_t edge) {
     }
 }
 
-// The season of a state, for the palettes.
-Season SeasonOf(TreeState state) {
-    switch (state) {
-        case TreeState::Spring: return Season::Spring;
-        case TreeState::Autumn: return Season::Autumn;
-        case TreeState::Winter: return Season::Winter;
-        default: return Season::None;
-    }
-}
-
-// The season's palette a tree of the species takes, as the default look
-// picks it: one naming the species, else (a species that sheds its leaves)
-// one of the season's general palettes drawn from the cell's own seed.
-const Palette* SeasonPalette(const TreeStyle& look, Season season, const SpeciesEntry& species, std::uint64_t seed) {
-    std::vector<const Palette*> named, general;
-    for (const Palette& palette : look.seasonPalettes) {
-        if (palette.season != season) continue;
-        if (palette.species.empty()) {
-            general.push_back(&palette);
-        } else if (palette.Names(species.species)) {
-            named.push_back(&palette);
-        }
-    }
-    const std::vector<const Palette*>& from = !named.empty() || species.evergreen ? named : general;
-    if (from.empty()) return nullptr;
-    VariantRandom random(seed, static_cast<std::uint64_t>(season) + 101);
-    return from[static_cast<std::size_t>(random.Unit() * static_cast<double>(from.size()))];
-}
-
 std::array<Rgb, 3> Lifted(const std::array<Rgb, 3>& bands, std::int32_t shift) {
     std::array<Rgb, 3> out = bands;
     for (Rgb& band : out) band = KeptColour(band, {band.red + shift, band.green + shift, band.blue + shift});
