@@ -106,7 +106,10 @@ bool OnLeafMark(const FormMass& mass, float theta, float d) {
     return false;
 }
 
-void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
+void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop) {
+    // A copy of its own: the canvas's stores cannot alias it, so what the
+    // pixels share is kept out of the loop.
+    const FormMass mass = piece;
     const Rim rim = RimOf(mass);
     const float most = rim.Most();
     const float bound = rim.Bound();
@@ -123,11 +126,30 @@ void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
     for (std::int32_t k = 0; k <= kSamples; ++k) {
         rimAt[static_cast<std::size_t>(k)] = rim.At(-kPi + 2.0f * kPi * static_cast<float>(k) / kSamples);
     }
-    for (std::int32_t y = y0; y <= y1; ++y) {
+    // Each row visits only the pixels that may lie within the bound, on the
+    // canvas's usable square (Put leaves the rest): the span where
+    // u^2 + v^2 <= bound^2, solved in doubles for a bound widened by a
+    // pixel's share, then a pixel more each side, so the pixels' own float
+    // test below still decides every pixel it could accept.
+    const double invRx2 = 1.0 / (static_cast<double>(mass.rx) * mass.rx), invRy2 = 1.0 / (static_cast<double>(mass.ry) * mass.ry);
+    const double spanA = c * c * invRx2 + s * s * invRy2, spanB = c * s * (invRx2 - invRy2);
+    const double spanC = s * s * invRx2 + c * c * invRy2;
+    const double widened = bound + 1.0 / std::min(mass.rx, mass.ry);
+    const std::int32_t usedLeft = canvas.Margin(), usedRight = canvas.Edge() - canvas.Margin() - 1;
+    const std::int32_t usedTop = canvas.Margin(), usedBottom = canvas.Edge() - canvas.Margin();
+    for (std::int32_t y = std::max(y0, usedTop); y <= std::min(y1, usedBottom); ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         if (py > mass.clipBelow) break;
+        const double rowY = static_cast<double>(py) - mass.cy;
+        const double half = spanB * rowY, disc = half * half - spanA * (spanC * rowY * rowY - widened * widened);
+        if (disc < 0.0) continue;
         const std::int32_t shift = ShiftOf(canvas, mass.sway, swayAtTop, py);
-        for (std::int32_t x = x0; x <= x1; ++x) {
+        const double root = std::sqrt(disc);
+        const double from = mass.cx - 0.5 + (-half - root) / spanA, to = mass.cx - 0.5 + (-half + root) / spanA;
+        // fmax and fmin keep the box's ends where the span is not a number (a radius of 0).
+        const auto xFrom = std::max(static_cast<std::int32_t>(std::fmax(std::floor(from) - 1.0, x0)), usedLeft - shift);
+        const auto xTo = std::min(static_cast<std::int32_t>(std::fmin(std::ceil(to) + 1.0, x1)), usedRight - shift);
+        for (std::int32_t x = xFrom; x <= xTo; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - mass.cx, dy = py - mass.cy;
             const float u = (dx * c + dy * s) / mass.rx, v = (-dx * s + dy * c) / mass.ry;
             const float d = std::sqrt(u * u + v * v);
