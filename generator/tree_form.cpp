@@ -106,7 +106,9 @@ bool OnLeafMark(const FormMass& mass, float theta, float d) {
     return false;
 }
 
-void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop) {
+// taken marks the canvas pixels a mass painted after this one has set: they
+// are skipped, and the pixels this one sets are marked in turn.
+void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::vector<std::uint8_t>& taken) {
     // A copy of its own: the canvas's stores cannot alias it, so what the
     // pixels share is kept out of the loop.
     const FormMass mass = piece;
@@ -149,7 +151,9 @@ void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop) {
         // fmax and fmin keep the box's ends where the span is not a number (a radius of 0).
         const auto xFrom = std::max(static_cast<std::int32_t>(std::fmax(std::floor(from) - 1.0, x0)), usedLeft - shift);
         const auto xTo = std::min(static_cast<std::int32_t>(std::fmin(std::ceil(to) + 1.0, x1)), usedRight - shift);
+        std::uint8_t* const takenRow = taken.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.Edge());
         for (std::int32_t x = xFrom; x <= xTo; ++x) {
+            if (takenRow[x + shift] != 0) continue;
             const float dx = static_cast<float>(x) + 0.5f - mass.cx, dy = py - mass.cy;
             const float u = (dx * c + dy * s) / mass.rx, v = (-dx * s + dy * c) / mass.ry;
             const float d = std::sqrt(u * u + v * v);
@@ -169,6 +173,7 @@ void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop) {
             const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
             canvas.Put(x + shift, y, mass.part, mass.clump, normal,
                        glint ? TreeShape::kGlint : (mark ? TreeShape::kLeafMark : 0));
+            takenRow[x + shift] = 1;
         }
     }
 }
@@ -341,9 +346,19 @@ void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop) 
     shape.anchorX = form.anchorX;
     shape.anchorY = form.anchorY;
     shape.clumps = form.clumps;
-    for (const FormPiece& piece : form.pieces) {
-        if (const auto* mass = std::get_if<FormMass>(&piece)) {
-            PutMass(*mass, canvas, swayAtTop);
+    // A run of masses one after another is painted front to back, each
+    // skipping the pixels a later one of the run covers: the same pixels as
+    // back to front (a mass reads nothing of the canvas), without working
+    // out the pixels the masses in front hide.
+    std::vector<std::uint8_t> taken;
+    for (std::size_t i = 0; i < form.pieces.size(); ++i) {
+        const FormPiece& piece = form.pieces[i];
+        if (std::holds_alternative<FormMass>(piece)) {
+            std::size_t end = i + 1;
+            while (end < form.pieces.size() && std::holds_alternative<FormMass>(form.pieces[end])) ++end;
+            taken.assign(shape.parts.size(), 0);
+            for (std::size_t k = end; k > i; --k) PutMass(std::get<FormMass>(form.pieces[k - 1]), canvas, swayAtTop, taken);
+            i = end - 1;
         } else if (const auto* stick = std::get_if<FormStick>(&piece)) {
             PutStick(*stick, canvas, swayAtTop);
         } else if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
