@@ -667,13 +667,21 @@ void KeepLitEdgesJoined(const TreeShape& shape, const ToneTable& table, std::vec
 // walled in where the crown meets the trunk) takes the edge's colour.
 void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector<std::uint8_t>& index) {
     auto opaque = [&](std::int32_t x, std::int32_t y) { return shape.Inside(x, y) && index[shape.At(x, y)] != 0; };
-    auto onEdge = [&](std::int32_t x, std::int32_t y) {
-        if (!opaque(x, y)) return false;
-        for (const auto& [dx, dy] : kSides) {
-            if (!opaque(x + dx, y + dy)) return true;
+    // Which pixels lie on the edge, worked out once: the pass changes
+    // colours, never which pixels are opaque.
+    std::vector<std::uint8_t> edgeMask(index.size(), 0);
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            if (!opaque(x, y)) continue;
+            for (const auto& [dx, dy] : kSides) {
+                if (!opaque(x + dx, y + dy)) {
+                    edgeMask[shape.At(x, y)] = 1;
+                    break;
+                }
+            }
         }
-        return false;
-    };
+    }
+    auto onEdge = [&](std::int32_t x, std::int32_t y) { return shape.Inside(x, y) && edgeMask[shape.At(x, y)] != 0; };
     const std::uint8_t darkest =
         table.L(table.crownOutline) <= table.L(table.trunkOutline) ? table.crownOutline : table.trunkOutline;
     for (std::int32_t y = 0; y < shape.edge; ++y) {
