@@ -544,9 +544,18 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
             if (own == 0) continue;
             if (shape.parts[shape.At(x, y)] == TreePart::None && families[own] != Family::Outline) continue;
             bool alone = true;
-            for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
-                for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
-                    alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) || index[shape.At(x + dx, y + dy)] != own;
+            if (x > 0 && y > 0 && x + 1 < edge && y + 1 < edge) {
+                // Away from the canvas's edge all eight neighbours are on it: read directly.
+                const std::uint8_t* const here = index.data() + shape.At(x, y);
+                const std::uint8_t* const above = here - edge;
+                const std::uint8_t* const below = here + edge;
+                alone = above[-1] != own && above[0] != own && above[1] != own && here[-1] != own && here[1] != own &&
+                        below[-1] != own && below[0] != own && below[1] != own;
+            } else {
+                for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
+                    for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
+                        alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) || index[shape.At(x + dx, y + dy)] != own;
+                    }
                 }
             }
             if (!alone) continue;
