@@ -435,6 +435,18 @@ TEST_F(VariantsProgramTest, ThePreviewPlaysEachTreesRow) {
     WebPAnimDecoderDelete(decoder);
 }
 
+// A batch refuses, before any sheet, a variant's sheet whose file another
+// job names: {variant} is filled in before the names are compared.
+TEST_F(VariantsProgramTest, ABatchComparesEachVariantsFiles) {
+    testing::WriteFile(Path("clash.toml"), "[[job]]\nseed = 1\ncell-size = 32\nvariants = \"winter,fall\"\n"
+                                           "output = \"x-{variant}-{seed}.png\"\n\n[[job]]\nseed = 1\n"
+                                           "cell-size = 32\noutput = \"x-fall-1.png\"\n");
+    const ProcessResult clash = testing::RunDocCommand("treesheet --batch clash.toml", folder.Path());
+    EXPECT_EQ(clash.exitStatus, 2) << clash.standardError;
+    EXPECT_NE(clash.standardError.find("would both write 'x-fall-1.png'"), std::string::npos) << clash.standardError;
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"clash.toml"});
+}
+
 // The variants page's commands and batch file, run as written: the files
 // they name are written, named as the page says.
 TEST_F(VariantsProgramTest, ThePagesCommandsWriteWhatItSays) {
