@@ -12,21 +12,42 @@ namespace treesheet {
 
 namespace {
 
-// Whether p lies inside the tree's crown or on its wood: where a limb may go.
-bool InsideTree(const RecordedTree& tree, Point p) {
-    return std::any_of(tree.shapes.begin(), tree.shapes.end(), [&](const LoggedShape& shape) {
-        const ShapeTag tag = TagOf(shape);
-        return (tag.IsCrown() || tag.IsWood()) && Covers(shape, p);
-    });
-}
+// Where the tree's crown and wood lie, where a limb may go: the pixels
+// their fills cover, painted once into a mask of the cell, so that looking
+// along a limb costs a lookup a step.
+class TreeCover {
+public:
+    explicit TreeCover(const RecordedTree& tree)
+        : left_(tree.left), top_(tree.top), edge_(std::max(tree.edge, 1)),
+          covered_(static_cast<std::size_t>(edge_) * static_cast<std::size_t>(edge_), 0u) {
+        DrawingSurface mask(covered_.data(), edge_, edge_, left_, top_);
+        for (const LoggedShape& shape : tree.shapes) {
+            const ShapeTag tag = TagOf(shape);
+            if (!tag.IsCrown() && !tag.IsWood()) continue;
+            LoggedShape fill = shape;
+            fill.normals = false;
+            fill.colour = 0xFFFFFFFFu;
+            mask.Replay(fill);
+        }
+    }
+    bool Holds(Point p) const {
+        const double i = std::floor(p.x - left_), j = std::floor(p.y - top_);
+        if (i < 0.0 || j < 0.0 || i >= edge_ || j >= edge_) return false;
+        return covered_[static_cast<std::size_t>(j) * static_cast<std::size_t>(edge_) + static_cast<std::size_t>(i)] != 0u;
+    }
+
+private:
+    std::int32_t left_, top_, edge_;
+    std::vector<std::uint32_t> covered_;  // non-zero where covered
+};
 
 // Whether the whole stretch from a to b lies inside the tree, looked at
 // every half pixel.
-bool InsideAlong(const RecordedTree& tree, Point a, Point b) {
+bool InsideAlong(const TreeCover& cover, Point a, Point b) {
     const Segment line{a, b, 0.0};
     const auto steps = static_cast<std::int32_t>(std::ceil(2.0 * line.Length()));
     for (std::int32_t k = 0; k <= steps; ++k) {
-        if (!InsideTree(tree, line.At(steps > 0 ? static_cast<double>(k) / steps : 0.0))) return false;
+        if (!cover.Holds(line.At(steps > 0 ? static_cast<double>(k) / steps : 0.0))) return false;
     }
     return true;
 }
@@ -40,20 +61,22 @@ Point Turned(Point v, double degrees) {
 // sectors of the sky about it, up to widest degrees either side of straight
 // up, the farthest one.
 std::vector<Point> FanTargets(const std::vector<Point>& centres, Point fork, std::size_t count, double widest) {
+    std::vector<const Point*> best(count, nullptr);
+    std::vector<double> farthest(count, 0.0);
+    for (const Point& c : centres) {
+        if (c.y >= fork.y) continue;
+        const double angle = Atan2Deg(c.x - fork.x, fork.y - c.y);
+        if (angle < -widest || angle >= widest) continue;
+        const auto sector = std::min(count - 1, static_cast<std::size_t>((angle + widest) / (2.0 * widest) *
+                                                                          static_cast<double>(count)));
+        const double distance = (c.x - fork.x) * (c.x - fork.x) + (c.y - fork.y) * (c.y - fork.y);
+        if (distance <= farthest[sector]) continue;
+        farthest[sector] = distance;
+        best[sector] = &c;
+    }
     std::vector<Point> picked;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double low = -widest + 2.0 * widest * static_cast<double>(k) / static_cast<double>(count);
-        const double high = -widest + 2.0 * widest * static_cast<double>(k + 1) / static_cast<double>(count);
-        const Point* best = nullptr;
-        double farthest = 0.0;
-        for (const Point& c : centres) {
-            const double angle = Atan2Deg(c.x - fork.x, fork.y - c.y);
-            const double distance = std::hypot(c.x - fork.x, c.y - fork.y);
-            if (c.y >= fork.y || angle < low || angle >= high || distance <= farthest) continue;
-            farthest = distance;
-            best = &c;
-        }
-        if (best != nullptr) picked.push_back(*best);
+    for (const Point* p : best) {
+        if (p != nullptr) picked.push_back(*p);
     }
     return picked;
 }
@@ -63,22 +86,32 @@ std::vector<Point> FanTargets(const std::vector<Point>& centres, Point fork, std
 // and from the trunk, until count are picked or the rest lie close to them.
 std::vector<Point> SideTargets(const std::vector<Point>& centres, const std::vector<Point>& near, double forkY,
                                double lowestY, std::size_t count, double closest) {
+    // Each centre's (squared) distance to the nearest point picked or near.
+    std::vector<Point> candidates;
+    for (const Point& c : centres) {
+        if (c.y > forkY && c.y < lowestY) candidates.push_back(c);
+    }
+    std::vector<double> nearest(candidates.size(), std::numeric_limits<double>::max());
+    auto keep = [&](Point p) {
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const double dx = candidates[k].x - p.x, dy = candidates[k].y - p.y;
+            nearest[k] = std::min(nearest[k], dx * dx + dy * dy);
+        }
+    };
+    for (const Point& p : near) keep(p);
     std::vector<Point> picked;
     while (picked.size() < count) {
-        const Point* best = nullptr;
-        double bestDistance = closest;
-        for (const Point& c : centres) {
-            if (c.y <= forkY || c.y >= lowestY) continue;
-            double distance = std::numeric_limits<double>::max();
-            for (const Point& p : near) distance = std::min(distance, std::hypot(c.x - p.x, c.y - p.y));
-            for (const Point& p : picked) distance = std::min(distance, std::hypot(c.x - p.x, c.y - p.y));
-            if (distance > bestDistance) {
-                bestDistance = distance;
-                best = &c;
+        std::size_t best = candidates.size();
+        double bestDistance = closest * closest;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (nearest[k] > bestDistance) {
+                bestDistance = nearest[k];
+                best = k;
             }
         }
-        if (best == nullptr) break;
-        picked.push_back(*best);
+        if (best == candidates.size()) break;
+        picked.push_back(candidates[best]);
+        keep(candidates[best]);
     }
     return picked;
 }
@@ -107,6 +140,7 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
     const std::vector<Point> centres = CrownCentres(tree);
     if (centres.empty()) return;
     const std::vector<Segment> bars = WoodBars(tree.shapes);
+    const TreeCover cover(tree);
     const auto count = static_cast<std::size_t>(std::clamp(static_cast<std::int32_t>(std::lround(size / 7.0)), 3, 9));
     // The fork: the top of the highest bar of its trunk, or the foot.
     Point fork{tree.axisX, tree.baseY - 0.3};
@@ -151,7 +185,7 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
         Point tip = from;
         while (reach > 0.2) {
             tip = {from.x + reach * (target.x - from.x), from.y + reach * (target.y - from.y)};
-            if (InsideAlong(tree, start, tip)) break;
+            if (InsideAlong(cover, start, tip)) break;
             reach -= 0.15;
         }
         if (reach <= 0.2) continue;
@@ -161,7 +195,7 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
         const Point across{-(tip.y - from.y) / length, (tip.x - from.x) / length};
         const double bend = (random.Unit() - 0.5) * 0.2 * length;
         Point middle{0.5 * (from.x + tip.x) + bend * across.x, 0.5 * (from.y + tip.y) + bend * across.y};
-        if (!InsideAlong(tree, start, middle) || !InsideAlong(tree, middle, tip)) middle = {0.5 * (from.x + tip.x), 0.5 * (from.y + tip.y)};
+        if (!InsideAlong(cover, start, middle) || !InsideAlong(cover, middle, tip)) middle = {0.5 * (from.x + tip.x), 0.5 * (from.y + tip.y)};
         added.Colour(wood);
         added.canvas.Bar(from.x, from.y, middle.x, middle.y, thick);
         added.Colour(thick > 1.6 * thinnest ? wood : twig);
@@ -170,7 +204,7 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
         const double turn = (k % 2 == 0 ? 1.0 : -1.0) * (30.0 + 20.0 * random.Unit());
         const Point out = Turned({tip.x - middle.x, tip.y - middle.y}, turn);
         const Point twigTip{middle.x + 0.6 * out.x, middle.y + 0.6 * out.y};
-        if (InsideAlong(tree, middle, twigTip)) {
+        if (InsideAlong(cover, middle, twigTip)) {
             added.Colour(twig);
             added.canvas.Bar(middle.x, middle.y, twigTip.x, twigTip.y, thinnest);
         }

@@ -47,6 +47,11 @@ Point Placement::Of(Point p) const {
 LoggedShape Placement::Placed(const LoggedShape& shape) const {
     // A shape is its local box turned by its rotation about its corner
     // (x, y): moving the corner and adding the turn moves it whole.
+    const double c = CosDeg(degrees), s = SinDeg(degrees);
+    auto Of = [&](Point p) {
+        const double x = (p.x - pivotX) * scale, y = (p.y - pivotY) * scale;
+        return Point{pivotX + x * c - y * s + dx, pivotY + x * s + y * c + dy};
+    };
     LoggedShape placed = shape;
     const Point corner = Of({shape.x, shape.y});
     placed.x = static_cast<float>(corner.x);
@@ -352,8 +357,12 @@ void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
             cell.surface.Replay(shape);
             continue;
         }
-        const double share = std::clamp((tree.baseY - CentreOf(shape).y) / height, 0.0, 1.0);
-        cell.surface.Replay(Placement{0.0, 0.0, 1.0, 0.0, shake * share, 0.0}.Placed(shape));
+        // Moved sideways, its normal body with it.
+        LoggedShape moved = shape;
+        const double dx = shake * std::clamp((tree.baseY - CentreOf(shape).y) / height, 0.0, 1.0);
+        moved.x = static_cast<float>(moved.x + dx);
+        moved.body.centreX += dx;
+        cell.surface.Replay(moved);
     }
     const TreeVariant& hit = cell.variant;
     if (hit.frame == 0 || hit.frame + 1 >= hit.frames) return;

@@ -37,14 +37,17 @@ void PaintRings(AddedShapes& added, const Rgb& wood, Point centre, double along,
     added.canvas.Oval(centre.x, centre.y, 0.14 * along, std::max(0.5, 0.14 * across), degrees);
 }
 
-// The wood the stump and the log are cut from: the tree's own, then what
-// its crown hid.
+// The wood the stump and the log are cut from: the tree's own, and an
+// evergreen's trunk on up through its crown (a shed crown's limbs lie
+// beyond the log's length and above the stump).
 std::vector<LoggedShape> WoodOf(const VariantCell& cell, const RecordedTree& tree) {
     std::vector<LoggedShape> wood;
     for (const LoggedShape& shape : tree.shapes) {
         if (TagOf(shape).IsWood()) wood.push_back(shape);
     }
-    for (const LoggedShape& shape : HiddenWood(cell, tree)) wood.push_back(shape);
+    if (cell.species.evergreen) {
+        for (const LoggedShape& shape : HiddenWood(cell, tree)) wood.push_back(shape);
+    }
     return wood;
 }
 

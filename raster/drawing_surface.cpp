@@ -219,7 +219,8 @@ bool DrawingSurface::Logged(LoggedShape::Kind kind, float x, float y, float w, f
 
 void DrawingSurface::Replay(const LoggedShape& shape) {
     colour_ = shape.colour;
-    SetRotation(shape.degrees);
+    // Most shapes of a tree share their turn: its sine and cosine are kept.
+    if (shape.degrees != rotationDegrees_) SetRotation(shape.degrees);
     body_ = shape.body;
     std::uint32_t* normals = normals_;
     if (!shape.normals) normals_ = nullptr;
@@ -238,6 +239,14 @@ void DrawingSurface::FillCut(const double* xs, const double* ys, int n, const Sp
     cutXs_.clear();
     cutYs_.clear();
     auto side = [&](int i) { return cutA_ * xs[i] + cutB_ * ys[i] - cutC_; };
+    // A shape wholly on one side is kept or dropped whole.
+    int kept = 0;
+    for (int i = 0; i < n; ++i) kept += side(i) <= 0.0 ? 1 : 0;
+    if (kept == 0) return;
+    if (kept == n) {
+        FillConvexPolygon(xs, ys, n, span);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const int j = i + 1 == n ? 0 : i + 1;
         const double si = side(i), sj = side(j);

@@ -69,11 +69,17 @@ struct Trees {
     }
 
     // Tree column (of the top row) in the variant, swaying as a run sways it.
-    Picture Paint(std::int32_t column, const TreeVariant& variant, double swayPixels = 0.0) const {
+    // With normals, the cell's normal map is painted beside its colours.
+    Picture Paint(std::int32_t column, const TreeVariant& variant, double swayPixels = 0.0,
+                  std::vector<std::uint32_t>* normals = nullptr) const {
         const CellFrame frame = MakeCellFrame(settings, column, 0);
         Picture picture{CellEdge(settings), {}};
         picture.pixels.resize(static_cast<std::size_t>(picture.edge * picture.edge));
         DrawingSurface surface(picture.pixels.data(), picture.edge, picture.edge, frame.left, frame.top);
+        if (normals != nullptr) {
+            normals->assign(picture.pixels.size(), 0u);
+            surface.SetNormalLayer(normals->data());
+        }
         PaintBackground(surface, settings);
         const double sway = VariantSway(variant, plan.seed, column, 0, swayPixels);
         EXPECT_TRUE(PaintPlannedCell(surface, settings, plan, column, 0, sway, variant).has_value())
@@ -393,7 +399,8 @@ TEST(DefaultVariantsTest, HitComesBackAndFallTurnsOneWay) {
 
 // The still states are the tree a sheet without variants paints, frame by
 // frame of its sway; the states that do not sway stand still; every state
-// of a cell is painted the same each time.
+// of a cell is painted the same each time, in the same colours when its
+// normal map is painted too, which covers every pixel it paints.
 TEST(DefaultVariantsTest, StillStatesAreTheSheetsTrees) {
     for (const float cellSize : {16.0f, 32.0f, 64.0f}) {
         const Trees trees(Species::Broadleaf, cellSize, 11);
@@ -411,7 +418,13 @@ TEST(DefaultVariantsTest, StillStatesAreTheSheetsTrees) {
         for (const VariantEntry& entry : VariantTable()) every.push_back(entry.state);
         for (const TreeVariant& variant : VariantFrames(every, 4)) {
             const Picture first = trees.Paint(2, variant, sway);
-            EXPECT_EQ(trees.Paint(2, variant, sway).pixels, first.pixels) << trees.where << ", " << Name(variant);
+            std::vector<std::uint32_t> normals;
+            EXPECT_EQ(trees.Paint(2, variant, sway, &normals).pixels, first.pixels) << trees.where << ", " << Name(variant);
+            std::size_t bare = 0;
+            for (std::size_t i = 0; i < normals.size(); ++i) {
+                bare += (first.pixels[i] >> 24) != 0 && normals[i] == (0xFF000000u | kKeyColour) ? 1 : 0;
+            }
+            EXPECT_EQ(bare, 0u) << trees.where << ", " << Name(variant) << ": painted pixels without a normal";
             if (!VariantFor(variant.state).sways) {
                 EXPECT_EQ(trees.Paint(2, variant, 0.0).pixels, first.pixels) << trees.where << ", " << Name(variant);
             }
