@@ -287,7 +287,8 @@ private:
     void Pick(int x, int y) {
         // A sheet of settings no longer in force (the new one is still being
         // painted) takes no picks: they would be dropped as soon as made.
-        if (!shown_ || shown_->settings != settings_ || shown_->variant != variant_) return;
+        // The variant shown does not matter: a tree in any state is the same tree.
+        if (!shown_ || shown_->settings != settings_) return;
         const SheetSettings& settings = shown_->settings;
         const std::int32_t edge = CellEdge(settings);
         std::optional<std::pair<std::int32_t, std::int32_t>> hit;

@@ -143,6 +143,22 @@ int Paint(const ts_settings* settings, const treesheet::RunOptions& options, std
     return Finish(settings, Status::Ok());
 }
 
+// One tree of the handle's sheet in its square: as it stands, or (variant
+// not null) in that state at that frame.
+int PaintOneTree(const ts_settings* settings, std::uint32_t seed, int column, int row, const char* variant, int frame,
+                 std::uint8_t* rgba, std::size_t stride) {
+    treesheet::RunOptions options;
+    if (Status read = settings->words.Read(options); !read) return Finish(settings, read);
+    treesheet::RunOptions tree;
+    if (Status made = treesheet::OneTreeOptions(options, seed, column, row, tree); !made) return Finish(settings, made);
+    if (variant == nullptr) return Paint(settings, tree, seed, rgba, stride);
+    int square = 0;
+    if (Status made = treesheet::VariantTreeOptions(options, variant, frame, tree, square); !made) {
+        return Finish(settings, made);
+    }
+    return Paint(settings, tree, seed, rgba, stride, square);
+}
+
 }  // namespace
 
 extern "C" {
@@ -219,34 +235,14 @@ int ts_tree_size(const ts_settings* settings, int* width, int* height) {
 
 int ts_paint_tree(const ts_settings* settings, uint32_t seed, int column, int row, uint8_t* rgba, size_t stride) {
     if (settings == nullptr) return TS_INVALID_ARGUMENT;
-    return Guarded(settings, [&] {
-        treesheet::RunOptions options;
-        if (Status read = settings->words.Read(options); !read) return Finish(settings, read);
-        treesheet::RunOptions tree;
-        if (Status made = treesheet::OneTreeOptions(options, seed, column, row, tree); !made) {
-            return Finish(settings, made);
-        }
-        return Paint(settings, tree, seed, rgba, stride);
-    });
+    return Guarded(settings, [&] { return PaintOneTree(settings, seed, column, row, nullptr, 0, rgba, stride); });
 }
 
 int ts_paint_tree_variant(const ts_settings* settings, uint32_t seed, int column, int row, const char* variant,
                           int frame, uint8_t* rgba, size_t stride) {
     if (settings == nullptr) return TS_INVALID_ARGUMENT;
     if (variant == nullptr) return InvalidArgument(settings, "no variant name");
-    return Guarded(settings, [&] {
-        treesheet::RunOptions options;
-        if (Status read = settings->words.Read(options); !read) return Finish(settings, read);
-        treesheet::RunOptions tree;
-        if (Status made = treesheet::OneTreeOptions(options, seed, column, row, tree); !made) {
-            return Finish(settings, made);
-        }
-        int square = 0;
-        if (Status made = treesheet::VariantTreeOptions(options, variant, frame, tree, square); !made) {
-            return Finish(settings, made);
-        }
-        return Paint(settings, tree, seed, rgba, stride, square);
-    });
+    return Guarded(settings, [&] { return PaintOneTree(settings, seed, column, row, variant, frame, rgba, stride); });
 }
 
 int ts_atlas_json(const ts_settings* settings, uint32_t seed, const char* image_name, char* json, size_t capacity,

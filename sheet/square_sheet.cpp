@@ -65,6 +65,10 @@ SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count,
 Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
                         double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows,
                         const LayerOptions& layers, const std::vector<TreeVariant>& variants) {
+    if (!variants.empty() && variants.size() != static_cast<std::size_t>(frames)) {
+        return {StatusCode::kInternal, "a row of " + std::to_string(frames) + " frames given " +
+                                           std::to_string(variants.size()) + " variants"};
+    }
     const std::int32_t edge = CellEdge(source);
     out.grid = SquareGridSettings(source, trees.size(), frames, stillColumns, stillRows);
     out.frames = frames;

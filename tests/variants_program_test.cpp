@@ -5,6 +5,9 @@
 // sheet per variant ({variant}), picked (--trees), paged (--max-size) or in
 // a batch. The states' looks are another file's concern.
 #include <gtest/gtest.h>
+#include <webp/demux.h>
+
+#include <cstring>
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -132,19 +135,22 @@ std::vector<std::uint32_t> Cut(const DecodedImage& image, const nlohmann::json& 
 // Reads a JSON hash atlas (one image, or each page's) and its images.
 void ReadFrames(const std::string& folder, const std::string& atlasName, Frames& frames) {
     const nlohmann::json atlas = nlohmann::json::parse(ReadFile(folder + "/" + atlasName));
-    auto add = [&](const nlohmann::json& listed, const std::string& image, const std::string& normalMap) {
+    // The normal map's squares too, when the atlas names one.
+    auto add = [&](const nlohmann::json& listed, const std::string& image, const nlohmann::json& normalMap) {
         const DecodedImage colours = DecodePng(ReadFile(folder + "/" + image));
-        const DecodedImage normals = DecodePng(ReadFile(folder + "/" + normalMap));
+        const DecodedImage normals =
+            normalMap.is_string() ? DecodePng(ReadFile(folder + "/" + normalMap.get<std::string>())) : DecodedImage{};
         for (auto it = listed.begin(); it != listed.end(); ++it) {
             const nlohmann::json& frame = listed.is_array() ? *it : it.value();
             const std::string name = listed.is_array() ? frame["filename"].get<std::string>() : it.key();
-            frames[name] = {Cut(colours, frame["frame"]), Cut(normals, frame["frame"]), frame};
+            frames[name] = {Cut(colours, frame["frame"]),
+                            normalMap.is_string() ? Cut(normals, frame["frame"]) : std::vector<std::uint32_t>{}, frame};
         }
     };
     if (atlas.contains("textures")) {
-        for (const nlohmann::json& page : atlas["textures"]) add(page["frames"], page["image"], page["normalMap"]);
+        for (const nlohmann::json& page : atlas["textures"]) add(page["frames"], page["image"], page.value("normalMap", nlohmann::json()));
     } else {
-        add(atlas["frames"], atlas["meta"]["image"], atlas["meta"]["normal_map"]);
+        add(atlas["frames"], atlas["meta"]["image"], atlas["meta"].value("normal_map", nlohmann::json()));
     }
 }
 
@@ -381,6 +387,65 @@ TEST_F(VariantsProgramTest, EveryAtlasFormatNamesTheStates) {
     EXPECT_EQ(kaplay["tree_001"]["frames"].size(), 11u);
     EXPECT_EQ(kaplay["tree_001"]["anims"]["fall"], (nlohmann::json{{"from", 5}, {"to", 10}, {"loop", false}, {"speed", 10}}));
     EXPECT_EQ(kaplay["tree_001"]["anims"]["winter"]["to"], 0);
+}
+
+// The preview plays each tree's row from its first frame to its last, every
+// tree where it stands: frame f of the preview holds each tree's frame f.
+TEST_F(VariantsProgramTest, ThePreviewPlaysEachTreesRow) {
+    ASSERT_NO_FATAL_FAILURE(Run({"--seed", "3", "--width", "96", "--height", "32", "--cell-size", "32", "--species",
+                                 "random", "--variants", "hit,fall", "--fps", "10", "-o", Path("v.png"), "--atlas",
+                                 Path("v.json"), "--preview", Path("v.webp")}));
+    Frames frames;
+    ReadFrames(folder.Path(), "v.json", frames);
+    const std::string webp = ReadFile(Path("v.webp"));
+    WebPData data{reinterpret_cast<const std::uint8_t*>(webp.data()), webp.size()};
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_BGRA;  // 0xAARRGGBB words on little-endian
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_NE(decoder, nullptr);
+    WebPAnimInfo info;
+    ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+    EXPECT_EQ(info.canvas_width, 96u);
+    // A frame the same as the one before it is held for both their times:
+    // each decoded frame stands for the preview's frames up to its end.
+    int shown = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        std::uint8_t* bytes = nullptr;
+        int timestamp = 0;
+        ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &bytes, &timestamp));
+        for (; shown * 100 < timestamp; ++shown) {
+            const int f = shown;
+            ASSERT_LT(f, 10);
+            const std::string state = f < 4 ? "hit/" + std::to_string(f) : "fall/" + std::to_string(f - 4);
+            for (int tree = 0; tree < 3; ++tree) {
+                std::vector<std::uint32_t> square;
+                for (int y = 0; y < 32; ++y) {
+                    for (int x = tree * 32; x < tree * 32 + 32; ++x) {
+                        std::uint32_t pixel = 0;
+                        std::memcpy(&pixel, bytes + (static_cast<std::size_t>(y) * 96 + x) * 4, 4);
+                        square.push_back(pixel);
+                    }
+                }
+                const std::string name = "tree_00" + std::to_string(tree) + "/" + state;
+                EXPECT_EQ(square, frames.at(name).colours) << name;
+            }
+        }
+    }
+    EXPECT_EQ(shown, 10) << "the preview's frames at 10 a second";
+    WebPAnimDecoderDelete(decoder);
+}
+
+// A batch refuses, before any sheet, a variant's sheet whose file another
+// job names: {variant} is filled in before the names are compared.
+TEST_F(VariantsProgramTest, ABatchComparesEachVariantsFiles) {
+    testing::WriteFile(Path("clash.toml"), "[[job]]\nseed = 1\ncell-size = 32\nvariants = \"winter,fall\"\n"
+                                           "output = \"x-{variant}-{seed}.png\"\n\n[[job]]\nseed = 1\n"
+                                           "cell-size = 32\noutput = \"x-fall-1.png\"\n");
+    const ProcessResult clash = testing::RunDocCommand("treesheet --batch clash.toml", folder.Path());
+    EXPECT_EQ(clash.exitStatus, 2) << clash.standardError;
+    EXPECT_NE(clash.standardError.find("would both write 'x-fall-1.png'"), std::string::npos) << clash.standardError;
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"clash.toml"});
 }
 
 // The variants page's commands and batch file, run as written: the files
