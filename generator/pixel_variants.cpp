@@ -547,13 +547,19 @@ void Sapling(TreeForm& form, std::int32_t edge) {
     const float scale = 0.38f;
     ScaleAboutFoot(form, scale, edge >= 32 ? 1.6f : 1.2f);
     for (FormPiece& piece : form.pieces) {
-        // A little cone of a pixel or two each side at least.
+        // A little cone of a pixel or two each side at least, each tier a
+        // few rows tall (more from 32 px), so it reads as a small fir.
         if (auto* tier = std::get_if<FormTier>(&piece)) {
-            tier->halfBottom = std::max(tier->halfBottom, edge >= 32 ? 2.0f : 1.5f);
-            tier->top = std::min(tier->top, tier->bottom - 2.5f);
+            tier->halfBottom = std::max(tier->halfBottom, edge >= 32 ? 2.5f : 1.5f);
+            tier->top = std::min(tier->top, tier->bottom - (edge >= 32 ? 0.12f * static_cast<float>(edge) : 2.5f));
+            tier->shadowDepth = 0.6f;
         }
     }
     if (FormTrunk* trunk = TrunkOf(form)) {
+        // The stem reaches into its clumps: without limbs, nothing else joins them to it.
+        for (const FormPiece& piece : form.pieces) {
+            if (IsLeafMass(piece, form)) trunk->topY = std::min(trunk->topY, std::get<FormMass>(piece).cy);
+        }
         trunk->halfFoot = trunk->halfTop = edge >= 48 ? 1.0f : 0.5f;
         trunk->flare = trunk->flareRows = 0.0f;
         trunk->ringEvery = 0;
