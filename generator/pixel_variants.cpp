@@ -566,6 +566,37 @@ void Sapling(TreeForm& form, std::int32_t edge) {
     }
 }
 
+// The hit's loose leaves: from 24 px, two small leaves of the crown's
+// clumps (picked by the cell's own randomness), drifting down from under
+// the crown and sideways as the frames go.
+void LooseLeaves(TreeForm& form, const PixelCanvas& canvas, const TreeVariant& hit, std::uint64_t seed) {
+    const std::int32_t edge = canvas.Edge();
+    std::vector<FormMass> clumps;
+    for (const FormPiece& piece : form.pieces) {
+        if (IsLeafMass(piece, form)) clumps.push_back(std::get<FormMass>(piece));
+    }
+    if (edge < 24 || clumps.empty() || hit.frames < 2) return;
+    float below = -kInfinity;
+    for (const FormMass& clump : clumps) below = std::max(below, std::min(clump.cy + clump.ry, clump.clipBelow));
+    VariantRandom random(seed, 505);
+    const float t = static_cast<float>(hit.frame) / static_cast<float>(hit.frames - 1);
+    const float size = edge >= 48 ? 1.6f : 1.2f;
+    for (int k = 0; k < 2; ++k) {
+        const FormMass& from = clumps[static_cast<std::size_t>(random.Unit() * static_cast<double>(clumps.size()))];
+        const float phase = static_cast<float>(random.Unit() * 2.0 * std::numbers::pi);
+        FormMass leaf;
+        leaf.cx = from.cx + 0.5f * from.rx * std::cos(phase) + 0.06f * static_cast<float>(edge) * std::sin(phase + 5.0f * t);
+        leaf.cy = std::min(below + 1.0f + (0.1f + 0.3f * t) * static_cast<float>(edge) * (k == 0 ? 1.0f : 0.7f),
+                           static_cast<float>(canvas.Ground()) - 2.0f);
+        leaf.rx = size;
+        leaf.ry = 0.7f * size;
+        leaf.turn = 0.6f * std::sin(phase + 3.0f * t);
+        leaf.part = from.part;
+        leaf.clump = from.clump;
+        form.pieces.emplace_back(leaf);
+    }
+}
+
 // A clump of snow for the form's snow: not a mass, never the alternate colour.
 std::uint8_t SnowClump(TreeForm& form) {
     Clump snow;
@@ -715,6 +746,7 @@ public:
                 break;
             case TreeState::Young: Young(form, edge); break;
             case TreeState::Sapling: Sapling(form, edge); break;
+            case TreeState::Hit: LooseLeaves(form, canvas, variant, cell_.seed); break;
             case TreeState::Stump: {
                 const Cut cut = CutOf(form, canvas);
                 form.pieces.clear();
@@ -833,7 +865,9 @@ CrownStyle PaintPixelVariant(const VariantCell& cell) {
         // Three times the default look's shake, which the sway's room cuts: a
         // pixel tree moves by whole pixels, a small one by one at most.
         sway = 3.0 * HitSway(cell.variant, cell.settings.cellSize, FallSideOf(cell.settings.Style()));
-        used = nullptr;
+        // Between its first frame and its last a few leaves come loose.
+        const bool between = cell.variant.frame > 0 && cell.variant.frame + 1 < cell.variant.frames;
+        if (!between) used = nullptr;
     }
     if (cell.species.form != nullptr) {
         return PaintSpeciesTree(cell.surface, cell.random, cell.frame, cell.settings, cell.species, sway, used);
