@@ -120,6 +120,22 @@ private:
     std::unordered_map<std::size_t, std::vector<SharedColours>> seen_;
 };
 
+// Every file a sheet of the batch writes: its own, or with {variant} in its
+// names those of each variant's sheet in turn, each with its own pages. A
+// variant whose pages cannot be planned writes nothing; its run says why.
+std::vector<SheetFile> BatchSheetFiles(const RunOptions& sheet, const std::optional<PagePlan>& pages) {
+    if (!sheet.splitByVariant) return SheetOutputFiles(sheet, pages);
+    std::vector<SheetFile> files;
+    for (const TreeState state : sheet.variants) {
+        const RunOptions one = NamedVariant(sheet, state);
+        std::optional<PagePlan> onePages;
+        if (!PagesFor(one, onePages).ok()) continue;
+        std::vector<SheetFile> written = SheetOutputFiles(one, onePages);
+        files.insert(files.end(), std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
+    }
+    return files;
+}
+
 // A sheet the system refused a resource (a thread, say) tells its batch so
 // by this exit status, so that it can be started again once fewer run.
 constexpr int kRefusedExitStatus = 75;
@@ -149,13 +165,14 @@ Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, B
         job.options.headless = true;
         palettes.Share(job.options.quantize);
         // Pages do not depend on the seed. A sheet whose pages cannot be
-        // planned writes nothing; its run says why.
+        // planned writes nothing; its run says why. A sheet for each variant
+        // plans each one's pages (BatchSheetFiles).
         std::optional<PagePlan> pages;
-        const bool writes = PagesFor(job.options, pages).ok();
+        const bool writes = job.options.splitByVariant || PagesFor(job.options, pages).ok();
         for (std::int64_t k = 0; writes && k < given.count; ++k) {
             const std::int64_t number = job.firstSheet + k;
             const RunOptions sheet = NamedSheet(job.options, job.firstSeed + static_cast<std::uint32_t>(k), number);
-            const std::vector<SheetFile> written = SheetOutputFiles(sheet, pages);
+            const std::vector<SheetFile> written = BatchSheetFiles(sheet, pages);
             for (const std::size_t f : CheckedOrder(written)) {
                 const SheetFile& file = written[f];
                 const auto earlier = files.Claim(file, {file.kind, number, f});
@@ -173,7 +190,7 @@ Status PlanBatch(const std::vector<RunOptions>& jobs, std::uint32_t clockSeed, B
                 std::optional<PagePlan> otherPages;
                 std::string alias;
                 if (PagesFor(other, otherPages)) {
-                    const std::string otherName = SheetOutputFiles(other, otherPages)[earlier->file].name;
+                    const std::string otherName = BatchSheetFiles(other, otherPages)[earlier->file].name;
                     if (otherName != file.name) alias = ", the file " + Quoted(otherName) + " names";
                 }
                 return {StatusCode::kBadRequest,

@@ -440,16 +440,59 @@ Status ReadLayout(const GivenOptions& given, const Numbers& numbers, RunOptions&
     return Status::Ok();
 }
 
-// Swaying trees: --sway, --fps and --preview only go with --frames.
+// --variants: the states of a comma list of names and groups, each once, in
+// the variant table's order whatever the list's, so that a tree's row and
+// its frames' names are the same however the list is spelt.
+Status ReadVariants(const GivenOption& option, std::vector<TreeState>& states) {
+    std::vector<bool> asked(VariantTable().size(), false);
+    const std::string& list = option.value;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = list.find(',', start);
+        std::string_view name = std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos
+                                                                                                : comma - start);
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        bool known = false;
+        if (const auto state = VariantNamed(name)) {
+            asked[static_cast<std::size_t>(*state)] = true;
+            known = true;
+        }
+        for (const VariantGroup& group : VariantGroups()) {
+            if (group.name != name) continue;
+            for (const TreeState state : group.states) asked[static_cast<std::size_t>(state)] = true;
+            known = true;
+        }
+        if (!known) {
+            const std::string problem = name.empty() ? "an empty name in the list" : "no variant is named " + Quoted(name);
+            return {StatusCode::kBadValue, "bad value " + Quoted(list) + " for " + option.option->longName + ": " +
+                                               problem + "; accepted: " + option.option->accepted +
+                                               DidYouMean(name, option.option->words)};
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    states.clear();
+    for (const VariantEntry& entry : VariantTable()) {
+        if (asked[static_cast<std::size_t>(entry.state)]) states.push_back(entry.state);
+    }
+    return Status::Ok();
+}
+
+// Swaying trees and variants: --sway only goes with --frames; --fps and
+// --preview with --frames or --variants (a hit and a fall play at --fps).
 Status ReadFrames(const GivenOptions& given, const Numbers& numbers, RunOptions& run) {
     if (const auto frames = numbers.Integer(OptionId::kFrames)) {
         run.frames = static_cast<int>(*frames);
         run.sway = kDefaultSway;
     }
+    if (const GivenOption* option = given(OptionId::kVariants)) {
+        if (Status read = ReadVariants(*option, run.variants); !read) return read;
+    }
     for (OptionId id : {OptionId::kSway, OptionId::kFps, OptionId::kPreview}) {
-        if (const GivenOption* option = given(id); option != nullptr && run.frames == 1) {
+        const bool animated = run.frames > 1 || (id != OptionId::kSway && !run.variants.empty());
+        if (const GivenOption* option = given(id); option != nullptr && !animated) {
             return BadRequest(option->option->longName + " needs --frames N (" + IntegerRangeText(kMinFrames, kMaxFrames) +
-                              "): a still sheet does not sway");
+                              (id == OptionId::kSway ? "" : ") or --variants (") + "): a still sheet does not sway");
         }
     }
     if (const GivenOption* option = given(OptionId::kSway)) {
@@ -492,8 +535,10 @@ Status ReadRunMode(const GivenOptions& given, const Numbers& numbers, RunOptions
             return BadRequest("--trees and --seed: each picked tree carries its own seed (SEED:COLUMN:ROW)");
         }
         if (run.interactive) return BadRequest("--trees and --interactive: the window starts from a seed; pick there");
-        if (run.frames > 1 && (run.treesColumns > 0 || run.treesRows > 0)) {
-            return BadRequest("--columns and --rows with --trees and --frames: each tree's frames fill a row of their own");
+        if (FramesPerTree(run) > 1 && (run.treesColumns > 0 || run.treesRows > 0)) {
+            return BadRequest(std::string("--columns and --rows with --trees and ") +
+                              (run.variants.empty() ? "--frames" : "--variants") +
+                              ": each tree's frames fill a row of their own");
         }
     }
     return Status::Ok();
@@ -768,13 +813,38 @@ Status ReadSelectors(const GivenOptions& given, RunOptions& run) {
     return Status::Ok();
 }
 
+// --- Step 5b: the variants, once the look is known; with {variant} in the
+// output's name, a sheet for each, every file of which needs its own name.
+
+Status CheckVariants(const GivenOptions& given, RunOptions& run) {
+    const GivenOption* option = given(OptionId::kVariants);
+    if (option == nullptr) return Status::Ok();
+    const TreeLook look = run.settings.Style().look;
+    if (VariantPainterOf(look) == nullptr) {
+        return BadRequest("--variants and the " + std::string(LookName(look)) +
+                          " look: that look paints no variants yet; use --look default");
+    }
+    if (!NamesEachVariant(run)) return Status::Ok();
+    Status named;
+    ForEachOutputName(run, [&](const OutputKindInfo& kind, const std::string& name, std::size_t) {
+        if (!named || !kind.eachSheetOwn || (name.empty() && !kind.writtenUnnamed) || NamesEachVariant(name)) return;
+        const std::string what(kind.option);
+        named = BadRequest("{variant} writes a sheet for each variant, but " + what +
+                           (name.empty() ? "" : " " + Quoted(name)) + " names one file for all of them; put {variant} "
+                           "in its name too");
+    });
+    if (!named) return named;
+    run.splitByVariant = true;
+    return Status::Ok();
+}
+
 // --- Step 6: the picked trees' grid of squares: rows of the given columns,
 // else of the source sheet's, or as many columns as the given rows need.
 
 Status ArrangeTrees(RunOptions& run) {
     if (run.trees.empty()) return Status::Ok();
     const std::size_t count = run.trees.size();
-    const SquareGrid grid = GridOf(count, run.frames, run.treesColumns, run.treesRows, ColumnCount(run.settings));
+    const SquareGrid grid = GridOf(count, FramesPerTree(run), run.treesColumns, run.treesRows, ColumnCount(run.settings));
     if (!grid.holdsAll) {
         return BadRequest("--trees: " + std::to_string(count) + " trees do not fit " + std::to_string(grid.stillColumns) +
                           " x " + std::to_string(run.treesRows) + " squares; give more --rows or --columns");
@@ -812,6 +882,13 @@ Status CheckPagedRun(const RunOptions& run, const PagePlan& pages) {
 // the sheet written must each stay within the limits. A refusal says which
 // options made the sheet too large.
 Status CheckSheetLimits(const GivenOptions& given, const RunOptions& run) {
+    // One sheet for each variant: each is checked as it will be written.
+    if (run.splitByVariant) {
+        for (const TreeState state : run.variants) {
+            if (Status fits = CheckSheetLimits(given, NamedVariant(run, state)); !fits) return fits;
+        }
+        return Status::Ok();
+    }
     const SheetSettings& settings = run.settings;
     const std::int64_t pixels = std::int64_t{settings.sheetWidth} * settings.sheetHeight;
     if (pixels > kMaxSheetPixels) {
@@ -841,6 +918,12 @@ Status CheckSheetLimits(const GivenOptions& given, const RunOptions& run) {
         return BadRequest("--trees: " + std::to_string(run.trees.size()) + " trees make a sheet of " + size +
                           "; accepted: " + limits);
     }
+    if (!run.variants.empty()) {
+        const std::int64_t trees = std::int64_t{ColumnCount(settings)} * RowCount(settings);
+        return BadRequest("--variants of " + std::to_string(trees) + " trees (" + std::to_string(FramesPerTree(run)) +
+                          " frames each) make a sheet of " + size + " (a row of frames per tree); accepted: " + limits +
+                          ": use fewer variants, frames or trees, or --max-size to write pages");
+    }
     if (run.frames > 1) {
         const std::int64_t trees = std::int64_t{ColumnCount(settings)} * RowCount(settings);
         return BadRequest("--frames " + std::to_string(run.frames) + " of " + std::to_string(trees) +
@@ -869,11 +952,11 @@ ParsedCommandLine Printing(std::string text) {
 
 SheetExtent WrittenSheetSize(const RunOptions& run) {
     const SheetSettings& settings = run.settings;
-    if (run.frames > 1 || !run.trees.empty()) {
+    if (MadeOfSquares(run)) {
         const std::size_t trees = run.trees.empty()
                                       ? static_cast<std::size_t>(ColumnCount(settings)) * RowCount(settings)
                                       : run.trees.size();
-        const SquareGrid grid = GridOf(trees, run.frames, run.treesColumns, run.treesRows);
+        const SquareGrid grid = GridOf(trees, FramesPerTree(run), run.treesColumns, run.treesRows);
         const auto edge = static_cast<float>(CellEdge(settings));
         return {LaidOutExtent(grid.columns, edge, run.layout), LaidOutExtent(grid.rows, edge, run.layout)};
     }
@@ -913,6 +996,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
     // A style whose trees stand on a contact shadow has one unless --shadow says otherwise.
     if (given(OptionId::kShadow) == nullptr && run.settings.Style().contactShadow) run.layers.shadow = ShadowKind::kContact;
+    if (Status done = CheckVariants(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
     if (Status done = CheckSheetLimits(given, run); !done) return Refused(done);
 
@@ -976,7 +1060,7 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         // The picked trees instead of one seed; the other options as always.
         // Swaying trees' frames fill a row each: no rows of still trees to name.
         text = ReproducingArguments(options.settings, 0, options.layout);
-        const std::string stillRows = options.frames > 1 ? ""
+        const std::string stillRows = FramesPerTree(options) > 1 ? ""
                                                          : " --columns " + std::to_string(options.treesColumns) +
                                                                " --rows " + std::to_string(options.treesRows);
         // A list read from a file too long for one word of a command line
@@ -992,6 +1076,12 @@ std::string ReproducingArguments(const RunOptions& options, std::uint32_t seed) 
         text += " --frames " + std::to_string(options.frames);
         if (options.sway != kDefaultSway) text += " --sway " + ShortestText(static_cast<float>(options.sway));
         text += " --fps " + std::to_string(options.fps);
+    }
+    if (!options.variants.empty()) {
+        std::string names;
+        for (const TreeState state : options.variants) names += (names.empty() ? "" : ",") + std::string(VariantFor(state).name);
+        text += " --variants " + names;
+        if (options.frames == 1) text += " --fps " + std::to_string(options.fps);
     }
     if (!options.stylePath.empty()) {
         text += " --style " + ShellWord(options.stylePath);

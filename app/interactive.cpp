@@ -18,11 +18,13 @@
 #include "app/report.h"
 #include "app/run.h"
 #include "app/selectors.h"
+#include "app/sheet_outputs.h"
 #include "base/limits.h"
 #include "base/text.h"
 #include "display/window.h"
 #include "generator/sheet_plan.h"
 #include "sheet/sheet_painter.h"
+#include "sheet/preview_frames.h"
 #include "sheet/square_sheet.h"
 #include "platform/clock.h"
 #include "platform/process_paths.h"
@@ -45,6 +47,7 @@ constexpr const char* kKeyHelp =
     "  P, L, S, B   cycle the palette, layout, size class, blob shape (random, then each)\n"
     "  K            cycle the look (default, pixel)\n"
     "  E            cycle the species (each in turn, then random)\n"
+    "  V            cycle the variant shown (the trees as they stand, then each state)\n"
     "  +, -         a larger or smaller cell size\n"
     "  Z            cycle the zoom\n"
     "  click        pick a tree, or drop it again\n"
@@ -52,20 +55,53 @@ constexpr const char* kKeyHelp =
     "  H            this list\n"
     "  Escape       quit\n";
 
-// A sheet being painted, and what it was painted from.
+// A sheet being painted, and what it was painted from: the trees as they
+// stand, or every tree in one state.
 struct Painted {
     SheetSettings settings;
     std::uint32_t seed = 0;
+    std::optional<TreeState> variant;
     RgbaImage image;
     std::vector<CellRecord> cells;
     Status status;
 };
 
-Painted Paint(SheetSettings settings, std::uint32_t seed) {
-    Painted painted{std::move(settings), seed, {}, {}, {}};
-    painted.status = PaintSheetOnTwoThreads(painted.settings, PlanSheet(painted.settings, seed), painted.image,
-                                            painted.cells);
+Painted Paint(SheetSettings settings, std::uint32_t seed, std::optional<TreeState> variant) {
+    Painted painted{std::move(settings), seed, variant, {}, {}, {}};
+    const SheetPlan plan = PlanSheet(painted.settings, seed);
+    if (!variant) {
+        painted.status = PaintSheetOnTwoThreads(painted.settings, plan, painted.image, painted.cells);
+        return painted;
+    }
+    // Each tree in the state, its first frame, painted as a square and put
+    // back where it stands: the sheet --variants of that state writes, as
+    // the sheet would hold it.
+    const auto shared = std::make_shared<const SheetPlan>(plan);
+    std::vector<TreeSource> trees;
+    for (std::int32_t row = 0; row < plan.rows; ++row) {
+        for (std::int32_t column = 0; column < plan.columns; ++column) trees.push_back({shared, column, row});
+    }
+    SquareSheet squares;
+    painted.status = PaintSquareSheet(painted.settings, trees, 1, 0.0, plan.columns, squares, 0, {},
+                                      {TreeVariant{*variant, 0, 1}});
+    if (!painted.status) return painted;
+    painted.image = std::move(PreviewFrames(squares, painted.settings, false, plan.columns, 0, {}).front());
+    // Shown on the key colour, as the sheet painted in place is.
+    for (std::uint32_t& pixel : painted.image.pixels) {
+        if (pixel == 0) pixel = 0xFF000000u | kKeyColour;
+    }
+    painted.cells = std::move(squares.trees);
     return painted;
+}
+
+// The next variant shown: none (the trees as they stand), then each state
+// of the table, then none again.
+std::optional<TreeState> NextVariant(std::optional<TreeState> variant) {
+    const auto table = VariantTable();
+    if (!variant) return table.front().state;
+    const auto next = static_cast<std::size_t>(*variant) + 1;
+    if (next >= table.size()) return std::nullopt;
+    return table[next].state;
 }
 
 // The next value of a selector: random, then each value in turn.
@@ -117,7 +153,7 @@ public:
                 if (!painted.status) return Report(painted.status.Within("cannot paint the sheet"));
                 // A sheet asked for meanwhile replaces it before it is shown.
                 if (wanted_) {
-                    pending_ = std::async(std::launch::async, Paint, wanted_->first, wanted_->second);
+                    pending_ = std::async(std::launch::async, Paint, wanted_->settings, wanted_->seed, wanted_->variant);
                     wanted_.reset();
                 } else {
                     shown_ = std::move(painted);
@@ -189,11 +225,20 @@ private:
                 TreeStyle style = settings_.Style();
                 style.look = looks[(at + 1) % looks.size()].look;
                 settings_.style = std::make_shared<const TreeStyle>(std::move(style));
+                if (VariantPainterOf(style.look) == nullptr) variant_.reset();
                 break;
             }
             case 'e':
                 settings_.style = std::make_shared<const TreeStyle>(NextSpecies(settings_.Style(), options_.settings.Style()));
                 break;
+            case 'v':
+                // The same trees in another state: the picks stay, a look
+                // that paints no variants shows none.
+                if (VariantPainterOf(settings_.Style().look) == nullptr) return std::nullopt;
+                variant_ = NextVariant(variant_);
+                RequestSheet();
+                UpdateTitle();
+                return std::nullopt;
             case TREESHEET_KEY_PLUS:
             case TREESHEET_KEY_MINUS: {
                 const auto sizes = std::span(kCellSizes);
@@ -232,9 +277,9 @@ private:
 
     void RequestSheet() {
         if (pending_.valid()) {
-            wanted_ = {settings_, seed_};
+            wanted_ = Wanted{settings_, seed_, variant_};
         } else {
-            pending_ = std::async(std::launch::async, Paint, settings_, seed_);
+            pending_ = std::async(std::launch::async, Paint, settings_, seed_, variant_);
         }
     }
 
@@ -242,6 +287,7 @@ private:
     void Pick(int x, int y) {
         // A sheet of settings no longer in force (the new one is still being
         // painted) takes no picks: they would be dropped as soon as made.
+        // The variant shown does not matter: a tree in any state is the same tree.
         if (!shown_ || shown_->settings != settings_) return;
         const SheetSettings& settings = shown_->settings;
         const std::int32_t edge = CellEdge(settings);
@@ -311,7 +357,7 @@ private:
             std::string(LookName(settings_.Style().look)) + " - species " +
             (settings_.Style().randomSpecies.size() == 1 ? std::string(SpeciesName(settings_.Style().randomSpecies.front()))
                                                           : std::string(kRandomSpecies)) +
-            " - cell " +
+            (variant_ ? " - variant " + std::string(VariantFor(*variant_).name) : std::string()) + " - cell " +
             ShortestText(settings_.cellSize) + " - zoom " + std::to_string(zoom_) + " - " +
             std::to_string(picks_.size()) + " picked";
         window_.SetTitle(title);
@@ -319,7 +365,7 @@ private:
 
     // Writes what WindowSave gives and prints the command that writes the same files.
     void Save() {
-        const RunOptions save = WindowSave(options_, settings_, seed_, picks_, picksSettings_);
+        const RunOptions save = WindowSave(options_, settings_, seed_, picks_, picksSettings_, variant_);
         if (RunTreesheet(save) != ExitStatus::kDone) return;  // the one line is already on standard error
         std::printf("%s\n", ReproducingCommand(ExecutablePath(), save, save.seed.value_or(0)).c_str());
         std::fflush(stdout);
@@ -335,7 +381,13 @@ private:
     std::vector<TreeRecipe> picks_;
     SheetSettings picksSettings_;
     std::future<Painted> pending_;
-    std::optional<std::pair<SheetSettings, std::uint32_t>> wanted_;
+    std::optional<TreeState> variant_;
+    struct Wanted {
+        SheetSettings settings;
+        std::uint32_t seed;
+        std::optional<TreeState> variant;
+    };
+    std::optional<Wanted> wanted_;
     std::optional<Painted> shown_;
     std::vector<std::uint32_t> view_;
 };
@@ -343,11 +395,20 @@ private:
 }  // namespace
 
 RunOptions WindowSave(const RunOptions& options, const SheetSettings& settings, std::uint32_t seed,
-                      const std::vector<TreeRecipe>& picks, const SheetSettings& picksSettings) {
+                      const std::vector<TreeRecipe>& picks, const SheetSettings& picksSettings,
+                      std::optional<TreeState> variant) {
     RunOptions save = options;
     save.interactive = false;
     save.headless = true;
     save.verbose = false;
+    // The state shown is the one written; else the variants the line asked for.
+    if (variant) {
+        if (save.splitByVariant) {
+            save = NamedVariant(save, *variant);
+        } else {
+            save.variants = {*variant};
+        }
+    }
     if (picks.empty()) {
         save.settings = settings;
         save.seed = seed;
@@ -358,7 +419,7 @@ RunOptions WindowSave(const RunOptions& options, const SheetSettings& settings, 
     save.trees = picks;
     save.treesFile.clear();
     // Rows of the sheet's own columns, as the command line makes them.
-    const SquareGrid grid = GridOf(picks.size(), save.frames, 0, 0, ColumnCount(picksSettings));
+    const SquareGrid grid = GridOf(picks.size(), FramesPerTree(save), 0, 0, ColumnCount(picksSettings));
     save.treesColumns = grid.stillColumns;
     save.treesRows = grid.stillRows;
     return save;

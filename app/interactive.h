@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/exit_status.h"
@@ -15,8 +16,10 @@ ExitStatus RunInteractive(const RunOptions& options);
 
 // What Ctrl+S writes: the picked trees, in the settings they were picked in,
 // as a headless run of --trees; the sheet of settings and seed when none are
-// picked. The window prints the command that makes the same run.
+// picked; in the variant shown when one is (the line's --variants when none).
+// The window prints the command that makes the same run.
 RunOptions WindowSave(const RunOptions& options, const SheetSettings& settings, std::uint32_t seed,
-                      const std::vector<TreeRecipe>& picks, const SheetSettings& picksSettings);
+                      const std::vector<TreeRecipe>& picks, const SheetSettings& picksSettings,
+                      std::optional<TreeState> variant = std::nullopt);
 
 }  // namespace treesheet

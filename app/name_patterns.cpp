@@ -42,4 +42,12 @@ std::string PageName(std::string_view pattern, std::size_t page) {
     return name;
 }
 
+bool NamesEachVariant(std::string_view pattern) { return pattern.find(kVariantField) != std::string_view::npos; }
+
+std::string VariantName(std::string_view pattern, std::string_view variant) {
+    std::string name(pattern);
+    Replace(name, kVariantField, std::string(variant));
+    return name;
+}
+
 }  // namespace treesheet

@@ -11,6 +11,7 @@
 #include "atlas/atlas_formats.h"
 #include "base/limits.h"
 #include "base/text.h"
+#include "generator/tree_variant.h"
 #include "input/palette_file.h"
 #include "output/png_writer.h"
 #include "output/preview.h"
@@ -115,6 +116,14 @@ std::string NormalConventionsAccepted() {
         described.push_back(std::string(info.name) + " (" + std::string(info.summary) + ")");
     }
     return ListedWords(described, " or ");
+}
+
+// Every variant's name, then the words that name several at once.
+std::vector<std::string> VariantWords() {
+    std::vector<std::string> words;
+    for (const VariantEntry& entry : VariantTable()) words.emplace_back(entry.name);
+    for (const VariantGroup& group : VariantGroups()) words.emplace_back(group.name);
+    return words;
 }
 
 std::vector<std::string> LookNames() {
@@ -272,6 +281,16 @@ std::vector<OptionDef> FrameOptions() {
                       "make every tree sway in N looping frames, side by side in the tree's own row (frame 0 is the "
                       "still tree)",
                       kMinFrames, kMaxFrames, "none (a still sheet)")),
+        [] {
+            OptionDef def = Sheet(Def(OptionId::kVariants, "--variants", 0, ValueKind::kText, "LIST",
+                                      "paint every tree in each of these states, side by side in its row (one sheet "
+                                      "each with {variant} in --output); with --frames each leafy state sways",
+                                      "a comma list of " + ListedWords(VariantWords(), " and ") +
+                                          " (seasons: spring to winter; growth: sapling to grown; all: every one)",
+                                      "none (the tree as it stands)"));
+            def.words = VariantWords();
+            return def;
+        }(),
         // The largest sway depends on the cell size, so its range is checked
         // once the cell size is known.
         Sheet(Def(OptionId::kSway, "--sway", 0, ValueKind::kReal, "PIXELS",

@@ -14,7 +14,7 @@ namespace treesheet {
 enum class OptionId {
     kSeed, kSheetCount, kBatch, kJobs, kTrees, kInteractive, kOutput, kPngCompression, kMaxSize, kHeadless, kWidth,
     kHeight, kColumns, kRows, kCellSize, kStyle, kPrintStyle, kPaletteFile, kLook, kSpecies, kPalette, kLayout, kSizeClass,
-    kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kSway, kFps, kPreview, kAtlasFormat,
+    kBlobShape, kQuantize, kMargin, kSpacing, kExtrude, kAlphaBleed, kFrames, kVariants, kSway, kFps, kPreview, kAtlasFormat,
     kAtlas, kImageName, kNormalMap, kNormalConvention, kShadow, kVerbose, kZoom, kHelp, kVersion, kCount
 };
 

@@ -157,8 +157,9 @@ SheetDescription DescribeBeforePainting(const RunOptions& options, const std::op
     }
     const SquareGrid grid = SquareGridFor(options, cells.size());
     SquareSheet squares;
-    squares.grid = SquareGridSettings(settings, cells.size(), options.frames, grid.stillColumns, grid.stillRows);
-    squares.frames = options.frames;
+    squares.frames = FramesPerTree(options);
+    squares.variants = VariantRow(options);
+    squares.grid = SquareGridSettings(settings, cells.size(), squares.frames, grid.stillColumns, grid.stillRows);
     for (const auto& [column, row] : cells) squares.trees.push_back({column, row, MakeCellFrame(settings, column, row), {}});
     if (pages) return DescribePagedSheet(squares, settings, *pages, 0, options.fps, RecipeTexts(options));
     return DescribeSquareSheet(squares, settings, SheetLayout(squares.grid, options.layout), 0, grid.stillColumns,
@@ -408,8 +409,8 @@ Status PaintSquares(const SheetJob& job, SquareSheet& squares, SquareGrid& grid)
     const SheetSettings& settings = options.settings;
     const std::vector<TreeSource> trees = TreesOf(options, job.seed);
     grid = SquareGridFor(options, trees.size());
-    if (Status painted = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns, squares,
-                                          grid.stillRows, options.layers);
+    if (Status painted = PaintSquareSheet(settings, trees, FramesPerTree(options), options.sway, grid.stillColumns,
+                                          squares, grid.stillRows, options.layers, VariantRow(options));
         !painted) {
         return Fail("cannot generate the sheet", painted);
     }
@@ -632,6 +633,14 @@ Status Run(const RunOptions& options) {
 }  // namespace
 
 Status RunSheet(const RunOptions& options) {
+    // {variant} in the names: a sheet of its own for each variant, each
+    // exactly the sheet --variants of that one alone writes.
+    if (options.splitByVariant) {
+        for (const TreeState state : options.variants) {
+            if (Status ran = RunSheet(NamedVariant(options, state)); !ran) return ran;
+        }
+        return Status::Ok();
+    }
     // Every failure is one line and exit status 1: the outputs are unnamed
     // files until the end, so nothing is left behind and nothing replaced.
     Status ran;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/sheet_settings.h"
+#include "generator/tree_variant.h"
 #include "input/recipes.h"
 #include "atlas/atlas_formats.h"
 #include "output/png_writer.h"
@@ -63,6 +64,12 @@ struct RunOptions {
     double sway = 0.0;
     int fps = 8;
     std::string previewPath;
+    // A tree's states (--variants), in the variant table's order; empty for
+    // a sheet without variants. With {variant} in the output's name, one
+    // sheet is written for each (splitByVariant), else all side by side in
+    // each tree's row.
+    std::vector<TreeState> variants;
+    bool splitByVariant = false;
     PngCompression pngCompression = PngCompression::kDefault;
     // The largest image edge (--max-size): a sheet beyond it is written as
     // pages (sheet/page_layout.h); 0 for no limit.
@@ -94,5 +101,21 @@ struct RunOptions {
     std::string quantizePath;
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
+
+// The frames of each tree's row: its variants', each swaying state in
+// frames frames; or, without variants, frames frames of the swaying tree.
+inline std::vector<TreeVariant> RowFrames(const RunOptions& options) {
+    return options.variants.empty() ? SwayFrames(options.frames) : VariantFrames(options.variants, options.frames);
+}
+
+// How many frames a tree's row holds: 1 for a sheet of still trees.
+inline int FramesPerTree(const RunOptions& options) {
+    return options.variants.empty() ? options.frames : static_cast<int>(RowFrames(options).size());
+}
+
+// The variants the sheet paints, frame by frame; empty without variants.
+inline std::vector<TreeVariant> VariantRow(const RunOptions& options) {
+    return options.variants.empty() ? std::vector<TreeVariant>{} : RowFrames(options);
+}
 
 }  // namespace treesheet

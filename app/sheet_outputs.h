@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/name_patterns.h"
 #include "app/run_options.h"
 #include "sheet/page_layout.h"
 
@@ -134,5 +135,27 @@ RunOptions NamedSheet(const RunOptions& options, std::uint32_t seed, std::int64_
 
 // Whether any output name holds {seed} or {n}.
 bool NamesEachSheet(const RunOptions& options);
+
+// Whether any output name holds {variant}. Inline, as the command line reads it.
+inline bool NamesEachVariant(const RunOptions& options) {
+    bool named = false;
+    ForEachOutputName(options, [&](const OutputKindInfo&, const std::string& name, std::size_t) {
+        named = named || NamesEachVariant(name);
+    });
+    return named;
+}
+
+// The sheet of one of the options' variants, written alone: that variant
+// only, and every output name's {variant} filled in with its name.
+inline RunOptions NamedVariant(const RunOptions& options, TreeState state) {
+    RunOptions named = options;
+    named.variants = {state};
+    named.splitByVariant = false;
+    const std::string_view variant = VariantFor(state).name;
+    ForEachOutputName(named, [&](const OutputKindInfo&, std::string& name, std::size_t) {
+        name = VariantName(name, variant);
+    });
+    return named;
+}
 
 }  // namespace treesheet

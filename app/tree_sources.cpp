@@ -52,7 +52,7 @@ std::vector<TreeSource> TreesOf(const RunOptions& options, std::uint32_t seed) {
 }
 
 SquareGrid SquareGridFor(const RunOptions& options, std::size_t trees) {
-    return GridOf(trees, options.frames, options.treesColumns, options.treesRows, ColumnCount(options.settings));
+    return GridOf(trees, FramesPerTree(options), options.treesColumns, options.treesRows, ColumnCount(options.settings));
 }
 
 std::vector<std::string> RecipeTexts(const RunOptions& options) {
@@ -61,7 +61,9 @@ std::vector<std::string> RecipeTexts(const RunOptions& options) {
     return texts;
 }
 
-bool MadeOfSquares(const RunOptions& options) { return options.frames > 1 || !options.trees.empty(); }
+bool MadeOfSquares(const RunOptions& options) {
+    return options.frames > 1 || !options.trees.empty() || !options.variants.empty();
+}
 
 Status PagesFor(const RunOptions& options, std::optional<PagePlan>& plan) {
     plan.reset();
@@ -78,7 +80,7 @@ Status PagesFor(const RunOptions& options, std::optional<PagePlan>& plan) {
                                                           static_cast<std::size_t>(RowCount(options.settings))
                                                     : options.trees.size();
     PagePlan pages;
-    if (Status planned = PlanPages(trees, options.frames, CellEdge(options.settings), options.layout,
+    if (Status planned = PlanPages(trees, FramesPerTree(options), CellEdge(options.settings), options.layout,
                                    options.maxSize, pages);
         !planned) {
         return planned;

@@ -28,7 +28,7 @@ SquareGrid SquareGridFor(const RunOptions& options, std::size_t trees);
 // Each picked tree's SEED:COLUMN:ROW, for the atlas.
 std::vector<std::string> RecipeTexts(const RunOptions& options);
 
-// Whether the sheet is made of squares: swaying frames or picked trees.
+// Whether the sheet is made of squares: swaying frames, variants or picked trees.
 bool MadeOfSquares(const RunOptions& options);
 
 // Whether the sheet is written as pages: --max-size given, and the image

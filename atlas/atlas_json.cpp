@@ -70,7 +70,16 @@ void FrameMembers(JsonWriter& json, const SheetDescription& sheet, const FrameDe
     json.String(LayoutName(frame.cell.style.layout));
     json.Key("palette");
     json.String(sheet.PaletteName(frame));
-    if (sheet.framesPerTree > 1) {
+    if (frame.variant) {
+        // A tree in a state: its tree, its state, and its frame in the
+        // state's animation.
+        json.Key("tree");
+        json.String(frame.treeName);
+        json.Key("variant");
+        json.String(VariantFor(frame.variant->state).name);
+        json.Key("animationFrame");
+        json.Integer(frame.variant->frame);
+    } else if (sheet.framesPerTree > 1) {
         json.Key("tree");
         json.String(frame.treeName);
         json.Key("animationFrame");
@@ -154,7 +163,7 @@ void MetaMembers(JsonWriter& json, const SheetDescription& sheet, const char* ve
     json.Integer(sheet.columns);
     json.Key("rows");
     json.Integer(sheet.rows);
-    if (sheet.framesPerTree > 1) {
+    if (sheet.Animated()) {
         json.Key("framesPerTree");
         json.Integer(sheet.framesPerTree);
         json.Key("fps");
@@ -186,12 +195,13 @@ Status Finished(JsonWriter& json, OutputStream& out) {
     return Status::Ok();
 }
 
-// A swaying tree's frames, in order: PixiJS makes an animation of each.
+// A swaying tree's frames, or a tree's frames in one state, in order:
+// PixiJS makes an animation of each.
 void Animations(JsonWriter& json, const SheetDescription& sheet) {
-    if (sheet.framesPerTree <= 1) return;
+    if (!sheet.Animated()) return;
     json.Key("animations");
     json.BeginObject();
-    for (const TreeFrames& tree : sheet.SwayingTrees()) {
+    for (const TreeFrames& tree : sheet.Animations()) {
         json.Key(tree.name);
         json.BeginArray();
         for (std::size_t k = tree.first; k < tree.end; ++k) json.String(sheet.frames[k].name);
@@ -344,9 +354,10 @@ Status WriteJsonArrayAtlas(const SheetDescription& sheet, const char* version, O
         json.String("forward");
         json.EndObject();
     };
-    if (sheet.framesPerTree > 1) {
-        // One tag per swaying tree over its frames.
-        for (const TreeFrames& tree : sheet.SwayingTrees()) tag(tree.name, tree.first, tree.end - 1);
+    if (sheet.Animated()) {
+        // One tag per swaying tree over its frames; with variants, one per
+        // tree and state ("tree_012/fall"), which Phaser makes an animation of.
+        for (const TreeFrames& tree : sheet.Animations()) tag(tree.name, tree.first, tree.end - 1);
     } else if (!sheet.frames.empty()) {
         tag("trees", 0, sheet.frames.size() - 1);
     }

@@ -72,8 +72,9 @@ Status WriteDefoldTileSource(const SheetDescription& sheet, OutputStream& out) {
     if (HoldsControlCharacter(sheet.image)) {
         return CannotDescribe("a Defold tile source cannot hold the control characters in the image's name");
     }
-    // A swaying tree's frames must be tiles in a row, as Defold plays them.
-    const std::vector<TreeFrames> trees = sheet.SwayingTrees();
+    // A swaying tree's frames, or a tree's frames in one state, must be
+    // tiles in a row, as Defold plays them.
+    const std::vector<TreeFrames> trees = sheet.Animations();
     for (const TreeFrames& tree : trees) {
         const std::int64_t start = grid.TileOf(sheet.frames[tree.first]);
         for (std::size_t k = tree.first; k < tree.end; ++k) {
@@ -96,7 +97,7 @@ Status WriteDefoldTileSource(const SheetDescription& sheet, OutputStream& out) {
     }
     for (const TreeFrames& tree : trees) {
         WriteAnimation(text, sheet.NamedTree(sheet.frames[tree.first], tree.name), grid.TileOf(sheet.frames[tree.first]),
-                       grid.TileOf(sheet.frames[tree.end - 1]), true, sheet.fps);
+                       grid.TileOf(sheet.frames[tree.end - 1]), !tree.once, sheet.fps);
     }
     // As Defold's new tile sources: the texture it builds repeats each tile's
     // edge twice outwards, so filtering never reaches a neighbour. Sprites

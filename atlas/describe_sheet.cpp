@@ -71,6 +71,7 @@ void DescribeSquares(SheetDescription& sheet, const SquareSheet& squares, const 
                      const std::vector<std::string>& recipes, const Place& place) {
     sheet.framesPerTree = squares.frames;
     sheet.fps = fps;
+    sheet.variants = !squares.variants.empty();
     sheet.picked = !recipes.empty();
     const std::size_t trees = squares.trees.size();
     sheet.frames.reserve(trees * static_cast<std::size_t>(squares.frames));
@@ -81,7 +82,10 @@ void DescribeSquares(SheetDescription& sheet, const SquareSheet& squares, const 
             FrameDescription out;
             out.treeName = treeName;
             out.name = treeName;
-            if (squares.frames > 1) {
+            if (sheet.variants) {
+                out.variant = squares.variants[static_cast<std::size_t>(f)];
+                out.name = VariantFrameName(treeName, *out.variant);
+            } else if (squares.frames > 1) {
                 std::string digits = std::to_string(f);
                 digits.insert(0, static_cast<std::size_t>(kFrameNameDigits) - digits.size(), '0');
                 out.name += "_" + digits;

@@ -124,16 +124,19 @@ Godot4Ids Godot4IdsOf(const SheetDescription& sheet, std::size_t page) {
 struct Animation {
     std::string name;
     std::vector<std::size_t> frames;
+    bool once = false;  // played once (a hit, a fall), not looped
 };
 
-// One looping animation: every tree of a still sheet under "trees" (any
-// tree by frame index), or each swaying tree's own frames under its name.
+// The animations: every tree of a still sheet under "trees" (any tree by
+// frame index), or each swaying tree's own frames under its name, or in a
+// sheet of variants each tree's frames in each state (a hit and a fall
+// played once, every other looping).
 // A sheet that may hold other species than broadleaf names them: a still
 // sheet has an animation of each species' trees beside "trees", a swaying
 // tree's animation has its species in front of its name.
 std::vector<Animation> AnimationsOf(const SheetDescription& sheet) {
     std::vector<Animation> animations;
-    if (sheet.framesPerTree <= 1) {
+    if (!sheet.Animated()) {
         Animation all{"trees", {}};
         for (std::size_t k = 0; k < sheet.frames.size(); ++k) all.frames.push_back(k);
         animations.push_back(std::move(all));
@@ -147,8 +150,9 @@ std::vector<Animation> AnimationsOf(const SheetDescription& sheet) {
         }
         return animations;
     }
-    for (const TreeFrames& tree : sheet.SwayingTrees()) {
-        Animation animation{sheet.NamedTree(sheet.frames[tree.first], tree.name), {}};
+    // With variants, a tree's frames in each state ("tree_012/fall").
+    for (const TreeFrames& tree : sheet.Animations()) {
+        Animation animation{sheet.NamedTree(sheet.frames[tree.first], tree.name), {}, tree.once};
         for (std::size_t k = tree.first; k < tree.end; ++k) animation.frames.push_back(k);
         animations.push_back(std::move(animation));
     }
@@ -205,7 +209,7 @@ Status WriteGodot4SpriteFrames(const SheetDescription& sheet, OutputStream& out,
                  << Godot4SubId(k) << "\")\n}";
             firstFrame = false;
         }
-        text << "],\n\"loop\": true,\n\"name\": &" << GodotQuoted(animation.name) << ",\n\"speed\": ";
+        text << "],\n\"loop\": " << (animation.once ? "false" : "true") << ",\n\"name\": &" << GodotQuoted(animation.name) << ",\n\"speed\": ";
         text.Real(Speed(sheet, frameDurationMs));
         text << "\n}";
     }
@@ -267,7 +271,7 @@ Status WriteGodot3SpriteFrames(const SheetDescription& sheet, OutputStream& out,
                 firstFrame = false;
             }
             const std::string name = animation.name + (normal ? std::string(kNormalSuffix) : "");
-            text << " ],\n\"loop\": true,\n\"name\": " << GodotQuoted(name) << ",\n\"speed\": ";
+            text << " ],\n\"loop\": " << (animation.once ? "false" : "true") << ",\n\"name\": " << GodotQuoted(name) << ",\n\"speed\": ";
             text.Real(Speed(sheet, frameDurationMs));
             text << "\n}";
         }

@@ -45,7 +45,7 @@ Status WriteKaplayAtlas(const SheetDescription& sheet, OutputStream& out) {
     }
     JsonWriter json(out);
     json.BeginObject();
-    if (sheet.framesPerTree <= 1) {
+    if (!sheet.Animated()) {
         for (const FrameDescription& frame : sheet.frames) {
             json.Key(frame.name);
             json.BeginObject();
@@ -54,7 +54,20 @@ Status WriteKaplayAtlas(const SheetDescription& sheet, OutputStream& out) {
             json.EndObject();
         }
     }
-    for (const TreeFrames& tree : sheet.SwayingTrees()) {
+    // A sheet of variants: a sprite for each tree over its row, an animation
+    // for each state ("fall", from its first frame to its last).
+    const std::vector<TreeFrames> animations = sheet.Animations();
+    std::vector<TreeFrames> trees;
+    for (const TreeFrames& animation : animations) {
+        if (!sheet.variants) {
+            trees.push_back(animation);
+        } else if (trees.empty() || sheet.frames[trees.back().first].tree != sheet.frames[animation.first].tree) {
+            trees.push_back({sheet.frames[animation.first].treeName, animation.first, animation.end});
+        } else {
+            trees.back().end = animation.end;
+        }
+    }
+    for (const TreeFrames& tree : trees) {
         // A tree's frames lie in one row; its area spans them, gutters included.
         const FrameDescription& first = sheet.frames[tree.first];
         std::int32_t right = first.x, bottom = first.y;
@@ -83,17 +96,25 @@ Status WriteKaplayAtlas(const SheetDescription& sheet, OutputStream& out) {
         json.EndArray();
         json.Key("anims");
         json.BeginObject();
-        json.Key("sway");
-        json.BeginObject();
-        json.Key("from");
-        json.Integer(0);
-        json.Key("to");
-        json.Integer(static_cast<std::int64_t>(tree.end - tree.first - 1));
-        json.Key("loop");
-        json.Bool(true);
-        json.Key("speed");
-        json.Integer(sheet.fps);
-        json.EndObject();
+        auto anim = [&](std::string_view name, std::size_t from, std::size_t to, bool loop) {
+            json.Key(name);
+            json.BeginObject();
+            json.Key("from");
+            json.Integer(static_cast<std::int64_t>(from));
+            json.Key("to");
+            json.Integer(static_cast<std::int64_t>(to));
+            json.Key("loop");
+            json.Bool(loop);
+            json.Key("speed");
+            json.Integer(sheet.fps);
+            json.EndObject();
+        };
+        if (!sheet.variants) anim("sway", 0, tree.end - tree.first - 1, true);
+        for (const TreeFrames& animation : animations) {
+            if (!sheet.variants || animation.first < tree.first || animation.end > tree.end) continue;
+            anim(VariantFor(sheet.frames[animation.first].variant->state).name, animation.first - tree.first,
+                 animation.end - 1 - tree.first, !animation.once);
+        }
         json.EndObject();
         Anchor(json, first);
         json.EndObject();

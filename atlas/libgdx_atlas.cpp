@@ -21,21 +21,29 @@ Status WriteLibgdxAtlas(const SheetDescription& sheet, OutputStream& out) {
     }
     TextWriter text(out);
     // A swaying tree's frames share its name and count up by index, as the
-    // atlas's findRegions() returns an animation.
-    const bool animated = sheet.framesPerTree > 1;
+    // atlas's findRegions() returns an animation; with variants, a tree's
+    // frames in one state share "tree_012/fall" (index -1 for a state of one
+    // frame, which findRegion() finds by name).
+    const bool animated = sheet.framesPerTree > 1 && !sheet.variants;
     for (const PageDescription& page : pages) {
         text << "\n" << page.image << "\n";
         text << "size: " << page.width << "," << page.height << "\n";
         text << "format: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n";
         for (std::size_t k = page.first; k < page.end; ++k) {
             const FrameDescription& frame = sheet.frames[k];
-            text << sheet.NamedTree(frame, animated ? frame.treeName : frame.name) << "\n";
+            const std::string name = frame.variant ? VariantAnimationName(frame.treeName, frame.variant->state)
+                                     : animated    ? frame.treeName
+                                                   : frame.name;
+            const int index = frame.variant ? (frame.variant->frames > 1 ? frame.variant->frame : -1)
+                              : animated    ? frame.frame
+                                            : -1;
+            text << sheet.NamedTree(frame, name) << "\n";
             text << "  rotate: false\n";
             text << "  xy: " << frame.x << ", " << frame.y << "\n";
             text << "  size: " << frame.width << ", " << frame.height << "\n";
             text << "  orig: " << frame.width << ", " << frame.height << "\n";
             text << "  offset: 0, 0\n";
-            text << "  index: " << (animated ? frame.frame : -1) << "\n";
+            text << "  index: " << index << "\n";
         }
     }
     if (!text.Finish()) return {StatusCode::kStreamWrite, out.LastError()};

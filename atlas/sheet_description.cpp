@@ -29,6 +29,33 @@ std::vector<TreeFrames> SheetDescription::SwayingTrees() const {
     return trees;
 }
 
+std::vector<TreeFrames> SheetDescription::Animations() const {
+    if (!variants) return SwayingTrees();
+    std::vector<TreeFrames> animations;
+    for (std::size_t first = 0; first < frames.size();) {
+        const FrameDescription& start = frames[first];
+        std::size_t end = first + 1;
+        while (end < frames.size() && frames[end].tree == start.tree && frames[end].variant && start.variant &&
+               frames[end].variant->state == start.variant->state) {
+            ++end;
+        }
+        const TreeState state = start.variant ? start.variant->state : TreeState::Summer;
+        animations.push_back({VariantAnimationName(start.treeName, state), first, end, VariantFor(state).once});
+        first = end;
+    }
+    return animations;
+}
+
+std::string VariantFrameName(const std::string& tree, const TreeVariant& variant) {
+    std::string name = VariantAnimationName(tree, variant.state);
+    if (variant.frames > 1) name += "/" + std::to_string(variant.frame);
+    return name;
+}
+
+std::string VariantAnimationName(const std::string& tree, TreeState state) {
+    return tree + "/" + std::string(VariantFor(state).name);
+}
+
 std::vector<PageDescription> SheetDescription::Images() const {
     if (!pages.empty()) return pages;
     return {{image, normalMap, shadow, imageWidth, imageHeight, columns, rows, 0, frames.size()}};
@@ -52,6 +79,7 @@ SheetDescription SheetDescription::Page(std::size_t k) const {
     one.layout = layout;
     one.framesPerTree = framesPerTree;
     one.fps = fps;
+    one.variants = variants;
     one.styleFile = styleFile;
     one.styleHash = styleHash;
     one.frames.assign(frames.begin() + static_cast<std::ptrdiff_t>(page.first),

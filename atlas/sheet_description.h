@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "generator/sheet_run.h"
 #include "generator/sheet_settings.h"
+#include "generator/tree_variant.h"
 #include "sheet/layer_options.h"
 #include "sheet/layout_options.h"
 
@@ -26,6 +28,8 @@ struct FrameDescription {
     double anchorX = 0.0, anchorY = 0.0;
     CellRecord cell;
     std::int32_t page = 0;  // the page the frame is on, in a sheet written as pages
+    // The tree's state in this frame, in a sheet of variants.
+    std::optional<TreeVariant> variant;
 };
 
 // One page of a sheet written as pages (--max-size): its image and layers
@@ -40,10 +44,13 @@ struct PageDescription {
     std::size_t first = 0, end = 0;
 };
 
-// One swaying tree's frames: frames[first, end) in the sheet's list.
+// One animation: frames[first, end) in the sheet's list. A swaying tree's
+// frames (named by the tree), or in a sheet of variants one tree's frames in
+// one state (named "tree_012/fall"); once: played once, not looped.
 struct TreeFrames {
     std::string name;
     std::size_t first = 0, end = 0;
+    bool once = false;
 };
 
 // A frame duration of 0 stands for the sheet's own: 1000 / fps, rounded.
@@ -68,6 +75,8 @@ struct SheetDescription {
     // at fps frames a second, looping.
     int framesPerTree = 1;
     int fps = 8;
+    // The trees are shown in states (--variants): each frame's is its variant.
+    bool variants = false;
     int FrameDurationMs() const;
     // The style the trees were painted with: its name, and when it came from
     // a file, the file's name and a hash of its content.
@@ -97,7 +106,20 @@ struct SheetDescription {
     std::string NamedTree(const FrameDescription& frame, const std::string& name) const;
     // Each swaying tree's frames, in order; none for a sheet of still trees.
     std::vector<TreeFrames> SwayingTrees() const;
+    // Every animation, in order: each swaying tree's frames; in a sheet of
+    // variants, each tree's frames in each of its states (one frame for a
+    // state that neither sways nor moves). None for a sheet of still trees.
+    std::vector<TreeFrames> Animations() const;
+    // Whether the sheet has animations to describe.
+    bool Animated() const { return framesPerTree > 1 || variants; }
 };
+
+// "tree_012/winter", "tree_012/fall/3": a frame of a tree in a state, its
+// frame's number when the state has several frames.
+std::string VariantFrameName(const std::string& tree, const TreeVariant& variant);
+// "tree_012/fall": a tree's animation in a state.
+std::string VariantAnimationName(const std::string& tree, TreeState state);
+
 
 // The frame's name for grid index k (k = row * columns + column): "tree_"
 // and k zero-padded to the width of the largest index, at least 3 digits,

@@ -98,6 +98,13 @@ std::vector<Property> TileProperties(const SheetDescription& sheet, const FrameD
     properties.push_back(IntProperty("sizeClass", frame.cell.style.sizeClass));
     // A sheet that may hold other species than broadleaf names each tile's.
     if (sheet.NamesSpecies()) properties.push_back(StringProperty("species", std::string(SpeciesName(frame.cell.style.species))));
+    // A tree in a state: the tree, its state and its frame in that state,
+    // in the properties' order by name.
+    if (frame.variant) {
+        properties.push_back(IntProperty("tree", frame.tree));
+        properties.push_back(StringProperty("variant", std::string(VariantFor(frame.variant->state).name)));
+        properties.push_back(IntProperty("variantFrame", frame.variant->frame));
+    }
     return properties;
 }
 
@@ -106,9 +113,16 @@ std::size_t TileCount(const SheetDescription& sheet) {
     return static_cast<std::size_t>(sheet.columns) * static_cast<std::size_t>(sheet.rows);
 }
 
-// The tile that carries a tree's animation: its first frame's.
-bool StartsAnimation(const SheetDescription& sheet, const FrameDescription& frame) {
-    return sheet.framesPerTree > 1 && frame.frame == 0;
+// How many frames the animation that starts at each tile plays (0: none
+// starts there): a swaying tree's frames from its first; in a sheet of
+// variants, a tree's frames in a state of several frames from its first.
+std::vector<std::size_t> AnimationStarts(const SheetDescription& sheet) {
+    std::vector<std::size_t> starts(sheet.frames.size(), 0);
+    if (!sheet.Animated()) return starts;
+    for (const TreeFrames& animation : sheet.Animations()) {
+        if (animation.end - animation.first > 1) starts[animation.first] = animation.end - animation.first;
+    }
+    return starts;
 }
 
 void XmlProperties(TextWriter& text, const std::vector<Property>& properties, std::string_view indent) {
@@ -234,14 +248,15 @@ Status WriteTiledTilesetXml(const SheetDescription& sheet, OutputStream& out) {
     XmlProperties(text, TilesetProperties(sheet), " ");
     text << " <image source=\"" << XmlEscaped(sheet.image) << "\" width=\"" << sheet.imageWidth << "\" height=\""
          << sheet.imageHeight << "\"/>\n";
+    const std::vector<std::size_t> starts = AnimationStarts(sheet);
     for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
         text << " <tile id=\"" << k << "\">\n";
         XmlProperties(text, TileProperties(sheet, sheet.frames[k]), "  ");
-        if (StartsAnimation(sheet, sheet.frames[k])) {
+        if (starts[k] > 0) {
             // A tile placed on a map plays the tree's frames, which follow it.
             text << "  <animation>\n";
-            for (int f = 0; f < sheet.framesPerTree; ++f) {
-                text << "   <frame tileid=\"" << k + static_cast<std::size_t>(f) << "\" duration=\""
+            for (std::size_t f = 0; f < starts[k]; ++f) {
+                text << "   <frame tileid=\"" << k + f << "\" duration=\""
                      << sheet.FrameDurationMs() << "\"/>\n";
             }
             text << "  </animation>\n";
@@ -295,19 +310,20 @@ Status WriteTiledTilesetJson(const SheetDescription& sheet, OutputStream& out) {
     json.Integer(sheet.imageHeight);
     json.Key("tiles");
     json.BeginArray();
+    const std::vector<std::size_t> starts = AnimationStarts(sheet);
     for (std::size_t k = 0; k < sheet.frames.size(); ++k) {
         json.BeginObject();
         json.Key("id");
         json.Integer(static_cast<std::int64_t>(k));
         json.Key("properties");
         JsonProperties(json, TileProperties(sheet, sheet.frames[k]));
-        if (StartsAnimation(sheet, sheet.frames[k])) {
+        if (starts[k] > 0) {
             json.Key("animation");
             json.BeginArray();
-            for (int f = 0; f < sheet.framesPerTree; ++f) {
+            for (std::size_t f = 0; f < starts[k]; ++f) {
                 json.BeginObject();
                 json.Key("tileid");
-                json.Integer(static_cast<std::int64_t>(k) + f);
+                json.Integer(static_cast<std::int64_t>(k + f));
                 json.Key("duration");
                 json.Integer(sheet.FrameDurationMs());
                 json.EndObject();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -86,8 +87,10 @@ void BM_PaintCells(benchmark::State& state) {
     const SheetSettings settings;
     RgbaImage image(settings.sheetWidth, settings.sheetHeight);
     DrawingSurface surface(image.pixels.data(), image.width, image.height);
+    // Counted here: the state's iteration count is not kept up inside the loop.
+    std::uint32_t round = 0;
     for (auto _ : state) {
-        const SheetPlan plan = PlanSheet(settings, kSeed + static_cast<std::uint32_t>(state.iterations() % 8));
+        const SheetPlan plan = PlanSheet(settings, kSeed + round++ % 8);
         benchmark::DoNotOptimize(PaintSheet(settings, plan, surface).PlanHeld());
     }
 }
@@ -173,8 +176,10 @@ void BM_LightingLayers(benchmark::State& state) {
                                      image.height};
     std::vector<std::uint8_t> scratch;
     double paintTime = 0.0, normalTime = 0.0, shadowTime = 0.0;
+    // Counted here: the state's iteration count is not kept up inside the loop.
+    std::uint32_t round = 0;
     for (auto _ : state) {
-        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const std::uint32_t seed = kSeed + round++ % 8;
         const SheetPlan plan = PlanSheet(settings, seed);
         const double start = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(settings, plan, surface).PlanHeld());
@@ -233,8 +238,10 @@ void BM_PaintSpecies(benchmark::State& state) {
     RgbaImage image(plain.sheetWidth, plain.sheetHeight);
     DrawingSurface surface(image.pixels.data(), image.width, image.height);
     double plainSeconds = 0.0;
+    // Counted here: the state's iteration count is not kept up inside the loop.
+    std::uint32_t round = 0;
     for (auto _ : state) {
-        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const std::uint32_t seed = kSeed + round++ % 8;
         const double start = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(plain, PlanSheet(plain, seed), surface).PlanHeld());
         plainSeconds += ThreadSeconds() - start;
@@ -464,12 +471,16 @@ void BM_StyleOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleOverhead)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
-// Eight swaying frames of every tree of the default sheet: their painting
-// (wall and CPU time, so the share of both processors shows) beside eight
-// times the still sheet's painting, and the PNG encode of the bigger sheet.
-void BM_SwayFrames(benchmark::State& state) {
-    constexpr int kFrames = 8;
-    const SheetSettings settings;
+// A sheet of squares of every tree of the default sheet of seed, frames
+// frames each (swaying by sway, or in the variants given): its painting (wall
+// and CPU time, so the share of both processors shows) beside frames times
+// the still sheet's painting, and the PNG encode of the bigger sheet; in
+// the built-in style, or in style.
+void PaintSquaresBesideStill(benchmark::State& state, std::uint32_t seed, int frames, double sway,
+                             const std::vector<TreeVariant>& variants = {},
+                             std::shared_ptr<const TreeStyle> style = nullptr) {
+    SheetSettings settings;
+    if (style) settings.style = std::move(style);
     auto cpuNow = [] {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -479,14 +490,14 @@ void BM_SwayFrames(benchmark::State& state) {
     DrawingSurface surface(still.pixels.data(), still.width, still.height);
     std::vector<double> framesMs, framesCpuMs, stillMs, encodeMs;
     for (auto _ : state) {
-        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, kSeed));
+        const auto plan = std::make_shared<const SheetPlan>(PlanSheet(settings, seed));
         std::vector<TreeSource> trees;
         for (std::int32_t row = 0; row < plan->rows; ++row)
             for (std::int32_t column = 0; column < plan->columns; ++column) trees.push_back({plan, column, row});
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpuNow();
         SquareSheet sheet;
-        PaintSquareSheet(settings, trees, kFrames, 2.0, plan->columns, sheet);
+        PaintSquareSheet(settings, trees, frames, sway, plan->columns, sheet, 0, {}, variants);
         const double c1 = cpuNow();
         const auto t1 = std::chrono::steady_clock::now();
         PaintSheet(settings, *plan, surface);
@@ -505,9 +516,66 @@ void BM_SwayFrames(benchmark::State& state) {
     state.counters["big_encode_ms"] = Median(encodeMs);
     // At most 1: frames cost no more than N still paintings plus the encode.
     state.counters["cost_ratio"] =
-        (Median(framesMs) + Median(encodeMs)) / (kFrames * Median(stillMs) + Median(encodeMs));
+        (Median(framesMs) + Median(encodeMs)) / (frames * Median(stillMs) + Median(encodeMs));
 }
+
+// Eight swaying frames of every tree of the default sheet.
+void BM_SwayFrames(benchmark::State& state) { PaintSquaresBesideStill(state, kSeed, 8, 2.0); }
 BENCHMARK(BM_SwayFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Every variant of every tree of the default sheet (19 frames a tree, the
+// leafy states still), or one state's (the second argument, -1 for all),
+// on two seeds (the first argument); paint_ratio leaves the encode out.
+void BM_VariantFrames(benchmark::State& state) {
+    std::vector<TreeState> asked;
+    for (const VariantEntry& entry : VariantTable()) {
+        if (state.range(1) < 0 || state.range(1) == static_cast<std::int64_t>(entry.state)) asked.push_back(entry.state);
+    }
+    const std::vector<TreeVariant> row = VariantFrames(asked, 1);
+    const int frames = static_cast<int>(row.size());
+    PaintSquaresBesideStill(state, static_cast<std::uint32_t>(state.range(0)), frames, 0.0, row);
+    state.counters["frames"] = frames;
+    state.counters["paint_ratio"] = state.counters["frames_paint_ms"] / (frames * state.counters["still_paint_ms"]);
+}
+BENCHMARK(BM_VariantFrames)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->Args({kSeed, -1})->Args({kSeed + 7, -1});
+        for (const VariantEntry& entry : VariantTable()) b->Args({kSeed, static_cast<std::int64_t>(entry.state)});
+    })
+    ->ArgNames({"seed", "state"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+// The same in the pixel look, with trees of every species: every variant
+// (or one state's) beside as many still paintings of the pixel sheet.
+void BM_PixelVariantFrames(benchmark::State& state) {
+    TreeStyle style = *BuiltInStylePointer();
+    style.look = TreeLook::Pixel;
+    style.randomSpecies.clear();
+    for (const SpeciesEntry& entry : SpeciesTable()) style.randomSpecies.push_back(entry.species);
+    std::vector<TreeState> asked;
+    for (const VariantEntry& entry : VariantTable()) {
+        if (state.range(1) < 0 || state.range(1) == static_cast<std::int64_t>(entry.state)) asked.push_back(entry.state);
+    }
+    const std::vector<TreeVariant> row = VariantFrames(asked, 1);
+    const int frames = static_cast<int>(row.size());
+    PaintSquaresBesideStill(state, static_cast<std::uint32_t>(state.range(0)), frames, 0.0, row,
+                            std::make_shared<const TreeStyle>(std::move(style)));
+    state.counters["frames"] = frames;
+    state.counters["paint_ratio"] = state.counters["frames_paint_ms"] / (frames * state.counters["still_paint_ms"]);
+}
+BENCHMARK(BM_PixelVariantFrames)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->Args({kSeed, -1})->Args({kSeed + 7, -1});
+        for (const TreeState state : {TreeState::Winter, TreeState::Young, TreeState::Fall}) {
+            b->Args({kSeed, static_cast<std::int64_t>(state)});
+        }
+    })
+    ->ArgNames({"seed", "state"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // Picked trees from a large source sheet: 4096 recipes of a 16384 x 3906
 // source, each of its own seed, at cell size 64 (a sheet written of

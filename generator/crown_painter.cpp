@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "generator/shape_tag.h"
 #include "raster/degrees.h"
 
 namespace treesheet {
@@ -204,12 +205,13 @@ CrownStyle PaintCrown(DrawingSurface& surface, RandomSource& random, const CellF
                 look.blobJitterStep * random.RandomInt(look.blobJitter.min, look.blobJitter.max);
             // The alternate test is the same draw and threshold as "below 3 of
             // 0..5" when the chance is a half: trunc(6u) < 3 exactly when u < 0.5.
-            const Rgb base =
-                palette.hasAlternate && random.RandomReal(0.0, 1.0) < palette.alternateChance ? alternateBase
-                                                                                              : bandBase;
+            const bool alternate = palette.hasAlternate && random.RandomReal(0.0, 1.0) < palette.alternateChance;
+            const Rgb base = alternate ? alternateBase : bandBase;
             const std::int32_t lift = blobJitter + style.brightnessShift;
             surface.SetColour(ClampChannel(base.red + lift), ClampChannel(base.green + lift),
                               ClampChannel(base.blue + lift));
+            surface.SetShapeTag(
+                ShapeTag{alternate ? ShapePart::kAlternate : ShapePart::kLeaf, layer - 1, lift}.Packed());
 
             // Tiny crowns would have no radius at all: raise the bounds for the
             // rest of the cell (after the spread was drawn with the old bound).

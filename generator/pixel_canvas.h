@@ -13,6 +13,8 @@
 
 namespace treesheet {
 
+class PixelTreeChange;
+
 // A blend of two normals, share of the second.
 SurfaceNormal Blended(const SurfaceNormal& a, const SurfaceNormal& b, float share);
 
@@ -43,6 +45,10 @@ public:
     PixelCanvas(std::int32_t edge, double baseDepth, bool outline);
 
     TreeShape& Shape() { return shape_; }
+    // A change the canvas's form goes through before it is rasterised
+    // (RasteriseForm); none for the still tree.
+    const PixelTreeChange* Change() const { return change_; }
+    void SetChange(const PixelTreeChange* change) { change_ = change; }
     const TreeShape& Shape() const { return shape_; }
     std::int32_t Edge() const { return shape_.edge; }
     // The sway's room each side, and the first and last usable columns of
@@ -97,6 +103,7 @@ private:
     TreeShape shape_;
     std::int32_t margin_ = 0, room_ = 0, ground_ = 0;
     double baseDepth_ = 0.0;
+    const PixelTreeChange* change_ = nullptr;
 };
 
 }  // namespace treesheet

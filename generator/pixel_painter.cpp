@@ -41,7 +41,7 @@ void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top,
 }
 
 CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                          const SheetSettings& settings, double swayAtTop) {
+                          const SheetSettings& settings, double swayAtTop, const PixelTreeChange* change) {
     const TreeStyle& look = settings.Style();
     const TrunkColour trunk = DrawTrunkColour(random, look, Species::Broadleaf);
     random.SkipDraws(TrunkDrawCount(settings.cellSize) - kTrunkColourDraws);
@@ -62,9 +62,12 @@ CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const C
     const Light light = LightFrom(look.light);
     request.lightX = static_cast<float>(light.x);
     request.lightY = static_cast<float>(light.y);
-    const TreeShape shape = ShapeBroadleaf(request);
+    request.change = change;
+    TreeShape shape = ShapeBroadleaf(request);
 
-    PutPixelTree(surface, frame, shape, ShadeRequestFor(request.style, trunk, look, kBroadleafBark));
+    ShadeRequest shade = ShadeRequestFor(request.style, trunk, look, kBroadleafBark);
+    if (change != nullptr) change->Finish(shape, shade, request.style);
+    PutPixelTree(surface, frame, shape, shade);
     return request.style;
 }
 

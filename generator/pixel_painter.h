@@ -6,6 +6,7 @@
 
 #include "generator/crown_painter.h"
 #include "generator/pixel_shade.h"
+#include "generator/pixel_tree_change.h"
 #include "generator/random_source.h"
 #include "generator/sheet_settings.h"
 #include "generator/trunk_painter.h"
@@ -30,8 +31,10 @@ void PutShadedTree(DrawingSurface& surface, std::int32_t left, std::int32_t top,
 // own draws over the rest of the crown's. So a seed gives every cell the
 // same trunk colour, palette, layout and size class in both looks, and the
 // sheet's plan is the same. swayAtTop moves the crown's clumps (see PaintCrown).
+// A change (a variant's) reshapes the tree's form and finishes its shape.
 CrownStyle PaintPixelTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                          const SheetSettings& settings, double swayAtTop = 0.0);
+                          const SheetSettings& settings, double swayAtTop = 0.0,
+                          const PixelTreeChange* change = nullptr);
 
 // What the shade stage needs of a cell of any species: its crown palette's
 // bands lifted by the cell's brightness shift (a palette with next to no

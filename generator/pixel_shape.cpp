@@ -436,6 +436,7 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
     // Below 8 pixels there is no room for a crown, a trunk and the margins: nothing is painted.
     if (request.edge < 8) return TreeShape(request.edge);
     PixelCanvas canvas(request.edge, request.baseDepth, request.outline);
+    canvas.SetChange(request.change);
     RasteriseForm(BroadleafForm(request), canvas, request.swayAtTop);
     // The crown as a whole is a dome too, so its lit side reads as well as each mass's.
     const float whole = request.edge < 20 ? 0.6f : (request.edge < 28 ? 0.35f : 0.2f);

@@ -15,6 +15,8 @@
 
 namespace treesheet {
 
+class PixelTreeChange;
+
 // The unit draws the pixel look makes after the cell's style, whatever the
 // style; its shape takes everything else it needs from a FormRandom seeded
 // from them.
@@ -33,6 +35,9 @@ struct ShapeRequest {
     double swayAtTop = 0.0;     // this frame's sideways move at the crown's top
     float lightX = -1.0f, lightY = -1.0f;  // towards the light in the picture (x right, y down)
     PixelDraws draws{};
+    // A change the tree's form goes through before it is rasterised (a
+    // variant's); none for the still tree.
+    const PixelTreeChange* change = nullptr;
 };
 
 // Pixels kept free beside the crown on each side for the sway; a frame's

@@ -20,12 +20,31 @@ void PaintBackground(DrawingSurface& surface, const SheetSettings& settings) {
     surface.FillNormalLayer(0xFF000000u | kKeyColour);
 }
 
+CrownStyle PaintDefaultLookTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                                const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop) {
+    if (species.form != nullptr) return PaintSpeciesTree(surface, random, frame, settings, species, swayAtTop);
+    const TrunkColour trunk = PaintTrunk(surface, random, frame, settings);
+    CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
+    style.speciesTrunkPalette = trunk.palette;
+    return style;
+}
+
 CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
-                     std::int32_t column, std::int32_t row, double swayAtTop) {
+                     std::int32_t column, std::int32_t row, double swayAtTop, const TreeVariant& variant) {
     const CellFrame frame = MakeCellFrame(settings, column, row);
     const std::int32_t clipEdge = CellEdge(settings);
     surface.SetClip(frame.left, frame.top, clipEdge, clipEdge);
+    const RandomSource cellStart = random;
     const SpeciesEntry& species = SpeciesFor(ChooseSpecies(random, settings.Style()));
+    if (!variant.IsStill()) {
+        // The command line refuses variants to a look without a painter of them.
+        const VariantPainter paint = VariantPainterOf(settings.Style().look);
+        const VariantCell cell{surface, random, frame, settings, species, variant, swayAtTop, VariantSeed(cellStart)};
+        const CrownStyle style = paint(cell);
+        surface.SetRotation(0.0f);
+        surface.ResolveNormals();
+        return {column, row, frame, style};
+    }
     if (species.form != nullptr) {
         const CrownStyle style = PaintSpeciesTree(surface, random, frame, settings, species, swayAtTop);
         surface.ResolveNormals();
@@ -36,9 +55,7 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
         surface.ResolveNormals();
         return {column, row, frame, style};
     }
-    const TrunkColour trunk = PaintTrunk(surface, random, frame, settings);
-    CrownStyle style = PaintCrown(surface, random, frame, settings, swayAtTop);
-    style.speciesTrunkPalette = trunk.palette;
+    const CrownStyle style = PaintDefaultLookTree(surface, random, frame, settings, species, swayAtTop);
     surface.SetRotation(0.0f);
     // The shapes' normals where each shows, once the cell's shapes are all down.
     surface.ResolveNormals();
@@ -47,9 +64,9 @@ CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetS
 
 std::optional<CellRecord> PaintPlannedCell(DrawingSurface& surface, const SheetSettings& settings,
                                            const SheetPlan& plan, std::int32_t column, std::int32_t row,
-                                           double swayAtTop) {
+                                           double swayAtTop, const TreeVariant& variant) {
     RandomSource random = plan.StartOf(column, row);
-    const CellRecord record = PaintCell(surface, random, settings, column, row, swayAtTop);
+    const CellRecord record = PaintCell(surface, random, settings, column, row, swayAtTop, variant);
     if (!(random == plan.EndOf(column, row))) return std::nullopt;
     return record;
 }

@@ -14,6 +14,7 @@
 #include "generator/random_source.h"
 #include "generator/sheet_plan.h"
 #include "generator/sheet_settings.h"
+#include "generator/tree_variant.h"
 #include "raster/drawing_surface.h"
 #include "raster/rgba_image.h"
 
@@ -39,15 +40,22 @@ void PaintBackground(DrawingSurface& surface, const SheetSettings& settings);
 // first (a draw only when the style's random species list more than one),
 // then a broadleaf's trunk and crown or another species' tree, leaving the
 // rotation at 0. Returns what the cell holds. swayAtTop moves the crown (see
-// PaintCrown) or the species' parts.
+// PaintCrown) or the species' parts. A variant other than the still tree is
+// painted by its look's painter of variants (tree_variant.h), from the same
+// draws; the look must have one.
 CellRecord PaintCell(DrawingSurface& surface, RandomSource& random, const SheetSettings& settings,
-                     std::int32_t column, std::int32_t row, double swayAtTop = 0.0);
+                     std::int32_t column, std::int32_t row, double swayAtTop = 0.0, const TreeVariant& variant = {});
+
+// The default look's tree of a species, its species drawn already: a
+// broadleaf's trunk and crown, or a species' tree. Returns its style.
+CrownStyle PaintDefaultLookTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
+                                const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop);
 
 // Paints one cell from its planned start. Returns nothing when its draws did
 // not end where the plan says the next cell's begin: a program fault.
 std::optional<CellRecord> PaintPlannedCell(DrawingSurface& surface, const SheetSettings& settings,
                                            const SheetPlan& plan, std::int32_t column, std::int32_t row,
-                                           double swayAtTop = 0.0);
+                                           double swayAtTop = 0.0, const TreeVariant& variant = {});
 
 // The one line that reports a cell whose draws ended off the plan, whichever
 // painter found it: a program fault, never the user's.

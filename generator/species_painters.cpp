@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "generator/shape_tag.h"
 #include "raster/degrees.h"
 
 namespace treesheet {
@@ -26,6 +27,17 @@ double SpeciesTree::SizeShare() const { return 0.84 + 0.04 * std::clamp(style.si
 void DefaultLookCanvas::Colour(const Rgb& base, std::int32_t lift) {
     surface.SetColour(std::clamp(base.red + lift, 0, 255), std::clamp(base.green + lift, 0, 255),
                       std::clamp(base.blue + lift, 0, 255));
+    // Which of the canvas's sets base is one of: its place tells the band.
+    auto bandIn = [&base](const std::array<Rgb, 3>& set) -> std::int32_t {
+        for (std::size_t band = 0; band < set.size(); ++band) {
+            if (&set[band] == &base) return static_cast<std::int32_t>(band);
+        }
+        return -1;
+    };
+    ShapeTag tag{ShapePart::kWood, std::max(bandIn(wood), 0), lift};
+    if (const std::int32_t band = bandIn(leaves); band >= 0) tag = {ShapePart::kLeaf, band, shift + lift};
+    if (const std::int32_t band = bandIn(alternate); band >= 0) tag = {ShapePart::kAlternate, band, shift + lift};
+    surface.SetShapeTag(tag.Packed());
 }
 
 void DefaultLookCanvas::Oval(double cx, double cy, double rx, double ry, double degrees) {

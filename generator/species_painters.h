@@ -62,8 +62,12 @@ struct DefaultLookCanvas {
     std::array<Rgb, 3> wood;  // the trunk's: a trunk palette's bands, or its one colour darker, as is, lighter
     IntRange jitter;          // a blob's own brightness: jitterStep times a whole number from jitter
     std::int32_t jitterStep = 0;
+    std::int32_t shift = 0;   // the tree's brightness shift, which leaves and alternate carry already
 
-    // Sets the colour to base lifted by lift on every channel, each channel clamped.
+    // Sets the colour to base lifted by lift on every channel, each channel
+    // clamped. The shapes painted in it are tagged (shape_tag.h) by the set
+    // base comes from: a band of leaves or of the alternate colours (lifted
+    // by the shift and lift), else wood.
     void Colour(const Rgb& base, std::int32_t lift = 0);
     // An oval about its centre, turned by degrees (clockwise).
     void Oval(double cx, double cy, double rx, double ry, double degrees = 0.0);

@@ -9,6 +9,7 @@
 
 #include "generator/pixel_painter.h"
 #include "generator/pixel_shade.h"
+#include "generator/pixel_tree_change.h"
 #include "generator/trunk_painter.h"
 #include "raster/colour_quantizer.h"
 
@@ -50,7 +51,7 @@ DefaultLookCanvas Colours(DrawingSurface& surface, RandomSource& random, const S
     const TreeStyle& look = *tree.look;
     const Palette& palette = CrownPaletteOf(tree.style, look);
     DefaultLookCanvas canvas{surface, random, {}, palette.hasAlternate, {}, palette.alternateChance, {}, look.blobJitter,
-                      look.blobJitterStep};
+                      look.blobJitterStep, tree.style.brightnessShift};
     for (std::size_t band = 0; band < 3; ++band) {
         canvas.leaves[band] = Lifted(palette.bands[band], tree.style.brightnessShift);
         canvas.alternate[band] = Lifted(palette.alternateBands[band], tree.style.brightnessShift);
@@ -83,7 +84,8 @@ Species ChooseSpecies(RandomSource& random, const TreeStyle& style) {
 std::uint64_t SpeciesDrawsAfterStyle(const SpeciesForm& form) { return kSpeciesShapeDraws + form.textureDraws; }
 
 CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                            const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop) {
+                            const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop,
+                            const PixelTreeChange* change) {
     const TreeStyle& look = settings.Style();
     const SpeciesForm& form = *species.form;
     const TrunkColour trunk = DrawTrunkColour(random, look, species.species);
@@ -105,12 +107,14 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
         const bool outline = look.outline != OutlineKind::None;
         PixelCanvas canvas(edge, TrunkBaseY(frame, settings.cellSize) - frame.top, outline);
         canvas.Shape().anchorX = frame.centreX - frame.left;
+        canvas.SetChange(change);
         form.shapePixel(canvas, tree);
         canvas.Shape().CloseHoles();
         ShadeRequest shade = ShadeRequestFor(tree.style, trunk, look, form.rules.bark);
         shade.crownBelowTrunk = form.rules.leavesBelowBark;
         if (form.rules.alternateIsBerries) shade.alternateChance = 0.0;
         shade.woodOnly = form.rules.bareWood;
+        if (change != nullptr) change->Finish(canvas.Shape(), shade, tree.style);
         PutPixelTree(surface, frame, canvas.Shape(), shade);
         return tree.style;
     }

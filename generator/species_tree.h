@@ -14,6 +14,8 @@
 
 namespace treesheet {
 
+class PixelTreeChange;
+
 // The cell's species: one draw over the style's random species when it
 // lists more than one, none when it lists one (so a sheet that does not ask
 // for species makes no species draw). It is the cell's first draw.
@@ -28,7 +30,10 @@ std::uint64_t SpeciesDrawsAfterStyle(const SpeciesForm& form);
 
 // Paints a tree of the species (one with a form) in the style's look;
 // returns its style. swayAtTop moves the tree's parts as the species sways.
+// In the pixel look a change (a variant's) reshapes the tree's form and
+// finishes its shape.
 CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const CellFrame& frame,
-                            const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop = 0.0);
+                            const SheetSettings& settings, const SpeciesEntry& species, double swayAtTop = 0.0,
+                            const PixelTreeChange* change = nullptr);
 
 }  // namespace treesheet

@@ -15,6 +15,45 @@ std::array<Rgb, 3> TimesBand(Rgb base) {
              {3 * base.red, 3 * base.green, 3 * base.blue}}};
 }
 
+// The seasons' palettes: fresh greens in blossom, warm autumn leaves (a
+// birch turns gold, a bush red), a darker pine in winter. Each tree of a
+// species that sheds its leaves takes one of a season's general palettes.
+std::vector<Palette> BuiltInSeasonPalettes() {
+    struct Row {
+        const char* name;
+        Season season;
+        std::array<Rgb, 3> bands;
+        std::array<Rgb, 3> alternate;  // blossom; all zero: none
+        std::vector<Species> species;
+    };
+    const Row rows[] = {
+        {"spring-green", Season::Spring, {{{58, 110, 40}, {98, 156, 58}, {150, 200, 96}}},
+         {{{200, 140, 170}, {240, 196, 214}, {255, 236, 244}}}, {}},
+        {"spring-lime", Season::Spring, {{{70, 118, 34}, {118, 168, 52}, {170, 210, 90}}},
+         {{{196, 190, 204}, {236, 234, 242}, {255, 255, 255}}}, {}},
+        {"autumn-gold", Season::Autumn, {{{120, 80, 20}, {190, 140, 30}, {236, 196, 70}}}, {}, {}},
+        {"autumn-orange", Season::Autumn, {{{130, 56, 20}, {200, 100, 30}, {240, 160, 60}}}, {}, {}},
+        {"autumn-red", Season::Autumn, {{{110, 30, 24}, {170, 50, 34}, {220, 96, 56}}}, {}, {}},
+        {"autumn-russet", Season::Autumn, {{{90, 50, 26}, {140, 84, 40}, {190, 130, 70}}}, {}, {}},
+        {"birch-gold", Season::Autumn, {{{140, 110, 20}, {196, 164, 40}, {234, 210, 90}}}, {}, {Species::Birch}},
+        {"bush-autumn", Season::Autumn, {{{100, 44, 30}, {150, 70, 40}, {196, 110, 60}}}, {}, {Species::Bush}},
+        {"winter-pine", Season::Winter, {{{16, 44, 40}, {30, 70, 62}, {60, 104, 92}}}, {}, {Species::Conifer}},
+    };
+    std::vector<Palette> palettes;
+    for (const Row& row : rows) {
+        Palette palette{row.name, row.bands};
+        palette.hasAlternate = row.alternate[2] != Rgb{};
+        if (palette.hasAlternate) {
+            palette.alternateBands = row.alternate;
+            palette.alternateChance = 0.5;
+        }
+        palette.species = row.species;
+        palette.season = row.season;
+        palettes.push_back(std::move(palette));
+    }
+    return palettes;
+}
+
 TreeStyle MakeBuiltInStyle() {
     TreeStyle style;
     style.palettes = {
@@ -41,12 +80,20 @@ TreeStyle MakeBuiltInStyle() {
     }
     style.randomLayouts = {CrownLayout::Scatter, CrownLayout::Disc, CrownLayout::Cone};
     style.randomSizeClasses = {0, 1, 2, 3, 4};
+    style.seasonPalettes = BuiltInSeasonPalettes();
     return style;
 }
 
 constexpr PalettePartEntry kPaletteParts[] = {
     {PalettePart::Crown, "crown"},
     {PalettePart::Trunk, "trunk"},
+};
+
+constexpr SeasonEntry kSeasons[] = {
+    {Season::None, "none"},
+    {Season::Spring, "spring"},
+    {Season::Autumn, "autumn"},
+    {Season::Winter, "winter"},
 };
 
 constexpr LookEntry kLooks[] = {
@@ -101,6 +148,14 @@ bool Palette::Names(Species kind) const {
 
 std::span<const PalettePartEntry> PalettePartTable() { return kPaletteParts; }
 std::span<const LookEntry> LookTable() { return kLooks; }
+std::span<const SeasonEntry> SeasonTable() { return kSeasons; }
+
+std::string_view SeasonName(Season season) {
+    for (const SeasonEntry& entry : kSeasons) {
+        if (entry.season == season) return entry.name;
+    }
+    return kSeasons[0].name;
+}
 std::span<const OutlineEntry> OutlineTable() { return kOutlines; }
 std::span<const CrownFormEntry> CrownFormTable() { return kCrownForms; }
 std::span<const LayoutEntry> LayoutTable() { return kLayouts; }

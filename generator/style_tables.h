@@ -30,6 +30,15 @@ enum class Species : std::int32_t { Broadleaf = 0, Conifer = 1, Birch = 2, Palm 
 // clumps), or the trunk (bark, limbs, a palm's stem).
 enum class PalettePart : std::int32_t { Crown = 0, Trunk = 1 };
 
+// A season a palette may be for: its trees' crowns in that season's variant
+// (generator/tree_variant.h). None: the palette of every sheet.
+enum class Season : std::int32_t { None = 0, Spring = 1, Autumn = 2, Winter = 3 };
+
+struct SeasonEntry {
+    Season season;
+    std::string_view name;
+};
+
 // A crown palette: the base colour of each band (band 1, the lowest, first)
 // before the blob's jitter and the cell's brightness shift. A palette may
 // carry an alternate set that a blob takes with the given chance; the draw
@@ -48,6 +57,11 @@ struct Palette {
     double alternateChance = 0.0;  // a blob takes the alternate when a unit draw is below it
     PalettePart part = PalettePart::Crown;
     std::vector<Species> species{};  // empty: every species
+    // A season's palette colours the crowns of the species it names (of
+    // every species that sheds its leaves when it names none) in that
+    // season's variant; its alternate set is the blossom or fruit of the
+    // blobs that take the alternate colours in summer.
+    Season season = Season::None;
     friend bool operator==(const Palette&, const Palette&) = default;
     bool Names(Species kind) const;
 };
@@ -165,6 +179,9 @@ struct SpeciesEntry {
     // Its painters, draws and rules; none for the broadleaf, which the trunk
     // and crown painters paint (and pixel_shape.cpp in the pixel look).
     const SpeciesForm* form;
+    // It keeps its leaves in winter, and its summer colours in spring and
+    // autumn unless a season's palette names it.
+    bool evergreen = false;
 };
 
 // The shape ranges a style gives every species' trees, key by key in the
@@ -196,6 +213,8 @@ struct TreeStyle {
     // how every tree of the built-in style stays a broadleaf.
     std::vector<Species> randomSpecies{Species::Broadleaf};
     std::vector<Palette> speciesPalettes;  // palettes named for species or for the trunk
+    std::vector<Palette> seasonPalettes;   // palettes of a season (Palette::season), for the variants
+    Rgb snow{232, 238, 246};               // the snow of the winter variant, in the light
     SpeciesShapes shapes;
 
     // Trunk colour: green then red, each trunc(RandomReal(min, max)); blue fixed.
@@ -240,6 +259,7 @@ std::shared_ptr<const TreeStyle> BuiltInStylePointer();
 // the style files.
 std::span<const SpeciesEntry> SpeciesTable();
 std::span<const PalettePartEntry> PalettePartTable();
+std::span<const SeasonEntry> SeasonTable();  // the seasons a palette may be for, None first
 std::span<const LookEntry> LookTable();
 std::span<const OutlineEntry> OutlineTable();
 std::span<const CrownFormEntry> CrownFormTable();
@@ -255,6 +275,7 @@ std::string_view SpeciesName(Species species);
 std::optional<Species> SpeciesNamed(std::string_view name);
 const SpeciesEntry& SpeciesFor(Species species);
 std::string_view PalettePartName(PalettePart part);
+std::string_view SeasonName(Season season);
 // Whether the style's trees may be of a species other than broadleaf: then
 // the atlas formats whose names are identifiers name the species too.
 bool HoldsOtherSpecies(const TreeStyle& style);

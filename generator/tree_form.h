@@ -37,6 +37,7 @@ struct FormStick {
     TreePart part = TreePart::Limb;
     bool hidden = false;  // inside the crown: the leaves cover it (a bare tree would show it)
     SwayFollow sway;
+    std::uint8_t clump = 0;  // the clump its pixels belong to, for a stick of leaves or snow
 };
 
 // The trunk, row by row from its foot up: its centre line leans by lean at
@@ -149,7 +150,8 @@ struct TreeForm {
 };
 
 // The pixels of the form in the canvas, a frame's sway at the top of the
-// tree moving each piece as it follows it, cut to the sway's room.
+// tree moving each piece as it follows it, cut to the sway's room. A
+// canvas with a change (PixelCanvas::Change) rasterises the changed form.
 void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop);
 
 // A small generator of unit values for a shape stage that needs more than

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "generator/crown_painter.h"
+#include "generator/shape_tag.h"
 
 namespace treesheet {
 
@@ -65,6 +66,7 @@ TrunkColour PaintTrunk(DrawingSurface& surface, RandomSource& random, const Cell
 
     const TrunkColour trunk = DrawTrunkColour(random, look, Species::Broadleaf);
     surface.SetColour(trunk.colour.red, trunk.colour.green, trunk.colour.blue);
+    surface.SetShapeTag(ShapeTag{ShapePart::kWood, 1, 0}.Packed());
 
     // The factors are single-precision constants; the products are taken from them.
     std::int32_t halfWidthMin = TruncToInt(cellSize * static_cast<double>(look.halfWidthMinFactor));
@@ -89,6 +91,7 @@ TrunkColour PaintTrunk(DrawingSurface& surface, RandomSource& random, const Cell
         const double step = (base - top) / rootStrokeCount;
         surface.SetNormalBody(RootBody(frame.centreX, top, base + halfWidthMax * scale,
                                        (halfWidthMax + rootStrokeCount / 2) * scale));
+        surface.SetShapeTag(ShapeTag{ShapePart::kRoot, 1, 0}.Packed());
         for (std::int32_t k = 0; k <= rootStrokeCount; ++k) {
             const std::int32_t halfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
             const std::int32_t height = random.RandomInt(halfWidthMin, halfWidthMax);
@@ -111,6 +114,7 @@ TrunkColour PaintTrunk(DrawingSurface& surface, RandomSource& random, const Cell
     const double firstStrokeY = frame.centreY + cellSize / 2.0 - (rootStrokeCount + 4);
     surface.SetNormalBody(RootBody(frame.centreX, firstStrokeY, firstStrokeY + rootStrokeCount + halfWidthMax,
                                    halfWidthMax + rootStrokeCount / 2));
+    surface.SetShapeTag(ShapeTag{ShapePart::kRoot, 1, 0}.Packed());
     for (std::int32_t k = 0; k <= rootStrokeCount; ++k) {
         const std::int32_t halfWidth = random.RandomInt(halfWidthMin, halfWidthMax);
         const std::int32_t height = random.RandomInt(halfWidthMin, halfWidthMax);

@@ -180,7 +180,8 @@ std::vector<Species> SpeciesList(const Reader& reader, const toml::node& node, c
 
 Palette ReadPalette(const Reader& reader, const toml::table& table, const toml::node& where) {
     reader.OnlyKeys(table, "[[palette]]",
-                    {"name", "base", "bands", "alternate_base", "alternate_bands", "alternate_chance", "part", "species"});
+                    {"name", "base", "bands", "alternate_base", "alternate_bands", "alternate_chance", "part", "species",
+                     "season"});
     Palette palette;
     const toml::node* name = table.get("name");
     if (name == nullptr) reader.Fail(&where, "[[palette]] without a name; accepted: name = \"a-word\"");
@@ -230,6 +231,19 @@ Palette ReadPalette(const Reader& reader, const toml::table& table, const toml::
     }
     if (const toml::node* species = table.get("species")) {
         palette.species = SpeciesList(reader, *species, "species");
+    }
+    // A season's palette colours the crowns in that season's variant.
+    if (const toml::node* season = table.get("season")) {
+        std::string names;
+        for (const SeasonEntry& entry : SeasonTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+        const std::string text = reader.String(*season, "season");
+        const auto found = std::find_if(SeasonTable().begin(), SeasonTable().end(),
+                                        [&](const SeasonEntry& entry) { return entry.name == text; });
+        if (found == SeasonTable().end()) reader.Fail(season, "season: unknown season " + Quoted(text) + "; accepted: " + names);
+        if (found->season != Season::None && palette.part != PalettePart::Crown) {
+            reader.Fail(season, "palette '" + palette.name + "': a season's palette colours the crown, not the trunk");
+        }
+        palette.season = found->season;
     }
     return palette;
 }
@@ -430,14 +444,16 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
             // Up to kMaxPalettes crown palettes for every species, and as
             // many of the species' own beside them (checked once sorted), so
             // a printed style of the most crown palettes reads back.
-            if (array->empty() || array->size() > 2 * kMaxPalettes) {
+            if (array->empty() || array->size() > 3 * kMaxPalettes) {
                 reader.Fail(node, "palette: " + std::to_string(array->size()) + " palettes; accepted: 1 to " +
-                                      std::to_string(kMaxPalettes) + ", and as many for species or the trunk");
+                                      std::to_string(kMaxPalettes) + ", and as many for species or the trunk and as "
+                                      "many for the seasons");
             }
             // Crown palettes for every species replace the built-in ones;
             // palettes named for species or for the trunk replace the
             // built-in species palettes; each only when the file gives some.
-            std::vector<Palette> crown, own;
+            // A season's palettes replace the built-in ones of that season.
+            std::vector<Palette> crown, own, seasons;
             std::set<std::string> names;
             for (const toml::node& item : *array) {
                 Palette palette = ReadPalette(reader, *item.as_table(), item);
@@ -445,7 +461,22 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
                     reader.Fail(item.as_table()->get("name"), "palette name " + Quoted(palette.name) + " given twice");
                 }
                 const bool general = palette.part == PalettePart::Crown && palette.species.empty();
-                (general ? crown : own).push_back(std::move(palette));
+                if (palette.season != Season::None) {
+                    seasons.push_back(std::move(palette));
+                } else {
+                    (general ? crown : own).push_back(std::move(palette));
+                }
+            }
+            if (seasons.size() > kMaxPalettes) {
+                reader.Fail(node, "palette: " + std::to_string(seasons.size()) +
+                                      " palettes for the seasons; accepted: at most " + std::to_string(kMaxPalettes));
+            }
+            if (!seasons.empty()) {
+                std::erase_if(read.seasonPalettes, [&](const Palette& builtIn) {
+                    return std::any_of(seasons.begin(), seasons.end(),
+                                       [&](const Palette& given) { return given.season == builtIn.season; });
+                });
+                for (Palette& palette : seasons) read.seasonPalettes.push_back(std::move(palette));
             }
             if (crown.size() > kMaxPalettes) {
                 reader.Fail(node, "palette: " + std::to_string(crown.size()) + " palettes; accepted: 1 to " +
@@ -676,6 +707,11 @@ std::string StyleToToml(const TreeStyle& style) {
     std::vector<const Palette*> all;
     for (const Palette& palette : style.palettes) all.push_back(&palette);
     for (const Palette& palette : style.speciesPalettes) all.push_back(&palette);
+    // The seasons' palettes only when they are not the built-in ones, so a
+    // style that keeps those prints as it did before they were kept.
+    if (style.seasonPalettes != BuiltInStyle().seasonPalettes) {
+        for (const Palette& palette : style.seasonPalettes) all.push_back(&palette);
+    }
     for (const Palette* listed : all) {
         const Palette& palette = *listed;
         out << "\n[[palette]]\nname = " << TomlString(palette.name) << "\n";
@@ -700,6 +736,7 @@ std::string StyleToToml(const TreeStyle& style) {
             }
             out << "]\n";
         }
+        if (palette.season != Season::None) out << "season = " << TomlString(std::string(SeasonName(palette.season))) << "\n";
     }
     return out.str();
 }

@@ -2,6 +2,7 @@
 // into the caller's RGBA rows, and every failure a code with its message.
 #include "treesheet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -95,9 +96,13 @@ bool RowsFitMemory(const std::uint8_t* rgba, std::size_t stride, std::size_t row
     return span <= std::numeric_limits<std::uintptr_t>::max() - reinterpret_cast<std::uintptr_t>(rgba);
 }
 
+// Paints what options write; with square given, only that square of the
+// written row of squares (a tree's frame), one cell's edge each way.
 int Paint(const ts_settings* settings, const treesheet::RunOptions& options, std::uint32_t seed, std::uint8_t* rgba,
-          std::size_t stride) {
-    const treesheet::SheetExtent size = treesheet::WrittenSheetSize(options);
+          std::size_t stride, int square = -1) {
+    const std::int32_t edge = treesheet::CellEdge(options.settings);
+    const treesheet::SheetExtent size =
+        square >= 0 ? treesheet::SheetExtent{edge, edge} : treesheet::WrittenSheetSize(options);
     if (rgba == nullptr) return InvalidArgument(settings, "no buffer to paint into");
     const auto rowBytes = static_cast<std::size_t>(size.width) * 4;
     if (stride < rowBytes) {
@@ -119,11 +124,39 @@ int Paint(const ts_settings* settings, const treesheet::RunOptions& options, std
     if (Status painted = treesheet::PaintWrittenSheet(options, seed, false, written); !painted) {
         return Finish(settings, painted);
     }
+    if (square >= 0) {
+        // The row's squares lie side by side from the left.
+        if (written.image.height != edge || written.image.width < (square + 1) * edge) {
+            return Finish(settings, Status{StatusCode::kInternal, "the painted row is not the size the settings give"});
+        }
+        treesheet::RgbaImage one(edge, edge);
+        for (int y = 0; y < edge; ++y) {
+            const std::uint32_t* from = written.image.Row(y) + static_cast<std::size_t>(square) * edge;
+            std::copy(from, from + edge, one.Row(y));
+        }
+        written.image = std::move(one);
+    }
     if (written.image.width != size.width || written.image.height != size.height) {
         return Finish(settings, Status{StatusCode::kInternal, "the painted sheet is not the size the settings give"});
     }
     CopyRows(written.image, rgba, stride);
     return Finish(settings, Status::Ok());
+}
+
+// One tree of the handle's sheet in its square: as it stands, or (variant
+// not null) in that state at that frame.
+int PaintOneTree(const ts_settings* settings, std::uint32_t seed, int column, int row, const char* variant, int frame,
+                 std::uint8_t* rgba, std::size_t stride) {
+    treesheet::RunOptions options;
+    if (Status read = settings->words.Read(options); !read) return Finish(settings, read);
+    treesheet::RunOptions tree;
+    if (Status made = treesheet::OneTreeOptions(options, seed, column, row, tree); !made) return Finish(settings, made);
+    if (variant == nullptr) return Paint(settings, tree, seed, rgba, stride);
+    int square = 0;
+    if (Status made = treesheet::VariantTreeOptions(options, variant, frame, tree, square); !made) {
+        return Finish(settings, made);
+    }
+    return Paint(settings, tree, seed, rgba, stride, square);
 }
 
 }  // namespace
@@ -202,15 +235,14 @@ int ts_tree_size(const ts_settings* settings, int* width, int* height) {
 
 int ts_paint_tree(const ts_settings* settings, uint32_t seed, int column, int row, uint8_t* rgba, size_t stride) {
     if (settings == nullptr) return TS_INVALID_ARGUMENT;
-    return Guarded(settings, [&] {
-        treesheet::RunOptions options;
-        if (Status read = settings->words.Read(options); !read) return Finish(settings, read);
-        treesheet::RunOptions tree;
-        if (Status made = treesheet::OneTreeOptions(options, seed, column, row, tree); !made) {
-            return Finish(settings, made);
-        }
-        return Paint(settings, tree, seed, rgba, stride);
-    });
+    return Guarded(settings, [&] { return PaintOneTree(settings, seed, column, row, nullptr, 0, rgba, stride); });
+}
+
+int ts_paint_tree_variant(const ts_settings* settings, uint32_t seed, int column, int row, const char* variant,
+                          int frame, uint8_t* rgba, size_t stride) {
+    if (settings == nullptr) return TS_INVALID_ARGUMENT;
+    if (variant == nullptr) return InvalidArgument(settings, "no variant name");
+    return Guarded(settings, [&] { return PaintOneTree(settings, seed, column, row, variant, frame, rgba, stride); });
 }
 
 int ts_atlas_json(const ts_settings* settings, uint32_t seed, const char* image_name, char* json, size_t capacity,

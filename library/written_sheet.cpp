@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/tree_sources.h"
+#include "base/text.h"
 #include "atlas/describe_sheet.h"
 #include "generator/sheet_plan.h"
 #include "input/recipes.h"
@@ -43,13 +44,13 @@ Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool des
     LayerOptions baked;
     if (InTheSheet(options.layers.shadow)) baked.shadow = options.layers.shadow;
     if (MadeOfSquares(options)) {
-        // Swaying or picked trees: each painted where it stood, then moved
+        // Swaying trees, variants or picked trees: each painted where it stood, then moved
         // to its square, as the program's run does.
         const std::vector<TreeSource> trees = TreesOf(options, seed);
         const SquareGrid grid = SquareGridFor(options, trees.size());
         SquareSheet squares;
-        if (Status painted = PaintSquareSheet(settings, trees, options.frames, options.sway, grid.stillColumns,
-                                              squares, grid.stillRows, baked);
+        if (Status painted = PaintSquareSheet(settings, trees, FramesPerTree(options), options.sway,
+                                              grid.stillColumns, squares, grid.stillRows, baked, VariantRow(options));
             !painted) {
             return painted;
         }
@@ -98,8 +99,35 @@ Status OneTreeOptions(const RunOptions& options, std::uint32_t seed, std::int32_
     tree.treesRows = 1;
     tree.frames = 1;
     tree.sway = 0.0;
+    tree.variants.clear();
     tree.layout.regrid = false;
     tree.layout.margin = tree.layout.spacing = tree.layout.extrude = 0;
+    return Status::Ok();
+}
+
+Status VariantTreeOptions(const RunOptions& options, std::string_view variant, int frame, RunOptions& tree,
+                          int& square) {
+    const std::optional<TreeState> state = VariantNamed(variant);
+    if (!state) {
+        std::string names;
+        for (const VariantEntry& entry : VariantTable()) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+        return {StatusCode::kBadValue, "no variant is named " + Quoted(variant) + "; accepted: " + names};
+    }
+    const TreeLook look = options.settings.Style().look;
+    if (VariantPainterOf(look) == nullptr) {
+        return {StatusCode::kBadRequest, "the " + std::string(LookName(look)) + " look paints no variants yet"};
+    }
+    // The tree's row in that one state, swaying as the settings' frames say.
+    tree.variants = {*state};
+    tree.frames = options.frames;
+    tree.sway = options.sway;
+    const std::vector<TreeVariant> row = RowFrames(tree);
+    if (frame < 0 || static_cast<std::size_t>(frame) >= row.size()) {
+        return {StatusCode::kBadInput, "frame " + std::to_string(frame) + " of " + std::string(variant) + ", which has " +
+                                           std::to_string(row.size()) + (row.size() == 1 ? " frame" : " frames") +
+                                           " (0 to " + std::to_string(row.size() - 1) + ")"};
+    }
+    square = frame;
     return Status::Ok();
 }
 

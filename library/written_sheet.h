@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "app/run_options.h"
 #include "atlas/sheet_description.h"
@@ -28,5 +29,13 @@ Status PaintWrittenSheet(const RunOptions& options, std::uint32_t seed, bool des
 // refused as --trees refuses it.
 Status OneTreeOptions(const RunOptions& options, std::uint32_t seed, std::int32_t column, std::int32_t row,
                       RunOptions& tree);
+
+// The options that paint one tree (as OneTreeOptions made tree) in one
+// state, the variant table's name variant: its row in that state, frame
+// (0 up to the state's frames, a swaying state's the options' --frames)
+// being the square-th square of it. An unknown name is kBadValue, a frame
+// out of range kBadInput, a look without variants kBadRequest.
+Status VariantTreeOptions(const RunOptions& options, std::string_view variant, int frame, RunOptions& tree,
+                          int& square);
 
 }  // namespace treesheet

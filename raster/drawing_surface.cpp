@@ -68,6 +68,11 @@ std::uint32_t* DrawingSurface::BufferRow(int sheetRow) const {
     return pixels_ + static_cast<std::size_t>(sheetRow - originY_) * static_cast<std::size_t>(width_);
 }
 
+std::uint32_t DrawingSurface::PixelAt(int x, int y) const {
+    if (x < originX_ || y < originY_ || x >= originX_ + width_ || y >= originY_ + height_) return 0;
+    return BufferRow(y)[x - originX_];
+}
+
 void DrawingSurface::Clear() {
     for (int y = clipY0_; y < clipY1_; ++y) {
         std::uint32_t* row = BufferRow(y);
@@ -178,6 +183,7 @@ void DrawingSurface::SetClip(int x, int y, int w, int h) {
 }
 
 void DrawingSurface::SetRotation(float degrees) {
+    rotationDegrees_ = degrees;
     rotationSin_ = SinDeg(degrees);
     rotationCos_ = CosDeg(degrees);
     rotated_ = !(rotationSin_ == 0.0 && rotationCos_ == 1.0);
@@ -198,15 +204,80 @@ void DrawingSurface::Transform(double ox, double oy, const double* us, const dou
     }
 }
 
+void DrawingSurface::SetCut(double a, double b, double c) {
+    cut_ = true;
+    cutA_ = a;
+    cutB_ = b;
+    cutC_ = c;
+}
+
+bool DrawingSurface::Logged(LoggedShape::Kind kind, float x, float y, float w, float h, CylinderAxis axis) {
+    if (log_ == nullptr) return false;
+    log_->push_back({kind, axis, normals_ != nullptr, x, y, w, h, rotationDegrees_, colour_, body_, tag_});
+    return true;
+}
+
+void DrawingSurface::Replay(const LoggedShape& shape) {
+    colour_ = shape.colour;
+    // Most shapes of a tree share their turn: its sine and cosine are kept.
+    if (shape.degrees != rotationDegrees_) SetRotation(shape.degrees);
+    body_ = shape.body;
+    std::uint32_t* normals = normals_;
+    if (!shape.normals) normals_ = nullptr;
+    if (shape.kind == LoggedShape::Kind::kRect) {
+        FillRect(shape.x, shape.y, shape.w, shape.h, shape.axis);
+    } else {
+        FillOval(shape.x, shape.y, shape.w, shape.h);
+    }
+    normals_ = normals;
+}
+
+template <class Span>
+void DrawingSurface::FillCut(const double* xs, const double* ys, int n, const Span& span) {
+    // Sutherland and Hodgman's clip against one line: a convex polygon stays
+    // convex, with at most one point more.
+    cutXs_.clear();
+    cutYs_.clear();
+    auto side = [&](int i) { return cutA_ * xs[i] + cutB_ * ys[i] - cutC_; };
+    // A shape wholly on one side is kept or dropped whole.
+    int kept = 0;
+    for (int i = 0; i < n; ++i) kept += side(i) <= 0.0 ? 1 : 0;
+    if (kept == 0) return;
+    if (kept == n) {
+        FillConvexPolygon(xs, ys, n, span);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int j = i + 1 == n ? 0 : i + 1;
+        const double si = side(i), sj = side(j);
+        if (si <= 0.0) {
+            cutXs_.push_back(xs[i]);
+            cutYs_.push_back(ys[i]);
+        }
+        if ((si <= 0.0) != (sj <= 0.0)) {
+            const double t = si / (si - sj);
+            cutXs_.push_back(xs[i] + t * (xs[j] - xs[i]));
+            cutYs_.push_back(ys[i] + t * (ys[j] - ys[i]));
+        }
+    }
+    if (cutXs_.size() < 3) return;
+    FillConvexPolygon(cutXs_.data(), cutYs_.data(), static_cast<int>(cutXs_.size()), span);
+}
+
 void DrawingSurface::FillRect(float x, float y, float w, float h, CylinderAxis axis) {
     if (w == 0.0f || h == 0.0f) return;
+    if (Logged(LoggedShape::Kind::kRect, x, y, w, h, axis)) return;
     const double us[4] = {0.0, w, w, 0.0};
     const double vs[4] = {0.0, 0.0, h, h};
     double xs[4];
     double ys[4];
     Transform(x, y, us, vs, 4, xs, ys);
     if (normals_ == nullptr) {
-        FillConvexPolygon(xs, ys, 4, ColourSpan{colour_});
+        if (cut_) {
+            FillCut(xs, ys, 4, ColourSpan{colour_});
+        } else {
+            FillConvexPolygon(xs, ys, 4, ColourSpan{colour_});
+        }
         return;
     }
     // The rectangle's centre is its local (w / 2, h / 2), turned about (x, y).
@@ -214,7 +285,12 @@ void DrawingSurface::FillRect(float x, float y, float w, float h, CylinderAxis a
         0.5 * (xs[0] + xs[2]), 0.5 * (ys[0] + ys[2]), w, h,
         axis == CylinderAxis::kAlongWidth ? ShapeSurface::Solid::kCylinderAlongWidth
                                           : ShapeSurface::Solid::kCylinderAlongHeight);
-    FillConvexPolygon(xs, ys, 4, NormalSpanFor(cylinder.Placed(rotationCos_, rotationSin_, body_)));
+    const NormalSpan span = NormalSpanFor(cylinder.Placed(rotationCos_, rotationSin_, body_));
+    if (cut_) {
+        FillCut(xs, ys, 4, span);
+    } else {
+        FillConvexPolygon(xs, ys, 4, span);
+    }
 }
 
 const std::vector<double>& DrawingSurface::OvalTable(int n) {
@@ -230,6 +306,7 @@ const std::vector<double>& DrawingSurface::OvalTable(int n) {
 
 void DrawingSurface::FillOval(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f) return;
+    if (Logged(LoggedShape::Kind::kOval, x, y, w, h, CylinderAxis::kAlongHeight)) return;
     double rx = static_cast<double>(w) / 2.0;
     double ry = static_cast<double>(h) / 2.0;
     double count = std::trunc(std::abs(rx) + std::abs(ry));
@@ -270,7 +347,9 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     const int top = ry > 0 ? n / 4 : 3 * n / 4;
     if (normals_ == nullptr) {
         const ColourSpan span{colour_};
-        if (rotated_) {
+        if (cut_) {
+            FillCut(xs, ys, n, span);
+        } else if (rotated_) {
             FillConvexPolygon(xs, ys, n, span);
         } else {
             FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n, span);
@@ -281,7 +360,9 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     const ShapeSurface dome = ShapeSurface::Dome(ox + rx * rotationCos_ - ry * rotationSin_,
                                                  oy + rx * rotationSin_ + ry * rotationCos_, rx, ry);
     const NormalSpan span = NormalSpanFor(dome.Placed(rotationCos_, rotationSin_, body_));
-    if (rotated_) {
+    if (cut_) {
+        FillCut(xs, ys, n, span);
+    } else if (rotated_) {
         FillConvexPolygon(xs, ys, n, span);
     } else {
         FillMonotoneChains(xs, ys, n, top, (top + n / 2) % n, span);

@@ -87,6 +87,37 @@ public:
 
     const std::uint32_t* Pixels() const { return pixels_; }
     std::uint32_t Colour() const { return colour_; }
+    // The pixel at (x, y) in sheet coordinates, or 0 outside the buffer.
+    std::uint32_t PixelAt(int x, int y) const;
+
+    // A straight cut: while set, the fills paint only the pixels whose
+    // centre (px + 0.5, py + 0.5) has a * x + b * y <= c (sheet pixels), each
+    // shape clipped to that half-plane before it is filled. A painter cuts
+    // a tree across its trunk with it, however the tree is turned.
+    void SetCut(double a, double b, double c);
+    void ClearCut() { cut_ = false; }
+
+    // One shape as a fill would paint it: the fill and its arguments, and
+    // the state it is painted in.
+    struct LoggedShape {
+        enum class Kind : std::uint8_t { kRect, kOval };
+        Kind kind = Kind::kOval;
+        CylinderAxis axis = CylinderAxis::kAlongHeight;
+        bool normals = true;  // whether the normal layer was set: a shape may paint colour alone
+        float x = 0, y = 0, w = 0, h = 0;
+        float degrees = 0;  // the rotation
+        std::uint32_t colour = 0;
+        NormalBody body;
+        std::uint32_t tag = 0;  // what the painter said the shape is (SetShapeTag)
+    };
+    // The shape log: while set, every fill is recorded there, with the
+    // state it would be painted in and the current tag, and paints nothing.
+    // Replay paints a recorded shape as its fill would have (changed or
+    // not), leaving the surface in its state. So a painter can record a
+    // tree once and paint it again recoloured, moved, turned or in part.
+    void SetShapeLog(std::vector<LoggedShape>* log) { log_ = log; }
+    void SetShapeTag(std::uint32_t tag) { tag_ = tag; }
+    void Replay(const LoggedShape& shape);
 
 private:
     // The span filler of a shape with a normal layer, and the one of the
@@ -108,6 +139,12 @@ private:
     const std::vector<double>& OvalTable(int n);
     // The buffer row that holds the sheet's row.
     std::uint32_t* BufferRow(int sheetRow) const;
+    // Records the fill in the shape log; false when there is none.
+    bool Logged(LoggedShape::Kind kind, float x, float y, float w, float h, CylinderAxis axis);
+    // The polygon of n points cut to the half-plane of SetCut (into the
+    // cut buffers), filled as a convex polygon.
+    template <class Span>
+    void FillCut(const double* xs, const double* ys, int n, const Span& span);
 
     int width_;
     int height_;
@@ -121,7 +158,13 @@ private:
     std::uint32_t colour_ = 0xFFFFFFFFu;
     double rotationSin_ = 0.0;
     double rotationCos_ = 1.0;
+    float rotationDegrees_ = 0.0f;
     bool rotated_ = false;
+    bool cut_ = false;
+    double cutA_ = 0.0, cutB_ = 0.0, cutC_ = 0.0;
+    std::vector<double> cutXs_, cutYs_;
+    std::vector<LoggedShape>* log_ = nullptr;
+    std::uint32_t tag_ = 0;
     int clipX0_, clipY0_, clipX1_, clipY1_;  // in sheet coordinates
 
     // Per-row span limits for the polygon fill, reused across shapes.

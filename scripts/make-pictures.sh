@@ -2,9 +2,10 @@
 # Regenerates the pictures in docs/: the same trees in the default and the
 # pixel look at 16, 24, 32 and 48 px side by side, every shipped style in the
 # pixel look, a sheet of mixed species in both looks and each species alone,
-# scaled up without smoothing onto grass; the README's first picture, pixel
-# trees of every species at 16 to 48 px; and, given an earlier build of the
-# program, its pixel trees beside this one's.
+# scaled up without smoothing onto grass; a few trees through every
+# variant, and an animated preview of a hit and a fall; the README's first
+# picture, pixel trees of every species at 16 to 48 px; and, given an
+# earlier build of the program, its pixel trees beside this one's.
 # usage: scripts/make-pictures.sh [TREESHEET [EARLIER_TREESHEET]] (default: build/treesheet); needs ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -103,4 +104,13 @@ for species in broadleaf conifer birch palm bush dead; do
   rows+=("$t/$species-all.png")
 done
 convert "${rows[@]}" -background '#202020' -append docs/species-each.png
-echo "${made[@]}" docs/pixel-look-sizes.png docs/pixel-look-styles.png docs/species-mixed.png docs/species-each.png
+# A few trees of mixed species through every variant at 32 px, a tree's row
+# of states each, shown 3x; and an animated preview of a hit and a fall.
+"$exe" --headless --seed 2026 --columns 4 --rows 1 --cell-size 32 --species random --variants all -o "$t/variants.png"
+convert "$t/variants.png" -background "$grass" -flatten -filter point -resize 300% "$t/variants-big.png"
+label "$t/variants-big.png" docs/variants-all.png \
+  "--variants all, 32 px: spring summer autumn winter, sapling young grown, stump felled, hit (4), fall (6)"
+"$exe" --headless --seed 2026 --columns 4 --rows 1 --cell-size 48 --species random --variants hit,fall --fps 8 \
+  -o "$t/hit-fall.png" --preview docs/variants-hit-fall.gif
+echo "${made[@]}" docs/pixel-look-sizes.png docs/pixel-look-styles.png docs/species-mixed.png docs/species-each.png \
+  docs/variants-all.png docs/variants-hit-fall.gif

@@ -64,10 +64,15 @@ SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count,
 
 Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
                         double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows,
-                        const LayerOptions& layers) {
+                        const LayerOptions& layers, const std::vector<TreeVariant>& variants) {
+    if (!variants.empty() && variants.size() != static_cast<std::size_t>(frames)) {
+        return {StatusCode::kInternal, "a row of " + std::to_string(frames) + " frames given " +
+                                           std::to_string(variants.size()) + " variants"};
+    }
     const std::int32_t edge = CellEdge(source);
     out.grid = SquareGridSettings(source, trees.size(), frames, stillColumns, stillRows);
     out.frames = frames;
+    out.variants = variants;
     out.pixels = RgbaImage(out.grid.sheetWidth, out.grid.sheetHeight);
     out.layers = SheetLayers::Made(layers, out.grid.sheetWidth, out.grid.sheetHeight);
     out.layers.KeyOut();  // squares not painted (the grid's blank end) stay transparent
@@ -90,8 +95,10 @@ Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSourc
                                        shadow.empty() ? nullptr : shadow.data(), edge, edge, cell.left, cell.top};
             surface.SetNormalLayer(buffers.normals);
             PaintBackground(surface, source);
-            const double sway = SwayAtTop(tree.plan->seed, tree.column, tree.row, frame, frames, swayPixels);
-            const auto record = PaintPlannedCell(surface, source, *tree.plan, tree.column, tree.row, sway);
+            const TreeVariant variant =
+                variants.empty() ? TreeVariant{TreeState::Summer, frame, frames} : variants[static_cast<std::size_t>(frame)];
+            const double sway = VariantSway(variant, tree.plan->seed, tree.column, tree.row, swayPixels);
+            const auto record = PaintPlannedCell(surface, source, *tree.plan, tree.column, tree.row, sway, variant);
             if (!record) return false;
             if (frame == 0) out.trees[k] = *record;
             if (layers.Any()) FinishCell(source, cell, layers, buffers, covered);

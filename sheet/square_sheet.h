@@ -33,6 +33,9 @@ struct SquareSheet {
     SheetLayers layers;             // the layers asked for, keyed out, in the same squares
     std::vector<CellRecord> trees;  // each tree as painted in its source sheet
     int frames = 1;
+    // The state each frame of a tree's row shows, when the sheet was asked
+    // for variants (frames of them); empty for a sheet without variants.
+    std::vector<TreeVariant> variants;
 };
 
 // The smallest n with n * per >= count: the rows count squares fill, per to a row.
@@ -73,12 +76,14 @@ SheetSettings SquareGridSettings(const SheetSettings& source, std::size_t count,
 
 // Paints frames frames of every tree on both processors, frame f swaying by
 // SwayAtTop(tree's seed and cell, f, frames, swayPixels) at the crown's top
-// (frame 0 is the still tree). A tree whose draws end off its plan is
+// (frame 0 is the still tree); with variants (frames must then be their
+// count), frame f is the tree in variants[f], swaying as VariantSway says.
+// Every frame is painted from its tree's own draws. A tree whose draws end off its plan is
 // kInternal; a thread that cannot start is kResource. The layers the options
 // ask for are painted beside the colours, each square finished (FinishCell)
 // as it stood in its source sheet, so every frame casts its own shadow.
 Status PaintSquareSheet(const SheetSettings& source, const std::vector<TreeSource>& trees, int frames,
                         double swayPixels, std::int32_t stillColumns, SquareSheet& out, std::int32_t stillRows = 0,
-                        const LayerOptions& layers = {});
+                        const LayerOptions& layers = {}, const std::vector<TreeVariant>& variants = {});
 
 }  // namespace treesheet

@@ -68,9 +68,10 @@ ProcessResult RunGodot(std::vector<std::string> args, const std::string& home) {
 
 // Reads expected.txt: per resource a line "resource <path> <sheet width>
 // <sheet height> <animation count> <pixel file>", then per animation a line
-// "animation <name> <frame count> <speed>" and a line "x y w h" per frame,
-// or "x y w h W H" for a frame on a page of W x H pixels.
-// The resource must hold exactly those animations, each looping at that
+// "animation <name> <frame count> <speed>" (and "once" after it for an
+// animation played once) and a line "x y w h" per frame, or "x y w h W H"
+// for a frame on a page of W x H pixels.
+// The resource must hold exactly those animations, each looping (or not) at that
 // speed; each frame an AtlasTexture of the whole sheet (or its page) with that region,
 // clipped, and its pixels those of the pixel file (RGBA bytes, frame after
 // frame in the order listed): the same alpha everywhere and the same colour
@@ -91,7 +92,8 @@ func check_animation(path, frames, fields, rects, pixels, sizes):
 	if not frames.has_animation(name):
 		fail(path + " has no animation " + name)
 		return 0
-	if frames.get_animation_speed(name) != float(fields[3]) or not frames.get_animation_loop(name):
+	var loops = fields.size() < 5 or fields[4] != "once"
+	if frames.get_animation_speed(name) != float(fields[3]) or frames.get_animation_loop(name) != loops:
 		fail(path + " " + name + ": speed %s, loop %s" % [frames.get_animation_speed(name), frames.get_animation_loop(name)])
 	if frames.get_frame_count(name) != count:
 		fail(path + " " + name + ": %d frames, not %d" % [frames.get_frame_count(name), count])
@@ -385,6 +387,54 @@ TEST(GodotLoaderTest, Godot3LoadsFramesFromTheirPages) {
         std::printf("godot 3 pages: %s\n", check.standardOutput.substr(summary, end - summary).c_str());
     }
     EXPECT_NE(check.standardOutput.find("treesheet check: 1 resources, 6 animations, 18 frames, 0 failures"),
+              std::string::npos)
+        << check.standardOutput << check.standardError;
+}
+
+// A sheet of variants: an animation of each tree in each state, named as
+// the JSON hash names it ("tree_001/fall"), the hit and the fall played
+// once, each frame its square of the sheet.
+TEST(GodotLoaderTest, Godot3LoadsEachVariantsAnimation) {
+    TempFolder home;
+    TempFolder project;
+    WriteFile(project.File("project.godot"), "config_version=4\n\n[application]\n\nconfig/name=\"treesheet variants\"\n");
+    WriteFile(project.File("check.gd"), kCheckScript);
+    const ProcessResult run = RunProcess({testing::kExe, "--headless", "--seed", "45", "--variants", "winter,hit,fall",
+                                          "--fps", "10", "--columns", "2", "--rows", "1", "--cell-size", "40",
+                                          "--spacing", "2", "-o", project.File("v.png"), "--atlas",
+                                          project.File("v.json"), "--atlas-format", "godot3", "--atlas",
+                                          project.File("v.tres")});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const auto atlas = nlohmann::json::parse(testing::ReadFile(project.File("v.json")));
+    const testing::DecodedImage image = testing::DecodePng(testing::ReadFile(project.File("v.png")));
+    ASSERT_EQ(atlas["animations"].size(), 6u);
+    std::string expected = "resource res://v.tres " + std::to_string(image.width) + " " + std::to_string(image.height) +
+                           " 6 " + project.File("v.rgba") + "\n";
+    std::string pixels;
+    for (const auto& [name, frames] : atlas["animations"].items()) {
+        const bool once = name.ends_with("/hit") || name.ends_with("/fall");
+        expected += "animation " + name + " " + std::to_string(frames.size()) + " 10" + (once ? " once" : "") + "\n";
+        for (const auto& frameName : frames) {
+            const auto& r = atlas["frames"][frameName.get<std::string>()]["frame"];
+            const int x0 = r["x"], y0 = r["y"], w = r["w"], h = r["h"];
+            expected += std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(w) + " " +
+                        std::to_string(h) + "\n";
+            for (int y = y0; y < y0 + h; ++y) {
+                for (int x = x0; x < x0 + w; ++x) {
+                    const std::uint32_t p = image.At(x, y);  // 0xAARRGGBB
+                    for (int shift : {16, 8, 0, 24}) pixels += static_cast<char>((p >> shift) & 0xFF);
+                }
+            }
+        }
+    }
+    WriteFile(project.File("v.rgba"), pixels);
+    WriteFile(project.File("expected.txt"), expected);
+
+    const ProcessResult import = RunGodot({"--path", project.Path(), "--editor", "--quit"}, home.Path());
+    ASSERT_EQ(import.exitStatus, 0) << import.standardOutput << import.standardError;
+    const ProcessResult check = RunGodot({"--path", project.Path(), "--script", "check.gd"}, home.Path());
+    EXPECT_EQ(check.exitStatus, 0) << check.standardOutput << check.standardError;
+    EXPECT_NE(check.standardOutput.find("treesheet check: 1 resources, 6 animations, 22 frames, 0 failures"),
               std::string::npos)
         << check.standardOutput << check.standardError;
 }

@@ -31,7 +31,7 @@ for file in include/treesheet.h lib/libtreesheet.a lib/libtreesheet.so lib/pkgco
   [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
 exported=$(nm -D --defined-only "$prefix/lib/libtreesheet.so" | awk '{print $3}' | sort | tr '\n' ' ')
-[ "$exported" = "ts_atlas_json ts_last_error ts_paint_sheet ts_paint_tree ts_settings_free ts_settings_new ts_settings_set ts_sheet_size ts_status_text ts_tree_size " ] ||
+[ "$exported" = "ts_atlas_json ts_last_error ts_paint_sheet ts_paint_tree ts_paint_tree_variant ts_settings_free ts_settings_new ts_settings_set ts_sheet_size ts_status_text ts_tree_size " ] ||
   fail "the shared library exports more or less than the ts_ functions: $exported"
 
 # The example, three ways.

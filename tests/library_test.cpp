@@ -142,7 +142,8 @@ TEST_P(LibraryPixelsTest, SheetAndTreeAreTheProgramsPixels) {
     std::vector<std::string> treeArguments;
     for (const auto& [name, value] : settings) {
         if (name == "margin" || name == "spacing" || name == "extrude" || name == "frames" || name == "sway" ||
-            name == "fps" || name == "trees" || (picked && (name == "columns" || name == "rows"))) {
+            name == "fps" || name == "trees" || name == "variants" ||
+            (picked && (name == "columns" || name == "rows"))) {
             continue;
         }
         treeArguments.push_back("--" + name);
@@ -205,6 +206,9 @@ const std::vector<PixelCase> kPixelCases = {
     PixelCase{"species at random, shadows baked under the trees, bled",
               {{"species", "random"}, {"shadow", "baked"}, {"columns", "5"}, {"rows", "3"}, {"alpha-bleed", ""}},
               8, 4, 2},
+    PixelCase{"variants, the leafy ones swaying, laid out again",
+              {{"variants", "winter,stump,fall"}, {"frames", "2"}, {"cell-size", "32"}, {"columns", "3"},
+               {"rows", "2"}, {"spacing", "2"}, {"species", "random"}}, 13, 2, 1},
     PixelCase{"swaying pixel-look conifers, each frame's shadow baked",
               {{"look", "pixel"}, {"species", "conifer"}, {"shadow", "baked"}, {"frames", "3"}, {"columns", "4"},
                {"rows", "2"}}, 21, 3, 1},
@@ -217,6 +221,73 @@ INSTANTIATE_TEST_SUITE_P(Settings, LibraryPixelsTest, ::testing::ValuesIn(kPixel
                          [](const ::testing::TestParamInfo<PixelCase>& param) {
                              return "Case" + std::to_string(param.index);
                          });
+
+// One tree in one state is the square of that frame the program writes
+// for the tree picked in that state alone; a name or frame that is none is
+// refused, and nothing is written past the one square.
+TEST(LibraryTest, ATreeInAStateIsTheProgramsSquareOfIt) {
+    testing::TempFolder folder;
+    Handle handle;
+    const Settings settings = {{"cell-size", "32"}, {"width", "128"}, {"height", "64"}, {"species", "random"},
+                               {"frames", "3"}, {"variants", "hit"}};
+    Apply(handle.settings, settings);
+    int width = 0, height = 0;
+    ASSERT_EQ(ts_tree_size(handle.settings, &width, &height), TS_OK);
+    ASSERT_EQ(width, 32);
+    const struct {
+        const char* variant;
+        int frame;
+    } cases[] = {{"fall", 5}, {"fall", 0}, {"winter", 2}, {"stump", 0}, {"summer", 1}};
+    for (const auto& c : cases) {
+        const std::size_t stride = 32 * 4 + 8;
+        std::vector<std::uint8_t> rgba(stride * 32 + 64, 0xA5);
+        ASSERT_EQ(ts_paint_tree_variant(handle.settings, 77, 3, 1, c.variant, c.frame, rgba.data(), stride), TS_OK)
+            << c.variant << " " << c.frame << ": " << ts_last_error(handle.settings);
+        for (std::size_t k = stride * 31 + 32 * 4; k < rgba.size(); ++k) ASSERT_EQ(rgba[k], 0xA5) << c.variant;
+        const testing::DecodedImage program =
+            ProgramImage(folder, {"--cell-size", "32", "--width", "128", "--height", "64", "--species", "random",
+                                  "--frames", "3", "--trees", "77:3:1", "--variants", c.variant});
+        std::vector<std::uint32_t> square;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) square.push_back(program.pixels[static_cast<std::size_t>(y) * program.width + c.frame * 32 + x]);
+        }
+        EXPECT_EQ(AsPixels(rgba, 32, 32, stride), square) << c.variant << " " << c.frame;
+    }
+    std::vector<std::uint8_t> rgba(32 * 32 * 4);
+    const struct {
+        const char* variant;
+        int frame;
+        int status;
+        const char* said;
+    } refused[] = {
+        {"seasons", 0, TS_BAD_VALUE, "no variant is named 'seasons'"},
+        {"fall", 6, TS_BAD_INPUT, "frame 6 of fall, which has 6 frames (0 to 5)"},
+        {"stump", 1, TS_BAD_INPUT, "frame 1 of stump, which has 1 frame (0 to 0)"},
+        {"winter", -1, TS_BAD_INPUT, "frame -1 of winter"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(ts_paint_tree_variant(handle.settings, 77, 3, 1, c.variant, c.frame, rgba.data(), 32 * 4), c.status);
+        EXPECT_NE(std::string(ts_last_error(handle.settings)).find(c.said), std::string::npos)
+            << ts_last_error(handle.settings);
+    }
+    EXPECT_EQ(ts_paint_tree_variant(handle.settings, 77, 3, 1, nullptr, 0, rgba.data(), 32 * 4), TS_INVALID_ARGUMENT);
+    EXPECT_EQ(ts_paint_tree_variant(handle.settings, 77, 4, 1, "fall", 0, rgba.data(), 32 * 4), TS_BAD_INPUT);
+    // The pixel look paints every state too, each the program's square of it.
+    ASSERT_EQ(ts_settings_set(handle.settings, "look", "pixel"), TS_OK);
+    ASSERT_EQ(ts_sheet_size(handle.settings, &width, &height), TS_OK);
+    for (const char* variant : {"winter", "fall"}) {
+        ASSERT_EQ(ts_paint_tree_variant(handle.settings, 77, 3, 1, variant, 0, rgba.data(), 32 * 4), TS_OK)
+            << ts_last_error(handle.settings);
+        const testing::DecodedImage program =
+            ProgramImage(folder, {"--cell-size", "32", "--width", "128", "--height", "64", "--species", "random",
+                                  "--frames", "3", "--trees", "77:3:1", "--variants", variant, "--look", "pixel"});
+        std::vector<std::uint32_t> square;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) square.push_back(program.pixels[static_cast<std::size_t>(y) * program.width + x]);
+        }
+        EXPECT_EQ(AsPixels(rgba, 32, 32, 32 * 4), square) << variant;
+    }
+}
 
 // An option the library takes but no case paints would be taken untested,
 // as the options of the run once were.

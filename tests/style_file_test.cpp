@@ -335,6 +335,75 @@ species = ["birch"]
     }
 }
 
+// A season's palettes: given ones replace the built-in palettes of their
+// season (the other seasons keep theirs), print and read back, colour that
+// season's variant; the built-in style prints as before, with none of them.
+TEST(StyleFileTest, SeasonPalettesReplaceTheirSeasonsOwn) {
+    const TreeStyle read = Parsed(R"(
+[[palette]]
+name = "scarlet"
+bands = [[150, 0, 0], [200, 0, 0], [240, 0, 0]]
+season = "autumn"
+[[palette]]
+name = "frosted-birch"
+base = [60, 64, 70]
+species = ["birch"]
+season = "winter"
+)");
+    auto named = [](const TreeStyle& style, Season season) {
+        std::vector<std::string> names;
+        for (const Palette& palette : style.seasonPalettes) {
+            if (palette.season == season) names.push_back(palette.name);
+        }
+        return names;
+    };
+    EXPECT_EQ(named(read, Season::Autumn), std::vector<std::string>{"scarlet"});
+    EXPECT_EQ(named(read, Season::Winter), std::vector<std::string>{"frosted-birch"});
+    EXPECT_EQ(named(read, Season::Spring), named(BuiltInStyle(), Season::Spring));
+    EXPECT_FALSE(named(read, Season::Spring).empty());
+    EXPECT_EQ(read.palettes, BuiltInStyle().palettes);
+    EXPECT_EQ(read.speciesPalettes, BuiltInStyle().speciesPalettes);
+    const std::string printed = StyleToToml(read);
+    EXPECT_NE(printed.find("season = \"autumn\""), std::string::npos) << printed;
+    EXPECT_TRUE(Parsed(printed) == read) << printed;
+    EXPECT_EQ(StyleToToml(Parsed(printed)), printed);
+    EXPECT_EQ(StyleToToml(BuiltInStyle()).find("season ="), std::string::npos);
+
+    // A broadleaf's autumn leaves are the given scarlet.
+    SheetSettings settings;
+    settings.sheetWidth = 64;
+    settings.sheetHeight = 32;
+    settings.cellSize = 32.0f;
+    settings.style = std::make_shared<const TreeStyle>(read);
+    std::vector<std::uint32_t> pixels(64 * 32);
+    DrawingSurface surface(pixels.data(), 64, 32);
+    PaintBackground(surface, settings);
+    ASSERT_TRUE(PaintPlannedCell(surface, settings, PlanSheet(settings, 4), 0, 0, 0.0, {TreeState::Autumn}).has_value());
+    std::size_t opaque = 0, scarlet = 0;
+    for (std::size_t i = 0; i < 32 * 64; ++i) {
+        const std::uint32_t p = KeyedOut(pixels[i]);
+        if ((i % 64) >= 32 || (p >> 24) == 0) continue;
+        ++opaque;
+        scarlet += (p >> 16 & 0xFF) > 110 && (p >> 8 & 0xFF) < 50 && (p & 0xFF) < 50 ? 1 : 0;
+    }
+    EXPECT_GT(scarlet, opaque / 3) << scarlet << " of " << opaque;
+
+    struct Bad {
+        const char* text;
+        const char* mention;
+    };
+    for (const Bad& bad : {Bad{"[[palette]]\nname = \"x\"\nbase = [1,2,3]\nseason = \"monsoon\"\n", "s.toml:4:10: season: unknown season 'monsoon'; accepted: none, spring, autumn, winter"},
+                           Bad{"[[palette]]\nname = \"x\"\nbase = [1,2,3]\npart = \"trunk\"\nseason = \"winter\"\n",
+                               "s.toml:5:10: palette 'x': a season's palette colours the crown"}}) {
+        const std::string text = bad.text, mention = bad.mention;
+        TreeStyle style = BuiltInStyle();
+        const Status problem = ParseStyle(text, "s.toml", style);
+        ASSERT_FALSE(problem.ok()) << text;
+        EXPECT_TRUE(testing::IsOneCleanLine(problem.Message())) << problem.Message();
+        EXPECT_NE(problem.Message().find(mention), std::string::npos) << problem.Message();
+    }
+}
+
 // The painting keys: the look, the outline, the light (a direction or an
 // angle) and the shadow's opacity, printed and read back as the same style;
 // bad values refused.

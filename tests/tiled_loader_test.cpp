@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -116,6 +117,36 @@ TEST(TiledLoaderTest, TiledReadsBothFormsBackToTheSameTileset) {
             }
             EXPECT_EQ(tiled.at("tiles").size(), written.fixture.description.frames.size());
         }
+    }
+}
+
+// A sheet of variants as the program writes it: Tiled reads back each
+// tile's tree and state, and the animations of the states of several frames.
+TEST(TiledLoaderTest, TiledReadsEachTilesTreeAndVariant) {
+    TempFolder folder;
+    const ProcessResult made = RunProcess({testing::kExe, "--headless", "--seed", "5", "--columns", "2", "--rows", "1",
+                                           "--cell-size", "32", "--variants", "winter,hit,fall", "-o",
+                                           folder.File("v.png"), "--atlas", folder.File("v.tsx"), "--atlas",
+                                           folder.File("v.tsj")});
+    ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+    const Json ours = Json::parse(ReadFile(folder.File("v.tsj")));
+    for (const char* source : {"v.tsx", "v.tsj"}) {
+        SCOPED_TRACE(source);
+        const std::string exported = folder.File(std::string("exported-") + source + ".json");
+        const ProcessResult run =
+            RunTiledTool(TREESHEET_TILED, {"--export-tileset", "json", folder.File(source), exported}, folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        const Json tiled = Json::parse(ReadFile(exported));
+        ASSERT_EQ(tiled.at("tiles").size(), 22u);
+        EXPECT_EQ(tiled.at("tiles"), ours.at("tiles"));
+        // Tree 1's first fall frame: its tree, state and frame, and the fall.
+        std::map<std::string, Json> properties;
+        for (const Json& property : tiled.at("tiles").at(16).at("properties")) properties[property.at("name")] = property;
+        EXPECT_EQ(properties.at("tree").at("value"), 1);
+        EXPECT_EQ(properties.at("tree").at("type"), "int");
+        EXPECT_EQ(properties.at("variant").at("value"), "fall");
+        EXPECT_EQ(properties.at("variantFrame").at("value"), 0);
+        EXPECT_EQ(tiled.at("tiles").at(16).at("animation").size(), 6u);
     }
 }
 

@@ -418,6 +418,19 @@ TEST_F(WindowTest, InteractiveWindowFollowsKeysAndWritesPickedTrees) {
     const RgbaImage green = painted(settings, 7);
     EXPECT_TRUE(shows(green, -1000, -1000));
 
+    // V shows the trees in each state in turn: summer is the tree as it
+    // stands; after the last state, the trees as they stand again.
+    X("xdotool key --window " + id + " v");
+    EXPECT_NE(titleShows("variant spring").find("palette green"), std::string::npos) << title();
+    X("xdotool key --window " + id + " v");
+    EXPECT_NE(titleShows("variant summer").find("palette green"), std::string::npos) << title();
+    EXPECT_TRUE(shows(green, -1000, -1000));
+    X("xdotool key --window " + id + " v v v v v v v v v");
+    EXPECT_NE(titleShows("variant fall").find("palette green"), std::string::npos) << title();
+    X("xdotool key --window " + id + " v");
+    EXPECT_NE(titleShows("species broadleaf - cell").find("palette green"), std::string::npos) << title();
+    EXPECT_TRUE(shows(green, -1000, -1000));
+
     // A click picks the tree in cell (1, 1): framed in the view only.
     X("xdotool mousemove --window " + id + " 100 100 click 1");
     EXPECT_NE(titleShows("1 picked").find("1 picked"), std::string::npos) << title();
@@ -541,6 +554,7 @@ TEST(WindowSave, PrintedCommandRemakesEveryOutput) {
         std::vector<std::string> args;
         std::vector<TreeRecipe> picks;  // in the sheet of the settings the window starts with
         std::vector<std::string> outputs;
+        std::optional<TreeState> variant = std::nullopt;  // the state the window shows
     };
     const std::vector<TreeRecipe> two = {{7, 1, 1}, {9, 0, 2}};
     const Case cases[] = {
@@ -549,6 +563,8 @@ TEST(WindowSave, PrintedCommandRemakesEveryOutput) {
         {"palette file named with a dash, pixel look",
          {"--palette-file", folder.File("-forest.hex"), "--look", "pixel"}, two, {"s.png", "s.json"}},
         {"the whole sheet, laid out and bled", {"--margin", "2", "--spacing", "4", "--alpha-bleed"}, {}, {"s.png", "s.tsj"}},
+        {"picked trees shown falling", {"--variants", "seasons"}, two, {"s.png", "s.json", "s.gif"}, TreeState::Fall},
+        {"the whole sheet shown in winter", {}, {}, {"s.png", "s.tsj"}, TreeState::Winter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,7 +580,9 @@ TEST(WindowSave, PrintedCommandRemakesEveryOutput) {
         const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         ASSERT_TRUE(parsed.run) << parsed.errorLine;
 
-        const RunOptions save = WindowSave(parsed.options, parsed.options.settings, 11, c.picks, parsed.options.settings);
+        const RunOptions save =
+            WindowSave(parsed.options, parsed.options.settings, 11, c.picks, parsed.options.settings, c.variant);
+        if (c.variant) EXPECT_EQ(save.variants, std::vector<TreeState>{*c.variant});
         ASSERT_EQ(RunTreesheet(save), ExitStatus::kDone);
         std::vector<std::string> first;
         for (const std::string& output : c.outputs) {

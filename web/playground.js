@@ -182,7 +182,16 @@ function makeControl(setting) {
   if (setting.kind === 'integer' || setting.kind === 'real') input.inputMode = 'decimal';
   input.addEventListener('input', () => changed(name, input.value.trim() || undefined));
   controls.set(name, { element: input, write: (value) => { input.value = value ?? ''; } });
-  return field(setting, input, setting.kind === 'trees');
+  const row = field(setting, input, setting.kind === 'trees');
+  // A list of words (the variants) offers each word as it is typed.
+  if (setting.kind === 'text' && setting.words.length > 0) {
+    const list = document.createElement('datalist');
+    list.id = `words-${name}`;
+    list.append(...setting.words.map((word) => new Option(word, word)));
+    input.setAttribute('list', list.id);
+    row.append(list);
+  }
+  return row;
 }
 
 // A style: built in, shipped by name, or a TOML text of one's own.
@@ -384,7 +393,8 @@ function framesOfSheet() {
 }
 
 function canPick() {
-  return !picked() && !state.values.frames && status.dataset.state === 'ready';
+  // A tree's frames (swaying, or its variants) lie in a row of their own, not where it stands.
+  return !picked() && !state.values.frames && !state.values.variants && status.dataset.state === 'ready';
 }
 
 canvas.addEventListener('click', (event) => {

@@ -211,13 +211,27 @@ export default async function createTreesheet(moduleOptions = {}) {
       return withSettings(options, (handle) =>
         painted(handle, core._ts_sheet_size, (pointer, stride) => core._ts_paint_sheet(handle, s, pointer, stride)));
     },
-    // { width, height, rgba }: the tree SEED:COLUMN:ROW in its square, as --trees makes it.
-    paintTree(options, seed, column, row) {
+    // { width, height, rgba }: the tree SEED:COLUMN:ROW in its square, as --trees makes it;
+    // with a variant ('winter', 'fall', ...), in that state at frame (0 unless given).
+    paintTree(options, seed, column, row, variant, frame) {
       const s = seedOf(seed ?? 0);
       const c = placeOf(column ?? 0, 'column');
       const r = placeOf(row ?? 0, 'row');
-      return withSettings(options, (handle) =>
-        painted(handle, core._ts_tree_size, (pointer, stride) => core._ts_paint_tree(handle, s, c, r, pointer, stride)));
+      if (variant === undefined || variant === null) {
+        return withSettings(options, (handle) =>
+          painted(handle, core._ts_tree_size, (pointer, stride) => core._ts_paint_tree(handle, s, c, r, pointer, stride)));
+      }
+      const f = wholeNumber(frame ?? 0, 'frame', -2147483648, 2147483647,
+        'a whole number, the frame of the variant counted from 0', 11);
+      return withSettings(options, (handle) => {
+        const name = cString(String(variant));
+        try {
+          return painted(handle, core._ts_tree_size, (pointer, stride) =>
+            core._ts_paint_tree_variant(handle, s, c, r, name, f, pointer, stride));
+        } finally {
+          core._free(name);
+        }
+      });
     },
     // The JSON atlas the program writes with --atlas for the same options
     // and seed, naming imageName.

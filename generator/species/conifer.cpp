@@ -293,6 +293,7 @@ constexpr SpeciesForm kForm{kTextureDraws, PaintConifer, ShapeConifer, SpeciesRu
 // Its row of the species table.
 constinit const SpeciesEntry kConiferRow{Species::Conifer, "conifer",
                                          "a narrow, pointed crown of stacked tiers, widest near the bottom, on a short trunk",
-                                         true, conifer::kShapeKeys, conifer::kPalettes, &conifer::kForm};
+                                         true, conifer::kShapeKeys, conifer::kPalettes, &conifer::kForm,
+                                         /*evergreen=*/ true};
 
 }  // namespace treesheet

@@ -289,6 +289,7 @@ constexpr SpeciesForm kForm{kTextureDraws, PaintPalm, ShapePalm, {}};
 // Its row of the species table.
 constinit const SpeciesEntry kPalmRow{Species::Palm, "palm",
                                       "a tall, curved, ringed trunk with fronds spreading from its top",
-                                      true, palm::kShapeKeys, palm::kPalettes, &palm::kForm};
+                                      true, palm::kShapeKeys, palm::kPalettes, &palm::kForm,
+                                      /*evergreen=*/ true};
 
 }  // namespace treesheet

@@ -53,6 +53,8 @@ const cases = [
     rows: '3', 'alpha-bleed': '' }, seed: 8, tree: [4, 2] },
   { label: 'pixel-look species on contact shadows', options: { look: 'pixel', species: 'random', shadow: 'contact',
     columns: '5', rows: '2', 'cell-size': '32' }, seed: 33, tree: [2, 1] },
+  { label: 'variants, the leafy ones swaying', options: { variants: 'winter,stump,fall', frames: '2',
+    'cell-size': '32', columns: '3', rows: '2', species: 'random' }, seed: 13, tree: [2, 1] },
 ];
 
 // The options with each file's text beside its name, as the module takes them.
@@ -121,8 +123,8 @@ await runCheck('web_module', async ({ exe, dir }) => {
       : ts.sheetSize(moduleOptions(Object.fromEntries(Object.entries(c.options).filter(([name]) =>
         ['cell-size', 'columns', 'rows', 'width', 'height'].includes(name)))));
     const treeOptions = Object.fromEntries(Object.entries(c.options).filter(([name]) =>
-      !['margin', 'spacing', 'extrude', 'frames', 'sway', 'fps', 'trees', 'columns', 'rows', 'width', 'height']
-        .includes(name)));
+      !['margin', 'spacing', 'extrude', 'frames', 'sway', 'fps', 'trees', 'columns', 'rows', 'width', 'height',
+        'variants'].includes(name)));
     const tree = ts.paintTree(moduleOptions(c.options), c.seed, column, row);
     await program(exe, dir, [...programArguments(treeOptions, dir), '--width', String(width), '--height',
       String(height), '--trees', `${c.seed}:${column}:${row}`, '-o', 'tree.png']);
@@ -278,6 +280,28 @@ await runCheck('web_module', async ({ exe, dir }) => {
     }
   }
   lines.push('paintTree refuses a column or row of NaN, 2^32, 0.9, \'x\', Infinity, naming it');
+
+  // A tree in a state: the program's square of that frame of the tree
+  // picked in that state alone; a state that is none is refused.
+  await program(exe, dir, ['--width', '128', '--height', '64', '--trees', '5:1:0', '--variants', 'fall', '-o',
+    'fall.png']);
+  const fallRow = decodePng(await readFile(join(dir, 'fall.png')));
+  const edge = fallRow.height;
+  const fourth = { width: edge, height: edge, data: new Uint8Array(edge * edge * 4) };
+  for (let y = 0; y < edge; ++y) {
+    fourth.data.set(fallRow.data.subarray((y * fallRow.width + 4 * edge) * 4, (y * fallRow.width + 5 * edge) * 4),
+      y * edge * 4);
+  }
+  compare('the tree 5:1:0 falling, frame 4', ts.paintTree(small, 5, 1, 0, 'fall', 4), fourth);
+  let unknown;
+  try {
+    ts.paintTree(small, 5, 1, 0, 'seasons');
+  } catch (error) {
+    unknown = error;
+  }
+  expect(unknown instanceof TreesheetError && unknown.message.includes("no variant is named 'seasons'"),
+    `paintTree with the variant seasons: ${unknown ? unknown.message : 'painted'}`);
+  lines.push('paintTree paints a tree in a state, frame by frame, as the program picks it');
 
   // The seed's range is the command line's: its lowest value paints the
   // program's sheet, one below it and one above the highest are refused.

@@ -95,6 +95,8 @@ const cases = [
       '--alpha-bleed'] },
   { label: 'swaying frames', hash: 'seed=5&frames=4&sway=3&cell-size=40&width=120&height=80',
     args: ['--seed', '5', '--frames', '4', '--sway', '3', '--cell-size', '40', '--width', '120', '--height', '80'] },
+  { label: 'variants', hash: 'seed=13&variants=winter,fall&cell-size=32&columns=3&rows=2',
+    args: ['--seed', '13', '--variants', 'winter,fall', '--cell-size', '32', '--columns', '3', '--rows', '2'] },
 ];
 
 await runCheck('web_playground', async ({ exe, dir }) => {
