@@ -156,7 +156,7 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
     std::vector<Point> near = targets;
     near.push_back(fork);
     const double lowest = tree.baseY - 0.3 * (tree.baseY - TopOf(tree));
-    for (const Point& p : SideTargets(centres, near, fork.y, lowest, count, 0.12 * size)) targets.push_back(p);
+    for (const Point& p : SideTargets(centres, near, fork.y, lowest, count, 0.09 * size)) targets.push_back(p);
     const Rgb wood = WoodColour(tree, cell.settings.Style());
     const Rgb twig = TwigColour(tree, wood);
     const double thinnest = 1.1;
@@ -168,14 +168,14 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
         // tree without wood); the side limbs from the trunk below their
         // target, so that they rise.
         Point from = fork;
-        double thick = std::clamp(0.45 * trunkThick, thinnest, 0.06 * size);
+        double thick = std::clamp(0.4 * trunkThick, thinnest, std::max(thinnest, 0.045 * size));
         if (bars.empty()) from.x += (random.Unit() - 0.5) * 0.08 * size;
         if (const NearestPoint on = NearestOnBars(bars, {target.x, target.y + 0.6 * std::abs(target.x - fork.x)});
             k >= fanned && on.bar != nullptr) {
             from = on.at;
-            thick = std::clamp(0.45 * on.bar->thickness, thinnest, std::max(thinnest, 0.06 * size));
+            thick = std::clamp(0.35 * on.bar->thickness, thinnest, std::max(thinnest, 0.045 * size));
         } else if (const NearestPoint at = NearestOnBars(bars, fork); at.bar != nullptr) {
-            thick = std::clamp(0.6 * at.bar->thickness, thinnest, std::max(thinnest, 0.06 * size));
+            thick = std::clamp(0.45 * at.bar->thickness, thinnest, std::max(thinnest, 0.045 * size));
         }
         // The tip short of the clump's centre, pulled back until the limb
         // stays inside the tree.
@@ -207,6 +207,15 @@ void PaintLimbs(const VariantCell& cell, const RecordedTree& tree, AddedShapes& 
         if (InsideAlong(cover, middle, twigTip)) {
             added.Colour(twig);
             added.canvas.Bar(middle.x, middle.y, twigTip.x, twigTip.y, thinnest);
+        }
+        // And the tip splits in two, where there is room for it.
+        if (length < 6.0) continue;
+        for (const double split : {-25.0, 25.0}) {
+            const Point fork2 = Turned({tip.x - middle.x, tip.y - middle.y}, split);
+            const Point end{tip.x + 0.35 * fork2.x, tip.y + 0.35 * fork2.y};
+            if (!InsideAlong(cover, tip, end)) continue;
+            added.Colour(twig);
+            added.canvas.Bar(tip.x, tip.y, end.x, end.y, thinnest);
         }
     }
 }
@@ -277,7 +286,8 @@ void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree, std::spa
         const bool over = std::any_of(bars.begin(), bars.end(), [&](const Segment& other) {
             if (&other == &bar || other.thickness <= bar.thickness) return false;
             const Point on = NearestOnBars(std::span(&other, 1), middle).at;
-            return std::hypot(on.x - middle.x, on.y - middle.y) < 0.5 * other.thickness;
+            const double dx = on.x - middle.x, dy = on.y - middle.y;
+            return dx * dx + dy * dy < 0.25 * other.thickness * other.thickness;
         });
         const double from = 0.25 * random.Unit(), to = 0.65 + 0.35 * random.Unit();
         const bool holds = random.Unit() < 0.8;
