@@ -286,7 +286,8 @@ void PaintSnowOnBars(const VariantCell& cell, const RecordedTree& tree, std::spa
         const bool over = std::any_of(bars.begin(), bars.end(), [&](const Segment& other) {
             if (&other == &bar || other.thickness <= bar.thickness) return false;
             const Point on = NearestOnBars(std::span(&other, 1), middle).at;
-            return std::hypot(on.x - middle.x, on.y - middle.y) < 0.5 * other.thickness;
+            const double dx = on.x - middle.x, dy = on.y - middle.y;
+            return dx * dx + dy * dy < 0.25 * other.thickness * other.thickness;
         });
         const double from = 0.25 * random.Unit(), to = 0.65 + 0.35 * random.Unit();
         const bool holds = random.Unit() < 0.8;

@@ -24,6 +24,8 @@ std::uint64_t VariantRandom::Next() {
 RecordedTree RecordTree(const VariantCell& cell, double swayAtTop) {
     RecordedTree tree;
     const SheetSettings& settings = cell.settings;
+    // Room for a large crown's shapes, so that the log seldom grows.
+    tree.shapes.reserve(1024);
     cell.surface.SetShapeLog(&tree.shapes);
     tree.style = PaintDefaultLookTree(cell.surface, cell.random, cell.frame, settings, cell.species, swayAtTop);
     cell.surface.SetShapeLog(nullptr);
@@ -53,12 +55,23 @@ LoggedShape Placement::Placed(const LoggedShape& shape) const {
         return Point{pivotX + x * c - y * s + dx, pivotY + x * s + y * c + dy};
     };
     LoggedShape placed = shape;
-    const Point corner = Of({shape.x, shape.y});
-    placed.x = static_cast<float>(corner.x);
-    placed.y = static_cast<float>(corner.y);
     placed.w = static_cast<float>(shape.w * scale);
     placed.h = static_cast<float>(shape.h * scale);
-    placed.degrees = static_cast<float>(shape.degrees + degrees);
+    const double wide = std::abs(shape.w), tall = std::abs(shape.h);
+    const bool round = shape.w == shape.h || (std::max(wide, tall) <= 6.0 && std::min(wide, tall) >= 0.75 * std::max(wide, tall));
+    if (shape.kind == LoggedShape::Kind::kOval && round && shape.degrees == 0.0f) {
+        // A circle turned is the same circle about its moved centre, and a
+        // small blob near round looks it: left unturned, each keeps the
+        // quicker fill of an unturned oval.
+        const Point centre = Of({shape.x + 0.5 * shape.w, shape.y + 0.5 * shape.h});
+        placed.x = static_cast<float>(centre.x - 0.5 * placed.w);
+        placed.y = static_cast<float>(centre.y - 0.5 * placed.h);
+    } else {
+        const Point corner = Of({shape.x, shape.y});
+        placed.x = static_cast<float>(corner.x);
+        placed.y = static_cast<float>(corner.y);
+        placed.degrees = static_cast<float>(shape.degrees + degrees);
+    }
     const Point body = Of({shape.body.centreX, shape.body.centreY});
     placed.body.centreX = body.x;
     placed.body.centreY = body.y;
@@ -168,7 +181,7 @@ NearestPoint NearestOnBars(std::span<const Segment> bars, Point p) {
         const double length2 = lx * lx + ly * ly;
         const double t = length2 > 0.0 ? std::clamp(((p.x - bar.a.x) * lx + (p.y - bar.a.y) * ly) / length2, 0.0, 1.0) : 0.0;
         const Point q = bar.At(t);
-        const double d = std::hypot(q.x - p.x, q.y - p.y);
+        const double d = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
         if (nearest.bar == nullptr || d < best) {
             nearest = {q, &bar};
             best = d;
@@ -256,10 +269,10 @@ void SnowOnTops(std::vector<LoggedShape>& shapes, const Rgb& snow, std::uint64_t
 
 }  // namespace
 
-void PaintSeason(const VariantCell& cell, const RecordedTree& tree) {
+void PaintSeason(const VariantCell& cell, RecordedTree& tree) {
     const TreeStyle& look = cell.settings.Style();
     const Season season = SeasonOf(cell.variant.state);
-    std::vector<LoggedShape> shapes = tree.shapes;
+    std::vector<LoggedShape>& shapes = tree.shapes;
     if (const Palette* palette = SeasonPalette(look, season, cell.species, cell.seed)) {
         const bool fruit = cell.species.form != nullptr && cell.species.form->rules.alternateIsBerries;
         Recolour(shapes, *palette, fruit);
@@ -388,7 +401,7 @@ void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
 
 CrownStyle PaintDefaultVariant(const VariantCell& cell) {
     const TreeState state = cell.variant.state;
-    const RecordedTree tree = RecordTree(
+    RecordedTree tree = RecordTree(
         cell, state == TreeState::Hit ? HitSway(cell.variant, cell.settings.cellSize, 1.0) : cell.swayAtTop);
     switch (state) {
         case TreeState::Spring:

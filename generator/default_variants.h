@@ -112,7 +112,8 @@ struct AddedShapes {
 // species (spring, autumn, an evergreen's winter) band by band; winter
 // strips a tree that sheds its leaves to its wood and the limbs the crown
 // hid, with snow on them, and gives an evergreen snow on its tops.
-void PaintSeason(const VariantCell& cell, const RecordedTree& tree);
+// The tree's shapes are recoloured in place.
+void PaintSeason(const VariantCell& cell, RecordedTree& tree);
 // Growing up: the sapling's stem and few leaves, the young tree's smaller,
 // thinner crown, both on the grown tree's spot.
 void PaintGrowth(const VariantCell& cell, const RecordedTree& tree);

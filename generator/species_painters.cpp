@@ -76,10 +76,10 @@ void DefaultLookCanvas::SideOfBar(double x0, double y0, double x1, double y1, do
         ax = -ax;
         ay = -ay;
     }
-    const double shift = 0.5 * (1.0 - share) * thickness;
+    const double offset = 0.5 * (1.0 - share) * thickness;
     std::uint32_t* normals = surface.NormalLayer();
     surface.SetNormalLayer(nullptr);
-    Bar(x0 + ax * shift, y0 + ay * shift, x1 + ax * shift, y1 + ay * shift, share * thickness);
+    Bar(x0 + ax * offset, y0 + ay * offset, x1 + ax * offset, y1 + ay * offset, share * thickness);
     surface.SetNormalLayer(normals);
 }
 

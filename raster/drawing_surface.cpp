@@ -232,6 +232,13 @@ void DrawingSurface::Replay(const LoggedShape& shape) {
     normals_ = normals;
 }
 
+int DrawingSurface::CutSide(const double* xs, const double* ys, int n) const {
+    if (!cut_) return 1;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) kept += cutA_ * xs[i] + cutB_ * ys[i] - cutC_ <= 0.0 ? 1 : 0;
+    return kept == n ? 1 : (kept == 0 ? -1 : 0);
+}
+
 template <class Span>
 void DrawingSurface::FillCut(const double* xs, const double* ys, int n, const Span& span) {
     // Sutherland and Hodgman's clip against one line: a convex polygon stays
@@ -239,14 +246,6 @@ void DrawingSurface::FillCut(const double* xs, const double* ys, int n, const Sp
     cutXs_.clear();
     cutYs_.clear();
     auto side = [&](int i) { return cutA_ * xs[i] + cutB_ * ys[i] - cutC_; };
-    // A shape wholly on one side is kept or dropped whole.
-    int kept = 0;
-    for (int i = 0; i < n; ++i) kept += side(i) <= 0.0 ? 1 : 0;
-    if (kept == 0) return;
-    if (kept == n) {
-        FillConvexPolygon(xs, ys, n, span);
-        return;
-    }
     for (int i = 0; i < n; ++i) {
         const int j = i + 1 == n ? 0 : i + 1;
         const double si = side(i), sj = side(j);
@@ -272,8 +271,11 @@ void DrawingSurface::FillRect(float x, float y, float w, float h, CylinderAxis a
     double xs[4];
     double ys[4];
     Transform(x, y, us, vs, 4, xs, ys);
+    // A shape wholly on one side of the cut is kept or dropped whole.
+    const int cut = CutSide(xs, ys, 4);
+    if (cut < 0) return;
     if (normals_ == nullptr) {
-        if (cut_) {
+        if (cut == 0) {
             FillCut(xs, ys, 4, ColourSpan{colour_});
         } else {
             FillConvexPolygon(xs, ys, 4, ColourSpan{colour_});
@@ -286,7 +288,7 @@ void DrawingSurface::FillRect(float x, float y, float w, float h, CylinderAxis a
         axis == CylinderAxis::kAlongWidth ? ShapeSurface::Solid::kCylinderAlongWidth
                                           : ShapeSurface::Solid::kCylinderAlongHeight);
     const NormalSpan span = NormalSpanFor(cylinder.Placed(rotationCos_, rotationSin_, body_));
-    if (cut_) {
+    if (cut == 0) {
         FillCut(xs, ys, 4, span);
     } else {
         FillConvexPolygon(xs, ys, 4, span);
@@ -345,9 +347,11 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     // Unturned, the point list runs top to bottom monotonically along both
     // halves, which the faster chain walk relies on.
     const int top = ry > 0 ? n / 4 : 3 * n / 4;
+    const int cut = CutSide(xs, ys, n);
+    if (cut < 0) return;
     if (normals_ == nullptr) {
         const ColourSpan span{colour_};
-        if (cut_) {
+        if (cut == 0) {
             FillCut(xs, ys, n, span);
         } else if (rotated_) {
             FillConvexPolygon(xs, ys, n, span);
@@ -360,7 +364,7 @@ void DrawingSurface::FillOval(float x, float y, float w, float h) {
     const ShapeSurface dome = ShapeSurface::Dome(ox + rx * rotationCos_ - ry * rotationSin_,
                                                  oy + rx * rotationSin_ + ry * rotationCos_, rx, ry);
     const NormalSpan span = NormalSpanFor(dome.Placed(rotationCos_, rotationSin_, body_));
-    if (cut_) {
+    if (cut == 0) {
         FillCut(xs, ys, n, span);
     } else if (rotated_) {
         FillConvexPolygon(xs, ys, n, span);

@@ -145,6 +145,9 @@ private:
     // cut buffers), filled as a convex polygon.
     template <class Span>
     void FillCut(const double* xs, const double* ys, int n, const Span& span);
+    // Where the polygon of n points lies against the cut: 1 wholly kept
+    // (or no cut), -1 wholly dropped, 0 across it.
+    int CutSide(const double* xs, const double* ys, int n) const;
 
     int width_;
     int height_;

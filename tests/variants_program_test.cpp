@@ -160,10 +160,13 @@ protected:
     std::string Path(const std::string& name) const { return folder.File(name); }
     // The sheet's options: 3 x 2 trees of every species (its size in
     // pixels, as --columns counts squares with --trees), laid out again
-    // with gutters and bled, so that every frame's square is its own.
+    // with gutters, bled and snapped to a palette, so that every frame's
+    // square is its own.
     std::vector<std::string> Sheet(std::vector<std::string> more) const {
+        testing::WriteFile(Path("snap.hex"), "1f3d1a\n2e5a26\n58a046\n9bc25b\n5c4033\n8b6b4a\nf0f0f0\nd9a441\n");
         std::vector<std::string> args = {"--width", "96", "--height", "64", "--cell-size", "32", "--species", "random",
-                                         "--margin", "1", "--spacing", "2", "--extrude", "1", "--alpha-bleed"};
+                                         "--margin", "1", "--spacing", "2", "--extrude", "1", "--alpha-bleed",
+                                         "--quantize", Path("snap.hex")};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
