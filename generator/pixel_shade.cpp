@@ -91,15 +91,16 @@ std::uint32_t Capped(Lab lab, float cap) {
     return colour;
 }
 
-// The trunk's tones from its one colour: from a step darker to a step
-// lighter, shadows cooler, lights warmer.
+// The trunk's tones from its one colour: from a little darker to a step
+// and more lighter (the bark's lit column stands out of the outline, which
+// is darker still), shadows cooler, lights warmer.
 std::vector<std::uint32_t> TrunkRamp(const Rgb& trunk, std::int32_t count) {
     const Lab base = LabOf(trunk);
     std::vector<std::uint32_t> colours;
     for (std::int32_t i = 0; i < count; ++i) {
         const float t = count == 1 ? 0.0f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
         Lab lab = base;
-        lab[0] = std::clamp(lab[0] + 0.1f * t, 0.12f, 0.95f);
+        lab[0] = std::clamp(lab[0] + (t < 0.0f ? 0.07f : 0.13f) * t + 0.02f, 0.12f, 0.95f);
         colours.push_back(Capped(Shifted(lab, t), 0.14f));
     }
     return colours;
@@ -340,7 +341,7 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         trunkRamp = ShiftedRamp(request.hasTrunkBands ? request.trunkBands : std::array<Rgb, 3>{colour, colour, colour},
                                 budget.trunk, 0.0f, 1.0f, 0.3f, 0.14f);
     }
-    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.4f, kLeafChromaCap);
+    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafChromaCap, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
     if (budget.alternate > 0) {
@@ -349,9 +350,18 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         // Berries of one tone take the set's middle colour, not its lightest: a white dot reads as a glint.
         const bool berries = request.alternateChance <= 0.0;
         const float single = berries ? 0.55f : 1.0f;
-        const std::vector<std::uint32_t> alternateRamp =
+        std::vector<std::uint32_t> alternateRamp =
             ShiftedRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? single : 0.6f,
                         budget.alternate == 1 ? single : 1.0f, 0.1f, kLeafChromaCap);
+        if (request.alternateFlecks) {
+            // Blossom or frost flecks are the tree's lightest pixels: a
+            // cream or a grey as dim as the leaves' light reads as mould.
+            for (std::uint32_t& colour : alternateRamp) {
+                Lab lab = LabOf(colour);
+                lab[0] = std::max(lab[0], 0.9f);
+                colour = Capped(lab, kLeafChromaCap);
+            }
+        }
         table.alternateFirst = table.Add(alternateRamp, Family::Crown);
         table.berryFirst = table.alternateFirst;
         // A tree with berries has no clumps in the alternate colours: the
@@ -727,17 +737,18 @@ bool IsColourless(const std::array<Rgb, 3>& bands) {
 std::array<Rgb, 3> LeafGreenUnder(const std::array<Rgb, 3>& bands) {
     const float dark = std::min(LabOf(bands[0])[0], 0.4f), middle = std::min(LabOf(bands[1])[0], 0.55f);
     const float lightness[3] = {dark, std::max(middle, dark + 0.1f), std::max(middle, dark + 0.1f) + 0.12f};
-    const float chroma[3] = {0.07f, 0.095f, 0.11f};
+    const float chroma[3] = {0.08f, 0.105f, 0.12f};
     std::array<Rgb, 3> green;
     for (std::size_t i = 0; i < 3; ++i) {
-        const float hue = (152.0f - 6.0f * static_cast<float>(i)) * kDegree;
+        // A fresh spring green under blossom or frost, not a sombre teal.
+        const float hue = (146.0f - 6.0f * static_cast<float>(i)) * kDegree;
         green[i] = RgbOf({lightness[i], chroma[i] * std::cos(hue), chroma[i] * std::sin(hue)});
     }
     return green;
 }
 
 std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int32_t count, float from, float to,
-                                       float minSpread, float chromaCap) {
+                                       float minSpread, float chromaCap, const LeafRamp& leaf) {
     const std::array<Lab, 3> labs{LabOf(bands[0]), LabOf(bands[1]), LabOf(bands[2])};
     std::vector<Lab> tones;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -753,11 +764,34 @@ std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int
                     middle + minSpread * (static_cast<float>(i) / static_cast<float>(count - 1) - 0.5f);
             }
         }
+        // Dark bands would shade near black: the ramp is moved up from the
+        // floor, its lightest tone with it, so it keeps its spread.
+        const float darkest = tones.front()[0], lightest = tones.back()[0];
+        if (darkest < leaf.darkest) {
+            const float top = std::max(lightest, std::min(leaf.darkest + minSpread, 0.92f));
+            for (Lab& tone : tones) {
+                tone[0] = leaf.darkest + (tone[0] - darkest) * (top - leaf.darkest) / std::max(lightest - darkest, 1e-3f);
+            }
+        }
     }
+    // A palette of real colour keeps it in every tone (a muddy ramp of dull
+    // browns or grey-mint lights reads as dirt or mould), more in the middle
+    // and lights than in the shadows.
+    float bandChroma = 0.0f;
+    for (const Lab& band : labs) bandChroma += ChromaOf(band) / 3.0f;
     std::vector<std::uint32_t> colours;
     for (std::int32_t i = 0; i < count; ++i) {
         const float warmth = count == 1 ? 0.5f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
-        colours.push_back(Capped(Shifted(tones[static_cast<std::size_t>(i)], warmth), chromaCap));
+        Lab tone = Shifted(tones[static_cast<std::size_t>(i)], warmth > 0.0f ? warmth * leaf.warmer : warmth);
+        const float chroma = ChromaOf(tone);
+        // Only from the middle up: a dark tone pushed to more chroma leaves
+        // the colours a screen shows and turns blue.
+        const float least = leaf.chroma * (0.8f + 0.2f * std::clamp(warmth, 0.0f, 1.0f));
+        if (warmth >= -0.01f && bandChroma >= 0.04f && chroma > 1e-4f && chroma < least) {
+            tone[1] *= least / chroma;
+            tone[2] *= least / chroma;
+        }
+        colours.push_back(Capped(tone, chromaCap));
     }
     return colours;
 }

@@ -93,6 +93,17 @@ Sides LambertSides(const DecodedImage& normals, const Frame& frame, double lx, d
             x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
     }
+    // Above and below the tree's middle by its pixels, not its box: a crown
+    // on a tall bare trunk has its underside above the box's middle.
+    double rows = 0.0, pixels = 0.0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (Alpha(normals.At(x, y)) != 255) continue;
+            rows += y + 0.5;
+            pixels += 1.0;
+        }
+    }
+    const double middleY = pixels > 0.0 ? rows / pixels : 0.5 * (y0 + y1);
     double sums[4] = {}, counts[4] = {};
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
@@ -101,7 +112,7 @@ Sides LambertSides(const DecodedImage& normals, const Frame& frame, double lx, d
             const DecodedNormal n = DecodeNormal(pixel);
             const double light = std::max(0.0, n.x * lx + n.y * ly + n.z * lz);
             const int across = 2 * x + 1 < x0 + x1 ? 0 : 1;
-            const int down = 2 * y + 1 < y0 + y1 ? 2 : 3;
+            const int down = y + 0.5 < middleY ? 2 : 3;
             for (int side : {across, down}) {
                 sums[side] += light;
                 counts[side] += 1;
