@@ -104,27 +104,46 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// The argument is the cell size: 64 is the default sheet; 16 and 32 px keep
+// its 16 x 8 cells, as a game's sheet of small trees. Three seeds take turns;
+// beside the ratio over them all, each seed's own ratio (seed_0 ...), so
+// that no one seed's trees hide a slow case.
 void BM_PaintLooks(benchmark::State& state) {
-    const SheetSettings plain;
+    SheetSettings plain;
+    const auto cellSize = static_cast<float>(state.range(0));
+    const double columns = plain.sheetWidth / plain.cellSize, rows = plain.sheetHeight / plain.cellSize;
+    plain.cellSize = cellSize;
+    plain.sheetWidth = static_cast<std::int32_t>(columns * cellSize);
+    plain.sheetHeight = static_cast<std::int32_t>(rows * cellSize);
     SheetSettings pixel = plain;
     TreeStyle style = plain.Style();
     style.look = TreeLook::Pixel;
     pixel.style = std::make_shared<const TreeStyle>(std::move(style));
     RgbaImage image(plain.sheetWidth, plain.sheetHeight);
     DrawingSurface surface(image.pixels.data(), image.width, image.height);
-    double plainTime = 0.0, pixelTime = 0.0;
+    constexpr int kSeeds = 3;
+    double plainTime[kSeeds] = {}, pixelTime[kSeeds] = {};
+    // Counted here: the state's iteration count is not kept up inside the loop.
+    int round = 0;
     for (auto _ : state) {
-        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const int turn = round++ % kSeeds;
+        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(turn);
         const double start = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(plain, PlanSheet(plain, seed), surface).PlanHeld());
         const double middle = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(pixel, PlanSheet(pixel, seed), surface).PlanHeld());
-        pixelTime += ThreadSeconds() - middle;
-        plainTime += middle - start;
+        pixelTime[turn] += ThreadSeconds() - middle;
+        plainTime[turn] += middle - start;
     }
-    state.counters["pixel_over_default"] = pixelTime / plainTime;
+    double plainAll = 0.0, pixelAll = 0.0;
+    for (int k = 0; k < kSeeds; ++k) {
+        plainAll += plainTime[k];
+        pixelAll += pixelTime[k];
+        if (plainTime[k] > 0.0) state.counters["seed_" + std::to_string(k)] = pixelTime[k] / plainTime[k];
+    }
+    state.counters["pixel_over_default"] = pixelAll / plainAll;
 }
-BENCHMARK(BM_PaintLooks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PaintLooks)->Arg(16)->Arg(32)->Arg(64)->ArgName("cell")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The lighting layers' cost beside the painting they go with, on the default
 // sheet in each look (argument 0: default, 1: pixel), same seeds, in this

@@ -219,15 +219,16 @@ Bands BandsOf(const ShapeRequest& request, std::int32_t bareTrunk) {
 }
 
 // The rows an umbrella's limbs fork over under its crown.
-float UmbrellaForkRows(std::int32_t edge) { return static_cast<float>(std::max(2, edge / 10)); }
+float UmbrellaForkRows(std::int32_t edge) { return static_cast<float>(std::max(2, edge / 12)); }
 
 // The bare trunk's rows: a few, more under an umbrella, which stands on a
-// tall trunk; from 24 px a row more or less, tree by tree, so neighbours
-// differ in height.
+// tall trunk; from 24 px a row or two more or one less, tree by tree, so
+// neighbours differ in height.
 std::int32_t BareTrunkRows(std::int32_t edge, CrownForm form, FormRandom& random) {
     std::int32_t rows = edge < 16 ? 2 : std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(edge * 0.12)));
-    if (edge >= 24) rows += static_cast<std::int32_t>(std::floor(random.Unit() * (edge >= 44 ? 5.0 : 3.0))) - (edge >= 44 ? 2 : 1);
-    return form == CrownForm::Umbrella ? rows + std::max(1, edge / 12) : rows;
+    // (From 44 px only more: three rows of root flare need bare trunk above them.)
+    if (edge >= 24) rows += static_cast<std::int32_t>(std::floor(random.Unit() * 3.0)) - (edge >= 44 ? 0 : 1);
+    return form == CrownForm::Umbrella ? rows + std::max(1, edge / 24) : rows;
 }
 
 // The crown's box in the room: the form sets its width and height shares,
@@ -256,7 +257,7 @@ CrownBox BoxOf(const ShapeRequest& request, const Bands& bands, CrownForm form, 
                                                                  : random.Between(0.5, 0.58));
             break;
         // Flatter from 24 px, where its fork shows under it.
-        case CrownForm::Umbrella: heightShare = request.edge < 20 ? 0.75f : 0.5f; break;
+        case CrownForm::Umbrella: heightShare = request.edge < 20 ? 0.75f : 0.48f; break;
         case CrownForm::Weeping: widthShare *= 0.96f; break;
         case CrownForm::Ovate: widthShare *= 0.82f; break;
     }

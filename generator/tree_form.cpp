@@ -161,7 +161,7 @@ void PutTrunk(const FormTrunk& trunk, PixelCanvas& canvas, double swayAtTop) {
             const float across = std::clamp((static_cast<float>(x) + 0.5f - middle) / span, -1.0f, 1.0f);
             if (root) {
                 canvas.Put(x, y, TreePart::Root, 0,
-                           UnitNormal(0.8f * across, -0.45f, std::sqrt(std::max(0.2f, 1.0f - across * across))));
+                           UnitNormal(0.8f * across, -0.2f, std::sqrt(std::max(0.2f, 1.0f - across * across))));
             } else {
                 canvas.Put(x, y, TreePart::Trunk, 0, CylinderNormal(across, ring ? 0.75f : 0.0f));
             }

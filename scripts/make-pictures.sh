@@ -2,13 +2,55 @@
 # Regenerates the pictures in docs/: the same trees in the default and the
 # pixel look at 16, 24, 32 and 48 px side by side, every shipped style in the
 # pixel look, a sheet of mixed species in both looks and each species alone,
-# scaled up without smoothing onto grass.
-# usage: scripts/make-pictures.sh [TREESHEET] (default: build/treesheet); needs ImageMagick.
+# scaled up without smoothing onto grass; the README's first picture, pixel
+# trees of every species at 16 to 48 px; and, given an earlier build of the
+# program, its pixel trees beside this one's.
+# usage: scripts/make-pictures.sh [TREESHEET [EARLIER_TREESHEET]] (default: build/treesheet); needs ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${1:-build/treesheet}
+earlier=${2:-}
 tool=make-pictures
 . scripts/picture-tools.sh
+
+# The README's first picture: two pixel trees of each species at 16, 24, 32
+# and 48 px with their contact shadows, every size scaled to 96 px cells.
+rows=()
+for n in 16 24 32 48; do
+  scale=$((9600 / n))
+  parts=()
+  for species in broadleaf conifer birch palm bush dead; do
+    "$exe" --headless --seed 2026 --columns 2 --rows 1 --cell-size "$n" --species "$species" --look pixel \
+      --shadow contact -o "$t/first-$species$n.png"
+    parts+=("$t/first-$species$n.png")
+  done
+  convert "${parts[@]}" +append +repage -background "$grass" -flatten -filter point -resize "$scale%" "$t/first$n-big.png"
+  label "$t/first$n-big.png" "$t/first$n-row.png" "$n px: broadleaf, conifer, birch, palm, bush, dead"
+  rows+=("$t/first$n-row.png")
+done
+convert "${rows[@]}" -background '#202020' -append +repage docs/pixel-trees.png
+made=(docs/pixel-trees.png)
+
+# Before and after: the earlier build's pixel look above this one's, the same
+# seed of mixed species at 16, 32 and 48 px, every size scaled to 96 px cells.
+if [ -n "$earlier" ]; then
+  [ -x "$earlier" ] || { echo "$tool: $earlier is not an executable" >&2; exit 2; }
+  rows=()
+  for n in 16 32 48; do
+    scale=$((9600 / n))
+    for which in before after; do
+      program=$exe
+      [ "$which" = before ] && program=$earlier
+      "$program" --headless --seed 7 --columns 10 --rows 1 --cell-size "$n" --species random --look pixel \
+        -o "$t/$which$n.png"
+      convert "$t/$which$n.png" -background "$grass" -flatten -filter point -resize "$scale%" "$t/$which$n-big.png"
+      label "$t/$which$n-big.png" "$t/$which$n-row.png" "$n px, $which"
+      rows+=("$t/$which$n-row.png")
+    done
+  done
+  convert "${rows[@]}" -background '#202020' -append docs/pixel-look-before-after.png
+  made+=(docs/pixel-look-before-after.png)
+fi
 
 # Default and pixel look, seed 2026, six trees a size; every size scaled to 96 px cells.
 rows=()
@@ -61,4 +103,4 @@ for species in broadleaf conifer birch palm bush dead; do
   rows+=("$t/$species-all.png")
 done
 convert "${rows[@]}" -background '#202020' -append docs/species-each.png
-echo docs/pixel-look-sizes.png docs/pixel-look-styles.png docs/species-mixed.png docs/species-each.png
+echo "${made[@]}" docs/pixel-look-sizes.png docs/pixel-look-styles.png docs/species-mixed.png docs/species-each.png

@@ -16,6 +16,7 @@
 #include "input/style_file.h"
 #include "raster/colour_quantizer.h"
 #include "sheet/square_sheet.h"
+#include "tests/test_support.h"
 #include "tests/tree_measure.h"
 
 namespace treesheet {
@@ -107,6 +108,21 @@ TEST(PixelLookTest, ShippedStylesAndPinnedChoicesMeetTheArtRules) {
                                      std::to_string(static_cast<int>(cellSize));
             SCOPED_TRACE(what);
             CheckEveryTree(testing::EveryTreeInSquares(settings, 31, 3, 2.0), what);
+        }
+    }
+}
+
+// Each crown form pinned, so that every form meets the rules at every size
+// on its own, swaying too, not only the forms a seed happens to draw.
+TEST(PixelLookTest, EveryCrownFormMeetsTheArtRules) {
+    for (const CrownFormEntry& entry : CrownFormTable()) {
+        TreeStyle style = BuiltInStyle();
+        style.randomCrownForms = {entry.form};
+        const auto pinned = std::make_shared<const TreeStyle>(style);
+        for (float cellSize : {12.0f, 16.0f, 24.0f, 32.0f, 48.0f, 64.0f}) {
+            const std::string what = std::string(entry.name) + ", cell " + std::to_string(static_cast<int>(cellSize));
+            SCOPED_TRACE(what);
+            CheckEveryTree(testing::EveryTreeInSquares(PixelSettings(cellSize, 8, 2, pinned), 4711, 3, 2.0), what);
         }
     }
 }
@@ -370,6 +386,80 @@ TEST(PixelLookTest, OutlinesAreDarkTonesOfTheirPartsHue) {
             }
         }
     }
+}
+
+// The selective outline against the coloured one on the same trees: the
+// same silhouette; the coloured line is one dark tone a part all round,
+// while the selective one, from 24 px, softens to a lighter tone along the
+// lit edge (below 24 px the two are the same tree, pixel for pixel).
+TEST(PixelLookTest, TheSelectiveOutlineSoftensAlongTheLitEdge) {
+    TreeStyle coloured = BuiltInStyle();
+    coloured.outline = OutlineKind::Coloured;
+    for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f}) {
+        SCOPED_TRACE(cellSize);
+        const SquareSheet plain = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 2, std::make_shared<const TreeStyle>(coloured)), 77, 1, 0.0);
+        const SquareSheet selective = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 2), 77, 1, 0.0);
+        if (cellSize < 24.0f) {
+            EXPECT_TRUE(plain.pixels.pixels == selective.pixels.pixels);
+            continue;
+        }
+        const std::int32_t edge = CellEdge(plain.grid);
+        std::int32_t lighter = 0, lighterFacingTheLight = 0, treesSoftened = 0;
+        for (std::int32_t tree = 0; tree < 32; ++tree) {
+            const std::int32_t left = (tree % 16) * edge, top = (tree / 16) * edge;
+            auto at = [&](const SquareSheet& sheet, std::int32_t x, std::int32_t y) -> std::uint32_t {
+                return x < 0 || y < 0 || x >= edge || y >= edge ? 0u : sheet.pixels.Row(top + y)[left + x];
+            };
+            std::set<std::uint32_t> lineColours;
+            std::int32_t lighterHere = 0;
+            for (std::int32_t y = 0; y < edge; ++y) {
+                for (std::int32_t x = 0; x < edge; ++x) {
+                    const std::uint32_t p = at(plain, x, y), q = at(selective, x, y);
+                    ASSERT_EQ(p >> 24 != 0, q >> 24 != 0) << tree << ": " << x << ", " << y;
+                    if ((p >> 24) == 0) continue;
+                    const bool openLeft = (at(plain, x - 1, y) >> 24) == 0, openUp = (at(plain, x, y - 1) >> 24) == 0;
+                    if (!openLeft && !openUp && (at(plain, x + 1, y) >> 24) != 0 && (at(plain, x, y + 1) >> 24) != 0) continue;
+                    lineColours.insert(p);
+                    if (OkLab(q & 0xFFFFFFu)[0] <= OkLab(p & 0xFFFFFFu)[0] + 0.02) continue;
+                    ++lighterHere;
+                    // The light comes from the upper left: the softened pixel's open side faces it.
+                    if (openLeft || openUp) ++lighterFacingTheLight;
+                }
+            }
+            // The crown's line and the trunk's.
+            EXPECT_LE(lineColours.size(), 2u) << tree;
+            lighter += lighterHere;
+            treesSoftened += lighterHere > 0 ? 1 : 0;
+        }
+        EXPECT_GE(treesSoftened, 16) << treesSoftened << " of 32";
+        EXPECT_GE(lighterFacingTheLight * 10, lighter * 9) << lighterFacingTheLight << " of " << lighter;
+    }
+}
+
+// The pixel look's page as written: its commands of the program alone run
+// and write their sheet, and its style keys read as the style they say.
+TEST(PixelLookTest, ThePagesCommandsAndKeysWorkAsWritten) {
+    const std::string page = testing::DocPage("pixel-look.md");
+    int commands = 0;
+    for (const std::string& block : testing::CodeBlocks(page, "sh")) {
+        if (block.rfind("treesheet ", 0) != 0) continue;
+        SCOPED_TRACE(block);
+        TempFolder folder;
+        const ProcessResult run = testing::RunDocCommand(block, folder.Path());
+        EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+        EXPECT_FALSE(folder.Entries().empty());
+        ++commands;
+    }
+    EXPECT_GE(commands, 1);
+    const std::vector<std::string> keys = testing::CodeBlocks(page, "toml");
+    ASSERT_EQ(keys.size(), 1u);
+    TreeStyle style = BuiltInStyle();
+    const Status read = ParseStyle(keys[0], "pixel-look.md", style);
+    ASSERT_TRUE(read.ok()) << read.Message();
+    EXPECT_EQ(style.look, TreeLook::Pixel);
+    EXPECT_EQ(style.outline, OutlineKind::Selective);
+    EXPECT_TRUE(style.contactShadow);
+    EXPECT_EQ(style.randomCrownForms.size(), CrownFormTable().size());
 }
 
 // Cell sizes the command line takes but no game uses: painted without fault.

@@ -23,7 +23,9 @@ const context = canvas.getContext('2d');
 
 const state = {
   seed: '2026',
-  values: {},      // setting name -> value word ('' for a flag that is on)
+  // A page opened without settings in its address shows pixel trees, the
+  // look most games want; an address holds every setting of its own.
+  values: { look: 'pixel' },  // setting name -> value word ('' for a flag that is on)
   contents: {},    // setting name -> { name, data } of a file the page holds
   picks: [],       // recipes SEED:COLUMN:ROW
   zoom: 'fit',

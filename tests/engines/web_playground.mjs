@@ -130,6 +130,14 @@ await runCheck('web_playground', async ({ exe, dir }) => {
       lines.push(`${c.label}: the canvas is the program's ${image.width}x${image.height} sheet`);
     }
 
+    // Opened with nothing in its address, the page shows the pixel look and says so.
+    const opening = await open('');
+    const { image: pixelSheet } = await programSheet(exe, dir, 'opening', ['--seed', '2026', '--look', 'pixel']);
+    expectSame('the page opened afresh', opening, pixelSheet);
+    const opened = await page.textContent('#command-line');
+    expect(opened.includes('--look pixel'), `the command line of the page opened afresh is ${opened}`);
+    lines.push('opening: with nothing in the address, the pixel look\'s sheet of seed 2026');
+
     // Downloads: the PNG decodes to the program's pixels exactly (transparent
     // pixels keep their bled colours), the atlas is the program's text.
     await open(cases[3].hash);
