@@ -106,14 +106,42 @@ std::vector<std::uint32_t> TrunkRamp(const Rgb& trunk, std::int32_t count) {
     return colours;
 }
 
-// The crown's tones moved down in lightness until the lightest lies below ceiling.
+// Bark from a trunk palette as a pixel artist paints it: never paper
+// white (a pale bark's light is an off-white, its shadow side grey), and a
+// grey wood warmed to a brown-grey, lights warmer than shadows.
+void WarmBark(std::vector<std::uint32_t>& ramp) {
+    constexpr float kLightest = 0.87f;
+    constexpr float kWarmHue = 70.0f * kDegree;
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        Lab lab = LabOf(ramp[i]);
+        const float share = ramp.size() > 1 ? static_cast<float>(i) / static_cast<float>(ramp.size() - 1) : 1.0f;
+        lab[0] = std::min(lab[0], kLightest - 0.02f * (1.0f - share));
+        const float chroma = ChromaOf(lab);
+        // A pale bark keeps its faint colour; a grey mid-tone wood turns brown-grey.
+        const float least = lab[0] > 0.75f ? 0.0f : 0.022f + 0.012f * share;
+        if (chroma < least) {
+            const float hue = chroma > 0.005f ? TurnedHue(std::atan2(lab[2], lab[1]), kWarmHue, 40.0f * kDegree) : kWarmHue;
+            lab[1] = least * std::cos(hue);
+            lab[2] = least * std::sin(hue);
+        }
+        ramp[i] = Capped(lab, 0.14f);
+    }
+}
+
+// The crown's tones pressed down in lightness until the lightest lies
+// below ceiling, the darkest kept where it is as far as the ramp's spread
+// allows (moved down as a whole, the shadows would go near black).
 void KeepBelow(std::vector<std::uint32_t>& ramp, float ceiling) {
-    float lightest = 0.0f;
-    for (std::uint32_t colour : ramp) lightest = std::max(lightest, LabOf(colour)[0]);
+    float lightest = 0.0f, darkest = 1.0f;
+    for (std::uint32_t colour : ramp) {
+        lightest = std::max(lightest, LabOf(colour)[0]);
+        darkest = std::min(darkest, LabOf(colour)[0]);
+    }
     if (lightest <= ceiling) return;
+    const float floor = std::max(0.08f, std::min(darkest, ceiling - 0.3f));
     for (std::uint32_t& colour : ramp) {
         Lab lab = LabOf(colour);
-        lab[0] = std::max(0.08f, lab[0] - (lightest - ceiling));
+        lab[0] = floor + (lab[0] - darkest) * (ceiling - floor) / std::max(lightest - darkest, 1e-3f);
         colour = Capped(lab, kLeafChromaCap);
     }
 }
@@ -341,6 +369,7 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         trunkRamp = ShiftedRamp(request.hasTrunkBands ? request.trunkBands : std::array<Rgb, 3>{colour, colour, colour},
                                 budget.trunk, 0.0f, 1.0f, 0.3f, 0.14f);
     }
+    if (request.hasTrunkBands) WarmBark(trunkRamp);
     std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafChromaCap, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
