@@ -264,6 +264,9 @@ CrownBox BoxOf(const ShapeRequest& request, const Bands& bands, CrownForm form, 
     // Off the axis by a pixel to a few, towards either side, as far as the room beside the crown lets it.
     CrownBox box;
     box.a = std::max(1.5f, std::round(bands.sideRoom * widthShare * sizeShare * 2.0f) * 0.5f);
+    // Below 20 px a crown narrower than seven pixels (a column's five) reads
+    // as a post or a sausage on a stick.
+    if (request.edge < 20) box.a = std::min(std::max(box.a, form == CrownForm::Column ? 2.5f : 3.5f), std::floor(bands.sideRoom));
     // A small crown narrower than a few pixels stays on its trunk: off it, the trunk would show beside it.
     const float most = request.edge < 20 && box.a < 4.0f ? 0.0f : std::min(detail.offset, std::floor(bands.sideRoom - box.a));
     // A pixel or more to one side wherever there is room.
@@ -379,6 +382,14 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
         detail.fewest + static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.most - detail.fewest + 1));
     const bool gap = detail.gaps && (crownForm == CrownForm::Oak || crownForm == CrownForm::Umbrella);
     std::vector<MassSpec> specs = MassesOf(crownForm, box, count, gap, edge < 32, request.lightX, request.lightY, random);
+    if (edge < 20 && !gap && !specs.empty()) {
+        // Below 20 px the core fills the crown's box across, so the crown is
+        // as wide as its box (seven pixels or more) rather than a post.
+        MassSpec& core = specs.front();
+        const float height = core.r * core.aspect;
+        core.r = std::max(core.r, 0.92f * box.a);
+        core.aspect = height / core.r;
+    }
     std::stable_sort(specs.begin(), specs.end(), [](const MassSpec& a, const MassSpec& b) { return a.depth < b.depth; });
     form.anchorX = bands.trunkAxis;
     form.anchorY = static_cast<float>(request.baseDepth);
