@@ -86,8 +86,10 @@ void BM_PaintCells(benchmark::State& state) {
     const SheetSettings settings;
     RgbaImage image(settings.sheetWidth, settings.sheetHeight);
     DrawingSurface surface(image.pixels.data(), image.width, image.height);
+    // Counted here: the state's iteration count is not kept up inside the loop.
+    std::uint32_t round = 0;
     for (auto _ : state) {
-        const SheetPlan plan = PlanSheet(settings, kSeed + static_cast<std::uint32_t>(state.iterations() % 8));
+        const SheetPlan plan = PlanSheet(settings, kSeed + round++ % 8);
         benchmark::DoNotOptimize(PaintSheet(settings, plan, surface).PlanHeld());
     }
 }
@@ -173,8 +175,10 @@ void BM_LightingLayers(benchmark::State& state) {
                                      image.height};
     std::vector<std::uint8_t> scratch;
     double paintTime = 0.0, normalTime = 0.0, shadowTime = 0.0;
+    // Counted here: the state's iteration count is not kept up inside the loop.
+    std::uint32_t round = 0;
     for (auto _ : state) {
-        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const std::uint32_t seed = kSeed + round++ % 8;
         const SheetPlan plan = PlanSheet(settings, seed);
         const double start = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(settings, plan, surface).PlanHeld());
@@ -233,8 +237,10 @@ void BM_PaintSpecies(benchmark::State& state) {
     RgbaImage image(plain.sheetWidth, plain.sheetHeight);
     DrawingSurface surface(image.pixels.data(), image.width, image.height);
     double plainSeconds = 0.0;
+    // Counted here: the state's iteration count is not kept up inside the loop.
+    std::uint32_t round = 0;
     for (auto _ : state) {
-        const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(state.iterations() % 8);
+        const std::uint32_t seed = kSeed + round++ % 8;
         const double start = ThreadSeconds();
         benchmark::DoNotOptimize(PaintSheet(plain, PlanSheet(plain, seed), surface).PlanHeld());
         plainSeconds += ThreadSeconds() - start;

@@ -20,6 +20,20 @@ std::int32_t ShiftOf(const PixelCanvas& canvas, const SwayFollow& sway, double s
     return canvas.SwayAt(swayAtTop, sway.AsOne() ? sway.pivotY : y, sway.bend, sway.reach);
 }
 
+// atan2 to within about 1e-5 radians, by a polynomial on the octant: the
+// angle of every pixel of every mass, where the library's exact one costs
+// more than the rest of the pixel.
+float QuickAtan2(float y, float x) {
+    const float ax = std::abs(x), ay = std::abs(y);
+    const float most = std::max(ax, ay);
+    if (most == 0.0f) return 0.0f;
+    const float a = std::min(ax, ay) / most, s = a * a;
+    float angle = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    if (ay > ax) angle = 0.5f * kPi - angle;
+    if (x < 0.0f) angle = kPi - angle;
+    return y < 0.0f ? -angle : angle;
+}
+
 // The rim of a bumped mass at angle theta, as a share of its radius: round
 // lobes with notches between them, some lobes larger, and a few narrow
 // tufts that stand out of the silhouette.
@@ -102,6 +116,13 @@ void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
     const auto y1 = static_cast<std::int32_t>(std::ceil(mass.cy + reach));
     const auto x0 = static_cast<std::int32_t>(std::floor(mass.cx - reach));
     const auto x1 = static_cast<std::int32_t>(std::ceil(mass.cx + reach));
+    // The rim sampled round the mass once, looked up between samples pixel
+    // by pixel: a mass covers hundreds of pixels, its rim changes slowly.
+    constexpr std::int32_t kSamples = 256;
+    std::array<float, kSamples + 1> rimAt{};
+    for (std::int32_t k = 0; k <= kSamples; ++k) {
+        rimAt[static_cast<std::size_t>(k)] = rim.At(-kPi + 2.0f * kPi * static_cast<float>(k) / kSamples);
+    }
     for (std::int32_t y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         if (py > mass.clipBelow) break;
@@ -111,8 +132,11 @@ void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
             const float u = (dx * c + dy * s) / mass.rx, v = (-dx * s + dy * c) / mass.ry;
             const float d = std::sqrt(u * u + v * v);
             if (d > bound) continue;
-            const float theta = std::atan2(v, u);
-            const float r = rim.At(theta);
+            const float theta = QuickAtan2(v, u);
+            const float at = std::clamp((theta + kPi) * (kSamples / (2.0f * kPi)), 0.0f, static_cast<float>(kSamples));
+            const auto k = std::min(static_cast<std::int32_t>(at), kSamples - 1);
+            const float share = at - static_cast<float>(k);
+            const float r = rimAt[static_cast<std::size_t>(k)] + share * (rimAt[static_cast<std::size_t>(k) + 1] - rimAt[static_cast<std::size_t>(k)]);
             if (d > r) continue;
             // The dome of the rim: a bump's pixels face out as the rim does.
             const float nu = u / r, nv = v / r;
