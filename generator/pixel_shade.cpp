@@ -806,8 +806,17 @@ std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int
     // A palette of real colour keeps it in every tone (a muddy ramp of dull
     // browns or grey-mint lights reads as dirt or mould), more in the middle
     // and lights than in the shadows.
-    float bandChroma = 0.0f;
-    for (const Lab& band : labs) bandChroma += ChromaOf(band) / 3.0f;
+    float bandChroma = 0.0f, bandA = 0.0f, bandB = 0.0f;
+    for (const Lab& band : labs) {
+        bandChroma += ChromaOf(band) / 3.0f;
+        bandA += band[1];
+        bandB += band[2];
+    }
+    // Autumn leaves (a red to yellow hue) keep more colour still, from
+    // red-brown shadows to orange and ochre lights: dull, they read as the
+    // brown dirt they stand on.
+    const float bandHue = std::atan2(bandB, bandA);
+    const bool autumn = leaf.chroma > 0.0f && bandHue > 15.0f * kDegree && bandHue < 95.0f * kDegree;
     std::vector<std::uint32_t> colours;
     for (std::int32_t i = 0; i < count; ++i) {
         const float warmth = count == 1 ? 0.5f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
@@ -815,8 +824,9 @@ std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int
         const float chroma = ChromaOf(tone);
         // Only from the middle up: a dark tone pushed to more chroma leaves
         // the colours a screen shows and turns blue.
-        const float least = leaf.chroma * (0.8f + 0.2f * std::clamp(warmth, 0.0f, 1.0f));
-        if (warmth >= -0.01f && bandChroma >= 0.04f && chroma > 1e-4f && chroma < least) {
+        const float least = autumn ? (warmth < -0.5f ? 0.09f : (warmth < -0.01f ? 0.12f : 0.14f))
+                                   : leaf.chroma * (0.8f + 0.2f * std::clamp(warmth, 0.0f, 1.0f));
+        if ((warmth >= -0.01f || autumn) && bandChroma >= 0.04f && chroma > 1e-4f && chroma < least) {
             tone[1] *= least / chroma;
             tone[2] *= least / chroma;
         }
