@@ -370,7 +370,7 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
                                 budget.trunk, 0.0f, 1.0f, 0.3f, 0.14f);
     }
     if (request.hasTrunkBands) WarmBark(trunkRamp);
-    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafChromaCap, kLeafRamp);
+    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
     if (budget.alternate > 0) {
