@@ -541,8 +541,9 @@ std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeReques
                 const bool drawn = budget.alternate > 0 && clump.alternateDraw < request.alternateChance;
                 // Blossom or frost as flecks: on lit leaf marks, on each mass's
                 // highlight, and in a small cell on its lit spot alone.
-                const bool spot = clump.mass && (shape.edge < 20 ? shape.marks[at] == TreeShape::kGlint && tone >= 1
-                                                                  : tone == budget.crown - 1);
+                // (From 24 px the lit leaf marks alone: a mass's whole highlight
+                // in white reads as a patch of snow, not as blossom.)
+                const bool spot = clump.mass && shape.edge < 24 && shape.marks[at] == TreeShape::kGlint && tone >= 1;
                 if (drawn && request.alternateFlecks && (leaf.litMark || spot)) {
                     index[at] = static_cast<std::uint8_t>(table.alternateFirst + budget.alternate - 1);
                 } else if (drawn && tone >= alternateFrom && !request.alternateFlecks) {
@@ -820,7 +821,9 @@ std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int
     std::vector<std::uint32_t> colours;
     for (std::int32_t i = 0; i < count; ++i) {
         const float warmth = count == 1 ? 0.5f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
-        Lab tone = Shifted(tones[static_cast<std::size_t>(i)], warmth > 0.0f ? warmth * leaf.warmer : warmth);
+        // Autumn lights turn further, to ochre: a warm light only a little yellower reads as salmon.
+        const float warmer = autumn ? 1.5f * leaf.warmer : leaf.warmer;
+        Lab tone = Shifted(tones[static_cast<std::size_t>(i)], warmth > 0.0f ? warmth * warmer : warmth);
         const float chroma = ChromaOf(tone);
         // Only from the middle up: a dark tone pushed to more chroma leaves
         // the colours a screen shows and turns blue.
