@@ -239,7 +239,7 @@ TreeForm ConiferForm(PixelCanvas& canvas, const SpeciesTree& tree) {
         // Tree by tree a little lower or wider, so neighbours differ.
         FormRandom size(tree.draws, 0xC0F2u);
         form.crownTop = std::min(form.crownTop, room.topY + size.Between(0.0, 0.12) * room.Height());
-        form.width = std::max(form.width, std::min(size.Between(7.2, 8.2), 2.0 * room.HalfWidth()));
+        form.width = std::max(form.width, std::min(size.Between(8.0, 8.6), 2.0 * room.HalfWidth()));
     }
     FormRandom random(tree.draws, 0xC0F1u);
     const PixelKind kind = KindOf(random, edge);
