@@ -605,6 +605,43 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
     }
 }
 
+// From 24 px a leaf pixel with fewer than two 8-neighbours of its tone (a
+// lone pixel or a pair, which read as grain) takes the tone most of its leaf
+// neighbours have; once over the crown, reading the tones as they were, so
+// the pass does not creep along a cluster's edge. The shadows and middle
+// tones only: a mass's lights, its small lit clusters on purpose, stay as
+// they are, neither joined nor grown.
+void JoinGrain(const TreeShape& shape, const std::vector<Family>& families, std::uint8_t highlight,
+               std::vector<std::uint8_t>& index) {
+    if (shape.edge < 24) return;
+    const std::vector<std::uint8_t> before = index;
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            const std::uint8_t own = before[at];
+            if (own == 0 || own >= highlight - 1 || families[own] != Family::Crown || !IsLeaves(shape.parts[at])) continue;
+            std::int32_t same = 0;
+            std::array<std::int32_t, kMostColours> votes{};
+            for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy)) continue;
+                    const std::size_t near = shape.At(x + dx, y + dy);
+                    const std::uint8_t other = before[near];
+                    if (other == own) {
+                        ++same;
+                    } else if (other != 0 && other < highlight - 1 && families[other] == Family::Crown &&
+                               IsLeaves(shape.parts[near])) {
+                        ++votes[other];
+                    }
+                }
+            }
+            if (same >= 2) continue;
+            const auto best = std::max_element(votes.begin(), votes.end());
+            if (*best >= 3) index[at] = static_cast<std::uint8_t>(best - votes.begin());
+        }
+    }
+}
+
 // The outline: every empty pixel beside the silhouette (4-neighbours), in
 // the crown's outline where it borders leaves, else the trunk's. A
 // selective outline takes, along the lit edge, the part's darkest tone
@@ -860,6 +897,7 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     const ToneTable table = ToneTableFor(shape.edge, request);
     std::vector<std::uint8_t> index = TonesByLight(shape, request, table);
     JoinLonePixels(shape, table.families, index);
+    JoinGrain(shape, table.families, static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1), index);
     if (request.outline != OutlineKind::None) AddOutline(shape, request, table, index);
     FillWalledPixels(shape, index);
     JoinLonePixels(shape, table.families, index);
