@@ -4,6 +4,7 @@
 #include "generator/pixel_canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "generator/pixel_shape.h"
@@ -89,8 +90,12 @@ void PixelCanvas::Limb(float x0, float y0, float x1, float y1, float halfWidth0,
 void PixelCanvas::ShadeAsOne(std::initializer_list<TreePart> boxParts, std::initializer_list<TreePart> shadedParts,
                              float across, float down, float share) {
     const std::int32_t edge = shape_.edge;
-    auto chosen = [&](TreePart part) { return std::find(boxParts.begin(), boxParts.end(), part) != boxParts.end(); };
-    auto shaded = [&](TreePart part) { return std::find(shadedParts.begin(), shadedParts.end(), part) != shadedParts.end(); };
+    // Which parts count, as tables by part: asked of every pixel.
+    std::array<bool, 256> inBox{}, inShade{};
+    for (TreePart part : boxParts) inBox[static_cast<std::uint8_t>(part)] = true;
+    for (TreePart part : shadedParts) inShade[static_cast<std::uint8_t>(part)] = true;
+    auto chosen = [&](TreePart part) { return inBox[static_cast<std::uint8_t>(part)]; };
+    auto shaded = [&](TreePart part) { return inShade[static_cast<std::uint8_t>(part)]; };
     std::int32_t left = edge, right = -1, top = edge, bottom = -1;
     for (std::int32_t y = 0; y < edge; ++y) {
         for (std::int32_t x = 0; x < edge; ++x) {

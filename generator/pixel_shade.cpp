@@ -584,9 +584,19 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
             if (own == 0) continue;
             if (shape.parts[shape.At(x, y)] == TreePart::None && families[own] != Family::Outline) continue;
             bool alone = true;
-            for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
-                for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
-                    alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) || index[shape.At(x + dx, y + dy)] != own;
+            if (x > 0 && y > 0 && x + 1 < edge && y + 1 < edge) {
+                // Away from the canvas's edge all eight neighbours are on it:
+                // read directly, all eight at once (no branch to mispredict).
+                const std::uint8_t* const here = index.data() + shape.At(x, y);
+                const std::uint8_t* const above = here - edge;
+                const std::uint8_t* const below = here + edge;
+                alone = ((above[-1] != own) & (above[0] != own) & (above[1] != own) & (here[-1] != own) &
+                         (here[1] != own) & (below[-1] != own) & (below[0] != own) & (below[1] != own)) != 0;
+            } else {
+                for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
+                    for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
+                        alone = (dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy) || index[shape.At(x + dx, y + dy)] != own;
+                    }
                 }
             }
             if (!alone) continue;
@@ -744,13 +754,30 @@ void KeepLitEdgesJoined(const TreeShape& shape, const ToneTable& table, std::vec
 // walled in where the crown meets the trunk) takes the edge's colour.
 void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector<std::uint8_t>& index) {
     auto opaque = [&](std::int32_t x, std::int32_t y) { return shape.Inside(x, y) && index[shape.At(x, y)] != 0; };
-    auto onEdge = [&](std::int32_t x, std::int32_t y) {
-        if (!opaque(x, y)) return false;
-        for (const auto& [dx, dy] : kSides) {
-            if (!opaque(x + dx, y + dy)) return true;
+    // Which pixels lie on the edge, worked out once: the pass changes
+    // colours, never which pixels are opaque.
+    std::vector<std::uint8_t> edgeMask(index.size(), 0);
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            if (x > 0 && y > 0 && x + 1 < shape.edge && y + 1 < shape.edge) {
+                // Away from the canvas's edge its four sides are on it: read directly.
+                const std::uint8_t* const here = index.data() + at;
+                const auto edge = static_cast<std::size_t>(shape.edge);
+                edgeMask[at] = static_cast<std::uint8_t>(
+                    (here[0] != 0) & ((here[-1] == 0) | (here[1] == 0) | (here[-edge] == 0) | (here[edge] == 0)));
+                continue;
+            }
+            if (!opaque(x, y)) continue;
+            for (const auto& [dx, dy] : kSides) {
+                if (!opaque(x + dx, y + dy)) {
+                    edgeMask[at] = 1;
+                    break;
+                }
+            }
         }
-        return false;
-    };
+    }
+    auto onEdge = [&](std::int32_t x, std::int32_t y) { return shape.Inside(x, y) && edgeMask[shape.At(x, y)] != 0; };
     const std::uint8_t darkest =
         table.L(table.crownOutline) <= table.L(table.trunkOutline) ? table.crownOutline : table.trunkOutline;
     for (std::int32_t y = 0; y < shape.edge; ++y) {

@@ -106,7 +106,12 @@ bool OnLeafMark(const FormMass& mass, float theta, float d) {
     return false;
 }
 
-void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
+// taken marks the canvas pixels a mass painted after this one has set: they
+// are skipped, and the pixels this one sets are marked in turn.
+void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::vector<std::uint8_t>& taken) {
+    // A copy of its own: the canvas's stores cannot alias it, so what the
+    // pixels share is kept out of the loop.
+    const FormMass mass = piece;
     const Rim rim = RimOf(mass);
     const float most = rim.Most();
     const float bound = rim.Bound();
@@ -123,11 +128,32 @@ void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
     for (std::int32_t k = 0; k <= kSamples; ++k) {
         rimAt[static_cast<std::size_t>(k)] = rim.At(-kPi + 2.0f * kPi * static_cast<float>(k) / kSamples);
     }
-    for (std::int32_t y = y0; y <= y1; ++y) {
+    // Each row visits only the pixels that may lie within the bound, on the
+    // canvas's usable square (Put leaves the rest): the span where
+    // u^2 + v^2 <= bound^2, solved in doubles for a bound widened by a
+    // pixel's share, then a pixel more each side, so the pixels' own float
+    // test below still decides every pixel it could accept.
+    const double invRx2 = 1.0 / (static_cast<double>(mass.rx) * mass.rx), invRy2 = 1.0 / (static_cast<double>(mass.ry) * mass.ry);
+    const double spanA = c * c * invRx2 + s * s * invRy2, spanB = c * s * (invRx2 - invRy2);
+    const double spanC = s * s * invRx2 + c * c * invRy2;
+    const double widened = bound + 1.0 / std::min(mass.rx, mass.ry);
+    const std::int32_t usedLeft = canvas.Margin(), usedRight = canvas.Edge() - canvas.Margin() - 1;
+    const std::int32_t usedTop = canvas.Margin(), usedBottom = canvas.Edge() - canvas.Margin();
+    for (std::int32_t y = std::max(y0, usedTop); y <= std::min(y1, usedBottom); ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         if (py > mass.clipBelow) break;
+        const double rowY = static_cast<double>(py) - mass.cy;
+        const double half = spanB * rowY, disc = half * half - spanA * (spanC * rowY * rowY - widened * widened);
+        if (disc < 0.0) continue;
         const std::int32_t shift = ShiftOf(canvas, mass.sway, swayAtTop, py);
-        for (std::int32_t x = x0; x <= x1; ++x) {
+        const double root = std::sqrt(disc);
+        const double from = mass.cx - 0.5 + (-half - root) / spanA, to = mass.cx - 0.5 + (-half + root) / spanA;
+        // fmax and fmin keep the box's ends where the span is not a number (a radius of 0).
+        const auto xFrom = std::max(static_cast<std::int32_t>(std::fmax(std::floor(from) - 1.0, x0)), usedLeft - shift);
+        const auto xTo = std::min(static_cast<std::int32_t>(std::fmin(std::ceil(to) + 1.0, x1)), usedRight - shift);
+        std::uint8_t* const takenRow = taken.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.Edge());
+        for (std::int32_t x = xFrom; x <= xTo; ++x) {
+            if (takenRow[x + shift] != 0) continue;
             const float dx = static_cast<float>(x) + 0.5f - mass.cx, dy = py - mass.cy;
             const float u = (dx * c + dy * s) / mass.rx, v = (-dx * s + dy * c) / mass.ry;
             const float d = std::sqrt(u * u + v * v);
@@ -147,6 +173,7 @@ void PutMass(const FormMass& mass, PixelCanvas& canvas, double swayAtTop) {
             const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
             canvas.Put(x + shift, y, mass.part, mass.clump, normal,
                        glint ? TreeShape::kGlint : (mark ? TreeShape::kLeafMark : 0));
+            takenRow[x + shift] = 1;
         }
     }
 }
@@ -319,9 +346,19 @@ void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop) 
     shape.anchorX = form.anchorX;
     shape.anchorY = form.anchorY;
     shape.clumps = form.clumps;
-    for (const FormPiece& piece : form.pieces) {
-        if (const auto* mass = std::get_if<FormMass>(&piece)) {
-            PutMass(*mass, canvas, swayAtTop);
+    // A run of masses one after another is painted front to back, each
+    // skipping the pixels a later one of the run covers: the same pixels as
+    // back to front (a mass reads nothing of the canvas), without working
+    // out the pixels the masses in front hide.
+    std::vector<std::uint8_t> taken;
+    for (std::size_t i = 0; i < form.pieces.size(); ++i) {
+        const FormPiece& piece = form.pieces[i];
+        if (std::holds_alternative<FormMass>(piece)) {
+            std::size_t end = i + 1;
+            while (end < form.pieces.size() && std::holds_alternative<FormMass>(form.pieces[end])) ++end;
+            taken.assign(shape.parts.size(), 0);
+            for (std::size_t k = end; k > i; --k) PutMass(std::get<FormMass>(form.pieces[k - 1]), canvas, swayAtTop, taken);
+            i = end - 1;
         } else if (const auto* stick = std::get_if<FormStick>(&piece)) {
             PutStick(*stick, canvas, swayAtTop);
         } else if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
