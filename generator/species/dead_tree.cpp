@@ -193,6 +193,10 @@ void GrowPixel(std::vector<FormStick>& limbs, std::vector<FormStick>& twigs, con
     angle = std::clamp(angle, DegreesToRadians(-68.0), DegreesToRadians(68.0));
     Branch branch{x, y, x + length * std::sin(angle), y - length * std::cos(angle), 0.5, 0.5};
     KeepInside(room, branch);
+    // A twig the cell's side cuts to a stub is left out: stubs beside a
+    // limb's tip, both cut at the side, read as a claw.
+    const bool twig = &limbs == &twigs;
+    if (twig && std::hypot(branch.x1 - branch.x0, branch.y1 - branch.y0) < 0.5 * length) return;
     FormStick limb;
     limb.x0 = static_cast<float>(branch.x0);
     limb.y0 = static_cast<float>(branch.y0);
