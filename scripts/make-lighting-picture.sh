@@ -48,7 +48,7 @@ for shadow in "" contact; do
   if [ -n "$shadow" ]; then args+=(--shadow "$shadow"); else args+=(--style "$t/bare.toml"); fi
   "$exe" "${args[@]}" -o "$t/s$shadow.png"
   convert "$t/s$shadow.png" -background "$grass" -flatten -filter point -resize 300% "$t/s$shadow-big.png"
-  text="no shadow"
+  text="contact_shadow = false"
   [ -n "$shadow" ] && text="--shadow $shadow"
   label "$t/s$shadow-big.png" "$t/s$shadow-row.png" "$text"
   rows+=("$t/s$shadow-row.png")
