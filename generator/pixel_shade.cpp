@@ -74,9 +74,10 @@ Lab Shifted(Lab lab, float warmth) {
 }
 
 // The colour of lab with its chroma cut to the cap (less in light tones,
-// where a saturated colour glares), checked on the sRGB colour it becomes.
-std::uint32_t Capped(Lab lab, float cap) {
-    const float most = std::max(0.02f, cap - std::max(0.0f, lab[0] - 0.7f) * 0.55f);
+// where a saturated colour glares, by glare per unit of lightness above
+// 0.7), checked on the sRGB colour it becomes.
+std::uint32_t Capped(Lab lab, float cap, float glare = 0.55f) {
+    const float most = std::max(0.02f, cap - std::max(0.0f, lab[0] - 0.7f) * glare);
     float chroma = ChromaOf(lab);
     if (chroma > most) {
         lab[1] *= most / chroma;
@@ -897,7 +898,9 @@ std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int
             tone[1] *= least / chroma;
             tone[2] *= least / chroma;
         }
-        colours.push_back(Capped(tone, chromaCap));
+        // An ochre light glares less than a green one: autumn's lights keep
+        // more of their colour, or a lifted orange pales to salmon.
+        colours.push_back(Capped(tone, chromaCap, autumn ? 0.2f : 0.55f));
     }
     return colours;
 }

@@ -58,7 +58,7 @@ const Golden kSheets[] = {
     {"pixel look at 16 px, swaying, laid out and bled",
      {"--seed", "9", "--columns", "4", "--rows", "2", "--cell-size", "16", "--look", "pixel", "--frames", "4",
       "--margin", "1", "--spacing", "2", "--alpha-bleed"},
-     72, 144, 0x6a5a0c099226b6d1ull},
+     72, 144, 0x7bf61405a2c32251ull},
     {"laid out: margin, spacing, extrude",
      {"--seed", "31", "--width", "256", "--height", "128", "--margin", "2", "--spacing", "4", "--extrude", "1"},
      272, 136, 0xfcfd9d095196070bull},
