@@ -589,6 +589,16 @@ void AddOutline(const TreeShape& shape, const ShadeRequest& request, const ToneT
         for (std::int32_t x = 0; x < shape.edge; ++x) {
             const std::size_t at = shape.At(x, y);
             if (shape.parts[at] != TreePart::None) continue;
+            if (x > 0 && y > 0 && x + 1 < shape.edge && y + 1 < shape.edge) {
+                // Away from the canvas's edge, most empty pixels have nothing
+                // beside them: told at once from the four sides, read directly.
+                const TreePart* const here = shape.parts.data() + at;
+                const auto edge = static_cast<std::size_t>(shape.edge);
+                if (((here[-1] == TreePart::None) & (here[1] == TreePart::None) & (here[-edge] == TreePart::None) &
+                     (here[edge] == TreePart::None)) != 0) {
+                    continue;
+                }
+            }
             bool crown = false, other = false, lit = false, thin = request.woodOnly;
             float darkestBeside = 2.0f;
             for (const auto& [dx, dy] : kSides) {
