@@ -508,14 +508,24 @@ TEST(PixelLookTest, ADomeOfUnequalRadiiFillsItsEllipse) {
     EXPECT_NEAR(normal(21, 15).x, normal(15, 18).y, 0.1f);
 }
 
-// Masses one after another in a form are painted front to back, each
+// Pieces one after another in a form are painted front to back, each
 // skipping what a later one covers: the canvas must come out as painting
-// them one at a time, back to front, would leave it. Overlapping masses of
-// every kind (turned, bumped, tufted, marked, clipped below, against the
-// canvas's edge), each moved by its own sway or row by row, a stick parting
-// two runs of them.
-TEST(PixelLookTest, MassesPaintAsOneAfterAnother) {
+// them one at a time, back to front, would leave it. A trunk and a limb
+// under overlapping masses of every kind (turned, bumped, tufted, marked,
+// clipped below, against the canvas's edge), each moved by its own sway or
+// row by row, and a frond (painted back to front, as its links overlap)
+// parting two runs of them.
+TEST(PixelLookTest, PiecesPaintAsOneAfterAnother) {
     TreeForm form;
+    FormTrunk trunk;
+    trunk.footX = 20.0f;
+    trunk.footY = 36.0f;
+    trunk.topY = 14.0f;
+    trunk.halfFoot = 2.5f;
+    trunk.halfTop = 1.2f;
+    trunk.lean = 2.0f;
+    trunk.ground = 36;
+    form.pieces.emplace_back(trunk);
     auto mass = [&](float cx, float cy, float rx, float ry, float turn, float pivotY) {
         FormMass m;
         m.cx = cx;
@@ -550,6 +560,16 @@ TEST(PixelLookTest, MassesPaintAsOneAfterAnother) {
     mass(20.0f, 18.0f, 10.0f, 4.0f, 0.2f, rowByRow);
     std::get<FormMass>(form.pieces.back()).clipBelow = 20.0f;
     mass(4.0f, 6.0f, 6.0f, 6.0f, 0.0f, 20.0f);  // past the top left corner
+    FormFrond frond;
+    frond.x = 20.0f;
+    frond.y = 16.0f;
+    frond.angle = 0.3f;
+    frond.length = 16.0f;
+    frond.droop = 0.6f;
+    frond.half = 2.0f;
+    frond.leafletStep = 2.0f;
+    form.pieces.emplace_back(frond);
+    mass(30.0f, 30.0f, 4.0f, 3.0f, 0.0f, 30.0f);
 
     auto oneAtATime = [&](const std::vector<FormPiece>& pieces, double sway) {
         PixelCanvas canvas(40, 36.0, true);
