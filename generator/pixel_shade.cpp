@@ -690,17 +690,25 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
     // Which pixels lie on the edge, worked out once: the pass changes
     // colours, never which pixels are opaque.
     std::vector<std::uint8_t> edgeMask(index.size(), 0);
+    const auto edge = static_cast<std::size_t>(std::max(shape.edge, 0));
+    // Away from the canvas's edge a pixel's four sides are on it: read
+    // directly, row by row, in a loop without branches the compiler can
+    // work many pixels at a time.
+    for (std::size_t y = 1; y + 1 < edge; ++y) {
+        const std::uint8_t* const row = index.data() + y * edge;
+        std::uint8_t* const out = edgeMask.data() + y * edge;
+        for (std::size_t x = 1; x + 1 < edge; ++x) {
+            out[x] = static_cast<std::uint8_t>((row[x] != 0) & ((row[x - 1] == 0) | (row[x + 1] == 0) |
+                                                                (row[x - edge] == 0) | (row[x + edge] == 0)));
+        }
+    }
     for (std::int32_t y = 0; y < shape.edge; ++y) {
         for (std::int32_t x = 0; x < shape.edge; ++x) {
-            const std::size_t at = shape.At(x, y);
             if (x > 0 && y > 0 && x + 1 < shape.edge && y + 1 < shape.edge) {
-                // Away from the canvas's edge its four sides are on it: read directly.
-                const std::uint8_t* const here = index.data() + at;
-                const auto edge = static_cast<std::size_t>(shape.edge);
-                edgeMask[at] = static_cast<std::uint8_t>(
-                    (here[0] != 0) & ((here[-1] == 0) | (here[1] == 0) | (here[-edge] == 0) | (here[edge] == 0)));
+                x = shape.edge - 2;  // on to the row's last pixel: the rest were worked out above
                 continue;
             }
+            const std::size_t at = shape.At(x, y);
             if (!opaque(x, y)) continue;
             for (const auto& [dx, dy] : kSides) {
                 if (!opaque(x + dx, y + dy)) {
@@ -715,7 +723,7 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
         table.L(table.crownOutline) <= table.L(table.trunkOutline) ? table.crownOutline : table.trunkOutline;
     for (std::int32_t y = 0; y < shape.edge; ++y) {
         for (std::int32_t x = 0; x < shape.edge; ++x) {
-            if (!onEdge(x, y)) continue;
+            if (edgeMask[shape.At(x, y)] == 0) continue;
             std::uint8_t& own = index[shape.At(x, y)];
             for (const auto& [dx, dy] : kSides) {
                 if (!opaque(x + dx, y + dy) || onEdge(x + dx, y + dy)) continue;
