@@ -538,8 +538,27 @@ std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeReques
 // would take the silhouette's edge away.
 void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families, std::vector<std::uint8_t>& index) {
     const std::int32_t edge = shape.edge;
+    // The pixels that may be alone, told from the colours before the pass
+    // in a loop without branches the compiler can work many pixels at a
+    // time (away from the canvas's edge; the pixels on it are always asked).
+    // Only the pixel reached changes, so one whose neighbours have not
+    // changed when it is reached is alone just when it was; a pixel that
+    // changes has its neighbours asked again.
+    const auto n = static_cast<std::size_t>(std::max(edge, 0));
+    std::vector<std::uint8_t> ask(index.size(), 1);
+    for (std::size_t y = 1; y + 1 < n; ++y) {
+        const std::uint8_t* const row = index.data() + y * n;
+        std::uint8_t* const out = ask.data() + y * n;
+        for (std::size_t x = 1; x + 1 < n; ++x) {
+            const std::uint8_t own = row[x];
+            out[x] = static_cast<std::uint8_t>((own != 0) & (row[x - n - 1] != own) & (row[x - n] != own) &
+                                               (row[x - n + 1] != own) & (row[x - 1] != own) & (row[x + 1] != own) &
+                                               (row[x + n - 1] != own) & (row[x + n] != own) & (row[x + n + 1] != own));
+        }
+    }
     for (std::int32_t y = 0; y < edge; ++y) {
         for (std::int32_t x = 0; x < edge; ++x) {
+            if (ask[shape.At(x, y)] == 0) continue;
             const std::uint8_t own = index[shape.At(x, y)];
             if (own == 0) continue;
             if (shape.parts[shape.At(x, y)] == TreePart::None && families[own] != Family::Outline) continue;
@@ -570,7 +589,12 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
                 }
             }
             const auto best = std::max_element(votes.begin(), votes.end());
-            if (*best > 0) index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+            if (*best > 0) {
+                index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+                for (std::int32_t dy = -1; dy <= 1; ++dy)
+                    for (std::int32_t dx = -1; dx <= 1; ++dx)
+                        if (shape.Inside(x + dx, y + dy)) ask[shape.At(x + dx, y + dy)] = 1;
+            }
         }
     }
 }
