@@ -38,6 +38,10 @@ void PixelCanvas::Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_
     const std::int32_t line = margin_ - 1;
     if (x < margin_ || x >= edge - margin_ || y < margin_ || y >= edge - line) return;
     const std::size_t at = shape_.At(x, y);
+    if (covered_ != nullptr) {
+        if ((*covered_)[at] != 0) return;
+        (*covered_)[at] = 1;
+    }
     shape_.parts[at] = part;
     shape_.clumpIds[at] = clump;
     shape_.normals[at] = normal;
@@ -74,6 +78,7 @@ void PixelCanvas::Limb(float x0, float y0, float x1, float y1, float halfWidth0,
     const float acrossX = length > 0.0f ? -dy / length : 1.0f, acrossY = length > 0.0f ? dx / length : 0.0f;
     for (std::int32_t y = top; y <= bottom; ++y) {
         for (std::int32_t x = left; x <= right; ++x) {
+            if (Covered(x, y)) continue;
             const float px = static_cast<float>(x) + 0.5f - x0, py = static_cast<float>(y) + 0.5f - y0;
             const float t = length2 > 0.0f ? std::clamp((px * dx + py * dy) / length2, 0.0f, 1.0f) : 0.0f;
             const float ox = px - t * dx, oy = py - t * dy;

@@ -579,8 +579,27 @@ std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeReques
 // would take the silhouette's edge away.
 void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families, std::vector<std::uint8_t>& index) {
     const std::int32_t edge = shape.edge;
+    // The pixels that may be alone, told from the colours before the pass
+    // in a loop without branches the compiler can work many pixels at a
+    // time (away from the canvas's edge; the pixels on it are always asked).
+    // Only the pixel reached changes, so one whose neighbours have not
+    // changed when it is reached is alone just when it was; a pixel that
+    // changes has its neighbours asked again.
+    const auto n = static_cast<std::size_t>(std::max(edge, 0));
+    std::vector<std::uint8_t> ask(index.size(), 1);
+    for (std::size_t y = 1; y + 1 < n; ++y) {
+        const std::uint8_t* const row = index.data() + y * n;
+        std::uint8_t* const out = ask.data() + y * n;
+        for (std::size_t x = 1; x + 1 < n; ++x) {
+            const std::uint8_t own = row[x];
+            out[x] = static_cast<std::uint8_t>((own != 0) & (row[x - n - 1] != own) & (row[x - n] != own) &
+                                               (row[x - n + 1] != own) & (row[x - 1] != own) & (row[x + 1] != own) &
+                                               (row[x + n - 1] != own) & (row[x + n] != own) & (row[x + n + 1] != own));
+        }
+    }
     for (std::int32_t y = 0; y < edge; ++y) {
         for (std::int32_t x = 0; x < edge; ++x) {
+            if (ask[shape.At(x, y)] == 0) continue;
             const std::uint8_t own = index[shape.At(x, y)];
             if (own == 0) continue;
             if (shape.parts[shape.At(x, y)] == TreePart::None && families[own] != Family::Outline) continue;
@@ -611,7 +630,12 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
                 }
             }
             const auto best = std::max_element(votes.begin(), votes.end());
-            if (*best > 0) index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+            if (*best > 0) {
+                index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+                for (std::int32_t dy = -1; dy <= 1; ++dy)
+                    for (std::int32_t dx = -1; dx <= 1; ++dx)
+                        if (shape.Inside(x + dx, y + dy)) ask[shape.At(x + dx, y + dy)] = 1;
+            }
         }
     }
 }
@@ -667,6 +691,16 @@ void AddOutline(const TreeShape& shape, const ShadeRequest& request, const ToneT
         for (std::int32_t x = 0; x < shape.edge; ++x) {
             const std::size_t at = shape.At(x, y);
             if (shape.parts[at] != TreePart::None) continue;
+            if (x > 0 && y > 0 && x + 1 < shape.edge && y + 1 < shape.edge) {
+                // Away from the canvas's edge, most empty pixels have nothing
+                // beside them: told at once from the four sides, read directly.
+                const TreePart* const here = shape.parts.data() + at;
+                const auto edge = static_cast<std::size_t>(shape.edge);
+                if (((here[-1] == TreePart::None) & (here[1] == TreePart::None) & (here[-edge] == TreePart::None) &
+                     (here[edge] == TreePart::None)) != 0) {
+                    continue;
+                }
+            }
             bool crown = false, other = false, lit = false, thin = request.woodOnly;
             float darkestBeside = 2.0f;
             for (const auto& [dx, dy] : kSides) {
@@ -758,17 +792,25 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
     // Which pixels lie on the edge, worked out once: the pass changes
     // colours, never which pixels are opaque.
     std::vector<std::uint8_t> edgeMask(index.size(), 0);
+    const auto edge = static_cast<std::size_t>(std::max(shape.edge, 0));
+    // Away from the canvas's edge a pixel's four sides are on it: read
+    // directly, row by row, in a loop without branches the compiler can
+    // work many pixels at a time.
+    for (std::size_t y = 1; y + 1 < edge; ++y) {
+        const std::uint8_t* const row = index.data() + y * edge;
+        std::uint8_t* const out = edgeMask.data() + y * edge;
+        for (std::size_t x = 1; x + 1 < edge; ++x) {
+            out[x] = static_cast<std::uint8_t>((row[x] != 0) & ((row[x - 1] == 0) | (row[x + 1] == 0) |
+                                                                (row[x - edge] == 0) | (row[x + edge] == 0)));
+        }
+    }
     for (std::int32_t y = 0; y < shape.edge; ++y) {
         for (std::int32_t x = 0; x < shape.edge; ++x) {
-            const std::size_t at = shape.At(x, y);
             if (x > 0 && y > 0 && x + 1 < shape.edge && y + 1 < shape.edge) {
-                // Away from the canvas's edge its four sides are on it: read directly.
-                const std::uint8_t* const here = index.data() + at;
-                const auto edge = static_cast<std::size_t>(shape.edge);
-                edgeMask[at] = static_cast<std::uint8_t>(
-                    (here[0] != 0) & ((here[-1] == 0) | (here[1] == 0) | (here[-edge] == 0) | (here[edge] == 0)));
+                x = shape.edge - 2;  // on to the row's last pixel: the rest were worked out above
                 continue;
             }
+            const std::size_t at = shape.At(x, y);
             if (!opaque(x, y)) continue;
             for (const auto& [dx, dy] : kSides) {
                 if (!opaque(x + dx, y + dy)) {
@@ -783,7 +825,7 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
         table.L(table.crownOutline) <= table.L(table.trunkOutline) ? table.crownOutline : table.trunkOutline;
     for (std::int32_t y = 0; y < shape.edge; ++y) {
         for (std::int32_t x = 0; x < shape.edge; ++x) {
-            if (!onEdge(x, y)) continue;
+            if (edgeMask[shape.At(x, y)] == 0) continue;
             std::uint8_t& own = index[shape.At(x, y)];
             for (const auto& [dx, dy] : kSides) {
                 if (!opaque(x + dx, y + dy) || onEdge(x + dx, y + dy)) continue;

@@ -106,8 +106,9 @@ bool OnLeafMark(const FormMass& mass, float theta, float d) {
     return false;
 }
 
-// taken marks the canvas pixels a mass painted after this one has set: they
-// are skipped, and the pixels this one sets are marked in turn.
+// taken marks the canvas pixels a piece painted after this one has set: they
+// are skipped (the canvas, painting front to back into taken, marks the
+// pixels this one sets in turn).
 void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::vector<std::uint8_t>& taken) {
     // A copy of its own: the canvas's stores cannot alias it, so what the
     // pixels share is kept out of the loop.
@@ -173,7 +174,6 @@ void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::
             const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
             canvas.Put(x + shift, y, mass.part, mass.clump, normal,
                        glint ? TreeShape::kGlint : (mark ? TreeShape::kLeafMark : 0));
-            takenRow[x + shift] = 1;
         }
     }
 }
@@ -301,6 +301,20 @@ void PutBarkMark(const FormBarkMark& mark, PixelCanvas& canvas) {
     }
 }
 
+// One piece that reads nothing of the canvas and sets each pixel once, painted.
+void PutPiece(const FormPiece& piece, PixelCanvas& canvas, double swayAtTop, const TreeForm& form,
+              std::vector<std::uint8_t>& taken) {
+    if (const auto* mass = std::get_if<FormMass>(&piece)) {
+        PutMass(*mass, canvas, swayAtTop, taken);
+    } else if (const auto* stick = std::get_if<FormStick>(&piece)) {
+        PutStick(*stick, canvas, swayAtTop);
+    } else if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
+        PutTrunk(*trunk, canvas, swayAtTop);
+    } else if (const auto* tier = std::get_if<FormTier>(&piece)) {
+        PutTier(*tier, canvas, swayAtTop, form);
+    }
+}
+
 }  // namespace
 
 float FormTrunk::CentreAt(float y) const {
@@ -346,26 +360,29 @@ void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop) 
     shape.anchorX = form.anchorX;
     shape.anchorY = form.anchorY;
     shape.clumps = form.clumps;
-    // A run of masses one after another is painted front to back, each
-    // skipping the pixels a later one of the run covers: the same pixels as
-    // back to front (a mass reads nothing of the canvas), without working
-    // out the pixels the masses in front hide.
+    // A run of pieces that read nothing of the canvas and set each pixel
+    // once (all but dots and bark marks, which read it, and fronds, whose
+    // links overlap one another) is painted front to back, each skipping the
+    // pixels a later one of the run has set: the same pixels as back to
+    // front, without working out the pixels the pieces in front hide.
+    auto readsCanvas = [](const FormPiece& piece) {
+        return std::holds_alternative<FormDot>(piece) || std::holds_alternative<FormBarkMark>(piece) ||
+               std::holds_alternative<FormFrond>(piece);
+    };
     std::vector<std::uint8_t> taken;
     for (std::size_t i = 0; i < form.pieces.size(); ++i) {
-        const FormPiece& piece = form.pieces[i];
-        if (std::holds_alternative<FormMass>(piece)) {
+        if (!readsCanvas(form.pieces[i])) {
             std::size_t end = i + 1;
-            while (end < form.pieces.size() && std::holds_alternative<FormMass>(form.pieces[end])) ++end;
+            while (end < form.pieces.size() && !readsCanvas(form.pieces[end])) ++end;
             taken.assign(shape.parts.size(), 0);
-            for (std::size_t k = end; k > i; --k) PutMass(std::get<FormMass>(form.pieces[k - 1]), canvas, swayAtTop, taken);
+            canvas.PaintFrontToBack(&taken);
+            for (std::size_t k = end; k > i; --k) PutPiece(form.pieces[k - 1], canvas, swayAtTop, form, taken);
+            canvas.PaintFrontToBack(nullptr);
             i = end - 1;
-        } else if (const auto* stick = std::get_if<FormStick>(&piece)) {
-            PutStick(*stick, canvas, swayAtTop);
-        } else if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
-            PutTrunk(*trunk, canvas, swayAtTop);
-        } else if (const auto* tier = std::get_if<FormTier>(&piece)) {
-            PutTier(*tier, canvas, swayAtTop, form);
-        } else if (const auto* frond = std::get_if<FormFrond>(&piece)) {
+            continue;
+        }
+        const FormPiece& piece = form.pieces[i];
+        if (const auto* frond = std::get_if<FormFrond>(&piece)) {
             PutFrond(*frond, canvas, swayAtTop);
         } else if (const auto* dot = std::get_if<FormDot>(&piece)) {
             PutDot(*dot, canvas, swayAtTop);
