@@ -656,21 +656,24 @@ void JoinGrain(const TreeShape& shape, const std::vector<Family>& families, std:
             const std::uint8_t own = before[at];
             if (own == 0 || own >= highlight - 1 || families[own] != Family::Crown || !IsLeaves(shape.parts[at])) continue;
             std::int32_t same = 0;
+            for (std::int32_t dy = -1; dy <= 1 && same < 2; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    if ((dx != 0 || dy != 0) && shape.Inside(x + dx, y + dy) && before[shape.At(x + dx, y + dy)] == own) ++same;
+                }
+            }
+            if (same >= 2) continue;
             std::array<std::int32_t, kMostColours> votes{};
             for (std::int32_t dy = -1; dy <= 1; ++dy) {
                 for (std::int32_t dx = -1; dx <= 1; ++dx) {
                     if ((dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy)) continue;
                     const std::size_t near = shape.At(x + dx, y + dy);
                     const std::uint8_t other = before[near];
-                    if (other == own) {
-                        ++same;
-                    } else if (other != 0 && other < highlight - 1 && families[other] == Family::Crown &&
-                               IsLeaves(shape.parts[near])) {
+                    if (other != 0 && other != own && other < highlight - 1 && families[other] == Family::Crown &&
+                        IsLeaves(shape.parts[near])) {
                         ++votes[other];
                     }
                 }
             }
-            if (same >= 2) continue;
             const auto best = std::max_element(votes.begin(), votes.end());
             if (*best >= 3) index[at] = static_cast<std::uint8_t>(best - votes.begin());
         }
