@@ -548,12 +548,14 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
     std::vector<std::uint8_t> ask(index.size(), 1);
     for (std::size_t y = 1; y + 1 < n; ++y) {
         const std::uint8_t* const row = index.data() + y * n;
+        const std::uint8_t* const above = row - n;
+        const std::uint8_t* const below = row + n;
         std::uint8_t* const out = ask.data() + y * n;
         for (std::size_t x = 1; x + 1 < n; ++x) {
             const std::uint8_t own = row[x];
-            out[x] = static_cast<std::uint8_t>((own != 0) & (row[x - n - 1] != own) & (row[x - n] != own) &
-                                               (row[x - n + 1] != own) & (row[x - 1] != own) & (row[x + 1] != own) &
-                                               (row[x + n - 1] != own) & (row[x + n] != own) & (row[x + n + 1] != own));
+            out[x] = static_cast<std::uint8_t>((own != 0) & (above[x - 1] != own) & (above[x] != own) &
+                                               (above[x + 1] != own) & (row[x - 1] != own) & (row[x + 1] != own) &
+                                               (below[x - 1] != own) & (below[x] != own) & (below[x + 1] != own));
         }
     }
     for (std::int32_t y = 0; y < edge; ++y) {
@@ -618,7 +620,7 @@ void AddOutline(const TreeShape& shape, const ShadeRequest& request, const ToneT
                 // beside them: told at once from the four sides, read directly.
                 const TreePart* const here = shape.parts.data() + at;
                 const auto edge = static_cast<std::size_t>(shape.edge);
-                if (((here[-1] == TreePart::None) & (here[1] == TreePart::None) & (here[-edge] == TreePart::None) &
+                if (((here[-1] == TreePart::None) & (here[1] == TreePart::None) & (*(here - edge) == TreePart::None) &
                      (here[edge] == TreePart::None)) != 0) {
                     continue;
                 }
@@ -720,10 +722,12 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
     // work many pixels at a time.
     for (std::size_t y = 1; y + 1 < edge; ++y) {
         const std::uint8_t* const row = index.data() + y * edge;
+        const std::uint8_t* const above = row - edge;
+        const std::uint8_t* const below = row + edge;
         std::uint8_t* const out = edgeMask.data() + y * edge;
         for (std::size_t x = 1; x + 1 < edge; ++x) {
             out[x] = static_cast<std::uint8_t>((row[x] != 0) & ((row[x - 1] == 0) | (row[x + 1] == 0) |
-                                                                (row[x - edge] == 0) | (row[x + edge] == 0)));
+                                                                (above[x] == 0) | (below[x] == 0)));
         }
     }
     for (std::int32_t y = 0; y < shape.edge; ++y) {
