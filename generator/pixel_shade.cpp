@@ -224,14 +224,18 @@ struct LeafRows {
 
 LeafRows LeafRowsOf(const TreeShape& shape) {
     LeafRows rows{shape.edge, -1, shape.edge, -1};
+    // Row by row: the first crown pixel from the left and the last from the right.
     for (std::int32_t y = 0; y < shape.edge; ++y) {
-        for (std::int32_t x = 0; x < shape.edge; ++x) {
-            if (shape.parts[shape.At(x, y)] != TreePart::Crown) continue;
-            rows.top = std::min(rows.top, y);
-            rows.bottom = std::max(rows.bottom, y);
-            rows.left = std::min(rows.left, x);
-            rows.right = std::max(rows.right, x);
-        }
+        const TreePart* const row = shape.parts.data() + shape.At(0, y);
+        std::int32_t first = 0;
+        while (first < shape.edge && row[first] != TreePart::Crown) ++first;
+        if (first == shape.edge) continue;
+        std::int32_t last = shape.edge - 1;
+        while (row[last] != TreePart::Crown) --last;
+        rows.top = std::min(rows.top, y);
+        rows.bottom = std::max(rows.bottom, y);
+        rows.left = std::min(rows.left, first);
+        rows.right = std::max(rows.right, last);
     }
     return rows;
 }
