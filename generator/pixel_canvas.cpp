@@ -102,14 +102,18 @@ void PixelCanvas::ShadeAsOne(std::initializer_list<TreePart> boxParts, std::init
     auto chosen = [&](TreePart part) { return inBox[static_cast<std::uint8_t>(part)]; };
     auto shaded = [&](TreePart part) { return inShade[static_cast<std::uint8_t>(part)]; };
     std::int32_t left = edge, right = -1, top = edge, bottom = -1;
+    // Row by row: the first chosen pixel from the left and the last from the right.
     for (std::int32_t y = 0; y < edge; ++y) {
-        for (std::int32_t x = 0; x < edge; ++x) {
-            if (!chosen(shape_.parts[shape_.At(x, y)])) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
+        const TreePart* const row = shape_.parts.data() + shape_.At(0, y);
+        std::int32_t first = 0;
+        while (first < edge && !chosen(row[first])) ++first;
+        if (first == edge) continue;
+        std::int32_t last = edge - 1;
+        while (!chosen(row[last])) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     if (right < left) return;
     const float middleX = 0.5f * static_cast<float>(left + right + 1), middleY = 0.5f * static_cast<float>(top + bottom + 1);

@@ -254,14 +254,18 @@ struct LeafRows {
 
 LeafRows LeafRowsOf(const TreeShape& shape) {
     LeafRows rows{shape.edge, -1, shape.edge, -1};
+    // Row by row: the first crown pixel from the left and the last from the right.
     for (std::int32_t y = 0; y < shape.edge; ++y) {
-        for (std::int32_t x = 0; x < shape.edge; ++x) {
-            if (shape.parts[shape.At(x, y)] != TreePart::Crown) continue;
-            rows.top = std::min(rows.top, y);
-            rows.bottom = std::max(rows.bottom, y);
-            rows.left = std::min(rows.left, x);
-            rows.right = std::max(rows.right, x);
-        }
+        const TreePart* const row = shape.parts.data() + shape.At(0, y);
+        std::int32_t first = 0;
+        while (first < shape.edge && row[first] != TreePart::Crown) ++first;
+        if (first == shape.edge) continue;
+        std::int32_t last = shape.edge - 1;
+        while (row[last] != TreePart::Crown) --last;
+        rows.top = std::min(rows.top, y);
+        rows.bottom = std::max(rows.bottom, y);
+        rows.left = std::min(rows.left, first);
+        rows.right = std::max(rows.right, last);
     }
     return rows;
 }
@@ -589,12 +593,14 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
     std::vector<std::uint8_t> ask(index.size(), 1);
     for (std::size_t y = 1; y + 1 < n; ++y) {
         const std::uint8_t* const row = index.data() + y * n;
+        const std::uint8_t* const above = row - n;
+        const std::uint8_t* const below = row + n;
         std::uint8_t* const out = ask.data() + y * n;
         for (std::size_t x = 1; x + 1 < n; ++x) {
             const std::uint8_t own = row[x];
-            out[x] = static_cast<std::uint8_t>((own != 0) & (row[x - n - 1] != own) & (row[x - n] != own) &
-                                               (row[x - n + 1] != own) & (row[x - 1] != own) & (row[x + 1] != own) &
-                                               (row[x + n - 1] != own) & (row[x + n] != own) & (row[x + n + 1] != own));
+            out[x] = static_cast<std::uint8_t>((own != 0) & (above[x - 1] != own) & (above[x] != own) &
+                                               (above[x + 1] != own) & (row[x - 1] != own) & (row[x + 1] != own) &
+                                               (below[x - 1] != own) & (below[x] != own) & (below[x + 1] != own));
         }
     }
     for (std::int32_t y = 0; y < edge; ++y) {
@@ -699,7 +705,7 @@ void AddOutline(const TreeShape& shape, const ShadeRequest& request, const ToneT
                 // beside them: told at once from the four sides, read directly.
                 const TreePart* const here = shape.parts.data() + at;
                 const auto edge = static_cast<std::size_t>(shape.edge);
-                if (((here[-1] == TreePart::None) & (here[1] == TreePart::None) & (here[-edge] == TreePart::None) &
+                if (((here[-1] == TreePart::None) & (here[1] == TreePart::None) & (*(here - edge) == TreePart::None) &
                      (here[edge] == TreePart::None)) != 0) {
                     continue;
                 }
@@ -801,10 +807,12 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
     // work many pixels at a time.
     for (std::size_t y = 1; y + 1 < edge; ++y) {
         const std::uint8_t* const row = index.data() + y * edge;
+        const std::uint8_t* const above = row - edge;
+        const std::uint8_t* const below = row + edge;
         std::uint8_t* const out = edgeMask.data() + y * edge;
         for (std::size_t x = 1; x + 1 < edge; ++x) {
             out[x] = static_cast<std::uint8_t>((row[x] != 0) & ((row[x - 1] == 0) | (row[x + 1] == 0) |
-                                                                (row[x - edge] == 0) | (row[x + edge] == 0)));
+                                                                (above[x] == 0) | (below[x] == 0)));
         }
     }
     for (std::int32_t y = 0; y < shape.edge; ++y) {

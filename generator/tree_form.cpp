@@ -301,7 +301,7 @@ void PutBarkMark(const FormBarkMark& mark, PixelCanvas& canvas) {
     }
 }
 
-// One piece that reads nothing of the canvas and sets each pixel once, painted.
+// One piece that reads nothing of the canvas and sets a pixel once (or alike again), painted.
 void PutPiece(const FormPiece& piece, PixelCanvas& canvas, double swayAtTop, const TreeForm& form,
               std::vector<std::uint8_t>& taken) {
     if (const auto* mass = std::get_if<FormMass>(&piece)) {
@@ -360,20 +360,21 @@ void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop) 
     shape.anchorX = form.anchorX;
     shape.anchorY = form.anchorY;
     shape.clumps = form.clumps;
-    // A run of pieces that read nothing of the canvas and set each pixel
-    // once (all but dots and bark marks, which read it, and fronds, whose
-    // links overlap one another) is painted front to back, each skipping the
-    // pixels a later one of the run has set: the same pixels as back to
-    // front, without working out the pixels the pieces in front hide.
-    auto readsCanvas = [](const FormPiece& piece) {
+    // A run of pieces that read nothing of the canvas and set a pixel once
+    // (or alike again) is painted front to back, each skipping the pixels a
+    // later one of the run has set: the same pixels as back to front,
+    // without working out the pixels the pieces in front hide. Dots and bark
+    // marks read the canvas, and a frond's links overlap one another: they
+    // are painted back to front between the runs.
+    auto backToFront = [](const FormPiece& piece) {
         return std::holds_alternative<FormDot>(piece) || std::holds_alternative<FormBarkMark>(piece) ||
                std::holds_alternative<FormFrond>(piece);
     };
     std::vector<std::uint8_t> taken;
     for (std::size_t i = 0; i < form.pieces.size(); ++i) {
-        if (!readsCanvas(form.pieces[i])) {
+        if (!backToFront(form.pieces[i])) {
             std::size_t end = i + 1;
-            while (end < form.pieces.size() && !readsCanvas(form.pieces[end])) ++end;
+            while (end < form.pieces.size() && !backToFront(form.pieces[end])) ++end;
             taken.assign(shape.parts.size(), 0);
             canvas.PaintFrontToBack(&taken);
             for (std::size_t k = end; k > i; --k) PutPiece(form.pieces[k - 1], canvas, swayAtTop, form, taken);
