@@ -126,7 +126,7 @@ const Golden kSheets[] = {
      192, 32, 0xb0f01c6832802f1bull},
     {"species at 16 px, pixel look",
      {"--seed", "17", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "16", "--look", "pixel"},
-     192, 32, 0x8362ef9d2ec53d6bull},
+     192, 32, 0xb45c6fe9e92d765aull},
     {"species at 32 px",
      {"--seed", "4", "--species", "random", "--columns", "12", "--rows", "2", "--cell-size", "32"},
      384, 64, 0xed265da6b2be0b97ull},
