@@ -87,24 +87,41 @@ Rim RimOf(const FormMass& mass) {
     return rim;
 }
 
-// Whether the point (u, v) of a mass (in shares of its radii) lies on one of
-// its leaf marks: short arcs on one or two rings about its centre, a few
-// pixels apart along the ring, each ring's arcs between the other's.
-bool OnLeafMark(const FormMass& mass, float theta, float d) {
-    const float radius = std::sqrt(mass.rx * mass.ry);
-    const bool twoRings = radius >= 6.5f;
-    const float rings[2] = {twoRings ? 0.38f : 0.58f, 0.74f};
-    for (std::int32_t k = 0; k < (twoRings ? 2 : 1); ++k) {
-        const float ring = rings[k] * radius;
-        if (std::abs(d * radius - ring) > 0.62f) continue;
-        const float count = std::max(2.0f, std::floor(2.0f * kPi * ring / mass.markSpacing));
-        const float start = static_cast<float>(mass.seed % 97u) * 0.37f + (k == 1 ? kPi / count : 0.0f);
-        const float a = (theta - start) * count / (2.0f * kPi);
-        const float along = std::abs(a - std::round(a)) * 2.0f * kPi / count * ring;
-        if (along <= 1.45f) return true;
+// The leaf marks of a mass: short arcs on one or two rings about its
+// centre, a few pixels apart along the ring, each ring's arcs between the
+// other's. What the rings share is worked out once a mass.
+struct LeafMarks {
+    float radius = 0.0f;
+    std::int32_t rings = 0;
+    float ring[2] = {};
+    float count[2] = {};
+    float start[2] = {};
+
+    explicit LeafMarks(const FormMass& mass) {
+        if (!(mass.markSpacing > 0.0f)) return;
+        radius = std::sqrt(mass.rx * mass.ry);
+        const bool twoRings = radius >= 6.5f;
+        const float shares[2] = {twoRings ? 0.38f : 0.58f, 0.74f};
+        rings = twoRings ? 2 : 1;
+        for (std::int32_t k = 0; k < rings; ++k) {
+            ring[k] = shares[k] * radius;
+            count[k] = std::max(2.0f, std::floor(2.0f * kPi * ring[k] / mass.markSpacing));
+            start[k] = static_cast<float>(mass.seed % 97u) * 0.37f + (k == 1 ? kPi / count[k] : 0.0f);
+        }
     }
-    return false;
-}
+
+    // Whether the point at angle theta and d (a share of the radius) from the
+    // centre lies on a mark.
+    bool On(float theta, float d) const {
+        for (std::int32_t k = 0; k < rings; ++k) {
+            if (std::abs(d * radius - ring[k]) > 0.62f) continue;
+            const float a = (theta - start[k]) * count[k] / (2.0f * kPi);
+            const float along = std::abs(a - std::round(a)) * 2.0f * kPi / count[k] * ring[k];
+            if (along <= 1.45f) return true;
+        }
+        return false;
+    }
+};
 
 // taken marks the canvas pixels a piece painted after this one has set: they
 // are skipped (the canvas, painting front to back into taken, marks the
@@ -114,6 +131,7 @@ void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::
     // pixels share is kept out of the loop.
     const FormMass mass = piece;
     const Rim rim = RimOf(mass);
+    const LeafMarks marks(mass);
     const float most = rim.Most();
     const float bound = rim.Bound();
     const float reach = std::max(mass.rx, mass.ry) * most + 1.0f;
@@ -169,7 +187,7 @@ void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::
             const float nu = u / r, nv = v / r;
             const SurfaceNormal normal =
                 UnitNormal(nu * c - nv * s, nu * s + nv * c, std::sqrt(std::max(0.05f, 1.0f - nu * nu - nv * nv)));
-            const bool mark = mass.markSpacing > 0.0f && OnLeafMark(mass, theta, d);
+            const bool mark = marks.On(theta, d);
             const float gx = dx - mass.glintX * mass.rx, gy = dy - mass.glintY * mass.ry;
             const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
             canvas.Put(x + shift, y, mass.part, mass.clump, normal,
