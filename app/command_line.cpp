@@ -994,8 +994,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (Status done = ReadMaxSize(numbers, run); !done) return Refused(done);
     if (Status done = LoadFiles(given, run); !done) return Refused(done);
     if (Status done = ReadSelectors(given, run); !done) return Refused(done);
-    // A style whose trees stand on a contact shadow has one unless --shadow says otherwise.
-    if (given(OptionId::kShadow) == nullptr && run.settings.Style().contactShadow) run.layers.shadow = ShadowKind::kContact;
+    // A style whose trees stand on a contact shadow (the pixel look's do
+    // unless its contact_shadow key says no) has one unless --shadow says otherwise.
+    if (given(OptionId::kShadow) == nullptr && StandsOnContactShadow(run.settings.Style())) {
+        run.layers.shadow = ShadowKind::kContact;
+    }
     if (Status done = CheckVariants(given, run); !done) return Refused(done);
     if (Status done = ArrangeTrees(run); !done) return Refused(done);
     if (Status done = CheckSheetLimits(given, run); !done) return Refused(done);

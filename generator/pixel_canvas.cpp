@@ -38,6 +38,10 @@ void PixelCanvas::Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_
     const std::int32_t line = margin_ - 1;
     if (x < margin_ || x >= edge - margin_ || y < margin_ || y >= edge - line) return;
     const std::size_t at = shape_.At(x, y);
+    if (covered_ != nullptr) {
+        if ((*covered_)[at] != 0) return;
+        (*covered_)[at] = 1;
+    }
     shape_.parts[at] = part;
     shape_.clumpIds[at] = clump;
     shape_.normals[at] = normal;
@@ -74,6 +78,7 @@ void PixelCanvas::Limb(float x0, float y0, float x1, float y1, float halfWidth0,
     const float acrossX = length > 0.0f ? -dy / length : 1.0f, acrossY = length > 0.0f ? dx / length : 0.0f;
     for (std::int32_t y = top; y <= bottom; ++y) {
         for (std::int32_t x = left; x <= right; ++x) {
+            if (Covered(x, y)) continue;
             const float px = static_cast<float>(x) + 0.5f - x0, py = static_cast<float>(y) + 0.5f - y0;
             const float t = length2 > 0.0f ? std::clamp((px * dx + py * dy) / length2, 0.0f, 1.0f) : 0.0f;
             const float ox = px - t * dx, oy = py - t * dy;
@@ -97,14 +102,18 @@ void PixelCanvas::ShadeAsOne(std::initializer_list<TreePart> boxParts, std::init
     auto chosen = [&](TreePart part) { return inBox[static_cast<std::uint8_t>(part)]; };
     auto shaded = [&](TreePart part) { return inShade[static_cast<std::uint8_t>(part)]; };
     std::int32_t left = edge, right = -1, top = edge, bottom = -1;
+    // Row by row: the first chosen pixel from the left and the last from the right.
     for (std::int32_t y = 0; y < edge; ++y) {
-        for (std::int32_t x = 0; x < edge; ++x) {
-            if (!chosen(shape_.parts[shape_.At(x, y)])) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
+        const TreePart* const row = shape_.parts.data() + shape_.At(0, y);
+        std::int32_t first = 0;
+        while (first < edge && !chosen(row[first])) ++first;
+        if (first == edge) continue;
+        std::int32_t last = edge - 1;
+        while (!chosen(row[last])) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     if (right < left) return;
     const float middleX = 0.5f * static_cast<float>(left + right + 1), middleY = 0.5f * static_cast<float>(top + bottom + 1);

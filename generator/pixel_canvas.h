@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "generator/tree_shape.h"
 
@@ -74,6 +75,16 @@ public:
     void Put(std::int32_t x, std::int32_t y, TreePart part, std::uint8_t clump, const SurfaceNormal& normal,
              std::uint8_t mark = 0);
 
+    // Solids painted front to back: while a mask of the canvas's pixels is
+    // given, Put leaves a pixel the mask marks and marks each pixel it sets,
+    // so the frontmost solid keeps it, as the last one painted over it would
+    // back to front. nullptr: every Put sets its pixel.
+    void PaintFrontToBack(std::vector<std::uint8_t>* covered) { covered_ = covered; }
+    // Whether a solid in front has set the pixel (never, back to front).
+    bool Covered(std::int32_t x, std::int32_t y) const {
+        return covered_ != nullptr && shape_.Inside(x, y) && (*covered_)[shape_.At(x, y)] != 0;
+    }
+
     // A dome (ForEachDomePixel) of the part and clump, its radii at least
     // half a pixel.
     void Dome(float cx, float cy, float rx, float ry, TreePart part, std::uint8_t clump);
@@ -101,6 +112,7 @@ public:
 
 private:
     TreeShape shape_;
+    std::vector<std::uint8_t>* covered_ = nullptr;
     std::int32_t margin_ = 0, room_ = 0, ground_ = 0;
     double baseDepth_ = 0.0;
     const PixelTreeChange* change_ = nullptr;

@@ -74,9 +74,10 @@ Lab Shifted(Lab lab, float warmth) {
 }
 
 // The colour of lab with its chroma cut to the cap (less in light tones,
-// where a saturated colour glares), checked on the sRGB colour it becomes.
-std::uint32_t Capped(Lab lab, float cap) {
-    const float most = std::max(0.02f, cap - std::max(0.0f, lab[0] - 0.7f) * 0.55f);
+// where a saturated colour glares, by glare per unit of lightness above
+// 0.7), checked on the sRGB colour it becomes.
+std::uint32_t Capped(Lab lab, float cap, float glare = 0.55f) {
+    const float most = std::max(0.02f, cap - std::max(0.0f, lab[0] - 0.7f) * glare);
     float chroma = ChromaOf(lab);
     if (chroma > most) {
         lab[1] *= most / chroma;
@@ -91,28 +92,57 @@ std::uint32_t Capped(Lab lab, float cap) {
     return colour;
 }
 
-// The trunk's tones from its one colour: from a step darker to a step
-// lighter, shadows cooler, lights warmer.
+// The trunk's tones from its one colour: from a little darker to a step
+// and more lighter (the bark's lit column stands out of the outline, which
+// is darker still), shadows cooler, lights warmer.
 std::vector<std::uint32_t> TrunkRamp(const Rgb& trunk, std::int32_t count) {
     const Lab base = LabOf(trunk);
     std::vector<std::uint32_t> colours;
     for (std::int32_t i = 0; i < count; ++i) {
         const float t = count == 1 ? 0.0f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
         Lab lab = base;
-        lab[0] = std::clamp(lab[0] + 0.1f * t, 0.12f, 0.95f);
+        lab[0] = std::clamp(lab[0] + (t < 0.0f ? 0.07f : 0.13f) * t + 0.02f, 0.12f, 0.95f);
         colours.push_back(Capped(Shifted(lab, t), 0.14f));
     }
     return colours;
 }
 
-// The crown's tones moved down in lightness until the lightest lies below ceiling.
+// Bark from a trunk palette as a pixel artist paints it: never paper
+// white (a pale bark's light is an off-white, its shadow side grey), and a
+// grey wood warmed to a brown-grey, lights warmer than shadows.
+void WarmBark(std::vector<std::uint32_t>& ramp) {
+    constexpr float kLightest = 0.87f;
+    constexpr float kWarmHue = 70.0f * kDegree;
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        Lab lab = LabOf(ramp[i]);
+        const float share = ramp.size() > 1 ? static_cast<float>(i) / static_cast<float>(ramp.size() - 1) : 1.0f;
+        lab[0] = std::min(lab[0], kLightest - 0.02f * (1.0f - share));
+        const float chroma = ChromaOf(lab);
+        // A pale bark keeps its faint colour; a grey mid-tone wood turns brown-grey.
+        const float least = lab[0] > 0.75f ? 0.0f : 0.022f + 0.012f * share;
+        if (chroma < least) {
+            const float hue = chroma > 0.005f ? TurnedHue(std::atan2(lab[2], lab[1]), kWarmHue, 40.0f * kDegree) : kWarmHue;
+            lab[1] = least * std::cos(hue);
+            lab[2] = least * std::sin(hue);
+        }
+        ramp[i] = Capped(lab, 0.14f);
+    }
+}
+
+// The crown's tones pressed down in lightness until the lightest lies
+// below ceiling, the darkest kept where it is as far as the ramp's spread
+// allows (moved down as a whole, the shadows would go near black).
 void KeepBelow(std::vector<std::uint32_t>& ramp, float ceiling) {
-    float lightest = 0.0f;
-    for (std::uint32_t colour : ramp) lightest = std::max(lightest, LabOf(colour)[0]);
+    float lightest = 0.0f, darkest = 1.0f;
+    for (std::uint32_t colour : ramp) {
+        lightest = std::max(lightest, LabOf(colour)[0]);
+        darkest = std::min(darkest, LabOf(colour)[0]);
+    }
     if (lightest <= ceiling) return;
+    const float floor = std::max(0.08f, std::min(darkest, ceiling - 0.3f));
     for (std::uint32_t& colour : ramp) {
         Lab lab = LabOf(colour);
-        lab[0] = std::max(0.08f, lab[0] - (lightest - ceiling));
+        lab[0] = floor + (lab[0] - darkest) * (ceiling - floor) / std::max(lightest - darkest, 1e-3f);
         colour = Capped(lab, kLeafChromaCap);
     }
 }
@@ -224,14 +254,18 @@ struct LeafRows {
 
 LeafRows LeafRowsOf(const TreeShape& shape) {
     LeafRows rows{shape.edge, -1, shape.edge, -1};
+    // Row by row: the first crown pixel from the left and the last from the right.
     for (std::int32_t y = 0; y < shape.edge; ++y) {
-        for (std::int32_t x = 0; x < shape.edge; ++x) {
-            if (shape.parts[shape.At(x, y)] != TreePart::Crown) continue;
-            rows.top = std::min(rows.top, y);
-            rows.bottom = std::max(rows.bottom, y);
-            rows.left = std::min(rows.left, x);
-            rows.right = std::max(rows.right, x);
-        }
+        const TreePart* const row = shape.parts.data() + shape.At(0, y);
+        std::int32_t first = 0;
+        while (first < shape.edge && row[first] != TreePart::Crown) ++first;
+        if (first == shape.edge) continue;
+        std::int32_t last = shape.edge - 1;
+        while (row[last] != TreePart::Crown) --last;
+        rows.top = std::min(rows.top, y);
+        rows.bottom = std::max(rows.bottom, y);
+        rows.left = std::min(rows.left, first);
+        rows.right = std::max(rows.right, last);
     }
     return rows;
 }
@@ -340,7 +374,8 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         trunkRamp = ShiftedRamp(request.hasTrunkBands ? request.trunkBands : std::array<Rgb, 3>{colour, colour, colour},
                                 budget.trunk, 0.0f, 1.0f, 0.3f, 0.14f);
     }
-    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.4f, kLeafChromaCap);
+    if (request.hasTrunkBands) WarmBark(trunkRamp);
+    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
     if (budget.alternate > 0) {
@@ -349,9 +384,18 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         // Berries of one tone take the set's middle colour, not its lightest: a white dot reads as a glint.
         const bool berries = request.alternateChance <= 0.0;
         const float single = berries ? 0.55f : 1.0f;
-        const std::vector<std::uint32_t> alternateRamp =
+        std::vector<std::uint32_t> alternateRamp =
             ShiftedRamp(request.alternateBands, budget.alternate, budget.alternate == 1 ? single : 0.6f,
                         budget.alternate == 1 ? single : 1.0f, 0.1f, kLeafChromaCap);
+        if (request.alternateFlecks) {
+            // Blossom or frost flecks are the tree's lightest pixels: a
+            // cream or a grey as dim as the leaves' light reads as mould.
+            for (std::uint32_t& colour : alternateRamp) {
+                Lab lab = LabOf(colour);
+                lab[0] = std::max(lab[0], 0.9f);
+                colour = Capped(lab, kLeafChromaCap);
+            }
+        }
         table.alternateFirst = table.Add(alternateRamp, Family::Crown);
         table.berryFirst = table.alternateFirst;
         // A tree with berries has no clumps in the alternate colours: the
@@ -502,8 +546,9 @@ std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeReques
                 const bool drawn = budget.alternate > 0 && clump.alternateDraw < request.alternateChance;
                 // Blossom or frost as flecks: on lit leaf marks, on each mass's
                 // highlight, and in a small cell on its lit spot alone.
-                const bool spot = clump.mass && (shape.edge < 20 ? shape.marks[at] == TreeShape::kGlint && tone >= 1
-                                                                  : tone == budget.crown - 1);
+                // (From 24 px the lit leaf marks alone: a mass's whole highlight
+                // in white reads as a patch of snow, not as blossom.)
+                const bool spot = clump.mass && shape.edge < 24 && shape.marks[at] == TreeShape::kGlint && tone >= 1;
                 if (drawn && request.alternateFlecks && (leaf.litMark || spot)) {
                     index[at] = static_cast<std::uint8_t>(table.alternateFirst + budget.alternate - 1);
                 } else if (drawn && tone >= alternateFrom && !request.alternateFlecks) {
@@ -538,19 +583,41 @@ std::vector<std::uint8_t> TonesByLight(const TreeShape& shape, const ShadeReques
 // would take the silhouette's edge away.
 void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families, std::vector<std::uint8_t>& index) {
     const std::int32_t edge = shape.edge;
+    // The pixels that may be alone, told from the colours before the pass
+    // in a loop without branches the compiler can work many pixels at a
+    // time (away from the canvas's edge; the pixels on it are always asked).
+    // Only the pixel reached changes, so one whose neighbours have not
+    // changed when it is reached is alone just when it was; a pixel that
+    // changes has its neighbours asked again.
+    const auto n = static_cast<std::size_t>(std::max(edge, 0));
+    std::vector<std::uint8_t> ask(index.size(), 1);
+    for (std::size_t y = 1; y + 1 < n; ++y) {
+        const std::uint8_t* const row = index.data() + y * n;
+        const std::uint8_t* const above = row - n;
+        const std::uint8_t* const below = row + n;
+        std::uint8_t* const out = ask.data() + y * n;
+        for (std::size_t x = 1; x + 1 < n; ++x) {
+            const std::uint8_t own = row[x];
+            out[x] = static_cast<std::uint8_t>((own != 0) & (above[x - 1] != own) & (above[x] != own) &
+                                               (above[x + 1] != own) & (row[x - 1] != own) & (row[x + 1] != own) &
+                                               (below[x - 1] != own) & (below[x] != own) & (below[x + 1] != own));
+        }
+    }
     for (std::int32_t y = 0; y < edge; ++y) {
         for (std::int32_t x = 0; x < edge; ++x) {
+            if (ask[shape.At(x, y)] == 0) continue;
             const std::uint8_t own = index[shape.At(x, y)];
             if (own == 0) continue;
             if (shape.parts[shape.At(x, y)] == TreePart::None && families[own] != Family::Outline) continue;
             bool alone = true;
             if (x > 0 && y > 0 && x + 1 < edge && y + 1 < edge) {
-                // Away from the canvas's edge all eight neighbours are on it: read directly.
+                // Away from the canvas's edge all eight neighbours are on it:
+                // read directly, all eight at once (no branch to mispredict).
                 const std::uint8_t* const here = index.data() + shape.At(x, y);
                 const std::uint8_t* const above = here - edge;
                 const std::uint8_t* const below = here + edge;
-                alone = above[-1] != own && above[0] != own && above[1] != own && here[-1] != own && here[1] != own &&
-                        below[-1] != own && below[0] != own && below[1] != own;
+                alone = ((above[-1] != own) & (above[0] != own) & (above[1] != own) & (here[-1] != own) &
+                         (here[1] != own) & (below[-1] != own) & (below[0] != own) & (below[1] != own)) != 0;
             } else {
                 for (std::int32_t dy = -1; dy <= 1 && alone; ++dy) {
                     for (std::int32_t dx = -1; dx <= 1 && alone; ++dx) {
@@ -569,7 +636,52 @@ void JoinLonePixels(const TreeShape& shape, const std::vector<Family>& families,
                 }
             }
             const auto best = std::max_element(votes.begin(), votes.end());
-            if (*best > 0) index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+            if (*best > 0) {
+                index[shape.At(x, y)] = static_cast<std::uint8_t>(best - votes.begin());
+                for (std::int32_t dy = -1; dy <= 1; ++dy)
+                    for (std::int32_t dx = -1; dx <= 1; ++dx)
+                        if (shape.Inside(x + dx, y + dy)) ask[shape.At(x + dx, y + dy)] = 1;
+            }
+        }
+    }
+}
+
+// From 24 px a leaf pixel with fewer than two 8-neighbours of its tone (a
+// lone pixel or a pair, which read as grain) takes the tone most of its leaf
+// neighbours have; once over the crown, reading the tones as they were, so
+// the pass does not creep along a cluster's edge. The shadows and middle
+// tones only: a mass's lights, its small lit clusters on purpose, stay as
+// they are, neither joined nor grown.
+void JoinGrain(const TreeShape& shape, const std::vector<Family>& families, std::uint8_t highlight,
+               std::vector<std::uint8_t>& index) {
+    if (shape.edge < 24) return;
+    const std::vector<std::uint8_t> before = index;
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            const std::uint8_t own = before[at];
+            if (own == 0 || own >= highlight - 1 || families[own] != Family::Crown || !IsLeaves(shape.parts[at])) continue;
+            std::int32_t same = 0;
+            for (std::int32_t dy = -1; dy <= 1 && same < 2; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    if ((dx != 0 || dy != 0) && shape.Inside(x + dx, y + dy) && before[shape.At(x + dx, y + dy)] == own) ++same;
+                }
+            }
+            if (same >= 2) continue;
+            std::array<std::int32_t, kMostColours> votes{};
+            for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || !shape.Inside(x + dx, y + dy)) continue;
+                    const std::size_t near = shape.At(x + dx, y + dy);
+                    const std::uint8_t other = before[near];
+                    if (other != 0 && other != own && other < highlight - 1 && families[other] == Family::Crown &&
+                        IsLeaves(shape.parts[near])) {
+                        ++votes[other];
+                    }
+                }
+            }
+            const auto best = std::max_element(votes.begin(), votes.end());
+            if (*best >= 3) index[at] = static_cast<std::uint8_t>(best - votes.begin());
         }
     }
 }
@@ -588,6 +700,16 @@ void AddOutline(const TreeShape& shape, const ShadeRequest& request, const ToneT
         for (std::int32_t x = 0; x < shape.edge; ++x) {
             const std::size_t at = shape.At(x, y);
             if (shape.parts[at] != TreePart::None) continue;
+            if (x > 0 && y > 0 && x + 1 < shape.edge && y + 1 < shape.edge) {
+                // Away from the canvas's edge, most empty pixels have nothing
+                // beside them: told at once from the four sides, read directly.
+                const TreePart* const here = shape.parts.data() + at;
+                const auto edge = static_cast<std::size_t>(shape.edge);
+                if (((here[-1] == TreePart::None) & (here[1] == TreePart::None) & (*(here - edge) == TreePart::None) &
+                     (here[edge] == TreePart::None)) != 0) {
+                    continue;
+                }
+            }
             bool crown = false, other = false, lit = false, thin = request.woodOnly;
             float darkestBeside = 2.0f;
             for (const auto& [dx, dy] : kSides) {
@@ -679,12 +801,31 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
     // Which pixels lie on the edge, worked out once: the pass changes
     // colours, never which pixels are opaque.
     std::vector<std::uint8_t> edgeMask(index.size(), 0);
+    const auto edge = static_cast<std::size_t>(std::max(shape.edge, 0));
+    // Away from the canvas's edge a pixel's four sides are on it: read
+    // directly, row by row, in a loop without branches the compiler can
+    // work many pixels at a time.
+    for (std::size_t y = 1; y + 1 < edge; ++y) {
+        const std::uint8_t* const row = index.data() + y * edge;
+        const std::uint8_t* const above = row - edge;
+        const std::uint8_t* const below = row + edge;
+        std::uint8_t* const out = edgeMask.data() + y * edge;
+        for (std::size_t x = 1; x + 1 < edge; ++x) {
+            out[x] = static_cast<std::uint8_t>((row[x] != 0) & ((row[x - 1] == 0) | (row[x + 1] == 0) |
+                                                                (above[x] == 0) | (below[x] == 0)));
+        }
+    }
     for (std::int32_t y = 0; y < shape.edge; ++y) {
         for (std::int32_t x = 0; x < shape.edge; ++x) {
+            if (x > 0 && y > 0 && x + 1 < shape.edge && y + 1 < shape.edge) {
+                x = shape.edge - 2;  // on to the row's last pixel: the rest were worked out above
+                continue;
+            }
+            const std::size_t at = shape.At(x, y);
             if (!opaque(x, y)) continue;
             for (const auto& [dx, dy] : kSides) {
                 if (!opaque(x + dx, y + dy)) {
-                    edgeMask[shape.At(x, y)] = 1;
+                    edgeMask[at] = 1;
                     break;
                 }
             }
@@ -695,7 +836,7 @@ void KeepEdgeDarkest(const TreeShape& shape, const ToneTable& table, std::vector
         table.L(table.crownOutline) <= table.L(table.trunkOutline) ? table.crownOutline : table.trunkOutline;
     for (std::int32_t y = 0; y < shape.edge; ++y) {
         for (std::int32_t x = 0; x < shape.edge; ++x) {
-            if (!onEdge(x, y)) continue;
+            if (edgeMask[shape.At(x, y)] == 0) continue;
             std::uint8_t& own = index[shape.At(x, y)];
             for (const auto& [dx, dy] : kSides) {
                 if (!opaque(x + dx, y + dy) || onEdge(x + dx, y + dy)) continue;
@@ -744,17 +885,18 @@ bool IsColourless(const std::array<Rgb, 3>& bands) {
 std::array<Rgb, 3> LeafGreenUnder(const std::array<Rgb, 3>& bands) {
     const float dark = std::min(LabOf(bands[0])[0], 0.4f), middle = std::min(LabOf(bands[1])[0], 0.55f);
     const float lightness[3] = {dark, std::max(middle, dark + 0.1f), std::max(middle, dark + 0.1f) + 0.12f};
-    const float chroma[3] = {0.07f, 0.095f, 0.11f};
+    const float chroma[3] = {0.08f, 0.105f, 0.12f};
     std::array<Rgb, 3> green;
     for (std::size_t i = 0; i < 3; ++i) {
-        const float hue = (152.0f - 6.0f * static_cast<float>(i)) * kDegree;
+        // A fresh spring green under blossom or frost, not a sombre teal.
+        const float hue = (146.0f - 6.0f * static_cast<float>(i)) * kDegree;
         green[i] = RgbOf({lightness[i], chroma[i] * std::cos(hue), chroma[i] * std::sin(hue)});
     }
     return green;
 }
 
 std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int32_t count, float from, float to,
-                                       float minSpread, float chromaCap) {
+                                       float minSpread, float chromaCap, const LeafRamp& leaf) {
     const std::array<Lab, 3> labs{LabOf(bands[0]), LabOf(bands[1]), LabOf(bands[2])};
     std::vector<Lab> tones;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -770,11 +912,48 @@ std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int
                     middle + minSpread * (static_cast<float>(i) / static_cast<float>(count - 1) - 0.5f);
             }
         }
+        // Dark bands would shade near black: the ramp is moved up from the
+        // floor, its lightest tone with it, so it keeps its spread.
+        const float darkest = tones.front()[0], lightest = tones.back()[0];
+        if (darkest < leaf.darkest) {
+            const float top = std::max(lightest, std::min(leaf.darkest + minSpread, 0.92f));
+            for (Lab& tone : tones) {
+                tone[0] = leaf.darkest + (tone[0] - darkest) * (top - leaf.darkest) / std::max(lightest - darkest, 1e-3f);
+            }
+        }
     }
+    // A palette of real colour keeps it in every tone (a muddy ramp of dull
+    // browns or grey-mint lights reads as dirt or mould), more in the middle
+    // and lights than in the shadows.
+    float bandChroma = 0.0f, bandA = 0.0f, bandB = 0.0f;
+    for (const Lab& band : labs) {
+        bandChroma += ChromaOf(band) / 3.0f;
+        bandA += band[1];
+        bandB += band[2];
+    }
+    // Autumn leaves (a red to yellow hue) keep more colour still, from
+    // red-brown shadows to orange and ochre lights: dull, they read as the
+    // brown dirt they stand on.
+    const float bandHue = std::atan2(bandB, bandA);
+    const bool autumn = leaf.chroma > 0.0f && bandHue > 15.0f * kDegree && bandHue < 95.0f * kDegree;
     std::vector<std::uint32_t> colours;
     for (std::int32_t i = 0; i < count; ++i) {
         const float warmth = count == 1 ? 0.5f : 2.0f * static_cast<float>(i) / static_cast<float>(count - 1) - 1.0f;
-        colours.push_back(Capped(Shifted(tones[static_cast<std::size_t>(i)], warmth), chromaCap));
+        // Autumn lights turn further, to ochre: a warm light only a little yellower reads as salmon.
+        const float warmer = autumn ? 1.5f * leaf.warmer : leaf.warmer;
+        Lab tone = Shifted(tones[static_cast<std::size_t>(i)], warmth > 0.0f ? warmth * warmer : warmth);
+        const float chroma = ChromaOf(tone);
+        // Only from the middle up: a dark tone pushed to more chroma leaves
+        // the colours a screen shows and turns blue.
+        const float least = autumn ? (warmth < -0.5f ? 0.09f : (warmth < -0.01f ? 0.12f : 0.14f))
+                                   : leaf.chroma * (0.8f + 0.2f * std::clamp(warmth, 0.0f, 1.0f));
+        if ((warmth >= -0.01f || autumn) && bandChroma >= 0.04f && chroma > 1e-4f && chroma < least) {
+            tone[1] *= least / chroma;
+            tone[2] *= least / chroma;
+        }
+        // An ochre light glares less than a green one: autumn's lights keep
+        // more of their colour, or a lifted orange pales to salmon.
+        colours.push_back(Capped(tone, chromaCap, autumn ? 0.2f : 0.55f));
     }
     return colours;
 }
@@ -801,6 +980,7 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     const ToneTable table = ToneTableFor(shape.edge, request);
     std::vector<std::uint8_t> index = TonesByLight(shape, request, table);
     JoinLonePixels(shape, table.families, index);
+    JoinGrain(shape, table.families, static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1), index);
     if (request.outline != OutlineKind::None) AddOutline(shape, request, table, index);
     FillWalledPixels(shape, index);
     JoinLonePixels(shape, table.families, index);

@@ -79,8 +79,20 @@ inline float Lambert(const SurfaceNormal& normal, const LightVector& light) {
 // minSpread apart in OKLab lightness from first to last; the shadows' hue
 // turned towards blue, the lights' towards yellow, no tone's chroma above
 // chromaCap (less in the lightest tones).
+// What a ramp of leaves keeps to besides (ShiftedRamp's chromaCap is its
+// most for the crown's tones): its darkest tone no darker than
+// darkest (OKLab L; the outline is darker still), the middle and light tones
+// of a coloured palette at least chroma (a little less in the middle), and
+// its lights' hue turned warmer times as far as a plain ramp's.
+struct LeafRamp {
+    float darkest = 0.0f, chroma = 0.0f, warmer = 1.0f;
+    // The crown's own tones keep below this chroma, under the cap: a
+    // saturated green at full chroma is a neon lime.
+    float most = kLeafChromaCap;
+};
+inline constexpr LeafRamp kLeafRamp{0.27f, 0.1f, 1.25f, 0.16f};
 std::vector<std::uint32_t> ShiftedRamp(const std::array<Rgb, 3>& bands, std::int32_t count, float from, float to,
-                                       float minSpread, float chromaCap);
+                                       float minSpread, float chromaCap, const LeafRamp& leaf = {});
 
 // Writes the tree's edge x edge pixels (0xAARRGGBB, 0 where nothing is).
 // Given normals, also each shown pixel's surface normal, following its tone:

@@ -218,9 +218,16 @@ Bands BandsOf(const ShapeRequest& request, std::int32_t bareTrunk) {
     return bands;
 }
 
-// The bare trunk's rows: a few, more under an umbrella, which stands on a tall trunk.
-std::int32_t BareTrunkRows(std::int32_t edge, CrownForm form) {
-    const std::int32_t rows = edge < 16 ? 2 : std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(edge * 0.12)));
+// The rows an umbrella's limbs fork over under its crown.
+float UmbrellaForkRows(std::int32_t edge) { return static_cast<float>(std::max(2, edge / 12)); }
+
+// The bare trunk's rows: a few, more under an umbrella, which stands on a
+// tall trunk; from 24 px a row or two more or one less, tree by tree, so
+// neighbours differ in height.
+std::int32_t BareTrunkRows(std::int32_t edge, CrownForm form, FormRandom& random) {
+    std::int32_t rows = edge < 16 ? 2 : std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(edge * 0.12)));
+    // (From 44 px only more: three rows of root flare need bare trunk above them.)
+    if (edge >= 24) rows += static_cast<std::int32_t>(std::floor(random.Unit() * 3.0)) - (edge >= 44 ? 0 : 1);
     return form == CrownForm::Umbrella ? rows + std::max(1, edge / 24) : rows;
 }
 
@@ -249,13 +256,17 @@ CrownBox BoxOf(const ShapeRequest& request, const Bands& bands, CrownForm form, 
                                              : request.edge < 28 ? random.Between(0.58, 0.64)
                                                                  : random.Between(0.5, 0.58));
             break;
-        case CrownForm::Umbrella: heightShare = request.edge < 20 ? 0.75f : 0.56f; break;
+        // Flatter from 24 px, where its fork shows under it.
+        case CrownForm::Umbrella: heightShare = request.edge < 20 ? 0.75f : 0.48f; break;
         case CrownForm::Weeping: widthShare *= 0.96f; break;
         case CrownForm::Ovate: widthShare *= 0.82f; break;
     }
     // Off the axis by a pixel to a few, towards either side, as far as the room beside the crown lets it.
     CrownBox box;
     box.a = std::max(1.5f, std::round(bands.sideRoom * widthShare * sizeShare * 2.0f) * 0.5f);
+    // Below 20 px a crown narrower than seven pixels (a column's five) reads
+    // as a post or a sausage on a stick.
+    if (request.edge < 20) box.a = std::min(std::max(box.a, form == CrownForm::Column ? 2.5f : 3.5f), std::floor(bands.sideRoom));
     // A small crown narrower than a few pixels stays on its trunk: off it, the trunk would show beside it.
     const float most = request.edge < 20 && box.a < 4.0f ? 0.0f : std::min(detail.offset, std::floor(bands.sideRoom - box.a));
     // A pixel or more to one side wherever there is room.
@@ -303,13 +314,18 @@ FormTrunk TrunkOf(const ShapeRequest& request, const Bands& bands, const CrownBo
     trunk.footX = bands.trunkAxis;
     trunk.footY = static_cast<float>(request.baseDepth);
     trunk.ground = bands.ground;
-    // An umbrella's trunk forks just under its crown; any other reaches into the crown's middle.
-    trunk.topY = form == CrownForm::Umbrella ? static_cast<float>(bands.crownBottom) + 1.0f : box.cy;
+    // An umbrella's trunk forks a few rows under its crown, so the limbs that
+    // hold it up show (a flat crown on a straight stalk reads as a mushroom);
+    // any other reaches into the crown's middle.
+    trunk.topY = form == CrownForm::Umbrella ? static_cast<float>(bands.crownBottom) + 1.0f + UmbrellaForkRows(request.edge)
+                                             : box.cy;
     trunk.halfTop = 0.5f * static_cast<float>(bands.trunkWidth);
     trunk.halfFoot = trunk.halfTop + detail.taper;
     // The trunk leans to the crown; in a small cell only where the crown hides
     // it, so the bare trunk shows no jog.
-    trunk.lean = box.cx - bands.trunkAxis;
+    // Under an umbrella the limbs reach out to the crown instead: a lean
+    // over the few rows below the fork would jog the trunk.
+    trunk.lean = form == CrownForm::Umbrella ? 0.0f : box.cx - bands.trunkAxis;
     trunk.curve = request.edge >= 28 ? 1.6f : 3.0f;
     trunk.flare = detail.flare;
     trunk.flareRows = detail.flareRows;
@@ -333,6 +349,20 @@ CrownForm ChooseCrownForm(const ShapeRequest& request) {
         all.push_back(entry.form);
         if (layout < entry.suits.size() && entry.suits[layout]) suited.push_back(entry.form);
     }
+    // Below 28 px an umbrella's forks have no room to show: a flat crown on
+    // a stalk reads as a mushroom, so it takes another form where the style
+    // leaves one.
+    if (request.edge < 28) {
+        auto drop = [](std::vector<CrownForm>& forms) {
+            std::vector<CrownForm> kept;
+            for (CrownForm form : forms) {
+                if (form != CrownForm::Umbrella) kept.push_back(form);
+            }
+            if (!kept.empty()) forms = std::move(kept);
+        };
+        drop(all);
+        drop(suited);
+    }
     const std::vector<CrownForm>& from = suited.empty() ? all : suited;
     if (from.empty()) return CrownForm::Round;
     FormRandom random(request.draws, 0xF0F1u);
@@ -345,12 +375,21 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
     const CrownForm crownForm = ChooseCrownForm(request);
     const Detail detail = DetailFor(edge);
     FormRandom random(request.draws, 0xB0AD1EAFu);
-    const Bands bands = BandsOf(request, BareTrunkRows(edge, crownForm));
+    FormRandom trunkRandom(request.draws, 0x7A11u);
+    const Bands bands = BandsOf(request, BareTrunkRows(edge, crownForm, trunkRandom));
     const CrownBox box = BoxOf(request, bands, crownForm, detail, random);
     const std::int32_t count =
         detail.fewest + static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.most - detail.fewest + 1));
     const bool gap = detail.gaps && (crownForm == CrownForm::Oak || crownForm == CrownForm::Umbrella);
     std::vector<MassSpec> specs = MassesOf(crownForm, box, count, gap, edge < 32, request.lightX, request.lightY, random);
+    if (edge < 20 && !gap && !specs.empty()) {
+        // Below 20 px the core fills the crown's box across, so the crown is
+        // as wide as its box (seven pixels or more) rather than a post.
+        MassSpec& core = specs.front();
+        const float height = core.r * core.aspect;
+        core.r = std::max(core.r, 0.92f * box.a);
+        core.aspect = height / core.r;
+    }
     std::stable_sort(specs.begin(), specs.end(), [](const MassSpec& a, const MassSpec& b) { return a.depth < b.depth; });
     form.anchorX = bands.trunkAxis;
     form.anchorY = static_cast<float>(request.baseDepth);
@@ -380,18 +419,28 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
     // gaps show some, and an umbrella's fork under its crown.
     const BlobShape shape = request.style.blobShape;
     const float turnDegrees = 12.0f + 18.0f * static_cast<float>(request.draws[13]);
+    // Under an umbrella two limbs fork out to its outermost masses (and, from
+    // 40 px, one up the middle), thin enough that sky shows between them;
+    // the other limbs branch inside the crown, where it hides them.
+    std::size_t leftmost = 0, rightmost = 0, middle = 0;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].x < specs[leftmost].x) leftmost = i;
+        if (specs[i].x > specs[rightmost].x) rightmost = i;
+        if (std::abs(specs[i].x - box.cx) < std::abs(specs[middle].x - box.cx)) middle = i;
+    }
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const MassSpec& spec = specs[i];
-        const float startY = crownForm == CrownForm::Umbrella
-                                 ? trunk.topY + 1.0f
-                                 : std::min(spec.y + 0.55f * (static_cast<float>(bands.crownBottom) - spec.y),
-                                            static_cast<float>(bands.crownBottom));
+        const bool fork = crownForm == CrownForm::Umbrella &&
+                          (i == leftmost || i == rightmost || (edge >= 40 && i == middle));
+        const float startY = fork ? trunk.topY + 1.0f
+                                  : std::min(spec.y + 0.55f * (static_cast<float>(bands.crownBottom) - spec.y),
+                                             static_cast<float>(bands.crownBottom));
         FormStick limb;
         limb.x0 = trunk.CentreAt(startY);
         limb.y0 = startY;
         limb.x1 = spec.x;
         limb.y1 = spec.y;
-        limb.half0 = crownForm == CrownForm::Umbrella ? std::max(detail.limbHalf, 0.45f * trunk.halfTop + 0.3f) : detail.limbHalf;
+        limb.half0 = fork ? std::max(detail.limbHalf, 0.35f * trunk.halfTop + 0.25f) : detail.limbHalf;
         limb.half1 = 0.5f;
         limb.hidden = crownForm != CrownForm::Umbrella;
         limb.sway = {1.0f, 1.0f};

@@ -272,4 +272,8 @@ BlobShape ResolveBlobShape(std::int32_t blobShapeChoice) {
     return BlobShape::Circle;
 }
 
+bool StandsOnContactShadow(const TreeStyle& style) {
+    return style.contactShadow.value_or(style.look == TreeLook::Pixel);
+}
+
 }  // namespace treesheet

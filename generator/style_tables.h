@@ -241,8 +241,9 @@ struct TreeStyle {
     // How dark a tree's cast shadow is (--shadow): its alpha, 0 to 1.
     double shadowOpacity = 0.35;
     // Whether each tree stands on a contact shadow painted into the sheet
-    // when --shadow does not say otherwise.
-    bool contactShadow = false;
+    // when --shadow does not say otherwise; unset, the look decides (see
+    // StandsOnContactShadow).
+    std::optional<bool> contactShadow;
 
     IntRange brightnessShift{-50, 50};
     IntRange blobJitter{-3, 4};  // in steps of blobJitterStep
@@ -266,6 +267,11 @@ std::span<const CrownFormEntry> CrownFormTable();
 std::span<const LayoutEntry> LayoutTable();
 std::span<const SizeClassEntry> SizeClassTable();
 std::span<const BlobShapeEntry> BlobShapeTable();
+
+// Whether the style's trees stand on a contact shadow when --shadow does not
+// say otherwise: as its contact_shadow key says, else for the pixel look
+// only (its trees are drawn to stand on one; the default look's never had one).
+bool StandsOnContactShadow(const TreeStyle& style);
 
 // The value a selector pins, or nothing when the choice is left to each
 // cell: a selector pins when it lies in 0 .. count - 1.

@@ -89,32 +89,51 @@ Rim RimOf(const FormMass& mass) {
     return rim;
 }
 
-// Whether the point (u, v) of a mass (in shares of its radii) lies on one of
-// its leaf marks: short arcs on one or two rings about its centre, a few
-// pixels apart along the ring, each ring's arcs between the other's.
-bool OnLeafMark(const FormMass& mass, float theta, float d) {
-    const float radius = std::sqrt(mass.rx * mass.ry);
-    const bool twoRings = radius >= 6.5f;
-    const float rings[2] = {twoRings ? 0.38f : 0.58f, 0.74f};
-    for (std::int32_t k = 0; k < (twoRings ? 2 : 1); ++k) {
-        const float ring = rings[k] * radius;
-        if (std::abs(d * radius - ring) > 0.62f) continue;
-        const float count = std::max(2.0f, std::floor(2.0f * kPi * ring / mass.markSpacing));
-        const float start = static_cast<float>(mass.seed % 97u) * 0.37f + (k == 1 ? kPi / count : 0.0f);
-        const float a = (theta - start) * count / (2.0f * kPi);
-        const float along = std::abs(a - std::round(a)) * 2.0f * kPi / count * ring;
-        if (along <= 1.45f) return true;
-    }
-    return false;
-}
+// The leaf marks of a mass: short arcs on one or two rings about its
+// centre, a few pixels apart along the ring, each ring's arcs between the
+// other's. What the rings share is worked out once a mass.
+struct LeafMarks {
+    float radius = 0.0f;
+    std::int32_t rings = 0;
+    float ring[2] = {};
+    float count[2] = {};
+    float start[2] = {};
 
-// taken marks the canvas pixels a mass painted after this one has set: they
-// are skipped, and the pixels this one sets are marked in turn.
+    explicit LeafMarks(const FormMass& mass) {
+        if (!(mass.markSpacing > 0.0f)) return;
+        radius = std::sqrt(mass.rx * mass.ry);
+        const bool twoRings = radius >= 6.5f;
+        const float shares[2] = {twoRings ? 0.38f : 0.58f, 0.74f};
+        rings = twoRings ? 2 : 1;
+        for (std::int32_t k = 0; k < rings; ++k) {
+            ring[k] = shares[k] * radius;
+            count[k] = std::max(2.0f, std::floor(2.0f * kPi * ring[k] / mass.markSpacing));
+            start[k] = static_cast<float>(mass.seed % 97u) * 0.37f + (k == 1 ? kPi / count[k] : 0.0f);
+        }
+    }
+
+    // Whether the point at angle theta and d (a share of the radius) from the
+    // centre lies on a mark.
+    bool On(float theta, float d) const {
+        for (std::int32_t k = 0; k < rings; ++k) {
+            if (std::abs(d * radius - ring[k]) > 0.62f) continue;
+            const float a = (theta - start[k]) * count[k] / (2.0f * kPi);
+            const float along = std::abs(a - std::round(a)) * 2.0f * kPi / count[k] * ring[k];
+            if (along <= 1.45f) return true;
+        }
+        return false;
+    }
+};
+
+// taken marks the canvas pixels a piece painted after this one has set: they
+// are skipped (the canvas, painting front to back into taken, marks the
+// pixels this one sets in turn).
 void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::vector<std::uint8_t>& taken) {
     // A copy of its own: the canvas's stores cannot alias it, so what the
     // pixels share is kept out of the loop.
     const FormMass mass = piece;
     const Rim rim = RimOf(mass);
+    const LeafMarks marks(mass);
     const float most = rim.Most();
     const float bound = rim.Bound();
     const float reach = std::max(mass.rx, mass.ry) * most + 1.0f;
@@ -170,12 +189,11 @@ void PutMass(const FormMass& piece, PixelCanvas& canvas, double swayAtTop, std::
             const float nu = u / r, nv = v / r;
             const SurfaceNormal normal =
                 UnitNormal(nu * c - nv * s, nu * s + nv * c, std::sqrt(std::max(0.05f, 1.0f - nu * nu - nv * nv)));
-            const bool mark = mass.markSpacing > 0.0f && OnLeafMark(mass, theta, d);
+            const bool mark = marks.On(theta, d);
             const float gx = dx - mass.glintX * mass.rx, gy = dy - mass.glintY * mass.ry;
             const bool glint = mass.glintRadius > 0.0f && gx * gx + gy * gy <= mass.glintRadius * mass.glintRadius;
             canvas.Put(x + shift, y, mass.part, mass.clump, normal,
                        glint ? TreeShape::kGlint : (mark ? TreeShape::kLeafMark : 0));
-            takenRow[x + shift] = 1;
         }
     }
 }
@@ -303,6 +321,20 @@ void PutBarkMark(const FormBarkMark& mark, PixelCanvas& canvas) {
     }
 }
 
+// One piece that reads nothing of the canvas and sets a pixel once (or alike again), painted.
+void PutPiece(const FormPiece& piece, PixelCanvas& canvas, double swayAtTop, const TreeForm& form,
+              std::vector<std::uint8_t>& taken) {
+    if (const auto* mass = std::get_if<FormMass>(&piece)) {
+        PutMass(*mass, canvas, swayAtTop, taken);
+    } else if (const auto* stick = std::get_if<FormStick>(&piece)) {
+        PutStick(*stick, canvas, swayAtTop);
+    } else if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
+        PutTrunk(*trunk, canvas, swayAtTop);
+    } else if (const auto* tier = std::get_if<FormTier>(&piece)) {
+        PutTier(*tier, canvas, swayAtTop, form);
+    }
+}
+
 }  // namespace
 
 float FormTrunk::CentreAt(float y) const {
@@ -356,26 +388,30 @@ void RasteriseForm(const TreeForm& form, PixelCanvas& canvas, double swayAtTop) 
     shape.anchorX = form.anchorX;
     shape.anchorY = form.anchorY;
     shape.clumps = form.clumps;
-    // A run of masses one after another is painted front to back, each
-    // skipping the pixels a later one of the run covers: the same pixels as
-    // back to front (a mass reads nothing of the canvas), without working
-    // out the pixels the masses in front hide.
+    // A run of pieces that read nothing of the canvas and set a pixel once
+    // (or alike again) is painted front to back, each skipping the pixels a
+    // later one of the run has set: the same pixels as back to front,
+    // without working out the pixels the pieces in front hide. Dots and bark
+    // marks read the canvas, and a frond's links overlap one another: they
+    // are painted back to front between the runs.
+    auto backToFront = [](const FormPiece& piece) {
+        return std::holds_alternative<FormDot>(piece) || std::holds_alternative<FormBarkMark>(piece) ||
+               std::holds_alternative<FormFrond>(piece);
+    };
     std::vector<std::uint8_t> taken;
     for (std::size_t i = 0; i < form.pieces.size(); ++i) {
-        const FormPiece& piece = form.pieces[i];
-        if (std::holds_alternative<FormMass>(piece)) {
+        if (!backToFront(form.pieces[i])) {
             std::size_t end = i + 1;
-            while (end < form.pieces.size() && std::holds_alternative<FormMass>(form.pieces[end])) ++end;
+            while (end < form.pieces.size() && !backToFront(form.pieces[end])) ++end;
             taken.assign(shape.parts.size(), 0);
-            for (std::size_t k = end; k > i; --k) PutMass(std::get<FormMass>(form.pieces[k - 1]), canvas, swayAtTop, taken);
+            canvas.PaintFrontToBack(&taken);
+            for (std::size_t k = end; k > i; --k) PutPiece(form.pieces[k - 1], canvas, swayAtTop, form, taken);
+            canvas.PaintFrontToBack(nullptr);
             i = end - 1;
-        } else if (const auto* stick = std::get_if<FormStick>(&piece)) {
-            PutStick(*stick, canvas, swayAtTop);
-        } else if (const auto* trunk = std::get_if<FormTrunk>(&piece)) {
-            PutTrunk(*trunk, canvas, swayAtTop);
-        } else if (const auto* tier = std::get_if<FormTier>(&piece)) {
-            PutTier(*tier, canvas, swayAtTop, form);
-        } else if (const auto* frond = std::get_if<FormFrond>(&piece)) {
+            continue;
+        }
+        const FormPiece& piece = form.pieces[i];
+        if (const auto* frond = std::get_if<FormFrond>(&piece)) {
             PutFrond(*frond, canvas, swayAtTop);
         } else if (const auto* dot = std::get_if<FormDot>(&piece)) {
             PutDot(*dot, canvas, swayAtTop);

@@ -72,7 +72,10 @@ void ContactShadow(const std::uint32_t* square, int stride, int w, int h, double
     if (widest <= 0) return;
     const Light light = LightFrom(style.light);
     const double halfWidth = std::max(2.0, 0.45 * widest + 1.0);
-    const double halfHeight = std::max(1.0, std::round(cellSize / 16.0));
+    // At least a row above the foot's and one below it, shorter than the
+    // middle one, so even a small tree's shadow reads as a flattened ellipse
+    // rather than a line.
+    const double halfHeight = std::max(1.3, std::round(cellSize / 16.0) + 0.3);
     // Away from the light, by an eighth of the tree's width (a pixel at least).
     const double centreX = anchorX - light.x * std::max(1.0, 0.125 * widest);
     const double centreY = anchorY + 0.5;

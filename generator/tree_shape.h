@@ -93,7 +93,11 @@ struct TreeShape {
     std::size_t At(std::int32_t x, std::int32_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(edge) + static_cast<std::size_t>(x);
     }
-    bool Inside(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < edge && y < edge; }
+    // One unsigned comparison each: a negative x or y wraps past any edge.
+    bool Inside(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(std::max(edge, 0)) &&
+               static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(std::max(edge, 0));
+    }
     TreePart PartAt(std::int32_t x, std::int32_t y) const { return Inside(x, y) ? parts[At(x, y)] : TreePart::None; }
 
     // One-pixel holes close: an empty pixel walled in on four sides takes

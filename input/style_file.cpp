@@ -621,8 +621,13 @@ void WritePaintingKeys(const TreeStyle& style, std::ostringstream& out) {
            "# it falls away from the light.\n";
     out << "shadow_opacity = " << Real(style.shadowOpacity) << "\n";
     out << "# Whether each tree stands on a contact shadow painted under it in the sheet,\n"
-           "# when --shadow does not say otherwise (as --shadow contact).\n";
-    out << "contact_shadow = " << (style.contactShadow ? "true" : "false") << "\n";
+           "# when --shadow does not say otherwise (as --shadow contact); left out, the\n"
+           "# pixel look's trees do and the default look's do not.\n";
+    if (style.contactShadow) {
+        out << "contact_shadow = " << (*style.contactShadow ? "true" : "false") << "\n";
+    } else {
+        out << "# contact_shadow = " << (StandsOnContactShadow(style) ? "true" : "false") << "\n";
+    }
 }
 
 }  // namespace

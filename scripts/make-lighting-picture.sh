@@ -41,12 +41,14 @@ done
 convert "${rows[@]}" -background '#202020' -append docs/lighting.png
 
 rows=()
+# The pixel look's trees stand on a contact shadow unless the style says no.
+printf 'contact_shadow = false\n' > "$t/bare.toml"
 for shadow in "" contact; do
   args=(--headless --seed 2026 --columns 8 --rows 1 --cell-size 32 --look pixel --species random)
-  [ -n "$shadow" ] && args+=(--shadow "$shadow")
+  if [ -n "$shadow" ]; then args+=(--shadow "$shadow"); else args+=(--style "$t/bare.toml"); fi
   "$exe" "${args[@]}" -o "$t/s$shadow.png"
   convert "$t/s$shadow.png" -background "$grass" -flatten -filter point -resize 300% "$t/s$shadow-big.png"
-  text="no shadow"
+  text="contact_shadow = false"
   [ -n "$shadow" ] && text="--shadow $shadow"
   label "$t/s$shadow-big.png" "$t/s$shadow-row.png" "$text"
   rows+=("$t/s$shadow-row.png")

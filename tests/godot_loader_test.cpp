@@ -16,6 +16,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -693,14 +694,27 @@ TEST(Godot3DrawsTest, EveryTreeIsLitFromTheSideOfItsLight) {
         double worst = 1e9;
         for (const auto& [x, y, sx, sy, w, h] : placed) {
             SCOPED_TRACE("the frame drawn at " + std::to_string(x) + ", " + std::to_string(y));
-            // Drawn unlit, the frame as the PNG has it; its opaque pixels'
-            // box, split at its middle.
+            // Drawn unlit, the frame as the PNG has it (a translucent pixel,
+            // a contact shadow's, blended over the black behind it, to a
+            // step of rounding); its opaque pixels' box, split at its middle.
             int x0 = w, x1 = 0, y0 = h, y1 = 0, unlike = 0;
             for (int v = 0; v < h; ++v) {
                 for (int u = 0; u < w; ++u) {
                     const std::uint32_t colour = sheet.At(sx + u, sy + v);
-                    if (plain.At(x + u, y + v) != (colour >> 24 == 0 ? 0xFF000000u : colour)) ++unlike;
-                    if (colour >> 24 == 0) continue;
+                    const std::uint32_t drawn = plain.At(x + u, y + v);
+                    const std::uint32_t alpha = colour >> 24;
+                    if (alpha == 0 || alpha == 0xFF) {
+                        if (drawn != (alpha == 0 ? 0xFF000000u : colour)) ++unlike;
+                    } else {
+                        for (int shift : {16, 8, 0}) {
+                            const int want = static_cast<int>((colour >> shift & 0xFFu) * alpha / 255u);
+                            if (std::abs(static_cast<int>(drawn >> shift & 0xFFu) - want) > 2) {
+                                ++unlike;
+                                break;
+                            }
+                        }
+                    }
+                    if (alpha != 0xFF) continue;
                     x0 = std::min(x0, u), x1 = std::max(x1, u + 1), y0 = std::min(y0, v), y1 = std::max(y1, v + 1);
                 }
             }

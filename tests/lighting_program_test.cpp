@@ -88,10 +88,22 @@ Sides LambertSides(const DecodedImage& normals, const Frame& frame, double lx, d
     int x0 = frame.x + frame.w, x1 = frame.x, y0 = frame.y + frame.h, y1 = frame.y;
     for (int y = frame.y; y < frame.y + frame.h; ++y) {
         for (int x = frame.x; x < frame.x + frame.w; ++x) {
-            if (Alpha(normals.At(x, y)) == 0) continue;
+            // The tree's own pixels: a contact shadow's translucent ones lie beside it.
+            if (Alpha(normals.At(x, y)) != 255) continue;
             x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
     }
+    // Above and below the tree's middle by its pixels, not its box: a crown
+    // on a tall bare trunk has its underside above the box's middle.
+    double rows = 0.0, pixels = 0.0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (Alpha(normals.At(x, y)) != 255) continue;
+            rows += y + 0.5;
+            pixels += 1.0;
+        }
+    }
+    const double middleY = pixels > 0.0 ? rows / pixels : 0.5 * (y0 + y1);
     double sums[4] = {}, counts[4] = {};
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
@@ -100,7 +112,7 @@ Sides LambertSides(const DecodedImage& normals, const Frame& frame, double lx, d
             const DecodedNormal n = DecodeNormal(pixel);
             const double light = std::max(0.0, n.x * lx + n.y * ly + n.z * lz);
             const int across = 2 * x + 1 < x0 + x1 ? 0 : 1;
-            const int down = 2 * y + 1 < y0 + y1 ? 2 : 3;
+            const int down = y + 0.5 < middleY ? 2 : 3;
             for (int side : {across, down}) {
                 sums[side] += light;
                 counts[side] += 1;
@@ -447,11 +459,13 @@ TEST(LightingProgramTest, BakedShadowLeavesEveryTreePixel) {
 TEST(LightingProgramTest, ContactShadowStandsEachTreeOnTheGround) {
     const ShadowCase cases[] = {
         {"default look", nullptr, {"--seed", "8", "--columns", "5", "--rows", "2"}, 0x59000000u, 1},
-        {"pixel look, every species, swaying, light from the right", "light = [1.0, -1.0]\nshadow_opacity = 0.5\n",
+        {"pixel look, every species, swaying, light from the right",
+         "light = [1.0, -1.0]\nshadow_opacity = 0.5\ncontact_shadow = false\n",
          {"--seed", "8", "--columns", "6", "--rows", "2", "--look", "pixel", "--cell-size", "32", "--species", "random",
           "--frames", "3"},
          0x80000000u, -1},
-        {"pixel look at 16 px", nullptr, {"--seed", "3", "--columns", "8", "--rows", "2", "--look", "pixel", "--cell-size", "16"},
+        {"pixel look at 16 px", "contact_shadow = false\n",
+         {"--seed", "3", "--columns", "8", "--rows", "2", "--look", "pixel", "--cell-size", "16"},
          0x59000000u, 1},
     };
     TempFolder folder;
@@ -506,20 +520,33 @@ TEST(LightingProgramTest, ContactShadowStandsEachTreeOnTheGround) {
             EXPECT_GT((meanX / static_cast<double>(shaded) - frame.anchorX) * c.away, 0.0) << frame.name;
         }
     }
-    // The style's key paints the same sheet; --shadow FILE overrides it with its layer alone.
+    // The pixel look's trees stand on it unasked, as the style's key asks;
+    // the key's false takes it away, and --shadow FILE overrides it with its layer alone.
     testing::WriteFile(folder.File("contact.toml"), "contact_shadow = true\n");
+    testing::WriteFile(folder.File("bare.toml"), "contact_shadow = false\n");
     const std::vector<std::string> args{"--seed", "4", "--columns", "4", "--rows", "1", "--look", "pixel"};
-    std::vector<std::string> byStyle = args, byOption = args, layer = args;
+    std::vector<std::string> byStyle = args, byOption = args, layer = args, bare = args;
     byStyle.insert(byStyle.end(), {"--style", folder.File("contact.toml")});
     byOption.insert(byOption.end(), {"--shadow", "contact"});
     layer.insert(layer.end(), {"--style", folder.File("contact.toml")});
+    bare.insert(bare.end(), {"--style", folder.File("bare.toml")});
     const WrittenLayers styled = RunWithLayers(folder, "styled", byStyle, false, false);
     const WrittenLayers asked = RunWithLayers(folder, "asked", byOption, false, false);
     const WrittenLayers layered = RunWithLayers(folder, "layered", layer, false, true);
-    const WrittenLayers none = RunWithLayers(folder, "none", args, false, false);
+    const WrittenLayers unasked = RunWithLayers(folder, "unasked", args, false, false);
+    const WrittenLayers none = RunWithLayers(folder, "none", bare, false, false);
     EXPECT_EQ(styled.sheet.pixels, asked.sheet.pixels);
+    EXPECT_EQ(unasked.sheet.pixels, asked.sheet.pixels);
+    EXPECT_EQ(unasked.atlas["meta"]["shadowBaked"], true);
     EXPECT_NE(styled.sheet.pixels, none.sheet.pixels);
+    EXPECT_NE(none.atlas["meta"]["shadowBaked"], true);
     EXPECT_EQ(layered.sheet.pixels, none.sheet.pixels);
+    // The default look's trees stand on none unless asked.
+    const std::vector<std::string> plainArgs{"--seed", "4", "--columns", "4", "--rows", "1"};
+    std::vector<std::string> plainStyled = plainArgs;
+    plainStyled.insert(plainStyled.end(), {"--style", folder.File("contact.toml")});
+    EXPECT_NE(RunWithLayers(folder, "plain", plainArgs, false, false).atlas["meta"]["shadowBaked"], true);
+    EXPECT_EQ(RunWithLayers(folder, "plainStyled", plainStyled, false, false).atlas["meta"]["shadowBaked"], true);
 }
 
 // The atlases name the layers as they name the image: JSON's meta, Tiled's

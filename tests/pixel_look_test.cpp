@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "generator/pixel_painter.h"
 #include "generator/pixel_shape.h"
 #include "generator/sheet_run.h"
+#include "generator/tree_form.h"
 #include "input/style_file.h"
 #include "raster/colour_quantizer.h"
 #include "sheet/square_sheet.h"
@@ -504,6 +506,103 @@ TEST(PixelLookTest, ADomeOfUnequalRadiiFillsItsEllipse) {
     // Halfway out along each axis, the same slope: the dome is the ellipse's, not a circle's.
     EXPECT_NEAR(normal(21, 15).x, -normal(10, 15).x, 0.05f);
     EXPECT_NEAR(normal(21, 15).x, normal(15, 18).y, 0.1f);
+}
+
+// Pieces one after another in a form are painted front to back, each
+// skipping what a later one covers: the canvas must come out as painting
+// them one at a time, back to front, would leave it. A trunk and a limb
+// under overlapping masses of every kind (turned, bumped, tufted, marked,
+// clipped below, against the canvas's edge), each moved by its own sway or
+// row by row, and a frond (painted back to front, as its links overlap)
+// parting two runs of them.
+TEST(PixelLookTest, PiecesPaintAsOneAfterAnother) {
+    TreeForm form;
+    FormTrunk trunk;
+    trunk.footX = 20.0f;
+    trunk.footY = 36.0f;
+    trunk.topY = 14.0f;
+    trunk.halfFoot = 2.5f;
+    trunk.halfTop = 1.2f;
+    trunk.lean = 2.0f;
+    trunk.ground = 36;
+    form.pieces.emplace_back(trunk);
+    auto mass = [&](float cx, float cy, float rx, float ry, float turn, float pivotY) {
+        FormMass m;
+        m.cx = cx;
+        m.cy = cy;
+        m.rx = rx;
+        m.ry = ry;
+        m.turn = turn;
+        m.bump = 0.12f;
+        m.bumpLobes = 7;
+        m.tufts = 2;
+        m.seed = static_cast<std::uint32_t>(form.pieces.size()) * 2654435761u + 17u;
+        m.markSpacing = 3.0f;
+        PlaceGlint(m, 40, -0.7f, -0.7f);
+        Clump clump;
+        clump.mass = true;
+        m.clump = form.AddClump(clump);
+        m.sway = {1.0f, 1.0f, pivotY};
+        form.pieces.emplace_back(m);
+    };
+    const float rowByRow = std::numeric_limits<float>::quiet_NaN();
+    mass(14.0f, 16.0f, 9.0f, 7.0f, 0.0f, 10.0f);
+    mass(22.0f, 14.0f, 8.0f, 6.0f, 0.4f, 30.0f);
+    mass(34.0f, 18.0f, 7.0f, 9.0f, -0.3f, rowByRow);  // past the canvas's right edge
+    FormStick stick;
+    stick.x0 = 20.0f;
+    stick.y0 = 34.0f;
+    stick.x1 = 24.0f;
+    stick.y1 = 12.0f;
+    stick.half0 = 1.5f;
+    form.pieces.emplace_back(stick);
+    mass(18.0f, 22.0f, 6.0f, 5.0f, 0.9f, 5.0f);
+    mass(20.0f, 18.0f, 10.0f, 4.0f, 0.2f, rowByRow);
+    std::get<FormMass>(form.pieces.back()).clipBelow = 20.0f;
+    mass(4.0f, 6.0f, 6.0f, 6.0f, 0.0f, 20.0f);  // past the top left corner
+    FormFrond frond;
+    frond.x = 20.0f;
+    frond.y = 16.0f;
+    frond.angle = 0.3f;
+    frond.length = 16.0f;
+    frond.droop = 0.6f;
+    frond.half = 2.0f;
+    frond.leafletStep = 2.0f;
+    form.pieces.emplace_back(frond);
+    mass(30.0f, 30.0f, 4.0f, 3.0f, 0.0f, 30.0f);
+
+    auto oneAtATime = [&](const std::vector<FormPiece>& pieces, double sway) {
+        PixelCanvas canvas(40, 36.0, true);
+        for (const FormPiece& piece : pieces) {
+            TreeForm single;
+            single.clumps = form.clumps;
+            single.pieces = {piece};
+            RasteriseForm(single, canvas, sway);
+        }
+        return canvas.Shape();
+    };
+    for (double sway : {0.0, 3.0, -2.0}) {
+        SCOPED_TRACE(sway);
+        PixelCanvas canvas(40, 36.0, true);
+        RasteriseForm(form, canvas, sway);
+        const TreeShape& whole = canvas.Shape();
+        const TreeShape apart = oneAtATime(form.pieces, sway);
+        std::int32_t painted = 0;
+        for (std::size_t at = 0; at < whole.parts.size(); ++at) {
+            ASSERT_EQ(whole.parts[at], apart.parts[at]) << at;
+            if (whole.parts[at] == TreePart::None) continue;
+            ++painted;
+            ASSERT_EQ(whole.clumpIds[at], apart.clumpIds[at]) << at;
+            ASSERT_EQ(whole.marks[at], apart.marks[at]) << at;
+            ASSERT_EQ(whole.normals[at].x, apart.normals[at].x) << at;
+            ASSERT_EQ(whole.normals[at].y, apart.normals[at].y) << at;
+            ASSERT_EQ(whole.normals[at].z, apart.normals[at].z) << at;
+        }
+        EXPECT_GT(painted, 400);
+        // The masses overlap: painted the other way round, the canvas differs.
+        const std::vector<FormPiece> reversed(form.pieces.rbegin(), form.pieces.rend());
+        EXPECT_NE(oneAtATime(reversed, sway).clumpIds, whole.clumpIds);
+    }
 }
 
 TEST(PixelLookTest, TinyAndHugeCellsPaint) {

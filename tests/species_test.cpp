@@ -15,6 +15,7 @@
 #include "generator/species_tree.h"
 #include "generator/trunk_painter.h"
 #include "input/style_file.h"
+#include "raster/colour_quantizer.h"
 #include "sheet/square_sheet.h"
 #include "tests/sheet_fixture.h"
 #include "tests/tree_measure.h"
@@ -235,6 +236,49 @@ TEST(SpeciesTest, EverySpeciesHasThePixelLooksCraft) {
             // own: four crowns in five show two lit clusters or more.
             if ((entry.species == Species::Birch || entry.species == Species::Bush) && cellSize >= 32.0f) {
                 EXPECT_GE(twoLit * 10, trees * 8) << entry.name << ", cell " << cellSize << ": " << twoLit << " of " << trees;
+            }
+        }
+    }
+}
+
+// What a small cell's trees keep to so each reads at a glance, tree by tree
+// over three seeds: at 16 px a conifer stands on a base of seven pixels or
+// more and a broad-leaved crown is five or more across (outline aside), not
+// a dart or a post; and a birch's pale bark is an off-white, never paper
+// white, at every size.
+TEST(SpeciesTest, SmallTreesReadAtAGlanceAndPaleBarkIsNotPaperWhite) {
+    struct Case {
+        Species species;
+        float cellSize;
+        std::int32_t narrowestCrown;  // inner pixels, the outline's two aside; 0: not checked
+        float lightest;               // the most OKLab L of any pixel of the tree; 1: not checked
+    };
+    const Case cases[] = {{Species::Conifer, 16.0f, 7, 1.0f},
+                          {Species::Broadleaf, 16.0f, 5, 1.0f},
+                          {Species::Birch, 16.0f, 0, 0.88f},
+                          {Species::Birch, 32.0f, 0, 0.88f},
+                          {Species::Birch, 48.0f, 0, 0.88f}};
+    for (const Case& c : cases) {
+        const std::string name(SpeciesName(c.species));
+        for (std::uint32_t seed : {2026u, 7u, 90001u}) {
+            const SquareSheet sheet = testing::EveryTreeInSquares(SpeciesSettings({c.species}, TreeLook::Pixel, c.cellSize, 8, 2),
+                                                                  seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 16; ++tree) {
+                const std::int32_t left = (tree % 8) * edge, top = (tree / 8) * edge;
+                const testing::Craft m = testing::MeasureCraft(sheet.pixels, left, top, edge, FinderFor(c.species));
+                const std::string where = name + ", cell " + std::to_string(edge) + ", seed " + std::to_string(seed) +
+                                          ", tree " + std::to_string(tree) + ": " + m.Describe();
+                if (c.narrowestCrown > 0) EXPECT_GE(m.crownWidth - 2, c.narrowestCrown) << where;
+                float lightest = 0.0f;
+                for (std::int32_t y = top; y < top + edge; ++y) {
+                    for (std::int32_t x = left; x < left + edge; ++x) {
+                        const std::uint32_t pixel = sheet.pixels.Row(y)[x];
+                        if ((pixel >> 24) == 0xFFu) lightest = std::max(lightest, OkLab(pixel & 0xFFFFFFu)[0]);
+                    }
+                }
+                EXPECT_GT(lightest, 0.0f) << where;
+                EXPECT_LE(lightest, c.lightest) << where;
             }
         }
     }

@@ -441,9 +441,15 @@ TEST(StyleFileTest, LookOutlineAndLightReadAndPrintBack) {
     // The cast shadow's opacity goes with the light, and the contact shadow.
     const TreeStyle dark = Parsed("shadow_opacity = 0.6\ncontact_shadow = true\n");
     EXPECT_EQ(dark.shadowOpacity, 0.6);
-    EXPECT_TRUE(dark.contactShadow);
-    EXPECT_FALSE(BuiltInStyle().contactShadow);
+    EXPECT_EQ(dark.contactShadow, std::optional<bool>(true));
     EXPECT_TRUE(Parsed(StyleToToml(dark)) == dark);
+    // Left out, the look decides: the pixel look's trees stand on one, the default look's not; the key overrides.
+    EXPECT_FALSE(BuiltInStyle().contactShadow.has_value());
+    EXPECT_FALSE(StandsOnContactShadow(BuiltInStyle()));
+    const TreeStyle pixel = Parsed("look = \"pixel\"\n");
+    EXPECT_TRUE(StandsOnContactShadow(pixel));
+    EXPECT_TRUE(Parsed(StyleToToml(pixel)) == pixel);
+    EXPECT_FALSE(StandsOnContactShadow(Parsed("look = \"pixel\"\ncontact_shadow = false\n")));
     // The broad-leaved crown forms a tree draws from, in their order, one of them pinning it.
     const TreeStyle forms = Parsed("[crown]\nrandom_forms = [\"weeping\", \"oak\", \"weeping\"]\n");
     EXPECT_EQ(forms.randomCrownForms, (std::vector<CrownForm>{CrownForm::Weeping, CrownForm::Oak, CrownForm::Weeping}));

@@ -253,7 +253,12 @@ TreeForm BirchForm(PixelCanvas& canvas, const SpeciesTree& tree) {
         shape.pieces.emplace_back(mark);
     }
     std::vector<FormMass> masses;
-    for (const LeafClump& leaf : form.clumps) {
+    // Below 32 px, where a crown is a few clumps of a few pixels, each tree
+    // draws them in a little towards its trunk or not, so neighbours differ
+    // in width.
+    const double narrower = edge < 32 ? FormRandom(tree.draws, 0xB12Du).Between(0.78, 1.0) : 1.0;
+    for (LeafClump leaf : form.clumps) {
+        leaf.x = form.TrunkX(axis, base, leaf.y) + (leaf.x - form.TrunkX(axis, base, leaf.y)) * narrower;
         FormStick twig;
         twig.x0 = static_cast<float>(form.TrunkX(axis, base, leaf.twigY));
         twig.y0 = static_cast<float>(leaf.twigY);

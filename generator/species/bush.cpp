@@ -182,15 +182,21 @@ TreeForm BushForm(PixelCanvas& canvas, const SpeciesTree& tree) {
 
     const Palette& palette = CrownPaletteOf(tree.style, *tree.look);
     if (!palette.hasAlternate) return shape;
+    // The berries or flowers gather in a few clusters of two by two pixels
+    // (two by one below 24 px) on the lit side: single dots spread all over
+    // read as noise.
     const std::int32_t berries = BerryCount(palette.alternateChance, form.width);
-    for (std::int32_t m = 0; m < berries; ++m) {
-        const double u = 2.0 * GoldenWalk(form.berrySeed, m) - 1.0;
-        const double v = 0.2 + 0.45 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0);
+    const std::int32_t clusters = berries == 0 ? 0 : std::clamp((berries + 1) / 2, 2, edge < 24 ? 2 : 3);
+    const double towards = tree.light.x < 0.0 ? -1.0 : 1.0;
+    for (std::int32_t m = 0; m < clusters; ++m) {
+        // Across the bush from its far side's middle to its lit edge.
+        const double u = towards * (-0.15 + 0.85 * GoldenWalk(form.berrySeed, m));
+        const double v = 0.25 + 0.4 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0);
         FormDot berry;
-        berry.x = static_cast<float>(form.domes.back().x + 0.82 * u * 0.5 * form.width);
+        berry.x = static_cast<float>(form.domes.back().x + 0.75 * u * 0.5 * form.width);
         berry.y = static_cast<float>(base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u));
         berry.w = 2;
-        berry.h = 1;
+        berry.h = edge < 24 ? 1 : 2;
         berry.sway = {1.0f, 1.0f};
         shape.pieces.emplace_back(berry);
     }

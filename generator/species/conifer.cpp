@@ -171,6 +171,9 @@ struct PixelKind {
 
 PixelKind KindOf(FormRandom& random, std::int32_t edge) {
     const double pick = random.Unit();
+    // Below 24 px two or three tiers each step out of the one above, wider
+    // at its lower edge than the next tier's top.
+    if (edge < 24) return {pick < 0.5 ? Kind::Spruce : Kind::Fir, 1.0, 0.78, 1.0};
     // Small cells keep every crown wide enough for its tiers to show.
     if (pick < 0.45) return {Kind::Spruce, edge < 28 ? 0.96 : 0.86, 0.58, 1.0};
     // Small cells have no room for a pine's gaps.
@@ -199,7 +202,7 @@ std::vector<FormTier> PixelTiers(const Form& form, const PixelKind& kind, std::i
         tier.top = static_cast<float>(form.crownTop + i * kind.step * tierHeight);
         const double height = i == 0 ? tierHeight : tierHeight * kind.flatten;
         tier.bottom = static_cast<float>(tier.top + height);
-        const double reach = std::pow(static_cast<double>(i + 1) / count, kind.kind == Kind::Pine ? 0.8 : 0.9);
+        const double reach = std::pow(static_cast<double>(i + 1) / count, kind.kind == Kind::Pine ? 0.8 : (edge < 24 ? 0.6 : 0.9));
         tier.halfBottom = static_cast<float>(
             0.5 * width * reach * (i + 1 == count ? 1.0 : 0.88 + 0.12 * tree.draws[kTierWidthDraws + slot]));
         tier.halfTop = i == 0 ? 0.0f : static_cast<float>((kind.kind == Kind::Pine ? 0.3 : 0.12) * tier.halfBottom);
@@ -228,8 +231,16 @@ TreeForm ConiferForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const std::int32_t trunkLeft = centre - trunkWidth / 2;
     const double axis = trunkLeft + 0.5 * trunkWidth;
     const TreeRoom room = RoomOf(canvas, axis);
-    const Form form = FormOf(tree, room, 0.5 * trunkWidth, edge < 24 ? 1.7 : (edge < 40 ? 1.2 : 1.0),
-                             FewestBareRows(canvas.Margin() > 1));
+    Form form = FormOf(tree, room, 0.5 * trunkWidth, edge < 24 ? 1.7 : (edge < 40 ? 1.2 : 1.0),
+                       FewestBareRows(canvas.Margin() > 1));
+    if (edge < 24) {
+        // A small conifer takes the cell's whole height and a base of seven
+        // pixels or more, or it reads as a dart.
+        // Tree by tree a little lower or wider, so neighbours differ.
+        FormRandom size(tree.draws, 0xC0F2u);
+        form.crownTop = std::min(form.crownTop, room.topY + size.Between(0.0, 0.12) * room.Height());
+        form.width = std::max(form.width, std::min(size.Between(8.0, 8.6), 2.0 * room.HalfWidth()));
+    }
     FormRandom random(tree.draws, 0xC0F1u);
     const PixelKind kind = KindOf(random, edge);
     const std::vector<FormTier> tiers = PixelTiers(form, kind, edge, tree, room, random);

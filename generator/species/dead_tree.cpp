@@ -183,13 +183,20 @@ void PaintDeadTree(DefaultLookCanvas& canvas, const SpeciesTree& tree, const Tre
 
 // Adds a pixel look limb from (x, y) at angle (radians from straight up,
 // clockwise) for length, kept inside the room, and below depth its fork: at
-// 55 to 70 % along, two twigs spreading either side of it, the outer one
-// longer. Unit values from random.
+// 40 to 60 % along, one twig spreading outwards from it by 28 to 45 degrees,
+// shorter than the limb's rest, so the limb and its twig end apart (a fork
+// of even prongs at a tip reads as a rake or a hand), and where the cell has
+// room (inward) a second, shorter one further along, leaning the other way.
+// Unit values from random.
 void GrowPixel(std::vector<FormStick>& limbs, std::vector<FormStick>& twigs, const TreeRoom& room, double x, double y,
-               double angle, double length, std::int32_t depth, FormRandom& random) {
+               double angle, double length, std::int32_t depth, bool inward, FormRandom& random) {
     angle = std::clamp(angle, DegreesToRadians(-68.0), DegreesToRadians(68.0));
     Branch branch{x, y, x + length * std::sin(angle), y - length * std::cos(angle), 0.5, 0.5};
     KeepInside(room, branch);
+    // A twig the cell's side cuts to a stub is left out: stubs beside a
+    // limb's tip, both cut at the side, read as a claw.
+    const bool twig = &limbs == &twigs;
+    if (twig && std::hypot(branch.x1 - branch.x0, branch.y1 - branch.y0) < 0.5 * length) return;
     FormStick limb;
     limb.x0 = static_cast<float>(branch.x0);
     limb.y0 = static_cast<float>(branch.y0);
@@ -197,13 +204,19 @@ void GrowPixel(std::vector<FormStick>& limbs, std::vector<FormStick>& twigs, con
     limb.y1 = static_cast<float>(branch.y1);
     limbs.push_back(limb);
     if (depth <= 0 || length < 8.0) return;
-    const double fork = random.Between(0.45, 0.6);
+    const double fork = random.Between(0.4, 0.6);
     const double fx = branch.x0 + (branch.x1 - branch.x0) * fork, fy = branch.y0 + (branch.y1 - branch.y0) * fork;
     const double rest = length * (1.0 - fork);
     const double outwards = angle >= 0.0 ? 1.0 : -1.0;
-    const double open = DegreesToRadians(random.Between(34.0, 46.0));
-    GrowPixel(twigs, twigs, room, fx, fy, angle + outwards * open, rest * random.Between(1.0, 1.25), depth - 1, random);
-    GrowPixel(twigs, twigs, room, fx, fy, angle - 0.6 * outwards * open, rest * random.Between(0.85, 1.1), depth - 1, random);
+    const double open = DegreesToRadians(random.Between(28.0, 45.0));
+    GrowPixel(twigs, twigs, room, fx, fy, angle + outwards * open, rest * random.Between(0.6, 0.8), depth - 1, inward, random);
+    if (inward) {
+        // Further along, so no three prongs spread from one point.
+        const double later = fork + random.Between(0.18, 0.26);
+        const double lx = branch.x0 + (branch.x1 - branch.x0) * later, ly = branch.y0 + (branch.y1 - branch.y0) * later;
+        GrowPixel(twigs, twigs, room, lx, ly, angle - 0.8 * outwards * open, length * (1.0 - later) * random.Between(0.5, 0.65),
+                  depth - 1, inward, random);
+    }
 }
 
 // The dead tree as geometry in the pixel look: the form's trunk row by row
@@ -241,7 +254,8 @@ TreeForm DeadForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     // which carries the trunk on up; some limbs snapped short.
     const double height = room.baseY - room.topY;
     const double above = stem.y1 - room.topY;
-    const std::int32_t most = edge < 24 ? 2 : 4;
+    // Two or three limbs in a small cell, more as it grows.
+    const std::int32_t most = edge < 24 ? 2 : (edge < 40 ? 3 : 4);
     const std::int32_t count = std::clamp(tree.DrawnWhole(kLimbsKey, kCountDraw), 1, most) + 1;
     const std::int32_t depth = edge < 24 ? 0 : (edge < 56 ? 1 : 2);
     std::vector<FormStick> limbs, twigs;
@@ -251,14 +265,15 @@ TreeForm DeadForm(PixelCanvas& canvas, const SpeciesTree& tree) {
         const double t = static_cast<double>(k) / (count - 1);
         const double angle = k == leader && count % 2 == 0 ? lean + DegreesToRadians(random.Between(-10.0, 10.0))
                                                            : lean + DegreesToRadians(-58.0 + 116.0 * t + random.Between(-8.0, 8.0));
-        const double snapped = k != leader && random.Unit() < 0.2 ? 0.55 : 1.0;
+        // Below 24 px a snapped limb would be a nub.
+        const double snapped = k != leader && random.Unit() < 0.2 && edge >= 24 ? 0.55 : 1.0;
         const double length = std::min(above, 0.62 * height) * random.Between(0.8, 1.0) * snapped;
         // The outer limbs leave the trunk below its top, each at its own height.
         const double drop = (std::abs(t - 0.5) * 2.0 * (edge < 24 ? 0.1 : 0.3) + 0.06 * (k % 2)) * (stem.y0 - stem.y1);
         // Up to 40 px the leader does not fork: the crown keeps open.
         const std::int32_t forks = snapped < 1.0 || (k == leader && edge < 40) ? 0 : depth;
         GrowPixel(limbs, twigs, room, stem.x1 - (stem.x1 - stem.x0) * drop / (stem.y0 - stem.y1), stem.y1 + drop, angle,
-                  length, forks, random);
+                  length, forks, edge >= 44, random);
     }
     // Main limbs first, then the twigs: the last pieces are the ones a crowded crown drops.
     limbs.insert(limbs.end(), twigs.begin(), twigs.end());

@@ -201,9 +201,12 @@ TreeForm PalmForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     const auto centre = static_cast<std::int32_t>(std::floor(canvas.Shape().anchorX));
     const double axis = centre - trunkWidth / 2 + 0.5 * trunkWidth;
     const TreeRoom room = RoomOf(canvas, axis);
-    const double frondHalf = edge < 24 ? 0.5 : (edge < 40 ? 0.8 : std::max(0.9, edge * 0.028));
+    // Below 32 px a frond is a line a pixel or so across, drooping into an
+    // arc: wider ones close into a cap that reads as a parasol or a hat.
+    const double frondHalf = edge < 24 ? 0.5 : (edge < 32 ? 0.62 : (edge < 40 ? 0.8 : std::max(0.9, edge * 0.028)));
     // Fewer fronds than the default look's soft ones, so each hangs apart.
-    const Form form = FormOf(tree, room, 0.5 * trunkWidth, frondHalf, std::min(FrondsHeld(edge), edge < 48 ? 6 : 7));
+    const Form form = FormOf(tree, room, 0.5 * trunkWidth, frondHalf,
+                             std::min(FrondsHeld(edge), edge < 32 ? 5 : (edge < 48 ? 6 : 7)));
     TreeForm shape;
     shape.anchorX = static_cast<float>(axis);
     shape.anchorY = static_cast<float>(canvas.Shape().anchorY);
@@ -246,8 +249,9 @@ TreeForm PalmForm(PixelCanvas& canvas, const SpeciesTree& tree) {
         leaf.x = topX;
         leaf.y = topY;
         leaf.angle = static_cast<float>(frond.angle);
-        leaf.length = static_cast<float>(frond.length);
-        leaf.droop = static_cast<float>(frond.droop * (edge < 24 ? 1.1 : (edge < 32 ? 1.2 : 1.1)));
+        // Below 20 px the fronds reach further and hang more, arcs of three or four pixels out of the top.
+        leaf.length = static_cast<float>(frond.length * (edge < 20 ? 1.2 : 1.0));
+        leaf.droop = static_cast<float>(frond.droop * (edge < 24 ? 1.1 : (edge < 32 ? 1.45 : 1.1)));
         leaf.half = static_cast<float>(frondHalf);
         leaf.leafletStep = edge >= 44 ? 2.5f : 0.0f;
         leaf.sway = top;
