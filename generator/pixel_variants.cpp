@@ -319,7 +319,9 @@ struct Turned {
 
 Turned TurnedBy(const TreeForm& rest, const Cut& cut, float side, double degrees) {
     Turned out;
-    out.turn.px = cut.centre + side * cut.half;
+    // A tree turns about the hinge on the side it falls to; a bush, which
+    // has no trunk, tips over about the middle of its cut stems.
+    out.turn.px = TrunkOf(const_cast<TreeForm&>(rest)) != nullptr ? cut.centre + side * cut.half : cut.centre;
     out.turn.py = cut.y;
     out.turn.radians = static_cast<float>(side * degrees * std::numbers::pi / 180.0);
     TreeForm turned = rest;
@@ -374,8 +376,11 @@ void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float sid
     // What would reach below the ground (a crown's far side, a bush's
     // foot) rests on it: the tree is lifted, and scaled further only if
     // lifting it takes its top out of the cell.
-    float lift = std::max(0.0f, turn.py + (reach.bottom - turn.py) * scale - bottom);
-    if (turn.py - lift - (turn.py - reach.top) * scale < top) {
+    // A bush, tipping over, sinks its far side into the ground instead:
+    // lifted, it would read as rising.
+    const bool bush = TrunkOf(const_cast<TreeForm&>(rest)) == nullptr;
+    float lift = bush ? 0.0f : std::max(0.0f, turn.py + (reach.bottom - turn.py) * scale - bottom);
+    if (!bush && turn.py - lift - (turn.py - reach.top) * scale < top) {
         fit(bottom - turn.py, reach.bottom - turn.py);
         lift = 0.0f;
     }
