@@ -316,7 +316,10 @@ void PaintGrowth(const VariantCell& cell, const RecordedTree& tree) {
     // A sapling: a thin stem a little over a quarter of the tree's height, leaning a little
     // with the sway, a few of the tree's own leaves about its top.
     const double size = tree.cellSize;
-    const double height = std::max(2.0, 0.28 * (tree.baseY - TopOf(tree)));
+    // At least a fifth of the cell, so a small tree's sapling is more than a
+    // speck, and never above three tenths of the grown tree.
+    const double grown = tree.baseY - TopOf(tree);
+    const double height = std::max(2.0, std::min(std::max(0.2 * tree.cellSize, 0.28 * grown), 0.3 * grown));
     const std::vector<Point> crown = CrownCentres(tree);
     AddedShapes added(cell.surface);
     const Rgb wood = WoodColour(tree, cell.settings.Style());
@@ -330,7 +333,7 @@ void PaintGrowth(const VariantCell& cell, const RecordedTree& tree) {
         middle.y += p.y / static_cast<double>(crown.size());
     }
     const std::int32_t leaves = std::clamp(static_cast<std::int32_t>(size / 9.0), 3, 7);
-    const double radius = std::max(0.9, 0.035 * size);
+    const double radius = std::max(1.2, 0.045 * size);
     for (std::int32_t k = 0; k < leaves; ++k) {
         // Every few shapes along the crown's order: its bands, darkest first.
         const std::size_t index = crown.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(leaves);
