@@ -378,7 +378,7 @@ void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
     const Point foot{tree.axisX, std::min(BottomOf(tree), static_cast<double>(tree.top + tree.edge))};
     // The shear: each point moved sideways in its height's share of the
     // shake, the foot not at all.
-    auto dx = [&](double y) { return 0.6 * shake * std::clamp((tree.baseY - y) / height, 0.0, 1.0); };
+    auto dx = [&](double y) { return shake * std::clamp((tree.baseY - y) / height, 0.0, 1.0); };
     const std::vector<Segment> bars = WoodBars(tree.shapes);
     std::size_t bar = 0;
     for (const LoggedShape& shape : tree.shapes) {
@@ -416,11 +416,11 @@ void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
     const Rgb wood = WoodColour(tree, cell.settings.Style());
     const int chips = tree.cellSize >= 24.0 ? 2 : 1;
     for (int k = 0; k < chips; ++k) {
-        const double speed = (0.7 + 0.6 * random.Unit()) * 0.09 * tree.cellSize;
-        const double rise = (0.6 + 0.5 * random.Unit()) * 0.12 * tree.cellSize;
+        const double speed = (0.7 + 0.6 * random.Unit()) * 0.12 * tree.cellSize;
+        const double rise = (0.6 + 0.5 * random.Unit()) * 0.1 * tree.cellSize;
         const double along = (t + 0.35) * (1.0 + 0.4 * k);
-        const double x = foot.x + struck * (trunkHalf + 0.5 * chip + speed * along);
-        const double y = std::min(foot.y - 0.16 * tree.cellSize - rise * along * (1.6 - along * 1.4), foot.y - chip);
+        const double x = foot.x + struck * (trunkHalf + chip + speed * along);
+        const double y = std::min(foot.y - 0.1 * tree.cellSize - rise * along * (1.6 - along * 1.4), foot.y - chip);
         added.Colour(k == 0 ? Mixed(wood, {226, 194, 142}, 0.7) : Mixed(wood, {226, 194, 142}, 0.4));
         added.canvas.Bar(x - 0.5 * chip, y, x + 0.5 * chip, y, chip);
     }
