@@ -804,7 +804,7 @@ public:
             case TreeState::Young: Young(form, edge); break;
             case TreeState::Sapling: Sapling(form, edge); break;
             case TreeState::Hit:
-                Shear(form, static_cast<float>(HitSway(variant, edge, side)));
+                Shear(form, static_cast<float>(0.5 * HitSway(variant, edge, side)));
                 if (variant.frame > 0) LooseLeaves(form, canvas, variant, cell_.seed);
                 break;
             case TreeState::Stump: {

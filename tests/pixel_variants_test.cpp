@@ -475,8 +475,8 @@ TEST(PixelVariantsTest, FallKeepsItsSize) {
     });
 }
 
-// The hit's first two frames lean the tree's top a pixel and more to either
-// side of the still tree's, a bush too, away from the light first.
+// The hit's first two frames lean the tree's top well over a pixel to
+// either side of the still tree's, a bush too, away from the light first.
 TEST(PixelVariantsTest, HitShakesVisibly) {
     ForEveryTree([](Species species, const SheetSettings& settings, const SheetPlan& plan, std::int32_t column) {
         if (settings.cellSize < 32.0f || species == Species::Dead) return;
@@ -488,8 +488,8 @@ TEST(PixelVariantsTest, HitShakesVisibly) {
             return BoxOf(Paint(settings, plan, column, {TreeState::Hit, frame, frames}), box.top, box.top + box.Height() / 4).cx;
         };
         const double upright = BoxOf(still, box.top, box.top + box.Height() / 4).cx;
-        EXPECT_GE(side * (topX(0) - upright), 0.75);
-        EXPECT_LE(side * (topX(1) - upright), -0.75);
+        EXPECT_GE(side * (topX(0) - upright), 1.25);
+        EXPECT_LE(side * (topX(1) - upright), -1.25);
     });
 }
 
