@@ -165,21 +165,44 @@ void PaintLog(const VariantCell& cell, const RecordedTree& tree, const std::vect
                          y1 - std::max(y0, tree.top));
     AddedShapes added(cell.surface);
     const Rgb colour = WoodColour(tree, cell.settings.Style());
+    // The log lies lit from above: its top edge a strip of lighter bark,
+    // a pixel or a quarter of its thickness.
+    const double strip = std::max(1.0, 0.25 * thick);
+    const Rgb lit = Mixed(colour, {255, 255, 255}, 0.3);
     if (cut.trunk) {
         // The root flare stays with the stump.
-        std::vector<LoggedShape> trunk;
+        std::vector<LoggedShape> trunk, lighter;
         for (const LoggedShape& shape : wood) {
-            if (TagOf(shape).part != ShapePart::kRoot) trunk.push_back(shape);
+            if (TagOf(shape).part == ShapePart::kRoot) continue;
+            trunk.push_back(shape);
+            lighter.push_back(shape);
+            lighter.back().colour = PackedRgb(Mixed(RgbOf(shape.colour), {255, 255, 255}, 0.3));
         }
-        PaintAboveCut(cell, trunk, cut, lying);
+        // The lighter log, then the log itself a strip lower over it (the
+        // ground cuts what would go below it).
+        PaintAboveCut(cell, lighter, cut, lying);
+        Placement lower = lying;
+        lower.dy += strip;
+        // Where the log's room trims it (its limbs), the strip stays at the room's top.
+        const std::int32_t left = std::max(x0, tree.left), top = std::max(y0, tree.top);
+        const auto below = static_cast<std::int32_t>(std::lround(strip));
+        cell.surface.SetClip(left, top + below, x1 - left, y1 - top - below);
+        PaintAboveCut(cell, trunk, cut, lower);
+        cell.surface.SetClip(left, top, x1 - left, y1 - top);
     } else {
         // A bush's stems, cut, lie in a little bundle: three side by side,
-        // a little apart at their tips.
+        // a little apart at their tips, each lit along its top.
         const double length = std::min(std::abs(end - butt), 0.3 * size);
         for (int k = 0; k < 3; ++k) {
             const double y = tree.baseY - 0.5 * thick - 0.8 * thick * k;
-            added.Colour(k == 1 ? Mixed(colour, {0, 0, 0}, 0.15) : colour, ShapePart::kWood);
+            const Rgb stem = k == 1 ? Mixed(colour, {0, 0, 0}, 0.15) : colour;
+            added.Colour(k == 2 ? lit : Mixed(stem, {255, 255, 255}, 0.15), ShapePart::kWood);
             added.canvas.Bar(butt, y, butt + side * length, y - 0.3 * thick * k, thick);
+            if (thick > strip) {
+                added.Colour(stem, ShapePart::kWood);
+                added.canvas.Bar(butt, y + 0.5 * strip, butt + side * length, y + 0.5 * strip - 0.3 * thick * k,
+                                 thick - strip);
+            }
         }
     }
     // The butt's cut face, upright, seen a little from the side.

@@ -339,6 +339,37 @@ TEST(DefaultVariantsTest, StumpIsLowAndTheLogLiesBesideIt) {
     }
 }
 
+// The felled log is lit from above: down most of its columns its top pixel
+// is lighter than the rest of the log below it.
+TEST(DefaultVariantsTest, FelledLogIsLitAlongItsTop) {
+    ForEveryTree([](const Trees& trees, const SpeciesEntry&, std::int32_t column) {
+        if (trees.settings.cellSize < 32.0f) return;
+        const std::string where = trees.where + ", tree " + std::to_string(column);
+        const Picture stump = trees.Paint(column, TreeState::Stump);
+        const Picture felled = trees.Paint(column, TreeState::Felled);
+        auto light = [](std::uint32_t p) { return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF); };
+        int columns = 0, lit = 0;
+        for (std::int32_t x = 0; x < felled.edge; ++x) {
+            std::int32_t top = -1;
+            for (std::int32_t y = 0; y < felled.edge && top < 0; ++y) {
+                if (felled.Opaque(x, y) && !stump.Opaque(x, y)) top = y;
+            }
+            if (top < 0) continue;
+            // The mean light of the log's other pixels down the column.
+            double sum = 0.0;
+            int below = 0;
+            for (std::int32_t y = top + 1; y < felled.edge && felled.Opaque(x, y) && !stump.Opaque(x, y); ++y, ++below) {
+                sum += light(felled.At(x, y));
+            }
+            if (below == 0) continue;
+            ++columns;
+            lit += light(felled.At(x, top)) > sum / below ? 1 : 0;
+        }
+        ASSERT_GT(columns, 0) << where << ": no log";
+        EXPECT_GE(lit, columns * 6 / 10) << where << ": the log is flat";
+    });
+}
+
 // A falling tree keeps one size through every turning frame and stays in
 // its cell: nothing is cut off at the cell's sides or top, and what falls
 // (the pixels the stump does not have) covers about as much in each frame.
