@@ -316,7 +316,10 @@ void PaintGrowth(const VariantCell& cell, const RecordedTree& tree) {
     // A sapling: a thin stem a little over a quarter of the tree's height, leaning a little
     // with the sway, a few of the tree's own leaves about its top.
     const double size = tree.cellSize;
-    const double height = std::max(2.0, 0.28 * (tree.baseY - TopOf(tree)));
+    // At least a fifth of the cell, so a small tree's sapling is more than a
+    // speck, and never above three tenths of the grown tree.
+    const double grown = tree.baseY - TopOf(tree);
+    const double height = std::max(2.0, std::min(std::max(0.2 * tree.cellSize, 0.28 * grown), 0.3 * grown));
     const std::vector<Point> crown = CrownCentres(tree);
     AddedShapes added(cell.surface);
     const Rgb wood = WoodColour(tree, cell.settings.Style());
@@ -330,7 +333,7 @@ void PaintGrowth(const VariantCell& cell, const RecordedTree& tree) {
         middle.y += p.y / static_cast<double>(crown.size());
     }
     const std::int32_t leaves = std::clamp(static_cast<std::int32_t>(size / 9.0), 3, 7);
-    const double radius = std::max(0.9, 0.035 * size);
+    const double radius = std::max(1.2, 0.045 * size);
     for (std::int32_t k = 0; k < leaves; ++k) {
         // Every few shapes along the crown's order: its bands, darkest first.
         const std::size_t index = crown.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(leaves);
@@ -347,44 +350,87 @@ void PaintGrowth(const VariantCell& cell, const RecordedTree& tree) {
 }
 
 double HitSway(const TreeVariant& variant, double cellSize, double side) {
-    if (variant.frames <= 1) return 0.0;
+    if (variant.frames <= 1 || variant.frame + 1 >= variant.frames) return 0.0;
+    // To one side and back to the other as far, then half as far each way,
+    // and so on: a shake that dies away in pairs of swings.
     const double amplitude = std::max(1.0, 0.06 * cellSize);
-    const double left = 1.0 - static_cast<double>(variant.frame) / (variant.frames - 1);
-    return side * amplitude * left * (variant.frame % 2 == 0 ? 1.0 : -1.0);
+    const double swing = 1.0 / (1.0 + variant.frame / 2);
+    return side * amplitude * swing * (variant.frame % 2 == 0 ? 1.0 : -1.0);
 }
 
 namespace {
 
-// The hit: the crown shaken by HitSway, and between the first frame and the
-// last a few leaves knocked loose, drifting down.
+// The hit: the tree shaken by HitSway, bent by it as its sway bends it and
+// rocked stiffly about its foot as well (so a low bush, which the sway
+// hardly moves, shakes too), the foot staying put. Until the last frame a
+// chip or two of wood fly off the struck side, the side the tree leans
+// from first, and between the first frame and the last a few leaves
+// knocked loose drift down.
 void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
-    // Over the sway the tree was recorded with, its crown shaken by half as
-    // much again in its own height's share: a low tree (a bush), which the
-    // sway hardly moves, shakes too.
-    const double shake = 0.5 * HitSway(cell.variant, tree.cellSize, 1.0);
+    const TreeVariant& hit = cell.variant;
+    // The blow comes from the side the tree would fall from: it leans away first.
+    const double shake = HitSway(hit, tree.cellSize, tree.FallSide());
+    if (shake == 0.0) {
+        for (const LoggedShape& shape : tree.shapes) cell.surface.Replay(shape);
+        return;
+    }
     const double top = TopOf(tree), height = std::max(1.0, tree.baseY - top);
+    const Point foot{tree.axisX, std::min(BottomOf(tree), static_cast<double>(tree.top + tree.edge))};
+    // The shear: each point moved sideways in its height's share of the
+    // shake, the foot not at all.
+    auto dx = [&](double y) { return shake * std::clamp((tree.baseY - y) / height, 0.0, 1.0); };
+    const std::vector<Segment> bars = WoodBars(tree.shapes);
+    std::size_t bar = 0;
     for (const LoggedShape& shape : tree.shapes) {
-        if (shake == 0.0 || !TagOf(shape).IsCrown()) {
-            cell.surface.Replay(shape);
+        if (shape.kind == LoggedShape::Kind::kRect && TagOf(shape).part == ShapePart::kWood) {
+            // A bar leans about its lower end, which moves as its height
+            // there says, so the trunk stays one piece with its foot put.
+            const Segment& along = bars[bar++];
+            const Point low = along.a.y > along.b.y ? along.a : along.b, high = along.a.y > along.b.y ? along.b : along.a;
+            Placement lean{low.x, low.y};
+            lean.degrees = Atan2Deg(high.x + dx(high.y) - low.x - dx(low.y), low.y - high.y) -
+                           Atan2Deg(high.x - low.x, low.y - high.y);
+            lean.dx = dx(low.y);
+            cell.surface.Replay(lean.Placed(shape));
             continue;
         }
         // Moved sideways, its normal body with it.
         LoggedShape moved = shape;
-        const double dx = shake * std::clamp((tree.baseY - CentreOf(shape).y) / height, 0.0, 1.0);
-        moved.x = static_cast<float>(moved.x + dx);
-        moved.body.centreX += dx;
+        const double by = dx(CentreOf(shape).y);
+        moved.x = static_cast<float>(moved.x + by);
+        moved.body.centreX += by;
         cell.surface.Replay(moved);
     }
-    const TreeVariant& hit = cell.variant;
-    if (hit.frame == 0 || hit.frame + 1 >= hit.frames) return;
+
+    VariantRandom random(cell.seed, 505);
+    AddedShapes added(cell.surface);
+    const double t = static_cast<double>(hit.frame) / (hit.frames - 1);
+    // The chips: from the struck side of the trunk a little above the
+    // ground, flying out and up, then falling.
+    const double struck = -tree.FallSide();
+    const double chip = std::max(1.0, tree.cellSize / 32.0);
+    double trunkHalf = 0.04 * tree.cellSize;
+    for (const Segment& bar : WoodBars(tree.shapes)) {
+        if (std::max(bar.a.y, bar.b.y) >= foot.y - 1.0) trunkHalf = std::max(trunkHalf, 0.5 * bar.thickness);
+    }
+    const Rgb wood = WoodColour(tree, cell.settings.Style());
+    const int chips = tree.cellSize >= 24.0 ? 2 : 1;
+    for (int k = 0; k < chips; ++k) {
+        const double speed = (0.7 + 0.6 * random.Unit()) * 0.12 * tree.cellSize;
+        const double rise = (0.6 + 0.5 * random.Unit()) * 0.1 * tree.cellSize;
+        const double along = (t + 0.35) * (1.0 + 0.4 * k);
+        const double x = foot.x + struck * (trunkHalf + chip + speed * along);
+        const double y = std::min(foot.y - 0.1 * tree.cellSize - rise * along * (1.6 - along * 1.4), foot.y - chip);
+        added.Colour(k == 0 ? Mixed(wood, {226, 194, 142}, 0.7) : Mixed(wood, {226, 194, 142}, 0.4));
+        added.canvas.Bar(x - 0.5 * chip, y, x + 0.5 * chip, y, chip);
+    }
+
+    if (hit.frame == 0) return;
     std::vector<const LoggedShape*> crown;
     for (const LoggedShape& shape : tree.shapes) {
         if (TagOf(shape).IsCrown()) crown.push_back(&shape);
     }
     if (crown.empty()) return;
-    VariantRandom random(cell.seed, 505);
-    AddedShapes added(cell.surface);
-    const double t = static_cast<double>(hit.frame) / (hit.frames - 1);
     const double radius = std::max(0.6, 0.022 * tree.cellSize);
     for (int k = 0; k < 3; ++k) {
         const LoggedShape& from = *crown[static_cast<std::size_t>(random.Unit() * static_cast<double>(crown.size()))];
@@ -402,7 +448,9 @@ void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
 CrownStyle PaintDefaultVariant(const VariantCell& cell) {
     const TreeState state = cell.variant.state;
     RecordedTree tree = RecordTree(
-        cell, state == TreeState::Hit ? HitSway(cell.variant, cell.settings.cellSize, 1.0) : cell.swayAtTop);
+        cell, state == TreeState::Hit
+                  ? HitSway(cell.variant, cell.settings.cellSize, LightFrom(cell.settings.Style().light).sideX > 0.0 ? -1.0 : 1.0)
+                  : cell.swayAtTop);
     switch (state) {
         case TreeState::Spring:
         case TreeState::Autumn:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "generator/default_variants.h"
 #include "raster/degrees.h"
@@ -163,21 +165,44 @@ void PaintLog(const VariantCell& cell, const RecordedTree& tree, const std::vect
                          y1 - std::max(y0, tree.top));
     AddedShapes added(cell.surface);
     const Rgb colour = WoodColour(tree, cell.settings.Style());
+    // The log lies lit from above: its top edge a strip of lighter bark,
+    // a pixel or a quarter of its thickness.
+    const double strip = std::max(1.0, 0.25 * thick);
+    const Rgb lit = Mixed(colour, {255, 255, 255}, 0.3);
     if (cut.trunk) {
         // The root flare stays with the stump.
-        std::vector<LoggedShape> trunk;
+        std::vector<LoggedShape> trunk, lighter;
         for (const LoggedShape& shape : wood) {
-            if (TagOf(shape).part != ShapePart::kRoot) trunk.push_back(shape);
+            if (TagOf(shape).part == ShapePart::kRoot) continue;
+            trunk.push_back(shape);
+            lighter.push_back(shape);
+            lighter.back().colour = PackedRgb(Mixed(RgbOf(shape.colour), {255, 255, 255}, 0.3));
         }
-        PaintAboveCut(cell, trunk, cut, lying);
+        // The lighter log, then the log itself a strip lower over it (the
+        // ground cuts what would go below it).
+        PaintAboveCut(cell, lighter, cut, lying);
+        Placement lower = lying;
+        lower.dy += strip;
+        // Where the log's room trims it (its limbs), the strip stays at the room's top.
+        const std::int32_t left = std::max(x0, tree.left), top = std::max(y0, tree.top);
+        const auto below = static_cast<std::int32_t>(std::lround(strip));
+        cell.surface.SetClip(left, top + below, x1 - left, y1 - top - below);
+        PaintAboveCut(cell, trunk, cut, lower);
+        cell.surface.SetClip(left, top, x1 - left, y1 - top);
     } else {
         // A bush's stems, cut, lie in a little bundle: three side by side,
-        // a little apart at their tips.
+        // a little apart at their tips, each lit along its top.
         const double length = std::min(std::abs(end - butt), 0.3 * size);
         for (int k = 0; k < 3; ++k) {
             const double y = tree.baseY - 0.5 * thick - 0.8 * thick * k;
-            added.Colour(k == 1 ? Mixed(colour, {0, 0, 0}, 0.15) : colour, ShapePart::kWood);
+            const Rgb stem = k == 1 ? Mixed(colour, {0, 0, 0}, 0.15) : colour;
+            added.Colour(k == 2 ? lit : Mixed(stem, {255, 255, 255}, 0.15), ShapePart::kWood);
             added.canvas.Bar(butt, y, butt + side * length, y - 0.3 * thick * k, thick);
+            if (thick > strip) {
+                added.Colour(stem, ShapePart::kWood);
+                added.canvas.Bar(butt, y + 0.5 * strip, butt + side * length, y + 0.5 * strip - 0.3 * thick * k,
+                                 thick - strip);
+            }
         }
     }
     // The butt's cut face, upright, seen a little from the side.
@@ -185,6 +210,41 @@ void PaintLog(const VariantCell& cell, const RecordedTree& tree, const std::vect
     PaintRings(added, colour, {butt + side * rx, tree.baseY - 0.5 * thick}, std::max(0.7, 0.5 * thick - 0.3), rx,
                90.0);
     cell.surface.SetClip(tree.left, tree.top, tree.edge, tree.edge);
+}
+
+// How far a fall has turned in frame k of frames: slow at first, quicker as
+// it goes, a quarter turn by the last frame.
+double FallTurn(int frame, int frames) {
+    const double t = static_cast<double>(frame) / std::max(frames - 1, 1);
+    return 90.0 * std::pow(t, 1.6);
+}
+
+// The box a shape's corners reach, and the box of shapes placed.
+struct Box {
+    double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
+    double top = std::numeric_limits<double>::infinity(), bottom = -std::numeric_limits<double>::infinity();
+    void Add(const Box& other) {
+        left = std::min(left, other.left);
+        right = std::max(right, other.right);
+        top = std::min(top, other.top);
+        bottom = std::max(bottom, other.bottom);
+    }
+};
+
+Box ShapeReach(const LoggedShape& shape) {
+    const double c = CosDeg(shape.degrees), s = SinDeg(shape.degrees);
+    Box box;
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{0.0, 1.0}, std::pair{1.0, 1.0}}) {
+        const double x = shape.x + u * shape.w * c - v * shape.h * s, y = shape.y + u * shape.w * s + v * shape.h * c;
+        box.Add({x, x, y, y});
+    }
+    return box;
+}
+
+Box PlacedReach(const std::vector<LoggedShape>& shapes, const Placement& placement) {
+    Box box;
+    for (const LoggedShape& shape : shapes) box.Add(ShapeReach(placement.Placed(shape)));
+    return box;
 }
 
 }  // namespace
@@ -208,29 +268,43 @@ void PaintFall(const VariantCell& cell, const RecordedTree& tree) {
         PaintFelled(cell, tree);
         return;
     }
-    // Slow at first, quicker as it goes: a quarter turn by the last frame.
-    const double t = static_cast<double>(fall.frame) / (fall.frames - 1);
-    const double degrees = 90.0 * std::pow(t, 1.6);
     const std::vector<LoggedShape> wood = WoodOf(cell, tree);
     const Cut cut = PaintStumpOf(cell, tree, wood);
     // Nothing goes below the ground as it turns.
     cell.surface.SetClip(tree.left, tree.top, tree.edge,
                          std::min(tree.edge, static_cast<std::int32_t>(std::ceil(tree.baseY)) - tree.top));
-    // A tree turns about the hinge of its trunk; a bush, cut through its
-    // stems, rolls over the edge of its crown on the falling side.
-    Placement turn = FallOf(tree, cut, degrees);
-    if (!cut.trunk) {
-        const double side = tree.FallSide();
-        double x = side > 0.0 ? cut.right : cut.left;
-        const double far = side > 0.0 ? tree.left + tree.edge : tree.left;
-        while (side * (far - x) > 0.0 && std::any_of(tree.shapes.begin(), tree.shapes.end(), [&](const LoggedShape& s) {
-                   return Covers(s, {x + 0.5 * side, cut.y - 0.5});
-               })) {
-            x += 0.5 * side;
-        }
-        turn.pivotX = x;
+    const double side = tree.FallSide();
+    // A tree turns stiffly about the hinge of its trunk; a bush, cut through
+    // its stems, tips over about their middle and comes to rest on the ground.
+    Placement turn = FallOf(tree, cut, FallTurn(fall.frame, fall.frames));
+    if (!cut.trunk) turn.pivotX = cut.Middle();
+    // What lies above the cut, the part that falls.
+    std::vector<LoggedShape> above;
+    for (const LoggedShape& shape : tree.shapes) {
+        if (ShapeReach(shape).top < cut.y) above.push_back(shape);
     }
-    PaintAboveCut(cell, tree.shapes, cut, turn);
+    // One scale for every turning frame, the least that keeps each of them
+    // inside the cell: the tree keeps its size all the way down.
+    const double left = tree.left + 1.0, right = tree.left + tree.edge - 1.0, top = tree.top + 1.0;
+    double scale = 1.0;
+    for (int frame = 1; frame + 1 < fall.frames; ++frame) {
+        Placement at = turn;
+        at.degrees = side * FallTurn(frame, fall.frames);
+        const Box reach = PlacedReach(above, at);
+        auto fit = [&scale](double room, double need) {
+            if (need > 1e-6) scale = std::min(scale, std::max(room, 0.0) / need);
+        };
+        fit(right - at.pivotX, reach.right - at.pivotX);
+        fit(at.pivotX - left, at.pivotX - reach.left);
+        fit(at.pivotY - top, at.pivotY - reach.top);
+    }
+    turn.scale = std::max(scale, 0.25);
+    if (!cut.trunk) {
+        // The bush's dome rests on the ground rather than hanging over it.
+        const Box reach = PlacedReach(above, turn);
+        turn.dy = std::max(0.0, tree.baseY - reach.bottom);
+    }
+    PaintAboveCut(cell, above, cut, turn);
     cell.surface.SetClip(tree.left, tree.top, tree.edge, tree.edge);
 }
 

@@ -310,53 +310,83 @@ void AddLog(std::vector<FormPiece>& pieces, const Cut& cut, const TreeForm& form
     }
 }
 
-// The tree's frame of its fall: above the stump it turns by degrees about
-// the cut's corner on the side it falls to, scaled down as far as it must be
-// to stay in the cell, and lifted where it would reach below the ground (a
-// bush rolls over its cut stems).
-void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float side, double degrees,
-            std::vector<TurnedTier>& tiers, Turn& tierTurn) {
-    const std::int32_t edge = canvas.Edge();
-    const TreeForm rest = form;
+// The turn of the tree above the stump by degrees about the cut's corner
+// on the side it falls to, unscaled, and how far its pieces then reach.
+struct Turned {
     Turn turn;
-    turn.px = cut.centre + side * cut.half;
-    turn.py = cut.y;
-    turn.radians = static_cast<float>(side * degrees * std::numbers::pi / 180.0);
+    Reach reach;
+};
+
+Turned TurnedBy(const TreeForm& rest, const Cut& cut, float side, double degrees) {
+    Turned out;
+    // A tree turns about the hinge on the side it falls to; a bush, which
+    // has no trunk, tips over about the middle of its cut stems.
+    out.turn.px = TrunkOf(const_cast<TreeForm&>(rest)) != nullptr ? cut.centre + side * cut.half : cut.centre;
+    out.turn.py = cut.y;
+    out.turn.radians = static_cast<float>(side * degrees * std::numbers::pi / 180.0);
     TreeForm turned = rest;
     std::vector<TurnedTier> uprightTiers;
-    TurnPieces(turned, turn, cut.y, uprightTiers);
-    Reach reach = ReachOf(turned);
+    TurnPieces(turned, out.turn, cut.y, uprightTiers);
+    out.reach = ReachOf(turned);
     for (const TurnedTier& t : uprightTiers) {
         for (const float dx : {-1.0f, 1.0f}) {
             float x = t.tier.axis + dx * t.tier.halfTop, y = t.tier.top;
-            turn.Move(x, y);
-            reach.Add(x, y, 1.0f);
+            out.turn.Move(x, y);
+            out.reach.Add(x, y, 1.0f);
             x = t.tier.axis + dx * (t.tier.halfBottom + 0.5f);
             y = t.tier.bottom + t.tier.jag;
-            turn.Move(x, y);
-            reach.Add(x, y, 1.0f);
+            out.turn.Move(x, y);
+            out.reach.Add(x, y, 1.0f);
         }
     }
+    return out;
+}
+
+// The tree's frame of its fall: above the stump it turns by degrees about
+// the cut's corner on the side it falls to, scaled down as far as the
+// turning frame that needs it most must be to stay in the cell (one scale
+// for every turning frame, so the tree keeps its size as it falls; a
+// conifer's tiers only as far as their own frame needs), and
+// lifted where it would reach below the ground (a bush rolls over its cut
+// stems).
+void Topple(TreeForm& form, const PixelCanvas& canvas, const Cut& cut, float side, const TreeVariant& fall,
+            std::vector<TurnedTier>& tiers, Turn& tierTurn) {
+    const std::int32_t edge = canvas.Edge();
+    const TreeForm rest = form;
     const float left = static_cast<float>(canvas.Margin()), right = static_cast<float>(edge - canvas.Margin());
     const float top = static_cast<float>(canvas.TopRow()), bottom = static_cast<float>(canvas.Ground()) + 1.0f;
     float scale = 1.0f;
     auto fit = [&scale](float room, float need) {
         if (need > 1e-3f) scale = std::min(scale, std::max(room, 0.0f) / need);
     };
-    fit(right - turn.px, reach.right - turn.px);
-    fit(turn.px - left, turn.px - reach.left);
-    fit(turn.py - top, turn.py - reach.top);
+    // A conifer's tiers, painted turned pixel by pixel, break up into
+    // specks when scaled below what their own frame needs: they keep to it.
+    const bool tiered = std::any_of(rest.pieces.begin(), rest.pieces.end(),
+                                    [](const FormPiece& p) { return std::holds_alternative<FormTier>(p); });
+    for (int frame = 1; frame + 1 < fall.frames; ++frame) {
+        if (tiered && frame != fall.frame) continue;
+        const Turned at = TurnedBy(rest, cut, side, FallDegrees({fall.state, frame, fall.frames}));
+        fit(right - at.turn.px, at.reach.right - at.turn.px);
+        fit(at.turn.px - left, at.turn.px - at.reach.left);
+        fit(at.turn.py - top, at.turn.py - at.reach.top);
+    }
+    const Turned own = TurnedBy(rest, cut, side, FallDegrees(fall));
+    Turn turn = own.turn;
+    const Reach& reach = own.reach;
     // What would reach below the ground (a crown's far side, a bush's
     // foot) rests on it: the tree is lifted, and scaled further only if
     // lifting it takes its top out of the cell.
-    float lift = std::max(0.0f, turn.py + (reach.bottom - turn.py) * scale - bottom);
-    if (turn.py - lift - (turn.py - reach.top) * scale < top) {
+    // A bush, tipping over, sinks its far side into the ground instead:
+    // lifted, it would read as rising.
+    const bool bush = TrunkOf(const_cast<TreeForm&>(rest)) == nullptr;
+    float lift = bush ? 0.0f : std::max(0.0f, turn.py + (reach.bottom - turn.py) * scale - bottom);
+    if (!bush && turn.py - lift - (turn.py - reach.top) * scale < top) {
         fit(bottom - turn.py, reach.bottom - turn.py);
         lift = 0.0f;
     }
     turn.scale = std::max(scale, 0.2f);
     turn.lift = lift;
-    turned = rest;
+    TreeForm turned = rest;
     tiers.clear();
     TurnPieces(turned, turn, cut.y, tiers);
     tierTurn = turn;
@@ -597,6 +627,33 @@ void LooseLeaves(TreeForm& form, const PixelCanvas& canvas, const TreeVariant& h
     }
 }
 
+// The hit's rock: the form sheared sideways by top pixels at its top, in
+// its height's share above where it holds still: a tree's trunk stands as
+// it is (its limbs stay on it, bending more the further out they reach), a
+// bush, which its sway hardly moves, shakes over the two rows at its foot.
+void Shear(TreeForm& form, float top) {
+    const Reach reach = ReachOf(form);
+    const FormTrunk* trunk = TrunkOf(form);
+    const float foot = trunk != nullptr ? trunk->topY : form.anchorY - 2.0f;
+    const float height = std::max(foot - reach.top, 1.0f);
+    auto dx = [&](float y) { return top * std::clamp((foot - y) / height, 0.0f, 1.0f); };
+    for (FormPiece& piece : form.pieces) {
+        if (auto* mass = std::get_if<FormMass>(&piece)) {
+            // A mass that stands on the ground holds the foot where it is.
+            if (std::min(mass->cy + mass->ry, mass->clipBelow) < form.anchorY - 2.0f) mass->cx += dx(mass->cy - 0.5f * mass->ry);
+        } else if (auto* stick = std::get_if<FormStick>(&piece)) {
+            stick->x0 += dx(stick->y0);
+            stick->x1 += dx(stick->y1);
+        } else if (auto* tier = std::get_if<FormTier>(&piece)) {
+            tier->axis += dx(0.5f * (tier->top + tier->bottom));
+        } else if (auto* frond = std::get_if<FormFrond>(&piece)) {
+            frond->x += dx(frond->y);
+        } else if (auto* dot = std::get_if<FormDot>(&piece)) {
+            dot->x += dx(dot->y);
+        }
+    }
+}
+
 // A clump of snow for the form's snow: not a mass, never the alternate colour.
 std::uint8_t SnowClump(TreeForm& form) {
     Clump snow;
@@ -746,7 +803,10 @@ public:
                 break;
             case TreeState::Young: Young(form, edge); break;
             case TreeState::Sapling: Sapling(form, edge); break;
-            case TreeState::Hit: LooseLeaves(form, canvas, variant, cell_.seed); break;
+            case TreeState::Hit:
+                Shear(form, static_cast<float>(0.5 * HitSway(variant, edge, side)));
+                if (variant.frame > 0) LooseLeaves(form, canvas, variant, cell_.seed);
+                break;
             case TreeState::Stump: {
                 const Cut cut = CutOf(form, canvas);
                 form.pieces.clear();
@@ -759,7 +819,7 @@ public:
                 if (degrees >= 90.0) {
                     Fell(form, canvas, side);
                 } else if (degrees > 0.0) {
-                    Topple(form, canvas, CutOf(form, canvas), side, degrees, tiers_, tierTurn_);
+                    Topple(form, canvas, CutOf(form, canvas), side, variant, tiers_, tierTurn_);
                     margin_ = canvas.Margin();
                 }
                 break;
@@ -865,9 +925,8 @@ CrownStyle PaintPixelVariant(const VariantCell& cell) {
         // Three times the default look's shake, which the sway's room cuts: a
         // pixel tree moves by whole pixels, a small one by one at most.
         sway = 3.0 * HitSway(cell.variant, cell.settings.cellSize, FallSideOf(cell.settings.Style()));
-        // Between its first frame and its last a few leaves come loose.
-        const bool between = cell.variant.frame > 0 && cell.variant.frame + 1 < cell.variant.frames;
-        if (!between) used = nullptr;
+        // Until its last frame the form rocks too, and after its first a few leaves come loose.
+        if (cell.variant.frame + 1 >= cell.variant.frames) used = nullptr;
     }
     if (cell.species.form != nullptr) {
         return PaintSpeciesTree(cell.surface, cell.random, cell.frame, cell.settings, cell.species, sway, used);

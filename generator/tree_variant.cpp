@@ -24,8 +24,8 @@ constexpr VariantEntry kVariants[] = {
     {TreeState::Grown, "grown", "the tree as a sheet without variants has it", 1, true, false},
     {TreeState::Stump, "stump", "the trunk cut low, rings on top, its root flare", 1, false, false},
     {TreeState::Felled, "felled", "the trunk lying on the ground beside its stump", 1, false, false},
-    {TreeState::Hit, "hit", "a short shake of the crown that comes back to the still tree", 4, false, true},
-    {TreeState::Fall, "fall", "the tree toppling away from the light about its foot, ending as the felled log", 6,
+    {TreeState::Hit, "hit", "a short shake of the tree, dying away, a chip flying off, back to the still tree", 4, false, true},
+    {TreeState::Fall, "fall", "the tree toppling stiffly away from the light about its foot, ending as the felled log", 6,
      false, true},
 };
 

@@ -339,6 +339,113 @@ TEST(DefaultVariantsTest, StumpIsLowAndTheLogLiesBesideIt) {
     }
 }
 
+// The felled log is lit from above: down most of its columns its top pixel
+// is lighter than the rest of the log below it.
+TEST(DefaultVariantsTest, FelledLogIsLitAlongItsTop) {
+    ForEveryTree([](const Trees& trees, const SpeciesEntry&, std::int32_t column) {
+        if (trees.settings.cellSize < 32.0f) return;
+        const std::string where = trees.where + ", tree " + std::to_string(column);
+        const Picture stump = trees.Paint(column, TreeState::Stump);
+        const Picture felled = trees.Paint(column, TreeState::Felled);
+        auto light = [](std::uint32_t p) { return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF); };
+        int columns = 0, lit = 0;
+        for (std::int32_t x = 0; x < felled.edge; ++x) {
+            std::int32_t top = -1;
+            for (std::int32_t y = 0; y < felled.edge && top < 0; ++y) {
+                if (felled.Opaque(x, y) && !stump.Opaque(x, y)) top = y;
+            }
+            if (top < 0) continue;
+            // The mean light of the log's other pixels down the column.
+            double sum = 0.0;
+            int below = 0;
+            for (std::int32_t y = top + 1; y < felled.edge && felled.Opaque(x, y) && !stump.Opaque(x, y); ++y, ++below) {
+                sum += light(felled.At(x, y));
+            }
+            if (below == 0) continue;
+            ++columns;
+            lit += light(felled.At(x, top)) > sum / below ? 1 : 0;
+        }
+        ASSERT_GT(columns, 0) << where << ": no log";
+        EXPECT_GE(lit, columns * 6 / 10) << where << ": the log is flat";
+    });
+}
+
+// A falling tree keeps one size through every turning frame and stays in
+// its cell: nothing is cut off at the cell's sides or top, and what falls
+// (the pixels the stump does not have) covers about as much in each frame.
+TEST(DefaultVariantsTest, FallKeepsItsSizeInsideTheCell) {
+    ForEveryTree([](const Trees& trees, const SpeciesEntry& species, std::int32_t column) {
+        const std::string where = trees.where + ", tree " + std::to_string(column);
+        // At 16 px a falling tree is a handful of pixels: their count is noise.
+        if (trees.settings.cellSize < 24.0f) return;
+        const Picture stump = trees.Paint(column, TreeState::Stump);
+        const int falls = VariantFor(TreeState::Fall).frames;
+        std::vector<int> falling;
+        for (int frame = 1; frame + 1 < falls; ++frame) {
+            const Picture picture = trees.Paint(column, TreeState::Fall, frame);
+            const Box box = BoxOf(picture);
+            EXPECT_GT(box.left, 0) << where << ", fall " << frame << ": cut off at the left";
+            EXPECT_LT(box.right, picture.edge - 1) << where << ", fall " << frame << ": cut off at the right";
+            EXPECT_GT(box.top, 0) << where << ", fall " << frame << ": cut off at the top";
+            int count = 0;
+            for (std::size_t i = 0; i < picture.pixels.size(); ++i) count += picture.pixels[i] != stump.pixels[i] ? 1 : 0;
+            falling.push_back(count);
+        }
+        // A bush sinks into the ground as it tips: it only keeps its size.
+        const double least = species.species == Species::Bush ? 0.45 : 0.7;
+        const auto [fewest, most] = std::minmax_element(falling.begin(), falling.end());
+        EXPECT_GE(*fewest, least * *most) << where << ": the tree shrinks as it falls";
+    });
+}
+
+// The hit's shake shows at every size: the top of the tree in its first two
+// frames a pixel or more to either side of the still tree's, every species,
+// and from its first frame a chip of wood off the struck side, the side the
+// tree leans away from, below its crown.
+TEST(DefaultVariantsTest, HitShakesVisiblyAndChipsFly) {
+    ForEveryTree([](const Trees& trees, const SpeciesEntry& species, std::int32_t column) {
+        if (trees.settings.cellSize < 32.0f) return;
+        const std::string where = trees.where + ", tree " + std::to_string(column);
+        const Picture still = trees.Paint(column, TreeState::Grown);
+        const Box box = BoxOf(still);
+        // The centre of the top quarter of the tree's rows.
+        auto topX = [&](const Picture& picture) {
+            double sum = 0.0;
+            int count = 0;
+            for (std::int32_t y = box.top; y <= box.top + (box.bottom - box.top) / 4; ++y) {
+                for (std::int32_t x = 0; x < picture.edge; ++x) {
+                    if (picture.pixels[static_cast<std::size_t>(y * picture.edge + x)] >> 24 == 0) continue;
+                    sum += x;
+                    ++count;
+                }
+            }
+            return count > 0 ? sum / count : 0.0;
+        };
+        const Picture first = trees.Paint(column, TreeState::Hit, 0), second = trees.Paint(column, TreeState::Hit, 1);
+        const double side = LightFrom(trees.settings.Style().light).sideX > 0.0 ? -1.0 : 1.0;
+        if (species.species != Species::Dead) {
+            EXPECT_GE(side * (topX(first) - topX(still)), 0.75) << where << ": the hit hardly shakes";
+            EXPECT_LE(side * (topX(second) - topX(still)), -0.75) << where << ": the hit hardly shakes back";
+        }
+        // Pixels changed on the struck side of the foot, a little clear of
+        // it, low down (where the shake hardly moves the tree), in the first
+        // frame and none in the last.
+        const double footX = trees.FootX(column);
+        auto chipsIn = [&](const Picture& picture) {
+            int chips = 0;
+            for (std::int32_t y = box.bottom - picture.edge / 5; y <= box.bottom; ++y) {
+                for (std::int32_t x = 0; x < picture.edge; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y * picture.edge + x);
+                    if (picture.pixels[i] != still.pixels[i] && side * (x + 0.5 - footX) < -1.5) ++chips;
+                }
+            }
+            return chips;
+        };
+        EXPECT_GE(chipsIn(first), 1) << where << ": no chip flies off";
+        EXPECT_EQ(chipsIn(trees.Paint(column, TreeState::Hit, VariantFor(TreeState::Hit).frames - 1)), 0) << where;
+    });
+}
+
 // The hit shakes the tree to one side and the other, less each time, and
 // its last frame is the still tree; the fall starts as the still tree,
 // turns it one way about its foot, and ends as the felled log.

@@ -450,6 +450,49 @@ TEST(PixelVariantsTest, FallTurnsOneWayAboutTheFoot) {
     }
 }
 
+// A falling tree keeps one size through its turning frames: what stands
+// above the stump reaches as far from the foot in each (a conifer's tiers
+// shrink only as far as their own frame needs, and a bush sinks into the
+// ground as it tips, so neither is held to it).
+TEST(PixelVariantsTest, FallKeepsItsSize) {
+    ForEveryTree([](Species species, const SheetSettings& settings, const SheetPlan& plan, std::int32_t column) {
+        if (species == Species::Conifer || species == Species::Bush || settings.cellSize < 24.0f) return;
+        const Cell stump = Paint(settings, plan, column, {TreeState::Stump});
+        const Box stumpBox = BoxOf(stump);
+        const double footX = 0.5 * (stumpBox.left + stumpBox.right + 1), footY = stumpBox.bottom + 1.0;
+        const std::int32_t frames = VariantFor(TreeState::Fall).frames;
+        std::vector<double> reaches;
+        for (std::int32_t frame = 1; frame + 1 < frames; ++frame) {
+            const Cell fall = Paint(settings, plan, column, {TreeState::Fall, frame, frames});
+            double reach = 0.0;
+            for (std::int32_t y = 0; y < fall.image.height; ++y)
+                for (std::int32_t x = 0; x < fall.image.width; ++x)
+                    if (fall.Opaque(x, y) && !stump.Opaque(x, y)) reach = std::max(reach, std::hypot(x + 0.5 - footX, y + 0.5 - footY));
+            reaches.push_back(reach);
+        }
+        const auto [least, most] = std::minmax_element(reaches.begin(), reaches.end());
+        EXPECT_GE(*least, 0.85 * *most) << "the tree shrinks as it falls";
+    });
+}
+
+// The hit's first two frames lean the tree's top well over a pixel to
+// either side of the still tree's, a bush too, away from the light first.
+TEST(PixelVariantsTest, HitShakesVisibly) {
+    ForEveryTree([](Species species, const SheetSettings& settings, const SheetPlan& plan, std::int32_t column) {
+        if (settings.cellSize < 32.0f || species == Species::Dead) return;
+        const Cell still = Still(settings, plan, column);
+        const Box box = BoxOf(still);
+        const std::int32_t frames = VariantFor(TreeState::Hit).frames;
+        const double side = FallSideOf(settings.Style());
+        auto topX = [&](std::int32_t frame) {
+            return BoxOf(Paint(settings, plan, column, {TreeState::Hit, frame, frames}), box.top, box.top + box.Height() / 4).cx;
+        };
+        const double upright = BoxOf(still, box.top, box.top + box.Height() / 4).cx;
+        EXPECT_GE(side * (topX(0) - upright), 1.25);
+        EXPECT_LE(side * (topX(1) - upright), -1.25);
+    });
+}
+
 }  // namespace
 }  // namespace pixel_variants_test
 }  // namespace treesheet
