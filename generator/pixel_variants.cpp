@@ -711,7 +711,26 @@ void Bare(TreeForm& form, std::int32_t edge) {
             led->y1 = endY;
             limb = *led;
         } else {
-            if (trunk != nullptr) {
+            // A limb the still tree shows (the forks under an umbrella
+            // crown) carries on into the clump nearest its end, so the bare
+            // tree keeps the still tree's gaps instead of filling them.
+            const FormStick* shown = nullptr;
+            float nearest = kInfinity;
+            for (const FormPiece& piece : form.pieces) {
+                const auto* stick = std::get_if<FormStick>(&piece);
+                if (stick == nullptr || stick->hidden || trunk == nullptr || stick->y1 >= bareTrunk.topY) continue;
+                const float away = std::hypot(stick->x1 - mass.cx, stick->y1 - mass.cy);
+                if (away < nearest) {
+                    nearest = away;
+                    shown = stick;
+                }
+            }
+            if (shown != nullptr) {
+                limb.x0 = shown->x1;
+                limb.y0 = shown->y1;
+                limb.half0 = std::max(0.5f, shown->half1);
+                limb.sway = shown->sway;
+            } else if (trunk != nullptr) {
                 limb.y0 = std::clamp(mass.cy + 0.55f * (lowest - mass.cy), bareTrunk.topY, bareTrunk.footY - 2.0f);
                 limb.x0 = bareTrunk.CentreAt(limb.y0);
                 limb.half0 = std::clamp(0.6f * bareTrunk.halfTop, 0.5f, 1.2f);
@@ -768,6 +787,16 @@ void Bare(TreeForm& form, std::int32_t edge) {
         cap.half0 = cap.half1 = 0.5f;
         cap.part = TreePart::Crown;
         cap.clump = snow;
+        // Where the still tree had clumps, snow lies only within them: on a
+        // limb it shows in the open (the forks under an umbrella crown) the
+        // snow would stand out of the summer tree's outline.
+        auto inClumps = [&masses](float x, float y) {
+            return std::any_of(masses.begin(), masses.end(), [x, y](const FormMass& mass) {
+                const float u = (x - mass.cx) / mass.rx, v = (y - mass.cy) / mass.ry;
+                return u * u + v * v <= 1.0f;
+            });
+        };
+        if (!masses.empty() && !(inClumps(cap.x0, cap.y0) && inClumps(cap.x1, cap.y1))) continue;
         form.pieces.emplace_back(cap);
     }
 }

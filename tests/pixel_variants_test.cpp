@@ -430,9 +430,21 @@ TEST(PixelVariantsTest, FallTurnsOneWayAboutTheFoot) {
                             if (stump.Opaque(x, y)) {
                                 EXPECT_TRUE(fall.Opaque(x, y)) << frame << " at " << x << ", " << y;
                             }
-                    // What is above the stump goes over, its middle turning
-                    // further from upright about the foot frame by frame.
-                    const Box above = BoxOf(fall, 0, stumpBox.top - 1);
+                    // What stands on the stump goes over, its middle turning
+                    // further from upright about the foot frame by frame: the
+                    // frame's pixels the stump does not hold, wherever they
+                    // are (a fallen crown may hang below the stump's top).
+                    Box above;
+                    for (std::int32_t y = 0; y < fall.image.height; ++y)
+                        for (std::int32_t x = 0; x < fall.image.width; ++x)
+                            if (fall.Opaque(x, y) && !stump.Opaque(x, y)) {
+                                above.cx += x + 0.5;
+                                above.cy += y + 0.5;
+                                ++above.count;
+                            }
+                    ASSERT_GT(above.count, 0) << frame;
+                    above.cx /= above.count;
+                    above.cy /= above.count;
                     const double turned = std::atan2(side * (above.cx - footX), footY - above.cy);
                     // (A few pixels of a small tree may hold it back by a hair.)
                     EXPECT_GT(turned, lastTurn - 0.05) << frame;
