@@ -394,6 +394,91 @@ void ReadPainting(const Reader& reader, const toml::table& root, TreeStyle& styl
     }
 }
 
+// The [[palette]] tables: crown palettes for every species replace the
+// built-in ones; palettes named for species or for the trunk replace the
+// built-in species palettes; a season's palettes replace the built-in ones
+// of that season; each only when the file gives some.
+void ReadPalettes(const Reader& reader, const toml::node* node, TreeStyle& read) {
+    const toml::array* array = node->as_array();
+    if (array == nullptr || (!array->empty() && !array->is_array_of_tables())) {
+        reader.Fail(node, "palette: accepted: one or more [[palette]] tables");
+    }
+    // Up to kMaxPalettes crown palettes for every species, and as
+    // many of the species' own beside them (checked once sorted), so
+    // a printed style of the most crown palettes reads back.
+    if (array->empty() || array->size() > 3 * kMaxPalettes) {
+        reader.Fail(node, "palette: " + std::to_string(array->size()) + " palettes; accepted: 1 to " +
+                              std::to_string(kMaxPalettes) + ", and as many for species or the trunk and as "
+                              "many for the seasons");
+    }
+    std::vector<Palette> crown, own, seasons;
+    std::set<std::string> names;
+    for (const toml::node& item : *array) {
+        Palette palette = ReadPalette(reader, *item.as_table(), item);
+        if (!names.insert(palette.name).second) {
+            reader.Fail(item.as_table()->get("name"), "palette name " + Quoted(palette.name) + " given twice");
+        }
+        const bool general = palette.part == PalettePart::Crown && palette.species.empty();
+        if (palette.season != Season::None) {
+            seasons.push_back(std::move(palette));
+        } else {
+            (general ? crown : own).push_back(std::move(palette));
+        }
+    }
+    if (seasons.size() > kMaxPalettes) {
+        reader.Fail(node, "palette: " + std::to_string(seasons.size()) +
+                              " palettes for the seasons; accepted: at most " + std::to_string(kMaxPalettes));
+    }
+    if (!seasons.empty()) {
+        std::erase_if(read.seasonPalettes, [&](const Palette& builtIn) {
+            return std::any_of(seasons.begin(), seasons.end(),
+                               [&](const Palette& given) { return given.season == builtIn.season; });
+        });
+        for (Palette& palette : seasons) read.seasonPalettes.push_back(std::move(palette));
+    }
+    if (crown.size() > kMaxPalettes) {
+        reader.Fail(node, "palette: " + std::to_string(crown.size()) + " palettes; accepted: 1 to " +
+                              std::to_string(kMaxPalettes));
+    }
+    if (own.size() > kMaxPalettes) {
+        reader.Fail(node, "palette: " + std::to_string(own.size()) +
+                              " palettes for species or the trunk; accepted: at most " + std::to_string(kMaxPalettes));
+    }
+    if (!own.empty()) read.speciesPalettes = std::move(own);
+    if (!crown.empty()) {
+        read.palettes = std::move(crown);
+        // Unless the crown says otherwise, a random cell draws over all of them.
+        read.randomPalettes.clear();
+        for (std::size_t i = 0; i < read.palettes.size(); ++i) read.randomPalettes.push_back(static_cast<std::int32_t>(i));
+    }
+    // A name is one word everywhere: a species palette may not take a crown palette's.
+    for (const Palette& palette : read.palettes) {
+        for (const Palette& other : read.speciesPalettes) {
+            if (palette.name == other.name) {
+                reader.Fail(node, "palette name " + Quoted(palette.name) + " names a crown palette and a species palette");
+            }
+        }
+    }
+}
+
+// The crown's random_palettes: the palettes a random cell draws over, by name.
+void ReadRandomPalettes(const Reader& reader, const toml::node* randomPalettes, TreeStyle& read) {
+    std::string names;
+    for (const Palette& palette : read.palettes) names += (names.empty() ? "" : ", ") + palette.name;
+    const toml::array& array = reader.Array(*randomPalettes, "random_palettes", "a list of palette names: " + names);
+    if (array.empty()) reader.Fail(randomPalettes, "random_palettes is empty; accepted: one or more of " + names);
+    read.randomPalettes.clear();
+    for (const toml::node& item : array) {
+        const std::string paletteName = reader.String(item, "random_palettes");
+        const auto found = std::find_if(read.palettes.begin(), read.palettes.end(),
+                                        [&](const Palette& palette) { return palette.name == paletteName; });
+        if (found == read.palettes.end()) {
+            reader.Fail(&item, "random_palettes: unknown palette " + Quoted(paletteName) + "; accepted: " + names);
+        }
+        read.randomPalettes.push_back(static_cast<std::int32_t>(found - read.palettes.begin()));
+    }
+}
+
 }  // namespace
 
 Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& style) {
@@ -436,88 +521,8 @@ Status ParseStyle(std::string_view text, const std::string& name, TreeStyle& sty
             if (!node->is_table()) reader.Fail(node, "crown: not a table; accepted: [crown]");
             ReadCrown(reader, *node->as_table(), read, randomPalettes);
         }
-        if (const toml::node* node = root.get("palette")) {
-            const toml::array* array = node->as_array();
-            if (array == nullptr || (!array->empty() && !array->is_array_of_tables())) {
-                reader.Fail(node, "palette: accepted: one or more [[palette]] tables");
-            }
-            // Up to kMaxPalettes crown palettes for every species, and as
-            // many of the species' own beside them (checked once sorted), so
-            // a printed style of the most crown palettes reads back.
-            if (array->empty() || array->size() > 3 * kMaxPalettes) {
-                reader.Fail(node, "palette: " + std::to_string(array->size()) + " palettes; accepted: 1 to " +
-                                      std::to_string(kMaxPalettes) + ", and as many for species or the trunk and as "
-                                      "many for the seasons");
-            }
-            // Crown palettes for every species replace the built-in ones;
-            // palettes named for species or for the trunk replace the
-            // built-in species palettes; each only when the file gives some.
-            // A season's palettes replace the built-in ones of that season.
-            std::vector<Palette> crown, own, seasons;
-            std::set<std::string> names;
-            for (const toml::node& item : *array) {
-                Palette palette = ReadPalette(reader, *item.as_table(), item);
-                if (!names.insert(palette.name).second) {
-                    reader.Fail(item.as_table()->get("name"), "palette name " + Quoted(palette.name) + " given twice");
-                }
-                const bool general = palette.part == PalettePart::Crown && palette.species.empty();
-                if (palette.season != Season::None) {
-                    seasons.push_back(std::move(palette));
-                } else {
-                    (general ? crown : own).push_back(std::move(palette));
-                }
-            }
-            if (seasons.size() > kMaxPalettes) {
-                reader.Fail(node, "palette: " + std::to_string(seasons.size()) +
-                                      " palettes for the seasons; accepted: at most " + std::to_string(kMaxPalettes));
-            }
-            if (!seasons.empty()) {
-                std::erase_if(read.seasonPalettes, [&](const Palette& builtIn) {
-                    return std::any_of(seasons.begin(), seasons.end(),
-                                       [&](const Palette& given) { return given.season == builtIn.season; });
-                });
-                for (Palette& palette : seasons) read.seasonPalettes.push_back(std::move(palette));
-            }
-            if (crown.size() > kMaxPalettes) {
-                reader.Fail(node, "palette: " + std::to_string(crown.size()) + " palettes; accepted: 1 to " +
-                                      std::to_string(kMaxPalettes));
-            }
-            if (own.size() > kMaxPalettes) {
-                reader.Fail(node, "palette: " + std::to_string(own.size()) +
-                                      " palettes for species or the trunk; accepted: at most " + std::to_string(kMaxPalettes));
-            }
-            if (!own.empty()) read.speciesPalettes = std::move(own);
-            if (!crown.empty()) {
-                read.palettes = std::move(crown);
-                // Unless the crown says otherwise, a random cell draws over all of them.
-                read.randomPalettes.clear();
-                for (std::size_t i = 0; i < read.palettes.size(); ++i) read.randomPalettes.push_back(static_cast<std::int32_t>(i));
-            }
-            // A name is one word everywhere: a species palette may not take a crown palette's.
-            for (const Palette& palette : read.palettes) {
-                for (const Palette& other : read.speciesPalettes) {
-                    if (palette.name == other.name) {
-                        reader.Fail(node, "palette name " + Quoted(palette.name) + " names a crown palette and a species palette");
-                    }
-                }
-            }
-        }
-        if (randomPalettes != nullptr) {
-            std::string names;
-            for (const Palette& palette : read.palettes) names += (names.empty() ? "" : ", ") + palette.name;
-            const toml::array& array = reader.Array(*randomPalettes, "random_palettes", "a list of palette names: " + names);
-            if (array.empty()) reader.Fail(randomPalettes, "random_palettes is empty; accepted: one or more of " + names);
-            read.randomPalettes.clear();
-            for (const toml::node& item : array) {
-                const std::string paletteName = reader.String(item, "random_palettes");
-                const auto found = std::find_if(read.palettes.begin(), read.palettes.end(),
-                                                [&](const Palette& palette) { return palette.name == paletteName; });
-                if (found == read.palettes.end()) {
-                    reader.Fail(&item, "random_palettes: unknown palette " + Quoted(paletteName) + "; accepted: " + names);
-                }
-                read.randomPalettes.push_back(static_cast<std::int32_t>(found - read.palettes.begin()));
-            }
-        }
+        if (const toml::node* node = root.get("palette")) ReadPalettes(reader, node, read);
+        if (randomPalettes != nullptr) ReadRandomPalettes(reader, randomPalettes, read);
         style = std::move(read);
         return Status::Ok();
     } catch (const StyleError& error) {
