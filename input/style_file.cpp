@@ -635,6 +635,51 @@ void WritePaintingKeys(const TreeStyle& style, std::ostringstream& out) {
     }
 }
 
+// Each species' [species.NAME] table of shape ranges.
+void WriteSpeciesShapes(const TreeStyle& style, std::ostream& out) {
+    for (const SpeciesEntry& entry : SpeciesTable()) {
+        if (!entry.shapeKeys.empty()) out << "\n[species." << entry.name << "]\n";
+        for (std::size_t k = 0; k < entry.shapeKeys.size(); ++k) {
+            const ShapeKey& shapeKey = entry.shapeKeys[k];
+            const RealRange& range = style.shapes.Range(entry.species, k);
+            out << "# " << shapeKey.meaning << "\n" << shapeKey.key << " = [";
+            if (shapeKey.whole) {
+                out << static_cast<std::int32_t>(range.min) << ", " << static_cast<std::int32_t>(range.max);
+            } else {
+                out << Real(range.min) << ", " << Real(range.max);
+            }
+            out << "]\n";
+        }
+    }
+}
+
+// One [[palette]] table as a style file gives it.
+void WritePalette(const Palette& palette, std::ostream& out) {
+    out << "\n[[palette]]\nname = " << TomlString(palette.name) << "\n";
+    if (const auto base = BaseOf(palette.bands)) {
+        out << "base = " << Colour(*base) << "\n";
+    } else {
+        out << "bands = " << BandsText(palette.bands) << "\n";
+    }
+    if (palette.hasAlternate) {
+        if (const auto base = BaseOf(palette.alternateBands)) {
+            out << "alternate_base = " << Colour(*base) << "\n";
+        } else {
+            out << "alternate_bands = " << BandsText(palette.alternateBands) << "\n";
+        }
+        out << "alternate_chance = " << Real(palette.alternateChance) << "\n";
+    }
+    if (palette.part != PalettePart::Crown) out << "part = " << TomlString(std::string(PalettePartName(palette.part))) << "\n";
+    if (!palette.species.empty()) {
+        out << "species = [";
+        for (std::size_t i = 0; i < palette.species.size(); ++i) {
+            out << (i == 0 ? "" : ", ") << TomlString(std::string(SpeciesName(palette.species[i])));
+        }
+        out << "]\n";
+    }
+    if (palette.season != Season::None) out << "season = " << TomlString(std::string(SeasonName(palette.season))) << "\n";
+}
+
 }  // namespace
 
 std::string StyleToToml(const TreeStyle& style) {
@@ -690,20 +735,7 @@ std::string StyleToToml(const TreeStyle& style) {
     }
     out << "]\n";
     out << "\n# Each species' shape: ranges a tree draws its own value from.\n";
-    for (const SpeciesEntry& entry : SpeciesTable()) {
-        if (!entry.shapeKeys.empty()) out << "\n[species." << entry.name << "]\n";
-        for (std::size_t k = 0; k < entry.shapeKeys.size(); ++k) {
-            const ShapeKey& shapeKey = entry.shapeKeys[k];
-            const RealRange& range = style.shapes.Range(entry.species, k);
-            out << "# " << shapeKey.meaning << "\n" << shapeKey.key << " = [";
-            if (shapeKey.whole) {
-                out << static_cast<std::int32_t>(range.min) << ", " << static_cast<std::int32_t>(range.max);
-            } else {
-                out << Real(range.min) << ", " << Real(range.max);
-            }
-            out << "]\n";
-        }
-    }
+    WriteSpeciesShapes(style, out);
     out << "\n# Palettes: the base colour of each of the crown's three bands, lowest first,\n"
            "# before the blob's jitter and the tree's shift. base = [r, g, b] makes band L\n"
            "# base x L (band 3 brightest); bands = [[r, g, b], [r, g, b], [r, g, b]] gives\n"
@@ -722,32 +754,7 @@ std::string StyleToToml(const TreeStyle& style) {
     if (style.seasonPalettes != BuiltInStyle().seasonPalettes) {
         for (const Palette& palette : style.seasonPalettes) all.push_back(&palette);
     }
-    for (const Palette* listed : all) {
-        const Palette& palette = *listed;
-        out << "\n[[palette]]\nname = " << TomlString(palette.name) << "\n";
-        if (const auto base = BaseOf(palette.bands)) {
-            out << "base = " << Colour(*base) << "\n";
-        } else {
-            out << "bands = " << BandsText(palette.bands) << "\n";
-        }
-        if (palette.hasAlternate) {
-            if (const auto base = BaseOf(palette.alternateBands)) {
-                out << "alternate_base = " << Colour(*base) << "\n";
-            } else {
-                out << "alternate_bands = " << BandsText(palette.alternateBands) << "\n";
-            }
-            out << "alternate_chance = " << Real(palette.alternateChance) << "\n";
-        }
-        if (palette.part != PalettePart::Crown) out << "part = " << TomlString(std::string(PalettePartName(palette.part))) << "\n";
-        if (!palette.species.empty()) {
-            out << "species = [";
-            for (std::size_t i = 0; i < palette.species.size(); ++i) {
-                out << (i == 0 ? "" : ", ") << TomlString(std::string(SpeciesName(palette.species[i])));
-            }
-            out << "]\n";
-        }
-        if (palette.season != Season::None) out << "season = " << TomlString(std::string(SeasonName(palette.season))) << "\n";
-    }
+    for (const Palette* palette : all) WritePalette(*palette, out);
     return out.str();
 }
 
