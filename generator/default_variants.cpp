@@ -410,8 +410,8 @@ void PaintHit(const VariantCell& cell, const RecordedTree& tree) {
     const double struck = -tree.FallSide();
     const double chip = std::max(1.0, tree.cellSize / 32.0);
     double trunkHalf = 0.04 * tree.cellSize;
-    for (const Segment& bar : WoodBars(tree.shapes)) {
-        if (std::max(bar.a.y, bar.b.y) >= foot.y - 1.0) trunkHalf = std::max(trunkHalf, 0.5 * bar.thickness);
+    for (const Segment& stroke : WoodBars(tree.shapes)) {
+        if (std::max(stroke.a.y, stroke.b.y) >= foot.y - 1.0) trunkHalf = std::max(trunkHalf, 0.5 * stroke.thickness);
     }
     const Rgb wood = WoodColour(tree, cell.settings.Style());
     const int chips = tree.cellSize >= 24.0 ? 2 : 1;

@@ -676,6 +676,44 @@ void AddTwig(std::vector<FormStick>& sticks, const FormStick& limb, float along,
     if (std::hypot(twig.x1 - twig.x0, twig.y1 - twig.y0) >= 2.0f) sticks.push_back(twig);
 }
 
+// A line of snow along the top of each limb that lies flat enough to hold
+// it, where the still tree's clumps were (or anywhere on a tree that had none).
+void SnowOnLimbs(TreeForm& form, const std::vector<FormStick>& sticks, const std::vector<FormMass>& masses) {
+    const std::uint8_t snow = SnowClump(form);
+    for (const FormStick& stick : sticks) {
+        const float dx = stick.x1 - stick.x0, dy = stick.y1 - stick.y0;
+        const float length = std::hypot(dx, dy);
+        // Snow lies on limbs less steep than about 55 degrees, long enough to show it.
+        if (length < 5.0f || std::abs(dy) > 1.45f * std::abs(dx)) continue;
+        // The side of the limb facing up.
+        float nx = -dy / length, ny = dx / length;
+        if (ny > 0.0f) {
+            nx = -nx;
+            ny = -ny;
+        }
+        FormStick cap = stick;
+        const float from = 0.3f, to = 0.9f;
+        cap.x0 = stick.x0 + dx * from + nx * (stick.half0 + 0.6f);
+        cap.y0 = stick.y0 + dy * from + ny * (stick.half0 + 0.6f);
+        cap.x1 = stick.x0 + dx * to + nx * (stick.half1 + 0.6f);
+        cap.y1 = stick.y0 + dy * to + ny * (stick.half1 + 0.6f);
+        cap.half0 = cap.half1 = 0.5f;
+        cap.part = TreePart::Crown;
+        cap.clump = snow;
+        // Where the still tree had clumps, snow lies only within them: on a
+        // limb it shows in the open (the forks under an umbrella crown) the
+        // snow would stand out of the summer tree's outline.
+        auto inClumps = [&masses](float x, float y) {
+            return std::any_of(masses.begin(), masses.end(), [x, y](const FormMass& mass) {
+                const float u = (x - mass.cx) / mass.rx, v = (y - mass.cy) / mass.ry;
+                return u * u + v * v <= 1.0f;
+            });
+        };
+        if (!masses.empty() && !(inClumps(cap.x0, cap.y0) && inClumps(cap.x1, cap.y1))) continue;
+        form.pieces.emplace_back(cap);
+    }
+}
+
 // A bare winter tree: its leaves gone and the limbs they hid showing, each
 // spreading out through where its clump was towards the clump's outer rim
 // (a limb from the trunk where the still tree has none to a clump), forking
@@ -765,40 +803,7 @@ void Bare(TreeForm& form, std::int32_t edge) {
         }
     }
     // A bush's stems are too short and too many for snow to lie on them.
-    if (trunk == nullptr) return;
-    const std::uint8_t snow = SnowClump(form);
-    for (const FormStick& stick : sticks) {
-        const float dx = stick.x1 - stick.x0, dy = stick.y1 - stick.y0;
-        const float length = std::hypot(dx, dy);
-        // Snow lies on limbs less steep than about 55 degrees, long enough to show it.
-        if (length < 5.0f || std::abs(dy) > 1.45f * std::abs(dx)) continue;
-        // The side of the limb facing up.
-        float nx = -dy / length, ny = dx / length;
-        if (ny > 0.0f) {
-            nx = -nx;
-            ny = -ny;
-        }
-        FormStick cap = stick;
-        const float from = 0.3f, to = 0.9f;
-        cap.x0 = stick.x0 + dx * from + nx * (stick.half0 + 0.6f);
-        cap.y0 = stick.y0 + dy * from + ny * (stick.half0 + 0.6f);
-        cap.x1 = stick.x0 + dx * to + nx * (stick.half1 + 0.6f);
-        cap.y1 = stick.y0 + dy * to + ny * (stick.half1 + 0.6f);
-        cap.half0 = cap.half1 = 0.5f;
-        cap.part = TreePart::Crown;
-        cap.clump = snow;
-        // Where the still tree had clumps, snow lies only within them: on a
-        // limb it shows in the open (the forks under an umbrella crown) the
-        // snow would stand out of the summer tree's outline.
-        auto inClumps = [&masses](float x, float y) {
-            return std::any_of(masses.begin(), masses.end(), [x, y](const FormMass& mass) {
-                const float u = (x - mass.cx) / mass.rx, v = (y - mass.cy) / mass.ry;
-                return u * u + v * v <= 1.0f;
-            });
-        };
-        if (!masses.empty() && !(inClumps(cap.x0, cap.y0) && inClumps(cap.x1, cap.y1))) continue;
-        form.pieces.emplace_back(cap);
-    }
+    if (trunk != nullptr) SnowOnLimbs(form, sticks, masses);
 }
 
 std::array<Rgb, 3> Lifted(const std::array<Rgb, 3>& bands, std::int32_t shift) {
