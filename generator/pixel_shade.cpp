@@ -377,6 +377,8 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
     if (request.hasTrunkBands) WarmBark(trunkRamp);
     std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
+    // On a crown of a dozen pixels a near-white light reads as a glint or snow, not as leaves in the sun.
+    if (edge < 24) KeepBelow(crownRamp, 0.82f);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
     if (budget.alternate > 0) {
         // The alternate set shows in the lights only: blossom, snow or pale
@@ -390,9 +392,21 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         if (request.alternateFlecks) {
             // Blossom or frost flecks are the tree's lightest pixels: a
             // cream or a grey as dim as the leaves' light reads as mould.
+            // Below 24 px, where a fleck is a pixel or two, a near-white one
+            // glares like a glint: it lies a step above the leaves' light.
+            const float leafLight = LabOf(crownRamp.back())[0];
+            const float least = edge < 24 ? leafLight + 0.1f : 0.9f;
+            const float most = edge < 24 ? std::min(0.85f, std::max(0.82f, leafLight + 0.06f)) : 1.0f;
             for (std::uint32_t& colour : alternateRamp) {
                 Lab lab = LabOf(colour);
-                lab[0] = std::max(lab[0], 0.9f);
+                lab[0] = std::min(std::max(lab[0], least), most);
+                colour = Capped(lab, kLeafChromaCap);
+            }
+        } else if (edge < 24 && !berries) {
+            // Pale leaves on a crown of a dozen pixels stay a leaf's tint, not white.
+            for (std::uint32_t& colour : alternateRamp) {
+                Lab lab = LabOf(colour);
+                lab[0] = std::min(lab[0], 0.84f);
                 colour = Capped(lab, kLeafChromaCap);
             }
         }
@@ -682,6 +696,35 @@ void JoinGrain(const TreeShape& shape, const std::vector<Family>& families, std:
             }
             const auto best = std::max_element(votes.begin(), votes.end());
             if (*best >= 3) index[at] = static_cast<std::uint8_t>(best - votes.begin());
+        }
+    }
+}
+
+// Below 24 px a crown's lightest pixels (its highlight, blossom or frost
+// flecks) come in clusters of two or more side by side: a lone light pixel,
+// or one that touches its like only corner to corner, reads as a speck of
+// noise at this size. It goes a tone down, to the light the leaves beside it
+// have. Read from the tones as they were, so a pair stays a pair.
+void JoinHighlightsSideOn(const TreeShape& shape, const ToneTable& table, std::vector<std::uint8_t>& index) {
+    if (shape.edge >= 24 || table.budget.crown < 2) return;
+    const auto highlight = static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1);
+    const auto below = static_cast<std::uint8_t>(highlight - 1);
+    const auto lightest = [&](std::uint8_t colour) {
+        return colour == highlight || (table.budget.alternate > 0 && colour >= table.alternateFirst &&
+                                       colour < table.alternateFirst + table.budget.alternate &&
+                                       table.families[colour] == Family::Crown);
+    };
+    const std::vector<std::uint8_t> before = index;
+    for (std::int32_t y = 0; y < shape.edge; ++y) {
+        for (std::int32_t x = 0; x < shape.edge; ++x) {
+            const std::size_t at = shape.At(x, y);
+            const std::uint8_t own = before[at];
+            if (own == 0 || !lightest(own) || !IsLeaves(shape.parts[at])) continue;
+            bool joined = false;
+            for (const auto& [dx, dy] : kSides) {
+                joined = joined || (shape.Inside(x + dx, y + dy) && before[shape.At(x + dx, y + dy)] == own);
+            }
+            if (!joined) index[at] = below;
         }
     }
 }
@@ -981,6 +1024,7 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     std::vector<std::uint8_t> index = TonesByLight(shape, request, table);
     JoinLonePixels(shape, table.families, index);
     JoinGrain(shape, table.families, static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1), index);
+    JoinHighlightsSideOn(shape, table, index);
     if (request.outline != OutlineKind::None) AddOutline(shape, request, table, index);
     FillWalledPixels(shape, index);
     JoinLonePixels(shape, table.families, index);

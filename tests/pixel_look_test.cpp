@@ -326,6 +326,68 @@ TEST(PixelLookTest, CrownsAreMassesOfLeavesOfManyForms) {
 // about as tall as wide; an umbrella style's trees are far wider than tall.
 // The cone layout draws the leafy forms that suit it (column, ovate), taller
 // than wide, never tiers.
+// A small crown reads as a tree when its top is a dome: no row of its top
+// half wider than the row below it or broken by a notch (a goblet, a heart),
+// and its lightest pixels in clusters side by side (a lone light pixel is a
+// speck at this size), never near white.
+TEST(PixelLookTest, SmallCrownsAreDomesWithJoinedLights) {
+    for (float cellSize : {12.0f, 16.0f}) {
+        for (std::uint32_t seed : {61843u, 27191u, 2026u}) {
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 4), seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 64; ++tree) {
+                const std::int32_t left = (tree % 16) * edge, top = (tree / 16) * edge;
+                const std::string where = "cell " + std::to_string(static_cast<int>(cellSize)) + ", seed " +
+                                          std::to_string(seed) + ", tree " + std::to_string(tree);
+                auto at = [&](std::int32_t x, std::int32_t y) { return sheet.pixels.Row(top + y)[left + x]; };
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, left, top, edge);
+                ASSERT_TRUE(c.crownFound) << where;
+                std::int32_t first = 0;
+                while (first < edge && std::none_of(sheet.pixels.Row(top + first) + left, sheet.pixels.Row(top + first) + left + edge,
+                                                    [](std::uint32_t p) { return (p >> 24) != 0; })) {
+                    ++first;
+                }
+                auto span = [&](std::int32_t y, std::int32_t& from, std::int32_t& to, std::int32_t& runs) {
+                    from = edge, to = -1, runs = 0;
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        if ((at(x, y) >> 24) == 0) continue;
+                        if (x == 0 || (at(x - 1, y) >> 24) == 0) ++runs;
+                        from = std::min(from, x);
+                        to = x;
+                    }
+                };
+                for (std::int32_t y = first; y < first + c.crownHeight / 2; ++y) {
+                    std::int32_t from = 0, to = 0, runs = 0, belowFrom = 0, belowTo = 0, belowRuns = 0;
+                    span(y, from, to, runs);
+                    span(y + 1, belowFrom, belowTo, belowRuns);
+                    EXPECT_EQ(runs, 1) << where << ", row " << y;
+                    EXPECT_GE(from, belowFrom) << where << ", row " << y;
+                    EXPECT_LE(to, belowTo) << where << ", row " << y;
+                }
+                // The crown's lightest colour: the lightest opaque one of the crown's rows.
+                std::uint32_t lightest = 0;
+                float most = -1.0f;
+                for (std::int32_t y = first; y < first + c.crownHeight; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        if ((at(x, y) >> 24) == 0) continue;
+                        const float l = OkLab(at(x, y) & 0xFFFFFFu)[0];
+                        if (l > most) most = l, lightest = at(x, y);
+                    }
+                }
+                EXPECT_LE(most, 0.86f) << where;
+                for (std::int32_t y = first; y < first + c.crownHeight; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        if (at(x, y) != lightest) continue;
+                        const bool joined = (x > 0 && at(x - 1, y) == lightest) || (x + 1 < edge && at(x + 1, y) == lightest) ||
+                                            (y > 0 && at(x, y - 1) == lightest) || (y + 1 < edge && at(x, y + 1) == lightest);
+                        EXPECT_TRUE(joined) << where << ": a lone light pixel at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PixelLookTest, AStylePinsTheCrownForm) {
     struct Case {
         std::vector<CrownForm> forms;
