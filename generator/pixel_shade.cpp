@@ -129,6 +129,23 @@ void WarmBark(std::vector<std::uint32_t>& ramp) {
     }
 }
 
+// Weathered dead wood: its tones spread from L 0.56 to 0.87, their colour
+// faded to a trace of its hue, the shadows cooler and the lights warmer. A
+// brown-grey as dark as dirt vanishes on it, and a mid grey on grass.
+void Weathered(std::vector<std::uint32_t>& ramp) {
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        const float t = ramp.size() > 1 ? static_cast<float>(i) / static_cast<float>(ramp.size() - 1) : 1.0f;
+        Lab lab = LabOf(ramp[i]);
+        lab[0] = 0.56f + 0.31f * t;
+        const float chroma = ChromaOf(lab);
+        if (chroma > 0.025f) {
+            lab[1] *= 0.025f / chroma;
+            lab[2] *= 0.025f / chroma;
+        }
+        ramp[i] = Capped(Shifted(lab, 2.0f * t - 1.0f), 0.14f);
+    }
+}
+
 // The crown's tones pressed down in lightness until the lightest lies
 // below ceiling, the darkest kept where it is as far as the ramp's spread
 // allows (moved down as a whole, the shadows would go near black).
@@ -359,7 +376,7 @@ struct ToneTable {
     float L(std::uint8_t colour) const { return lightness[colour]; }
 };
 
-ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
+ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request, bool weathered) {
     ToneTable table;
     ToneBudget& budget = table.budget;
     budget = TonesFor(edge, request.hasAlternate);
@@ -375,6 +392,7 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
                                 budget.trunk, 0.0f, 1.0f, 0.3f, 0.14f);
     }
     if (request.hasTrunkBands) WarmBark(trunkRamp);
+    if (weathered) Weathered(trunkRamp);
     std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     // On a crown of a dozen pixels a near-white light reads as a glint or snow, not as leaves in the sun.
@@ -1020,7 +1038,9 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     pixels.assign(shape.parts.size(), 0u);
     if (normals != nullptr) normals->assign(shape.parts.size(), SurfaceNormal{});
     if (shape.edge <= 0) return;
-    const ToneTable table = ToneTableFor(shape.edge, request);
+    // Dead wood under snow keeps its darker tones, which the snow stands out of.
+    const bool snowed = request.weathered && std::any_of(shape.parts.begin(), shape.parts.end(), IsLeaves);
+    const ToneTable table = ToneTableFor(shape.edge, request, !snowed && request.weathered);
     std::vector<std::uint8_t> index = TonesByLight(shape, request, table);
     JoinLonePixels(shape, table.families, index);
     JoinGrain(shape, table.families, static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1), index);

@@ -241,6 +241,39 @@ TEST(SpeciesTest, EverySpeciesHasThePixelLooksCraft) {
     }
 }
 
+// Dead wood reads against the ground by its value: its wood (every opaque
+// pixel but the dark outline and cracks) is on the whole clearly lighter
+// than dirt and than grass, tree by tree at every size.
+TEST(SpeciesTest, DeadWoodIsLighterThanGrassAndDirt) {
+    const float dirt = OkLab(0x8A6A48u)[0], grass = OkLab(0x7A9A4Au)[0];
+    for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f}) {
+        for (std::uint32_t seed : {61843u, 4242u}) {
+            const SheetSettings settings = SpeciesSettings({Species::Dead}, TreeLook::Pixel, cellSize, 8, 2);
+            const SquareSheet sheet = testing::EveryTreeInSquares(settings, seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 16; ++tree) {
+                double sum = 0.0;
+                std::int32_t count = 0;
+                for (std::int32_t y = 0; y < edge; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        const std::uint32_t p = sheet.pixels.Row((tree / 8) * edge + y)[(tree % 8) * edge + x];
+                        if ((p >> 24) != 0xFFu) continue;  // clear, or the contact shadow
+                        const float l = OkLab(p & 0xFFFFFFu)[0];
+                        if (l < 0.3f) continue;
+                        sum += l;
+                        ++count;
+                    }
+                }
+                const std::string where = "cell " + std::to_string(edge) + ", seed " + std::to_string(seed) + ", tree " +
+                                          std::to_string(tree);
+                ASSERT_GT(count, 0) << where;
+                EXPECT_GE(sum / count, dirt + 0.12) << where << " (dirt " << dirt << ")";
+                EXPECT_GE(sum / count, grass + 0.02) << where << " (grass " << grass << ")";
+            }
+        }
+    }
+}
+
 // What a small cell's trees keep to so each reads at a glance, tree by tree
 // over three seeds: at 16 px a conifer stands on a base of seven pixels or
 // more and a broad-leaved crown is five or more across (outline aside), not
