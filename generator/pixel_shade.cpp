@@ -146,6 +146,25 @@ void Weathered(std::vector<std::uint32_t>& ramp) {
     }
 }
 
+// A green palette's bands drawn into one family of leaf greens: a hue
+// between yellow-green and blue-green (OKLab 112 to 175 degrees) comes
+// closer to 112, so an emerald or teal crown beside an olive one reads as
+// the same kind of leaves, not as mint. Reds, yellows and greys keep theirs.
+std::array<Rgb, 3> InLeafFamily(const std::array<Rgb, 3>& bands) {
+    std::array<Rgb, 3> family = bands;
+    for (Rgb& band : family) {
+        Lab lab = LabOf(band);
+        const float chroma = ChromaOf(lab);
+        const float hue = std::atan2(lab[2], lab[1]);
+        if (chroma < 0.03f || hue <= 112.0f * kDegree || hue >= 175.0f * kDegree) continue;
+        const float turned = 112.0f * kDegree + 0.45f * (hue - 112.0f * kDegree);
+        lab[1] = chroma * std::cos(turned);
+        lab[2] = chroma * std::sin(turned);
+        band = RgbOf(lab);
+    }
+    return family;
+}
+
 // The crown's tones pressed down in lightness until the lightest lies
 // below ceiling, the darkest kept where it is as far as the ramp's spread
 // allows (moved down as a whole, the shadows would go near black).
@@ -376,7 +395,7 @@ struct ToneTable {
     float L(std::uint8_t colour) const { return lightness[colour]; }
 };
 
-ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request, bool weathered) {
+ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request, bool weathered, bool leafFamily) {
     ToneTable table;
     ToneBudget& budget = table.budget;
     budget = TonesFor(edge, request.hasAlternate);
@@ -393,7 +412,8 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request, bool weat
     }
     if (request.hasTrunkBands) WarmBark(trunkRamp);
     if (weathered) Weathered(trunkRamp);
-    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
+    std::vector<std::uint32_t> crownRamp = ShiftedRamp(leafFamily ? InLeafFamily(request.bands) : request.bands,
+                                                       budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     // On a crown of a dozen pixels a near-white light reads as a glint or snow, not as leaves in the sun.
     if (edge < 24) KeepBelow(crownRamp, 0.82f);
@@ -949,8 +969,10 @@ std::array<Rgb, 3> LeafGreenUnder(const std::array<Rgb, 3>& bands) {
     const float chroma[3] = {0.08f, 0.105f, 0.12f};
     std::array<Rgb, 3> green;
     for (std::size_t i = 0; i < 3; ++i) {
-        // A fresh spring green under blossom or frost, not a sombre teal.
-        const float hue = (146.0f - 6.0f * static_cast<float>(i)) * kDegree;
+        // A fresh spring green under blossom or frost, of the family the
+        // green palettes' leaves are (a lighter, bluer green reads as mint
+        // beside them), its lights turned towards yellow-green.
+        const float hue = (136.0f - 9.0f * static_cast<float>(i)) * kDegree;
         green[i] = RgbOf({lightness[i], chroma[i] * std::cos(hue), chroma[i] * std::sin(hue)});
     }
     return green;
@@ -1040,7 +1062,9 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     if (shape.edge <= 0) return;
     // Dead wood under snow keeps its darker tones, which the snow stands out of.
     const bool snowed = request.weathered && std::any_of(shape.parts.begin(), shape.parts.end(), IsLeaves);
-    const ToneTable table = ToneTableFor(shape.edge, request, !snowed && request.weathered);
+    // Crowns of leaf masses (not tiers of needles or fronds) keep to one family of greens.
+    const bool masses = std::any_of(shape.clumps.begin(), shape.clumps.end(), [](const Clump& c) { return c.mass; });
+    const ToneTable table = ToneTableFor(shape.edge, request, !snowed && request.weathered, masses);
     std::vector<std::uint8_t> index = TonesByLight(shape, request, table);
     JoinLonePixels(shape, table.families, index);
     JoinGrain(shape, table.families, static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1), index);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <string>
@@ -385,6 +386,41 @@ TEST(PixelLookTest, SmallCrownsAreDomesWithJoinedLights) {
                 }
             }
         }
+    }
+}
+
+// Green crowns are one family of leaf greens: tree by tree, the mean OKLab
+// hue of a crown's green pixels lies within a narrow band, so no crown reads
+// as mint or teal beside an olive one.
+TEST(PixelLookTest, GreenCrownsAreOneFamily) {
+    for (float cellSize : {16.0f, 32.0f, 48.0f}) {
+        double least = 360.0, most = 0.0;
+        for (std::uint32_t seed : {27191u, 61843u, 2026u}) {
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 4), seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 64; ++tree) {
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, (tree % 16) * edge, (tree / 16) * edge, edge);
+                double sum = 0.0;
+                std::int32_t count = 0, opaque = 0;
+                for (std::int32_t y = 0; y < c.crownHeight; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        const std::uint32_t p = sheet.pixels.Row((tree / 16) * edge + y)[(tree % 16) * edge + x];
+                        if ((p >> 24) != 0xFFu) continue;
+                        ++opaque;
+                        const auto lab = OkLab(p & 0xFFFFFFu);
+                        const double hue = std::atan2(lab[2], lab[1]) * 180.0 / 3.14159265358979;
+                        if (std::hypot(lab[1], lab[2]) < 0.05 || hue < 95.0 || hue > 200.0) continue;
+                        sum += hue;
+                        ++count;
+                    }
+                }
+                // Autumn, blossom and frost crowns are not green ones.
+                if (count * 2 < opaque) continue;
+                least = std::min(least, sum / count);
+                most = std::max(most, sum / count);
+            }
+        }
+        EXPECT_LE(most - least, 18.0) << "cell " << cellSize << ": mean hues from " << least << " to " << most;
     }
 }
 
