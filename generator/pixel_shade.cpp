@@ -742,7 +742,8 @@ void JoinGrain(const TreeShape& shape, const std::vector<Family>& families, std:
 // flecks) come in clusters of two or more side by side: a lone light pixel,
 // or one that touches its like only corner to corner, reads as a speck of
 // noise at this size. It goes a tone down, to the light the leaves beside it
-// have. Read from the tones as they were, so a pair stays a pair.
+// have. (A pixel that goes had no neighbour of its colour side by side, so
+// no other pixel's pair changes with it: one pass in place does.)
 void JoinHighlightsSideOn(const TreeShape& shape, const ToneTable& table, std::vector<std::uint8_t>& index) {
     if (shape.edge >= 24 || table.budget.crown < 2) return;
     const auto highlight = static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1);
@@ -752,15 +753,14 @@ void JoinHighlightsSideOn(const TreeShape& shape, const ToneTable& table, std::v
                                        colour < table.alternateFirst + table.budget.alternate &&
                                        table.families[colour] == Family::Crown);
     };
-    const std::vector<std::uint8_t> before = index;
     for (std::int32_t y = 0; y < shape.edge; ++y) {
         for (std::int32_t x = 0; x < shape.edge; ++x) {
             const std::size_t at = shape.At(x, y);
-            const std::uint8_t own = before[at];
+            const std::uint8_t own = index[at];
             if (own == 0 || !lightest(own) || !IsLeaves(shape.parts[at])) continue;
             bool joined = false;
             for (const auto& [dx, dy] : kSides) {
-                joined = joined || (shape.Inside(x + dx, y + dy) && before[shape.At(x + dx, y + dy)] == own);
+                joined = joined || (shape.Inside(x + dx, y + dy) && index[shape.At(x + dx, y + dy)] == own);
             }
             if (!joined) index[at] = below;
         }
