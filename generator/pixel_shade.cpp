@@ -170,14 +170,18 @@ std::array<Rgb, 3> InLeafFamily(const std::array<Rgb, 3>& bands) {
 // allows (moved down as a whole, the shadows would go near black).
 void KeepBelow(std::vector<std::uint32_t>& ramp, float ceiling) {
     float lightest = 0.0f, darkest = 1.0f;
-    for (std::uint32_t colour : ramp) {
-        lightest = std::max(lightest, LabOf(colour)[0]);
-        darkest = std::min(darkest, LabOf(colour)[0]);
+    std::array<Lab, 8> labs{};  // a ramp has at most 5 tones
+    const std::size_t count = std::min(ramp.size(), labs.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        labs[i] = LabOf(ramp[i]);
+        lightest = std::max(lightest, labs[i][0]);
+        darkest = std::min(darkest, labs[i][0]);
     }
     if (lightest <= ceiling) return;
     const float floor = std::max(0.08f, std::min(darkest, ceiling - 0.3f));
-    for (std::uint32_t& colour : ramp) {
-        Lab lab = LabOf(colour);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t& colour = ramp[i];
+        Lab lab = labs[i];
         lab[0] = floor + (lab[0] - darkest) * (ceiling - floor) / std::max(lightest - darkest, 1e-3f);
         colour = Capped(lab, kLeafChromaCap);
     }
@@ -416,7 +420,8 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request, bool weat
                                                        budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
     // On a crown of a dozen pixels a near-white light reads as a glint or snow, not as leaves in the sun.
-    if (edge < 24) KeepBelow(crownRamp, 0.82f);
+    // (The ramp runs dark to light: its last tone tells whether it needs pressing.)
+    if (edge < 24 && LabOf(crownRamp.back())[0] > 0.82f) KeepBelow(crownRamp, 0.82f);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
     if (budget.alternate > 0) {
         // The alternate set shows in the lights only: blossom, snow or pale
@@ -747,22 +752,23 @@ void JoinGrain(const TreeShape& shape, const std::vector<Family>& families, std:
 void JoinHighlightsSideOn(const TreeShape& shape, const ToneTable& table, std::vector<std::uint8_t>& index) {
     if (shape.edge >= 24 || table.budget.crown < 2) return;
     const auto highlight = static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1);
-    const auto below = static_cast<std::uint8_t>(highlight - 1);
-    const auto lightest = [&](std::uint8_t colour) {
-        return colour == highlight || (table.budget.alternate > 0 && colour >= table.alternateFirst &&
-                                       colour < table.alternateFirst + table.budget.alternate &&
-                                       table.families[colour] == Family::Crown);
-    };
-    for (std::int32_t y = 0; y < shape.edge; ++y) {
-        for (std::int32_t x = 0; x < shape.edge; ++x) {
-            const std::size_t at = shape.At(x, y);
-            const std::uint8_t own = index[at];
-            if (own == 0 || !lightest(own) || !IsLeaves(shape.parts[at])) continue;
-            bool joined = false;
-            for (const auto& [dx, dy] : kSides) {
-                joined = joined || (shape.Inside(x + dx, y + dy) && index[shape.At(x + dx, y + dy)] == own);
-            }
-            if (!joined) index[at] = below;
+    const auto lower = static_cast<std::uint8_t>(highlight - 1);
+    std::array<std::uint8_t, kMostColours> lightest{};
+    lightest[highlight] = 1;
+    for (std::int32_t k = 0; k < table.budget.alternate; ++k) {
+        const auto colour = static_cast<std::uint8_t>(table.alternateFirst + k);
+        lightest[colour] = table.families[colour] == Family::Crown ? 1 : 0;
+    }
+    // Leaves never reach the canvas's edge (its margin), so every pixel
+    // asked has its four sides on the canvas.
+    const auto edge = static_cast<std::size_t>(shape.edge);
+    for (std::size_t y = 1; y + 1 < edge; ++y) {
+        std::uint8_t* const row = index.data() + y * edge;
+        for (std::size_t x = 1; x + 1 < edge; ++x) {
+            const std::uint8_t own = row[x];
+            if (lightest[own] == 0) continue;
+            if (row[x - 1] == own || row[x + 1] == own || row[x - edge] == own || row[x + edge] == own) continue;
+            if (IsLeaves(shape.parts[y * edge + x])) row[x] = lower;
         }
     }
 }
