@@ -129,19 +129,59 @@ void WarmBark(std::vector<std::uint32_t>& ramp) {
     }
 }
 
+// Weathered dead wood: its tones spread from L 0.56 to 0.87, their colour
+// faded to a trace of its hue, the shadows cooler and the lights warmer. A
+// brown-grey as dark as dirt vanishes on it, and a mid grey on grass.
+void Weathered(std::vector<std::uint32_t>& ramp) {
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        const float t = ramp.size() > 1 ? static_cast<float>(i) / static_cast<float>(ramp.size() - 1) : 1.0f;
+        Lab lab = LabOf(ramp[i]);
+        lab[0] = 0.56f + 0.31f * t;
+        const float chroma = ChromaOf(lab);
+        if (chroma > 0.025f) {
+            lab[1] *= 0.025f / chroma;
+            lab[2] *= 0.025f / chroma;
+        }
+        ramp[i] = Capped(Shifted(lab, 2.0f * t - 1.0f), 0.14f);
+    }
+}
+
+// A green palette's bands drawn into one family of leaf greens: a hue
+// between yellow-green and blue-green (OKLab 112 to 175 degrees) comes
+// closer to 112, so an emerald or teal crown beside an olive one reads as
+// the same kind of leaves, not as mint. Reds, yellows and greys keep theirs.
+std::array<Rgb, 3> InLeafFamily(const std::array<Rgb, 3>& bands) {
+    std::array<Rgb, 3> family = bands;
+    for (Rgb& band : family) {
+        Lab lab = LabOf(band);
+        const float chroma = ChromaOf(lab);
+        const float hue = std::atan2(lab[2], lab[1]);
+        if (chroma < 0.03f || hue <= 112.0f * kDegree || hue >= 175.0f * kDegree) continue;
+        const float turned = 112.0f * kDegree + 0.45f * (hue - 112.0f * kDegree);
+        lab[1] = chroma * std::cos(turned);
+        lab[2] = chroma * std::sin(turned);
+        band = RgbOf(lab);
+    }
+    return family;
+}
+
 // The crown's tones pressed down in lightness until the lightest lies
 // below ceiling, the darkest kept where it is as far as the ramp's spread
 // allows (moved down as a whole, the shadows would go near black).
 void KeepBelow(std::vector<std::uint32_t>& ramp, float ceiling) {
     float lightest = 0.0f, darkest = 1.0f;
-    for (std::uint32_t colour : ramp) {
-        lightest = std::max(lightest, LabOf(colour)[0]);
-        darkest = std::min(darkest, LabOf(colour)[0]);
+    std::array<Lab, 8> labs{};  // a ramp has at most 5 tones
+    const std::size_t count = std::min(ramp.size(), labs.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        labs[i] = LabOf(ramp[i]);
+        lightest = std::max(lightest, labs[i][0]);
+        darkest = std::min(darkest, labs[i][0]);
     }
     if (lightest <= ceiling) return;
     const float floor = std::max(0.08f, std::min(darkest, ceiling - 0.3f));
-    for (std::uint32_t& colour : ramp) {
-        Lab lab = LabOf(colour);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t& colour = ramp[i];
+        Lab lab = labs[i];
         lab[0] = floor + (lab[0] - darkest) * (ceiling - floor) / std::max(lightest - darkest, 1e-3f);
         colour = Capped(lab, kLeafChromaCap);
     }
@@ -359,7 +399,7 @@ struct ToneTable {
     float L(std::uint8_t colour) const { return lightness[colour]; }
 };
 
-ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
+ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request, bool weathered, bool leafFamily) {
     ToneTable table;
     ToneBudget& budget = table.budget;
     budget = TonesFor(edge, request.hasAlternate);
@@ -375,8 +415,13 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
                                 budget.trunk, 0.0f, 1.0f, 0.3f, 0.14f);
     }
     if (request.hasTrunkBands) WarmBark(trunkRamp);
-    std::vector<std::uint32_t> crownRamp = ShiftedRamp(request.bands, budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
+    if (weathered) Weathered(trunkRamp);
+    std::vector<std::uint32_t> crownRamp = ShiftedRamp(leafFamily ? InLeafFamily(request.bands) : request.bands,
+                                                       budget.crown, 0.0f, 1.0f, 0.44f, kLeafRamp.most, kLeafRamp);
     if (request.crownBelowTrunk > 0.0f) KeepBelow(crownRamp, LabOf(trunkRamp.back())[0] - request.crownBelowTrunk);
+    // On a crown of a dozen pixels a near-white light reads as a glint or snow, not as leaves in the sun.
+    // (The ramp runs dark to light: its last tone tells whether it needs pressing.)
+    if (edge < 24 && LabOf(crownRamp.back())[0] > 0.82f) KeepBelow(crownRamp, 0.82f);
     table.crownFirst = table.Add(crownRamp, Family::Crown);
     if (budget.alternate > 0) {
         // The alternate set shows in the lights only: blossom, snow or pale
@@ -390,9 +435,21 @@ ToneTable ToneTableFor(std::int32_t edge, const ShadeRequest& request) {
         if (request.alternateFlecks) {
             // Blossom or frost flecks are the tree's lightest pixels: a
             // cream or a grey as dim as the leaves' light reads as mould.
+            // Below 24 px, where a fleck is a pixel or two, a near-white one
+            // glares like a glint: it lies a step above the leaves' light.
+            const float leafLight = LabOf(crownRamp.back())[0];
+            const float least = edge < 24 ? leafLight + 0.1f : 0.9f;
+            const float most = edge < 24 ? std::min(0.85f, std::max(0.82f, leafLight + 0.06f)) : 1.0f;
             for (std::uint32_t& colour : alternateRamp) {
                 Lab lab = LabOf(colour);
-                lab[0] = std::max(lab[0], 0.9f);
+                lab[0] = std::min(std::max(lab[0], least), most);
+                colour = Capped(lab, kLeafChromaCap);
+            }
+        } else if (edge < 24 && !berries) {
+            // Pale leaves on a crown of a dozen pixels stay a leaf's tint, not white.
+            for (std::uint32_t& colour : alternateRamp) {
+                Lab lab = LabOf(colour);
+                lab[0] = std::min(lab[0], 0.84f);
                 colour = Capped(lab, kLeafChromaCap);
             }
         }
@@ -686,6 +743,36 @@ void JoinGrain(const TreeShape& shape, const std::vector<Family>& families, std:
     }
 }
 
+// Below 24 px a crown's lightest pixels (its highlight, blossom or frost
+// flecks) come in clusters of two or more side by side: a lone light pixel,
+// or one that touches its like only corner to corner, reads as a speck of
+// noise at this size. It goes a tone down, to the light the leaves beside it
+// have. (A pixel that goes had no neighbour of its colour side by side, so
+// no other pixel's pair changes with it: one pass in place does.)
+void JoinHighlightsSideOn(const TreeShape& shape, const ToneTable& table, std::vector<std::uint8_t>& index) {
+    if (shape.edge >= 24 || table.budget.crown < 2) return;
+    const auto highlight = static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1);
+    const auto lower = static_cast<std::uint8_t>(highlight - 1);
+    std::array<std::uint8_t, kMostColours> lightest{};
+    lightest[highlight] = 1;
+    for (std::int32_t k = 0; k < table.budget.alternate; ++k) {
+        const auto colour = static_cast<std::uint8_t>(table.alternateFirst + k);
+        lightest[colour] = table.families[colour] == Family::Crown ? 1 : 0;
+    }
+    // Leaves never reach the canvas's edge (its margin), so every pixel
+    // asked has its four sides on the canvas.
+    const auto edge = static_cast<std::size_t>(shape.edge);
+    for (std::size_t y = 1; y + 1 < edge; ++y) {
+        std::uint8_t* const row = index.data() + y * edge;
+        for (std::size_t x = 1; x + 1 < edge; ++x) {
+            const std::uint8_t own = row[x];
+            if (lightest[own] == 0) continue;
+            if (row[x - 1] == own || row[x + 1] == own || row[x - edge] == own || row[x + edge] == own) continue;
+            if (IsLeaves(shape.parts[y * edge + x])) row[x] = lower;
+        }
+    }
+}
+
 // The outline: every empty pixel beside the silhouette (4-neighbours), in
 // the crown's outline where it borders leaves, else the trunk's. A
 // selective outline takes, along the lit edge, the part's darkest tone
@@ -888,8 +975,10 @@ std::array<Rgb, 3> LeafGreenUnder(const std::array<Rgb, 3>& bands) {
     const float chroma[3] = {0.08f, 0.105f, 0.12f};
     std::array<Rgb, 3> green;
     for (std::size_t i = 0; i < 3; ++i) {
-        // A fresh spring green under blossom or frost, not a sombre teal.
-        const float hue = (146.0f - 6.0f * static_cast<float>(i)) * kDegree;
+        // A fresh spring green under blossom or frost, of the family the
+        // green palettes' leaves are (a lighter, bluer green reads as mint
+        // beside them), its lights turned towards yellow-green.
+        const float hue = (136.0f - 9.0f * static_cast<float>(i)) * kDegree;
         green[i] = RgbOf({lightness[i], chroma[i] * std::cos(hue), chroma[i] * std::sin(hue)});
     }
     return green;
@@ -977,10 +1066,15 @@ void ShadeTree(const TreeShape& shape, const ShadeRequest& request, std::vector<
     pixels.assign(shape.parts.size(), 0u);
     if (normals != nullptr) normals->assign(shape.parts.size(), SurfaceNormal{});
     if (shape.edge <= 0) return;
-    const ToneTable table = ToneTableFor(shape.edge, request);
+    // Dead wood under snow keeps its darker tones, which the snow stands out of.
+    const bool snowed = request.weathered && std::any_of(shape.parts.begin(), shape.parts.end(), IsLeaves);
+    // Crowns of leaf masses (not tiers of needles or fronds) keep to one family of greens.
+    const bool masses = std::any_of(shape.clumps.begin(), shape.clumps.end(), [](const Clump& c) { return c.mass; });
+    const ToneTable table = ToneTableFor(shape.edge, request, !snowed && request.weathered, masses);
     std::vector<std::uint8_t> index = TonesByLight(shape, request, table);
     JoinLonePixels(shape, table.families, index);
     JoinGrain(shape, table.families, static_cast<std::uint8_t>(table.crownFirst + table.budget.crown - 1), index);
+    JoinHighlightsSideOn(shape, table, index);
     if (request.outline != OutlineKind::None) AddOutline(shape, request, table, index);
     FillWalledPixels(shape, index);
     JoinLonePixels(shape, table.families, index);

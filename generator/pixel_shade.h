@@ -60,6 +60,10 @@ struct ShadeRequest {
     // A tree of bare wood (no leaves): the wood takes the crown's share of
     // the tones too.
     bool woodOnly = false;
+    // Dead wood, weathered: its tones pale and near grey, lighter than the
+    // grass or dirt it stands on, so it reads against either by its value
+    // (under snow it keeps its own darker tones).
+    bool weathered = false;
 };
 
 // How many tones each part gets at a canvas edge: up to 32 px a tree keeps

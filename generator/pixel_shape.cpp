@@ -335,6 +335,66 @@ FormTrunk TrunkOf(const ShapeRequest& request, const Bands& bands, const CrownBo
     return trunk;
 }
 
+// Below 20 px a crown is a dozen rows: a top wider than the rows under it
+// reads as a goblet, a notch in its top as a heart, a lone pixel on top as a
+// stray. Row by row down its top half, each row keeps within the row below
+// it and closes its gaps over leaves (a filled pixel takes the clump and
+// surface of the pixel below it), the top two rows a pixel in each side, and
+// a top row of one pixel goes.
+void SettleSmallCrown(TreeShape& shape) {
+    const std::int32_t edge = shape.edge;
+    std::vector<std::int32_t> first(static_cast<std::size_t>(edge), edge), last(static_cast<std::size_t>(edge), -1);
+    auto span = [&](std::int32_t y) {
+        first[static_cast<std::size_t>(y)] = edge;
+        last[static_cast<std::size_t>(y)] = -1;
+        for (std::int32_t x = 0; x < edge; ++x) {
+            if (shape.parts[shape.At(x, y)] != TreePart::Crown) continue;
+            first[static_cast<std::size_t>(y)] = std::min(first[static_cast<std::size_t>(y)], x);
+            last[static_cast<std::size_t>(y)] = x;
+        }
+    };
+    std::int32_t top = edge, bottom = -1;
+    for (std::int32_t y = 0; y < edge; ++y) {
+        span(y);
+        if (last[static_cast<std::size_t>(y)] < 0) continue;
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (bottom - top < 5) return;
+    auto clear = [&](std::int32_t x, std::int32_t y) {
+        const std::size_t at = shape.At(x, y);
+        shape.parts[at] = TreePart::None;
+        shape.marks[at] = 0;
+    };
+    if (last[static_cast<std::size_t>(top)] == first[static_cast<std::size_t>(top)]) {
+        clear(first[static_cast<std::size_t>(top)], top);
+        span(top);
+        ++top;
+    }
+    const std::int32_t half = top + (bottom - top + 1) / 2;
+    for (std::int32_t y = half - 1; y >= top; --y) {
+        const auto row = static_cast<std::size_t>(y), under = row + 1;
+        if (last[row] < 0 || last[under] < 0) continue;
+        // The top two rows round its shoulders: each a pixel in from the row below it each side.
+        const std::int32_t inset = y - top < 2 && last[under] - first[under] >= 5 ? 1 : 0;
+        for (std::int32_t x = first[row]; x <= last[row]; ++x) {
+            const std::size_t at = shape.At(x, y);
+            if (x < first[under] + inset || x > last[under] - inset) {
+                if (shape.parts[at] == TreePart::Crown) clear(x, y);
+                continue;
+            }
+            // A gap in the row over leaves: filled from below.
+            const std::size_t from = shape.At(x, y + 1);
+            if (shape.parts[at] != TreePart::None || shape.parts[from] != TreePart::Crown) continue;
+            shape.parts[at] = TreePart::Crown;
+            shape.clumpIds[at] = shape.clumpIds[from];
+            shape.normals[at] = shape.normals[from];
+            shape.marks[at] = 0;
+        }
+        span(y);
+    }
+}
+
 }  // namespace
 
 std::int32_t SwayRoom(std::int32_t edge) { return std::max(1, (edge + 8) / 16); }
@@ -487,6 +547,7 @@ TreeShape ShapeBroadleaf(const ShapeRequest& request) {
     PixelCanvas canvas(request.edge, request.baseDepth, request.outline);
     canvas.SetChange(request.change);
     RasteriseForm(BroadleafForm(request), canvas, request.swayAtTop);
+    if (request.edge < 20) SettleSmallCrown(canvas.Shape());
     // The crown as a whole is a dome too, so its lit side reads as well as each mass's.
     const float whole = request.edge < 20 ? 0.6f : (request.edge < 28 ? 0.35f : 0.2f);
     canvas.ShadeAsOne({TreePart::Crown}, 1.6f, 1.0f, whole);

@@ -114,6 +114,7 @@ CrownStyle PaintSpeciesTree(DrawingSurface& surface, RandomSource& random, const
         shade.crownBelowTrunk = form.rules.leavesBelowBark;
         if (form.rules.alternateIsBerries) shade.alternateChance = 0.0;
         shade.woodOnly = form.rules.bareWood;
+        shade.weathered = form.rules.bareWood;
         if (change != nullptr) change->Finish(canvas.Shape(), shade, tree.style);
         PutPixelTree(surface, frame, canvas.Shape(), shade);
         return tree.style;

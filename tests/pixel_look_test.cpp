@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <string>
@@ -326,6 +327,103 @@ TEST(PixelLookTest, CrownsAreMassesOfLeavesOfManyForms) {
 // about as tall as wide; an umbrella style's trees are far wider than tall.
 // The cone layout draws the leafy forms that suit it (column, ovate), taller
 // than wide, never tiers.
+// A small crown reads as a tree when its top is a dome: no row of its top
+// half wider than the row below it or broken by a notch (a goblet, a heart),
+// and its lightest pixels in clusters side by side (a lone light pixel is a
+// speck at this size), never near white.
+TEST(PixelLookTest, SmallCrownsAreDomesWithJoinedLights) {
+    for (float cellSize : {12.0f, 16.0f}) {
+        for (std::uint32_t seed : {61843u, 27191u, 2026u}) {
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 4), seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 64; ++tree) {
+                const std::int32_t left = (tree % 16) * edge, top = (tree / 16) * edge;
+                const std::string where = "cell " + std::to_string(static_cast<int>(cellSize)) + ", seed " +
+                                          std::to_string(seed) + ", tree " + std::to_string(tree);
+                auto at = [&](std::int32_t x, std::int32_t y) { return sheet.pixels.Row(top + y)[left + x]; };
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, left, top, edge);
+                ASSERT_TRUE(c.crownFound) << where;
+                std::int32_t first = 0;
+                while (first < edge && std::none_of(sheet.pixels.Row(top + first) + left, sheet.pixels.Row(top + first) + left + edge,
+                                                    [](std::uint32_t p) { return (p >> 24) != 0; })) {
+                    ++first;
+                }
+                auto span = [&](std::int32_t y, std::int32_t& from, std::int32_t& to, std::int32_t& runs) {
+                    from = edge, to = -1, runs = 0;
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        if ((at(x, y) >> 24) == 0) continue;
+                        if (x == 0 || (at(x - 1, y) >> 24) == 0) ++runs;
+                        from = std::min(from, x);
+                        to = x;
+                    }
+                };
+                for (std::int32_t y = first; y < first + c.crownHeight / 2; ++y) {
+                    std::int32_t from = 0, to = 0, runs = 0, belowFrom = 0, belowTo = 0, belowRuns = 0;
+                    span(y, from, to, runs);
+                    span(y + 1, belowFrom, belowTo, belowRuns);
+                    EXPECT_EQ(runs, 1) << where << ", row " << y;
+                    EXPECT_GE(from, belowFrom) << where << ", row " << y;
+                    EXPECT_LE(to, belowTo) << where << ", row " << y;
+                }
+                // The crown's lightest colour: the lightest opaque one of the crown's rows.
+                std::uint32_t lightest = 0;
+                float most = -1.0f;
+                for (std::int32_t y = first; y < first + c.crownHeight; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        if ((at(x, y) >> 24) == 0) continue;
+                        const float l = OkLab(at(x, y) & 0xFFFFFFu)[0];
+                        if (l > most) most = l, lightest = at(x, y);
+                    }
+                }
+                EXPECT_LE(most, 0.86f) << where;
+                for (std::int32_t y = first; y < first + c.crownHeight; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        if (at(x, y) != lightest) continue;
+                        const bool joined = (x > 0 && at(x - 1, y) == lightest) || (x + 1 < edge && at(x + 1, y) == lightest) ||
+                                            (y > 0 && at(x, y - 1) == lightest) || (y + 1 < edge && at(x, y + 1) == lightest);
+                        EXPECT_TRUE(joined) << where << ": a lone light pixel at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Green crowns are one family of leaf greens: tree by tree, the mean OKLab
+// hue of a crown's green pixels lies within a narrow band, so no crown reads
+// as mint or teal beside an olive one.
+TEST(PixelLookTest, GreenCrownsAreOneFamily) {
+    for (float cellSize : {16.0f, 32.0f, 48.0f}) {
+        double least = 360.0, most = 0.0;
+        for (std::uint32_t seed : {27191u, 61843u, 2026u}) {
+            const SquareSheet sheet = testing::EveryTreeInSquares(PixelSettings(cellSize, 16, 4), seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 64; ++tree) {
+                const testing::Craft c = testing::MeasureCraft(sheet.pixels, (tree % 16) * edge, (tree / 16) * edge, edge);
+                double sum = 0.0;
+                std::int32_t count = 0, opaque = 0;
+                for (std::int32_t y = 0; y < c.crownHeight; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        const std::uint32_t p = sheet.pixels.Row((tree / 16) * edge + y)[(tree % 16) * edge + x];
+                        if ((p >> 24) != 0xFFu) continue;
+                        ++opaque;
+                        const auto lab = OkLab(p & 0xFFFFFFu);
+                        const double hue = std::atan2(lab[2], lab[1]) * 180.0 / 3.14159265358979;
+                        if (std::hypot(lab[1], lab[2]) < 0.05 || hue < 95.0 || hue > 200.0) continue;
+                        sum += hue;
+                        ++count;
+                    }
+                }
+                // Autumn, blossom and frost crowns are not green ones.
+                if (count * 2 < opaque) continue;
+                least = std::min(least, sum / count);
+                most = std::max(most, sum / count);
+            }
+        }
+        EXPECT_LE(most - least, 18.0) << "cell " << cellSize << ": mean hues from " << least << " to " << most;
+    }
+}
+
 TEST(PixelLookTest, AStylePinsTheCrownForm) {
     struct Case {
         std::vector<CrownForm> forms;

@@ -241,6 +241,93 @@ TEST(SpeciesTest, EverySpeciesHasThePixelLooksCraft) {
     }
 }
 
+// From 32 px a bush with berries or flowers shows three clusters of them
+// or more (two read as a pair of eyes): berry pixels (coloured, off the
+// leaves' greens) in separate 8-connected clusters, four bushes in five.
+TEST(SpeciesTest, BushesShowThreeBerryClustersFrom32Px) {
+    for (float cellSize : {32.0f, 48.0f}) {
+        std::int32_t withBerries = 0, three = 0;
+        for (std::uint32_t seed : {83357u, 2026u, 7u}) {
+            const SheetSettings settings = SpeciesSettings({Species::Bush}, TreeLook::Pixel, cellSize, 8, 2);
+            const SquareSheet sheet = testing::EveryTreeInSquares(settings, seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 16; ++tree) {
+                std::vector<std::uint8_t> berry(static_cast<std::size_t>(edge * edge), 0);
+                for (std::int32_t y = 0; y < edge; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        const std::uint32_t p = sheet.pixels.Row((tree / 8) * edge + y)[(tree % 8) * edge + x];
+                        if ((p >> 24) != 0xFFu) continue;
+                        const auto lab = OkLab(p & 0xFFFFFFu);
+                        const double hue = std::atan2(lab[2], lab[1]) * 180.0 / 3.14159265358979;
+                        berry[static_cast<std::size_t>(y * edge + x)] =
+                            lab[0] >= 0.3f && std::hypot(lab[1], lab[2]) >= 0.04 && (hue < 80.0 || hue > 200.0);
+                    }
+                }
+                std::int32_t clusters = 0;
+                for (std::size_t start = 0; start < berry.size(); ++start) {
+                    if (berry[start] != 1) continue;
+                    ++clusters;
+                    std::vector<std::size_t> stack{start};
+                    berry[start] = 2;
+                    while (!stack.empty()) {
+                        const auto at = static_cast<std::int32_t>(stack.back());
+                        stack.pop_back();
+                        for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                                const std::int32_t x = at % edge + dx, y = at / edge + dy;
+                                if (x < 0 || y < 0 || x >= edge || y >= edge) continue;
+                                const auto near = static_cast<std::size_t>(y * edge + x);
+                                if (berry[near] == 1) {
+                                    berry[near] = 2;
+                                    stack.push_back(near);
+                                }
+                            }
+                        }
+                    }
+                }
+                if (clusters == 0) continue;
+                ++withBerries;
+                three += clusters >= 3 ? 1 : 0;
+            }
+        }
+        ASSERT_GT(withBerries, 0) << "cell " << cellSize;
+        EXPECT_GE(three * 5, withBerries * 4) << "cell " << cellSize << ": " << three << " of " << withBerries;
+    }
+}
+
+// Dead wood reads against the ground by its value: its wood (every opaque
+// pixel but the dark outline and cracks) is on the whole clearly lighter
+// than dirt and than grass, tree by tree at every size.
+TEST(SpeciesTest, DeadWoodIsLighterThanGrassAndDirt) {
+    const float dirt = OkLab(0x8A6A48u)[0], grass = OkLab(0x7A9A4Au)[0];
+    for (float cellSize : {16.0f, 24.0f, 32.0f, 48.0f}) {
+        for (std::uint32_t seed : {61843u, 4242u}) {
+            const SheetSettings settings = SpeciesSettings({Species::Dead}, TreeLook::Pixel, cellSize, 8, 2);
+            const SquareSheet sheet = testing::EveryTreeInSquares(settings, seed, 1, 0.0);
+            const std::int32_t edge = CellEdge(sheet.grid);
+            for (std::int32_t tree = 0; tree < 16; ++tree) {
+                double sum = 0.0;
+                std::int32_t count = 0;
+                for (std::int32_t y = 0; y < edge; ++y) {
+                    for (std::int32_t x = 0; x < edge; ++x) {
+                        const std::uint32_t p = sheet.pixels.Row((tree / 8) * edge + y)[(tree % 8) * edge + x];
+                        if ((p >> 24) != 0xFFu) continue;  // clear, or the contact shadow
+                        const float l = OkLab(p & 0xFFFFFFu)[0];
+                        if (l < 0.3f) continue;
+                        sum += l;
+                        ++count;
+                    }
+                }
+                const std::string where = "cell " + std::to_string(edge) + ", seed " + std::to_string(seed) + ", tree " +
+                                          std::to_string(tree);
+                ASSERT_GT(count, 0) << where;
+                EXPECT_GE(sum / count, dirt + 0.12) << where << " (dirt " << dirt << ")";
+                EXPECT_GE(sum / count, grass + 0.02) << where << " (grass " << grass << ")";
+            }
+        }
+    }
+}
+
 // What a small cell's trees keep to so each reads at a glance, tree by tree
 // over three seeds: at 16 px a conifer stands on a base of seven pixels or
 // more and a broad-leaved crown is five or more across (outline aside), not

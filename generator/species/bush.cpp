@@ -186,12 +186,18 @@ TreeForm BushForm(PixelCanvas& canvas, const SpeciesTree& tree) {
     // (two by one below 24 px) on the lit side: single dots spread all over
     // read as noise.
     const std::int32_t berries = BerryCount(palette.alternateChance, form.width);
-    const std::int32_t clusters = berries == 0 ? 0 : std::clamp((berries + 1) / 2, 2, edge < 24 ? 2 : 3);
+    // From 24 px three or four: two read as a pair of eyes on a slime.
+    const std::int32_t clusters = berries == 0 ? 0 : (edge < 24 ? 2 : std::clamp((berries + 1) / 2, 3, 4));
     const double towards = tree.light.x < 0.0 ? -1.0 : 1.0;
     for (std::int32_t m = 0; m < clusters; ++m) {
-        // Across the bush from its far side's middle to its lit edge.
-        const double u = towards * (-0.15 + 0.85 * GoldenWalk(form.berrySeed, m));
-        const double v = 0.25 + 0.4 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0);
+        // Across the bush from its far side's middle to its lit edge; from
+        // 24 px each cluster in its own share of that span, high and low in
+        // turn, so no two run together into one patch.
+        const double walk = GoldenWalk(form.berrySeed, m);
+        const double share = (static_cast<double>(m) + 0.3 + 0.4 * walk) / static_cast<double>(clusters);
+        const double u = towards * (edge < 24 ? -0.15 + 0.85 * walk : -0.45 + 1.2 * share);
+        const double v = edge < 24 ? 0.25 + 0.4 * std::fmod(form.berrySeed * 7.0 + 0.7548776662 * m, 1.0)
+                                   : (m % 2 == 0 ? 0.3 : 0.58) + 0.08 * walk;
         FormDot berry;
         berry.x = static_cast<float>(form.domes.back().x + 0.75 * u * 0.5 * form.width);
         berry.y = static_cast<float>(base - form.height * (1.0 - v) * (1.0 - 0.45 * u * u));
