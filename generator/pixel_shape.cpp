@@ -68,7 +68,7 @@ struct CrownBox {
 
 // A leaf mass before it becomes one: centre, radius across, height over
 // width, and depth (0 at the back of the crown, 1 at the front).
-struct MassSpec {
+struct MassPlace {
     float x = 0, y = 0, r = 1, aspect = 1, depth = 1;
 };
 
@@ -110,7 +110,7 @@ float OutlineReach(CrownForm form, float theta) {
 // y down: -pi/2 is the top), each touching the outline, as large as the
 // room between its neighbours allows times size (with a little play),
 // aspect high for wide. Lower masses lie in front.
-void AddRing(std::vector<MassSpec>& specs, CrownForm form, const CrownBox& box, std::int32_t count, float from,
+void AddRing(std::vector<MassPlace>& places, CrownForm form, const CrownBox& box, std::int32_t count, float from,
              float span, float size, float aspect, float largest, FormRandom& random) {
     for (std::int32_t i = 0; i < count; ++i) {
         const float jitter = static_cast<float>(random.Between(-0.25, 0.25));
@@ -120,25 +120,25 @@ void AddRing(std::vector<MassSpec>& specs, CrownForm form, const CrownBox& box, 
         // The room between neighbours along the outline.
         const float step = span / static_cast<float>(count);
         const float arc = step * std::hypot(reach * box.a * std::sin(theta), reach * box.b * std::cos(theta));
-        MassSpec spec;
-        spec.aspect = aspect;
-        spec.r = std::clamp(size * arc * static_cast<float>(random.Between(0.9, 1.12)), 1.2f,
+        MassPlace place;
+        place.aspect = aspect;
+        place.r = std::clamp(size * arc * static_cast<float>(random.Between(0.9, 1.12)), 1.2f,
                             std::max(2.5f, largest * std::min(box.a, box.b / aspect)));
         // Each mass stands out of the outline by its own share, so the
         // crown's edge lumps unevenly rather than following one curve.
         const float distance = std::hypot(px, py);
         const float sink = form == CrownForm::Column ? 0.95f : static_cast<float>(random.Between(0.72, 0.98));
-        const float inward = distance > 0.0f ? std::min(spec.r * sink, distance) / distance : 0.0f;
-        spec.x = box.cx + px * (1.0f - inward);
-        spec.y = box.cy + py * (1.0f - inward * (aspect > 0.0f ? aspect : 1.0f));
-        specs.push_back(spec);
+        const float inward = distance > 0.0f ? std::min(place.r * sink, distance) / distance : 0.0f;
+        place.x = box.cx + px * (1.0f - inward);
+        place.y = box.cy + py * (1.0f - inward * (aspect > 0.0f ? aspect : 1.0f));
+        places.push_back(place);
     }
 }
 
 // The core: a mass filling the middle of the outline behind the ring, the
 // darkest of the leaves.
-MassSpec CoreOf(CrownForm form, const CrownBox& box, bool small) {
-    MassSpec core;
+MassPlace CoreOf(CrownForm form, const CrownBox& box, bool small) {
+    MassPlace core;
     core.x = box.cx;
     // A weeping crown's core fills its dome, leaving its curtains apart, but
     // in a small cell; any other core reaches the crown's foot.
@@ -156,34 +156,34 @@ constexpr float kTop = -0.5f * kPi;
 
 // The ring masses of each form, with the count the cell's detail draws.
 // With gaps the masses are larger, so the dark inside shows between them, not instead of them.
-void AddFormRing(std::vector<MassSpec>& specs, CrownForm form, const CrownBox& box, std::int32_t ring, bool gap,
+void AddFormRing(std::vector<MassPlace>& places, CrownForm form, const CrownBox& box, std::int32_t ring, bool gap,
                  FormRandom& random) {
     const float largest = gap ? 0.6f : 0.5f;
     switch (form) {
-        case CrownForm::Round: AddRing(specs, form, box, ring, kTop - 0.72f * kPi, 1.44f * kPi, 0.62f, 1.0f, largest, random); break;
-        case CrownForm::Oak: AddRing(specs, form, box, ring, kTop - 0.9f * kPi, 1.8f * kPi, 0.66f, 0.9f, largest, random); break;
-        case CrownForm::Column: AddRing(specs, form, box, ring, kTop - 0.8f * kPi, 1.6f * kPi, 0.7f, 1.1f, largest, random); break;
-        case CrownForm::Ovate: AddRing(specs, form, box, ring, kTop - 0.75f * kPi, 1.5f * kPi, 0.6f, 1.0f, largest, random); break;
+        case CrownForm::Round: AddRing(places, form, box, ring, kTop - 0.72f * kPi, 1.44f * kPi, 0.62f, 1.0f, largest, random); break;
+        case CrownForm::Oak: AddRing(places, form, box, ring, kTop - 0.9f * kPi, 1.8f * kPi, 0.66f, 0.9f, largest, random); break;
+        case CrownForm::Column: AddRing(places, form, box, ring, kTop - 0.8f * kPi, 1.6f * kPi, 0.7f, 1.1f, largest, random); break;
+        case CrownForm::Ovate: AddRing(places, form, box, ring, kTop - 0.75f * kPi, 1.5f * kPi, 0.6f, 1.0f, largest, random); break;
         case CrownForm::Umbrella: {
             const std::int32_t under = ring >= 4 ? 1 : 0;
-            AddRing(specs, form, box, ring - under, kTop - 0.55f * kPi, 1.1f * kPi, 0.62f, 0.72f, largest, random);
-            if (under > 0) specs.push_back({box.cx, box.Bottom() - 0.35f * box.b, 0.45f * box.a, 0.55f * box.b / box.a, 0.1f});
+            AddRing(places, form, box, ring - under, kTop - 0.55f * kPi, 1.1f * kPi, 0.62f, 0.72f, largest, random);
+            if (under > 0) places.push_back({box.cx, box.Bottom() - 0.35f * box.b, 0.45f * box.a, 0.55f * box.b / box.a, 0.1f});
             break;
         }
         case CrownForm::Weeping: {
             // A dome over the top, then a curtain down each side, longer ones outside.
             const std::int32_t curtains = std::max<std::int32_t>(2, ring / 2 * 2 - (ring >= 6 ? 2 : 0));
-            AddRing(specs, form, box, std::max(1, ring - curtains), kTop - 0.4f * kPi, 0.8f * kPi, 0.6f, 0.85f, largest, random);
+            AddRing(places, form, box, std::max(1, ring - curtains), kTop - 0.4f * kPi, 0.8f * kPi, 0.6f, 0.85f, largest, random);
             for (std::int32_t i = 0; i < curtains; ++i) {
                 const float side = i % 2 == 0 ? -1.0f : 1.0f;
                 const auto inner = static_cast<float>(i / 2);
-                MassSpec spec;
-                spec.r = box.a * static_cast<float>(random.Between(0.24, 0.3)) * (1.0f - 0.15f * inner);
-                spec.aspect = std::min(2.2f, 0.62f * box.b / spec.r);
-                spec.x = box.cx + side * (box.a * (1.0f - 0.05f) - spec.r * (1.0f + 1.6f * inner));
-                spec.y = box.Bottom() - spec.r * spec.aspect * (1.0f + 0.35f * inner);
-                spec.depth = 0.75f + 0.1f * inner;
-                specs.push_back(spec);
+                MassPlace place;
+                place.r = box.a * static_cast<float>(random.Between(0.24, 0.3)) * (1.0f - 0.15f * inner);
+                place.aspect = std::min(2.2f, 0.62f * box.b / place.r);
+                place.x = box.cx + side * (box.a * (1.0f - 0.05f) - place.r * (1.0f + 1.6f * inner));
+                place.y = box.Bottom() - place.r * place.aspect * (1.0f + 0.35f * inner);
+                place.depth = 0.75f + 0.1f * inner;
+                places.push_back(place);
             }
             break;
         }
@@ -292,18 +292,18 @@ constexpr float kBehindRing = 0.35f;
 // through), and the ring round the outline. The masses towards the light lie
 // in front, lit, those away from it behind and darker, so a front mass
 // casts its shadow on the masses behind it.
-std::vector<MassSpec> MassesOf(CrownForm form, const CrownBox& box, std::int32_t count, bool gap, bool small,
+std::vector<MassPlace> MassesOf(CrownForm form, const CrownBox& box, std::int32_t count, bool gap, bool small,
                                float lightX, float lightY, FormRandom& random) {
-    std::vector<MassSpec> specs;
-    if (!gap) specs.push_back(CoreOf(form, box, small));
-    AddFormRing(specs, form, box, std::max(1, count - (gap ? 0 : 1)), gap, random);
+    std::vector<MassPlace> places;
+    if (!gap) places.push_back(CoreOf(form, box, small));
+    AddFormRing(places, form, box, std::max(1, count - (gap ? 0 : 1)), gap, random);
     const float length = std::max(std::hypot(lightX, lightY), 1e-3f);
-    for (MassSpec& spec : specs) {
-        if (spec.depth < kBehindRing) continue;
-        const float towards = ((spec.x - box.cx) / box.a * lightX + (spec.y - box.cy) / box.b * lightY) / length;
-        spec.depth = std::clamp(0.6f + 0.55f * towards, 0.15f, 1.0f);
+    for (MassPlace& place : places) {
+        if (place.depth < kBehindRing) continue;
+        const float towards = ((place.x - box.cx) / box.a * lightX + (place.y - box.cy) / box.b * lightY) / length;
+        place.depth = std::clamp(0.6f + 0.55f * towards, 0.15f, 1.0f);
     }
-    return specs;
+    return places;
 }
 
 // The trunk from the foot up into the crown's middle, tapering, leaning to
@@ -441,16 +441,16 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
     const std::int32_t count =
         detail.fewest + static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.most - detail.fewest + 1));
     const bool gap = detail.gaps && (crownForm == CrownForm::Oak || crownForm == CrownForm::Umbrella);
-    std::vector<MassSpec> specs = MassesOf(crownForm, box, count, gap, edge < 32, request.lightX, request.lightY, random);
-    if (edge < 20 && !gap && !specs.empty()) {
+    std::vector<MassPlace> places = MassesOf(crownForm, box, count, gap, edge < 32, request.lightX, request.lightY, random);
+    if (edge < 20 && !gap && !places.empty()) {
         // Below 20 px the core fills the crown's box across, so the crown is
         // as wide as its box (seven pixels or more) rather than a post.
-        MassSpec& core = specs.front();
+        MassPlace& core = places.front();
         const float height = core.r * core.aspect;
         core.r = std::max(core.r, 0.92f * box.a);
         core.aspect = height / core.r;
     }
-    std::stable_sort(specs.begin(), specs.end(), [](const MassSpec& a, const MassSpec& b) { return a.depth < b.depth; });
+    std::stable_sort(places.begin(), places.end(), [](const MassPlace& a, const MassPlace& b) { return a.depth < b.depth; });
     form.anchorX = bands.trunkAxis;
     form.anchorY = static_cast<float>(request.baseDepth);
 
@@ -483,23 +483,23 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
     // 40 px, one up the middle), thin enough that sky shows between them;
     // the other limbs branch inside the crown, where it hides them.
     std::size_t leftmost = 0, rightmost = 0, middle = 0;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].x < specs[leftmost].x) leftmost = i;
-        if (specs[i].x > specs[rightmost].x) rightmost = i;
-        if (std::abs(specs[i].x - box.cx) < std::abs(specs[middle].x - box.cx)) middle = i;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].x < places[leftmost].x) leftmost = i;
+        if (places[i].x > places[rightmost].x) rightmost = i;
+        if (std::abs(places[i].x - box.cx) < std::abs(places[middle].x - box.cx)) middle = i;
     }
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const MassSpec& spec = specs[i];
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const MassPlace& place = places[i];
         const bool fork = crownForm == CrownForm::Umbrella &&
                           (i == leftmost || i == rightmost || (edge >= 40 && i == middle));
         const float startY = fork ? trunk.topY + 1.0f
-                                  : std::min(spec.y + 0.55f * (static_cast<float>(bands.crownBottom) - spec.y),
+                                  : std::min(place.y + 0.55f * (static_cast<float>(bands.crownBottom) - place.y),
                                              static_cast<float>(bands.crownBottom));
         FormStick limb;
         limb.x0 = trunk.CentreAt(startY);
         limb.y0 = startY;
-        limb.x1 = spec.x;
-        limb.y1 = spec.y;
+        limb.x1 = place.x;
+        limb.y1 = place.y;
         limb.half0 = fork ? std::max(detail.limbHalf, 0.35f * trunk.halfTop + 0.25f) : detail.limbHalf;
         limb.half1 = 0.5f;
         limb.hidden = crownForm != CrownForm::Umbrella;
@@ -507,19 +507,19 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
         if (edge >= 28 || crownForm == CrownForm::Umbrella) form.pieces.emplace_back(limb);
     }
     // The masses, back to front.
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const MassSpec& spec = specs[i];
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const MassPlace& place = places[i];
         Clump clump;
-        clump.centreX = spec.x;
-        clump.centreY = spec.y;
-        clump.depth = spec.depth;
+        clump.centreX = place.x;
+        clump.centreY = place.y;
+        clump.depth = place.depth;
         clump.mass = true;
         clump.alternateDraw = static_cast<float>(GoldenWalk(request.draws[kAlternateDraw], static_cast<double>(i)));
         FormMass mass;
-        mass.cx = spec.x;
-        mass.cy = spec.y;
-        mass.rx = std::max(spec.r, 1.0f);
-        mass.ry = std::max(spec.r * spec.aspect, 1.0f);
+        mass.cx = place.x;
+        mass.cy = place.y;
+        mass.rx = std::max(place.r, 1.0f);
+        mass.ry = std::max(place.r * place.aspect, 1.0f);
         if (shape == BlobShape::Ellipse || shape == BlobShape::Tilted) {
             mass.rx *= 1.1f;
             mass.ry *= 0.88f;
@@ -528,14 +528,14 @@ TreeForm BroadleafForm(const ShapeRequest& request) {
         const float radius = std::sqrt(mass.rx * mass.ry);
         mass.bump = detail.bump;
         mass.bumpLobes = std::max<std::int32_t>(3, static_cast<std::int32_t>(std::lround(2.0f * kPi * radius / detail.lobePixels)));
-        mass.tufts = spec.depth < kBehindRing ? 0 : static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.tufts + 1));
+        mass.tufts = place.depth < kBehindRing ? 0 : static_cast<std::int32_t>(random.Unit() * static_cast<double>(detail.tufts + 1));
         mass.seed = random.Word();
         mass.markSpacing = radius >= 3.0f ? detail.markSpacing : 0.0f;
         mass.clipBelow = static_cast<float>(bands.crownBottom + 1);
         PlaceGlint(mass, edge, request.lightX, request.lightY);
         mass.clump = form.AddClump(clump);
         // Below 24 px the crown is too few pixels to part: it moves as one.
-        mass.sway = {1.0f, 1.0f, edge < 24 ? box.cy : spec.y};
+        mass.sway = {1.0f, 1.0f, edge < 24 ? box.cy : place.y};
         form.pieces.emplace_back(mass);
     }
     return form;
