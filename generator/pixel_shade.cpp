@@ -764,10 +764,12 @@ void JoinHighlightsSideOn(const TreeShape& shape, const ToneTable& table, std::v
     const auto edge = static_cast<std::size_t>(shape.edge);
     for (std::size_t y = 1; y + 1 < edge; ++y) {
         std::uint8_t* const row = index.data() + y * edge;
+        const std::uint8_t* const above = row - edge;
+        const std::uint8_t* const below = row + edge;
         for (std::size_t x = 1; x + 1 < edge; ++x) {
             const std::uint8_t own = row[x];
             if (lightest[own] == 0) continue;
-            if (row[x - 1] == own || row[x + 1] == own || row[x - edge] == own || row[x + edge] == own) continue;
+            if (row[x - 1] == own || row[x + 1] == own || above[x] == own || below[x] == own) continue;
             if (IsLeaves(shape.parts[y * edge + x])) row[x] = lower;
         }
     }
