@@ -583,6 +583,17 @@ TEST(BatchTest, ABatchKilledOutrightTakesItsSheetsWithIt) {
     kill(-group, SIGKILL);
 }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TREESHEET_TEST_UNDER_THREAD_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(TREESHEET_TEST_UNDER_THREAD_CHECKER)
+constexpr bool kUnderThreadChecker = true;
+#else
+constexpr bool kUnderThreadChecker = false;
+#endif
+
 // Under a limit of open files or of processes, a batch runs fewer sheets at
 // once instead of failing the sheets the system refuses; a sheet refused
 // with no other running fails with its line.
@@ -600,6 +611,11 @@ TEST(BatchTest, UnderALimitOfFilesOrProcessesFewerSheetsRunAtOnce) {
         EXPECT_EQ(folder.Entries().size(), 40u);
     }
     if (geteuid() != 0) GTEST_SKIP() << "the limit of processes is tried as a user of the test's own: root only";
+    if (kUnderThreadChecker) {
+        // The thread checker starts threads of its own in every process,
+        // which count against the limit at moments the batch cannot see.
+        GTEST_SKIP() << "the limit of processes counts the thread checker's own threads";
+    }
     // Processes are counted per user: a user no other process has, so that
     // only the batch's own count.
     const auto user = static_cast<uid_t>(1'500'000'000 + getpid() % 1'000'000);
