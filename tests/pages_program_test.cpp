@@ -25,13 +25,9 @@ using testing::DecodePng;
 using testing::kExe;
 using testing::ProcessResult;
 using testing::ReadFile;
+using testing::RunHeadless;
 using testing::RunProcess;
 using testing::TempFolder;
-
-ProcessResult RunHeadless(std::vector<std::string> args) {
-    args.insert(args.begin(), {kExe, "--headless"});
-    return RunProcess(args);
-}
 
 // A frame's pixels in one image: where the atlas puts it.
 struct FrameIn {

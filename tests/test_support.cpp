@@ -148,6 +148,11 @@ ProcessResult ChildProcess::Wait() {
     return result;
 }
 
+ProcessResult RunHeadless(std::vector<std::string> args) {
+    args.insert(args.begin(), {kExe, "--headless"});
+    return RunProcess(args);
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::function<void()>& beforeExec) {
     return StartProcess(args, beforeExec).Wait();
 }

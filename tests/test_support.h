@@ -57,6 +57,8 @@ ChildProcess StartProcess(const std::vector<std::string>& args, const std::funct
 
 // Runs program with args, waiting for it to end.
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::function<void()>& beforeExec = {});
+// The program (kExe) run headless with args.
+ProcessResult RunHeadless(std::vector<std::string> args);
 
 // Runs body in a child copy of this process (which ends when body returns)
 // and returns its wait status.

@@ -23,16 +23,11 @@ namespace variants_program_test {
 
 using testing::DecodedImage;
 using testing::DecodePng;
-using testing::kExe;
 using testing::ProcessResult;
 using testing::ReadFile;
+using testing::RunHeadless;
 using testing::RunProcess;
 using testing::TempFolder;
-
-ProcessResult RunHeadless(std::vector<std::string> args) {
-    args.insert(args.begin(), {kExe, "--headless"});
-    return RunProcess(args);
-}
 
 ParsedCommandLine Parse(std::vector<std::string> words) {
     words.insert(words.begin(), "treesheet");
